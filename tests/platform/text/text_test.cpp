@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include "platform/text/encoding.h"
+#include "platform/text/numbers.h"
+
+namespace {
+
+TEST(Encoding, Utf8AndUtf16RoundTrip) {
+    const std::string s = "板材 A-1 \xF0\x9F\x98\x80";  // includes a character beyond the BMP
+    const std::u16string u = text::Utf8ToUtf16(s);
+    EXPECT_EQ(u.size(), 7u + 2u);
+    EXPECT_EQ(text::Utf16Length(s), u.size());
+    EXPECT_EQ(text::Utf16ToUtf8(u), s);
+}
+
+TEST(Encoding, MalformedUtf8BecomesReplacementCharacter) {
+    EXPECT_EQ(text::Utf8ToUtf16("a\xFF" "b"), u"a\uFFFDb");
+    EXPECT_EQ(text::Utf8ToUtf16("\xE6\x9D"), u"\uFFFD\uFFFD");  // cut short at the end
+}
+
+TEST(Encoding, GbkRoundTrip) {
+    const std::string gbk = "\xB0\xE5\xB2\xC4";  // 板材
+    EXPECT_EQ(text::CodePageToUtf8(gbk), "板材");
+    EXPECT_EQ(text::Utf8ToCodePage("板材"), gbk);
+    EXPECT_EQ(text::Utf16ToCodePage(u"板材", -1), gbk);
+    EXPECT_EQ(text::CodePageToUtf16(gbk, 0), u"板材");
+}
+
+TEST(Encoding, UnmappableCharacterIsWrittenAsHash) {
+    // GBK holds neither the emoji nor the Hangul syllable.
+    EXPECT_EQ(text::Utf8ToCodePage("a\xF0\x9F\x98\x80" "b\xEA\xB0\x80" "c"), "a#b#c");
+}
+
+TEST(Encoding, CodePage65001IsUtf8) {
+    EXPECT_EQ(text::Utf8ToCodePage("板", text::kCodePageUtf8), "板");
+    EXPECT_EQ(text::CodePageToUtf8("板", text::kCodePageUtf8), "板");
+}
+
+TEST(Encoding, UndecodableGbkByteIsReplaced) {
+    EXPECT_EQ(text::CodePageToUtf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+}
+
+TEST(Numbers, IntegerPrefix) {
+    const struct {
+        const char* in;
+        int out;
+    } cases[] = {{"42", 42}, {"  -7x", -7}, {"+3 4", 3}, {"abc", 0}, {"", 0}, {"\t12\t", 12},
+                 {"99999999999", 2147483647}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(text::ParseIntPrefix(c.in), c.out) << c.in;
+    }
+}
+
+TEST(Numbers, DoublePrefixAndFormatIgnoreUserLocale) {
+    EXPECT_DOUBLE_EQ(text::ParseDoublePrefix(" 2440.5mm"), 2440.5);
+    EXPECT_DOUBLE_EQ(text::ParseDoublePrefix("x"), 0.0);
+    EXPECT_EQ(text::FormatC("%.1f%%", 87.25), "87.2%");
+    EXPECT_EQ(text::FormatC("%d块", 3), "3块");
+}
+
+}  // namespace

@@ -1,0 +1,26 @@
+#pragma once
+// Gives a test its own empty program folder and points AppFolder at it; removed afterwards.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+class TempAppFolder {
+public:
+    TempAppFolder();
+    ~TempAppFolder();
+    TempAppFolder(const TempAppFolder&) = delete;
+    TempAppFolder& operator=(const TempAppFolder&) = delete;
+
+    const std::filesystem::path& Path() const { return path_; }
+
+    // Writes bytes to a file below the folder, creating its sub-folders; returns its path.
+    std::filesystem::path WriteFile(const std::filesystem::path& relative, std::string_view bytes) const;
+
+private:
+    std::filesystem::path path_;
+    std::filesystem::path previousAppFolder_;
+};
+
+// The whole content of a file, as bytes; empty when it cannot be read.
+std::string ReadFileBytes(const std::filesystem::path& path);
