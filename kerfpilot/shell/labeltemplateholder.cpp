@@ -1,0 +1,24 @@
+#include "kerfpilot/shell/labeltemplateholder.h"
+
+#include "labelsmith/labelformatfile.h"
+#include "labelsmith/postekprinting.h"
+
+LabelTemplateHolder::LabelTemplateHolder(float width, float height) {
+    Template.SetSize(width, height);
+}
+
+void LabelTemplateHolder::Read(const std::filesystem::path& file,
+                               std::vector<std::string>& printerCodes) {
+    const label_format::ReadResult result = label_format::Read(file);
+    if (result.Status != label_format::ReadStatus::Ok) {
+        return;
+    }
+    const label_format::Contents& layout = result.Layout;
+    if (!layout.HeaderComplete) {
+        return;
+    }
+    label_format::Apply(layout, Template, Fields);
+    Loaded = 1;
+    const std::vector<std::string> codes = BuildPrinterCodeTable();
+    printerCodes.insert(printerCodes.end(), codes.begin(), codes.end());
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The station's label template: the layout read from printtmpl.ini when the document is
+// created, kept for the whole run.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "labelsmith/fieldlist.h"
+#include "labelsmith/printtemplate.h"
+
+class LabelTemplateHolder {
+public:
+    LabelTemplateHolder() = default;
+    LabelTemplateHolder(float width, float height);
+
+    // Reads a label format file; on success appends the printer's barcode type codes to
+    // printerCodes. A missing file, a wrong magic or a file that ends inside its header changes
+    // nothing. A file whose names and values differ in count is still loaded, without fields.
+    void Read(const std::filesystem::path& file, std::vector<std::string>& printerCodes);
+
+    const std::vector<std::string>& FieldNames() const { return Fields.Names; }
+    const std::vector<std::string>& FieldValues() const { return Fields.Values; }
+
+    int Loaded = 0;
+    CPrintTemplate Template;
+    FieldList Fields;
+};

@@ -1,0 +1,152 @@
+#include "labelsmith/ean13renderer.h"
+
+#include <algorithm>
+
+namespace {
+
+// By the first digit, which set (A odd, B even parity) each left-half digit uses.
+constexpr std::array<const char*, 10> kParity = {"AAAAAA", "AABABB", "AABBAB", "AABBBA", "ABAABB",
+                                                 "ABBAAB", "ABBBAA", "ABABAB", "ABABBA", "ABBABA"};
+constexpr std::array<const char*, 10> kSetA = {"0001101", "0011001", "0010011", "0111101",
+                                               "0100011", "0110001", "0101111", "0111011",
+                                               "0110111", "0001011"};
+constexpr std::array<const char*, 10> kSetB = {"0100111", "0110011", "0011011", "0100001",
+                                               "0011101", "0111001", "0000101", "0010001",
+                                               "0001001", "0010111"};
+constexpr std::array<const char*, 10> kSetC = {"1110010", "1100110", "1101100", "1000010",
+                                               "1011100", "1001110", "1010000", "1000100",
+                                               "1001000", "1110100"};
+
+constexpr int kStartGuard = 9;
+constexpr int kLeftDigits = 12;
+constexpr int kCentreGuard = 54;
+constexpr int kRightDigits = 59;
+constexpr int kEndGuard = 101;
+constexpr int kDigitModules = 7;
+
+}  // namespace
+
+int Ean13CheckDigit(const std::array<int, 12>& digits) {
+    int sum = 0;
+    for (int i = 0; i < 12; ++i) {
+        sum += (i % 2 == 1 ? 3 : 1) * digits[i];
+    }
+    const int check = 10 - sum % 10;
+    return check == 10 ? 0 : check;
+}
+
+int CEan13Renderer::SetDigits(std::string_view text) {
+    text = text.substr(0, text.find('\0'));
+    for (int i = 0; i < 12; ++i) {
+        const char c = i < static_cast<int>(text.size()) ? text[i] : '0';
+        digits_[i] = c >= '0' && c <= '9' ? c - '0' : 0;
+    }
+    digits_[12] = CheckDigit();
+    return digits_[12];
+}
+
+int CEan13Renderer::CheckDigit() const {
+    std::array<int, 12> first{};
+    std::copy_n(digits_.begin(), 12, first.begin());
+    return Ean13CheckDigit(first);
+}
+
+void CEan13Renderer::FitToRect(const LabelRect& rect) {
+    rect_ = rect;
+    originX_ = rect.Left;
+    originY_ = rect.Top;
+    barLength_ = rotation_ == 1 || rotation_ == 3 ? rect.Width() : rect.Height();
+    const float unit = barLength_ / 90.0f;
+    module_ = static_cast<int>(2 * (unit + 0.5f));
+    shortBar_ = barLength_ - static_cast<int>(20 * unit);
+    longBar_ = barLength_;
+}
+
+std::string CEan13Renderer::ModulePattern() const {
+    std::string modules = "101";
+    const char* parity = kParity[digits_[0]];
+    for (int j = 1; j <= 6; ++j) {
+        modules += (parity[j - 1] == 'A' ? kSetA : kSetB)[digits_[j]];
+    }
+    modules += "01010";
+    for (int j = 7; j <= 12; ++j) {
+        modules += kSetC[digits_[j]];
+    }
+    return modules + "101";
+}
+
+Ean13Drawing CEan13Renderer::Draw() const {
+    Ean13Drawing drawing;
+    if (rotation_ < 0 || rotation_ > 3) {
+        return drawing;
+    }
+    const std::string modules = ModulePattern();
+    for (int i = 0; i < static_cast<int>(modules.size()); ++i) {
+        if (modules[i] != '1') {
+            continue;
+        }
+        const int module = kStartGuard + i;
+        const bool isDigit = (module >= kLeftDigits && module < kCentreGuard) ||
+                             (module >= kRightDigits && module < kEndGuard);
+        AddBar(drawing, module, isDigit ? shortBar_ : longBar_);
+    }
+    if (digitsFlag_ != 'B') {
+        return drawing;
+    }
+    drawing.FontHeight = 20 * barLength_ / 90;
+    drawing.CharWidth = 5 * module_;
+    drawing.Escapement = rotation_ * 900;
+    std::string all;
+    for (int digit : digits_) {
+        all += DigitChar(digit);
+    }
+    drawing.Texts = {{TextStart(2), all.substr(0, 1)},
+                     {TextStart(15), all.substr(1, 6)},
+                     {TextStart(61), all.substr(7, 6)}};
+    return drawing;
+}
+
+void CEan13Renderer::AddBar(Ean13Drawing& drawing, int module, int length) const {
+    const int p = module * module_;
+    const int x0 = originX_;
+    const int y0 = originY_;
+    BarLine bar{{}, {}, module_};
+    switch (rotation_) {
+        case 0:
+        case 2:
+            bar.From = {x0 + p, y0};
+            bar.To = {x0 + p, y0 + length};
+            break;
+        case 1:
+            bar.From = {x0, y0 + rect_.Height() - p};
+            bar.To = {x0 + length, y0 + rect_.Height() - p};
+            break;
+        case 3:
+            bar.From = {x0 + rect_.Width(), y0 + p};
+            bar.To = {x0 + rect_.Width() - length, y0 + p};
+            break;
+    }
+    if (rotation_ == 2) {
+        const int cx = (rect_.Left + rect_.Right) / 2;
+        const int cy = (rect_.Top + rect_.Bottom) / 2;
+        bar.From = {2 * cx - bar.From.X, 2 * cy - bar.From.Y};
+        bar.To = {2 * cx - bar.To.X, 2 * cy - bar.To.Y};
+    }
+    drawing.Bars.push_back(bar);
+}
+
+LabelPoint CEan13Renderer::TextStart(int offset) const {
+    const int o = offset * module_;
+    const int w = rect_.Width();
+    const int h = rect_.Height();
+    switch (rotation_) {
+        case 1:
+            return {originX_ + shortBar_, originY_ + h - o};
+        case 2:
+            return {originX_ + w - o, originY_ + h - shortBar_};
+        case 3:
+            return {originX_ + w - shortBar_, originY_ + o};
+        default:
+            return {originX_ + o, originY_ + shortBar_};
+    }
+}

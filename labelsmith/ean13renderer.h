@@ -1,0 +1,71 @@
+#pragma once
+// Lays out one EAN-13 symbol for a barcode item: the bars as lines and the human-readable
+// digits as text runs, which a window or a printer then draws.
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "labelsmith/labelitem.h"
+
+// A bar: a line one module wide.
+struct BarLine {
+    LabelPoint From;
+    LabelPoint To;
+    int Width = 0;
+};
+
+struct TextRun {
+    LabelPoint Start;
+    std::string Text;
+};
+
+struct Ean13Drawing {
+    static constexpr const char* kFontFace = "Times New Roman";
+    std::vector<BarLine> Bars;
+    std::vector<TextRun> Texts;
+    int FontHeight = 0;
+    int CharWidth = 0;
+    int Escapement = 0;  // tenths of a degree, counter-clockwise
+};
+
+// The EAN-13 check digit of the first twelve digits.
+int Ean13CheckDigit(const std::array<int, 12>& digits);
+
+class CEan13Renderer {
+public:
+    static constexpr int kModules = 113;
+
+    void SetRotation(int rotation) { rotation_ = rotation; }
+    void SetDigitsFlag(int flag) { digitsFlag_ = flag; }
+    // Takes up to twelve digits (missing ones are 0, other characters count as 0) and returns
+    // the check digit, which becomes the thirteenth.
+    int SetDigits(std::string_view text);
+    int CheckDigit() const;
+    void FitToRect(const LabelRect& rect);
+    Ean13Drawing Draw() const;
+    static char DigitChar(int value) { return static_cast<char>('0' + value); }
+
+    int Module() const { return module_; }
+    int ShortBar() const { return shortBar_; }
+    int LongBar() const { return longBar_; }
+    const std::array<int, 13>& Digits() const { return digits_; }
+    // The 95 modules from the start guard to the end guard, '1' for a bar.
+    std::string ModulePattern() const;
+
+private:
+    void AddBar(Ean13Drawing& drawing, int module, int length) const;
+    LabelPoint TextStart(int offset) const;
+
+    int originX_ = 0;
+    int originY_ = 0;
+    int rotation_ = 0;
+    int digitsFlag_ = 0;
+    LabelRect rect_;
+    int barLength_ = 0;
+    int module_ = 0;
+    int shortBar_ = 0;
+    int longBar_ = 0;
+    std::array<int, 13> digits_{};
+};

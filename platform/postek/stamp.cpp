@@ -1,0 +1,109 @@
+#include "platform/postek/stamp.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+namespace postek {
+
+Stamp Rotated(const Stamp& stamp, int quarterTurnsCounterClockwise) {
+    const int turns = ((quarterTurnsCounterClockwise % 4) + 4) % 4;
+    Stamp out = stamp;
+    if (turns == 0) {
+        return out;
+    }
+    if (turns % 2 == 1) {
+        std::swap(out.Width, out.Height);
+    }
+    if (stamp.Dots.empty()) {
+        return out;
+    }
+    out.Dots.assign(stamp.Dots.size(), 0);
+    for (int y = 0; y < stamp.Height; ++y) {
+        for (int x = 0; x < stamp.Width; ++x) {
+            int nx = x, ny = y;
+            switch (turns) {
+                case 1:  // counter-clockwise: the right edge becomes the top
+                    nx = y;
+                    ny = stamp.Width - 1 - x;
+                    break;
+                case 2:
+                    nx = stamp.Width - 1 - x;
+                    ny = stamp.Height - 1 - y;
+                    break;
+                case 3:
+                    nx = stamp.Height - 1 - y;
+                    ny = x;
+                    break;
+            }
+            out.Dots[ny * out.Width + nx] = stamp.Dots[y * stamp.Width + x];
+        }
+    }
+    return out;
+}
+
+namespace {
+
+void DrawStamp(std::vector<std::uint8_t>& canvas, int width, int height, const Stamp& stamp) {
+    const int x0 = std::max(stamp.Left, 0);
+    const int y0 = std::max(stamp.Top, 0);
+    const int x1 = std::min<long long>(static_cast<long long>(stamp.Left) + stamp.Width, width);
+    const int y1 = std::min<long long>(static_cast<long long>(stamp.Top) + stamp.Height, height);
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            if (stamp.IsBlack(x - stamp.Left, y - stamp.Top)) {
+                canvas[static_cast<std::size_t>(y) * width + x] = 1;
+            }
+        }
+    }
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+}  // namespace
+
+bool WriteLabelPicture(const std::filesystem::path& file, int width, int height,
+                       const std::vector<Stamp>& stamps) {
+    if (width <= 0 || height <= 0) {
+        return false;
+    }
+    std::vector<std::uint8_t> canvas(static_cast<std::size_t>(width) * height, 0);
+    for (const Stamp& stamp : stamps) {
+        DrawStamp(canvas, width, height, stamp);
+    }
+    std::unique_ptr<std::FILE, FileCloser> out(std::fopen(file.c_str(), "wb"));
+    if (!out) {
+        return false;
+    }
+    // Declared before setjmp: a libpng error jumps back past nothing that needs destroying.
+    std::vector<png_byte> row((width + 7) / 8);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (info == nullptr || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, out.get());
+    png_set_IHDR(png, info, width, height, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    // Bit 1 is white in a 1-bit grey picture.
+    for (int y = 0; y < height; ++y) {
+        std::fill(row.begin(), row.end(), 0xFF);
+        for (int x = 0; x < width; ++x) {
+            if (canvas[static_cast<std::size_t>(y) * width + x]) {
+                row[x / 8] &= static_cast<png_byte>(~(0x80 >> (x % 8)));
+            }
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fflush(out.get()) == 0;
+}
+
+}  // namespace postek

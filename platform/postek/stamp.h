@@ -1,0 +1,38 @@
+#pragma once
+// The pieces a label picture is made of: 1-bit stamps placed on the label in dots.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace postek {
+
+struct Stamp {
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;
+    int Height = 0;
+    // One byte a dot, 1 black; empty for a solid black box.
+    std::vector<std::uint8_t> Dots;
+
+    bool IsBlack(int x, int y) const { return Dots.empty() || Dots[y * Width + x] != 0; }
+};
+
+// The stamp turned by quarter turns counter-clockwise about its own top-left corner region:
+// the result keeps Left and Top and swaps the size for odd turns.
+Stamp Rotated(const Stamp& stamp, int quarterTurnsCounterClockwise);
+
+// A label of width x height dots with the stamps drawn on it, clipped, written as a 1-bit PNG.
+bool WriteLabelPicture(const std::filesystem::path& file, int width, int height,
+                       const std::vector<Stamp>& stamps);
+
+// Text drawn with the Chinese face, `height` dots high; an empty stamp when nothing to draw.
+Stamp RenderText(const std::u32string& text, int height);
+
+// A barcode of the printer's type code; false with a reason when the data does not fit it.
+bool RenderBarcode(const std::string& typeCode, const std::string& data, int moduleDots,
+                   int barHeight, bool humanReadable, int clockwiseQuarterTurns, Stamp& stamp,
+                   std::string& error);
+
+}  // namespace postek

@@ -1,0 +1,317 @@
+// The label printer library: draws every label as a 1-bit picture and keeps a trace of the
+// calls, in WINPSK_OUTPUT_DIR or the "postek" folder beside the library.
+// WINPSK_FAIL_CALL=<name>[:<n>] makes that call fail (only its n-th time in a port session).
+
+#include "platform/postek/winpsk.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/postek/stamp.h"
+#include "platform/text/encoding.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kMaxLabelDots = 12000;
+constexpr int kFailed = 1;
+constexpr int kPortNotOpen = 2;
+constexpr int kBadArgument = 3;
+constexpr int kCannotWrite = 4;
+
+struct Session {
+    bool Open = false;
+    int Width = 0;
+    int Height = 0;
+    std::vector<postek::Stamp> Stamps;
+    std::map<std::string, int> CallCounts;
+};
+
+std::mutex gMutex;
+Session gSession;
+
+fs::path OutputDir() {
+    if (const char* dir = std::getenv("WINPSK_OUTPUT_DIR"); dir != nullptr && *dir != '\0') {
+        return dir;
+    }
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&OpenPort), &info) != 0 && info.dli_fname != nullptr) {
+        return fs::path(info.dli_fname).parent_path() / "postek";
+    }
+    return "postek";
+}
+
+bool ShouldFail(const std::string& name) {
+    const int count = ++gSession.CallCounts[name];
+    const char* rule = std::getenv("WINPSK_FAIL_CALL");
+    if (rule == nullptr) {
+        return false;
+    }
+    const std::string text = rule;
+    const std::size_t colon = text.find(':');
+    if (text.substr(0, colon) != name) {
+        return false;
+    }
+    return colon == std::string::npos || std::atoi(text.c_str() + colon + 1) == count;
+}
+
+std::string Quoted(const std::string& gbk) {
+    return "\"" + text::CodePageToUtf8(gbk) + "\"";
+}
+
+void Append(std::ostringstream&) {}
+
+template <typename First, typename... Rest>
+void Append(std::ostringstream& out, const First& first, const Rest&... rest) {
+    out << first;
+    if constexpr (sizeof...(rest) > 0) {
+        out << ", ";
+    }
+    Append(out, rest...);
+}
+
+// A call as the trace shows it.
+template <typename... Args>
+std::string Call(const char* name, const Args&... args) {
+    std::ostringstream out;
+    out << name << "(";
+    Append(out, args...);
+    out << ")";
+    return out.str();
+}
+
+int Finish(const std::string& call, int result, const std::string& note = {}) {
+    const fs::path dir = OutputDir();
+    std::error_code ignored;
+    fs::create_directories(dir, ignored);
+    std::ofstream trace(dir / "trace.txt", std::ios::app);
+    trace << call << " = " << result << (note.empty() ? "" : " " + note) << "\n";
+    return result;
+}
+
+// The checks every call makes first: an injected failure, then an open port.
+bool Refused(const std::string& name, const std::string& call, int& result, bool needsPort = true) {
+    if (ShouldFail(name)) {
+        result = Finish(call, kFailed);
+        return true;
+    }
+    if (needsPort && !gSession.Open) {
+        result = Finish(call, kPortNotOpen);
+        return true;
+    }
+    return false;
+}
+
+std::u32string ToCodePoints(const std::u16string& units) {
+    std::u32string points;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        char32_t c = units[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+            units[i + 1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+        }
+        points.push_back(c);
+    }
+    return points;
+}
+
+std::u16string FaceName(const uint16_t* face) {
+    std::u16string name;
+    for (int i = 0; face != nullptr && face[i] != 0 && i < 64; ++i) {
+        name.push_back(static_cast<char16_t>(face[i]));
+    }
+    return name;
+}
+
+fs::path NextPicturePath(const fs::path& dir) {
+    static fs::path lastDir;
+    static int next = 1;
+    if (dir != lastDir) {
+        lastDir = dir;
+        next = 1;
+    }
+    char name[32];
+    fs::path path;
+    do {
+        std::snprintf(name, sizeof name, "label-%04d.png", next++);
+        path = dir / name;
+    } while (fs::exists(path));
+    return path;
+}
+
+int SetSize(const char* name, int dots, int& size, const std::string& call) {
+    int result = 0;
+    if (Refused(name, call, result)) {
+        return result;
+    }
+    if (dots <= 0 || dots > kMaxLabelDots) {
+        return Finish(call, kBadArgument);
+    }
+    size = dots;
+    return Finish(call, 0);
+}
+
+}  // namespace
+
+extern "C" {
+
+int OpenPort(const char* printerName) {
+    std::lock_guard lock(gMutex);
+    const std::string name = printerName ? printerName : "";
+    const std::string call = Call("OpenPort", Quoted(name));
+    int result = 0;
+    if (Refused("OpenPort", call, result, false)) {
+        return result;
+    }
+    if (name.empty()) {
+        return Finish(call, kBadArgument);
+    }
+    gSession.Open = true;
+    gSession.Stamps.clear();
+    return Finish(call, 0);
+}
+
+int ClosePort(void) {
+    std::lock_guard lock(gMutex);
+    const std::string call = Call("ClosePort");
+    int result = 0;
+    const bool refused = Refused("ClosePort", call, result, false);
+    // A port session ends here, so the next one counts its calls afresh.
+    gSession = Session{};
+    return refused ? result : Finish(call, 0);
+}
+
+int PTK_ClearBuffer(void) {
+    std::lock_guard lock(gMutex);
+    const std::string call = Call("PTK_ClearBuffer");
+    int result = 0;
+    if (Refused("PTK_ClearBuffer", call, result)) {
+        return result;
+    }
+    gSession.Stamps.clear();
+    return Finish(call, 0);
+}
+
+int PTK_SetLabelHeight(int heightDots, int gapDots) {
+    std::lock_guard lock(gMutex);
+    return SetSize("PTK_SetLabelHeight", heightDots, gSession.Height,
+                   Call("PTK_SetLabelHeight", heightDots, gapDots));
+}
+
+int PTK_SetLabelWidth(int widthDots) {
+    std::lock_guard lock(gMutex);
+    return SetSize("PTK_SetLabelWidth", widthDots, gSession.Width,
+                   Call("PTK_SetLabelWidth", widthDots));
+}
+
+int PTK_SetDarkness(int darkness) {
+    std::lock_guard lock(gMutex);
+    const std::string call = Call("PTK_SetDarkness", darkness);
+    int result = 0;
+    return Refused("PTK_SetDarkness", call, result) ? result : Finish(call, 0);
+}
+
+int PTK_SetPrintSpeed(int speed) {
+    std::lock_guard lock(gMutex);
+    const std::string call = Call("PTK_SetPrintSpeed", speed);
+    int result = 0;
+    return Refused("PTK_SetPrintSpeed", call, result) ? result : Finish(call, 0);
+}
+
+int PTK_DrawLineOr(int x, int y, int width, int height) {
+    std::lock_guard lock(gMutex);
+    const std::string call = Call("PTK_DrawLineOr", x, y, width, height);
+    int result = 0;
+    if (Refused("PTK_DrawLineOr", call, result)) {
+        return result;
+    }
+    if (width > 0 && height > 0) {
+        gSession.Stamps.push_back({x, y, width, height, {}});
+    }
+    return Finish(call, 0);
+}
+
+int PTK_DrawTextTrueTypeW(int x, int y, int fontHeight, int fontWidth, const uint16_t* faceName,
+                          int direction, int weight, int italic, int underline, int strikeOut,
+                          const char* id, const char* text) {
+    std::lock_guard lock(gMutex);
+    const std::string textBytes = text ? text : "";
+    const std::string call =
+        Call("PTK_DrawTextTrueTypeW", x, y, fontHeight, fontWidth,
+             "\"" + text::Utf16ToUtf8(FaceName(faceName)) + "\"", direction, weight, italic,
+             underline, strikeOut, Quoted(id ? id : ""), Quoted(textBytes));
+    int result = 0;
+    if (Refused("PTK_DrawTextTrueTypeW", call, result)) {
+        return result;
+    }
+    if (direction < 1 || direction > 8) {
+        return Finish(call, 0, "(no direction: nothing drawn)");
+    }
+    const int turns = (direction - 1) % 4;
+    postek::Stamp stamp = postek::Rotated(
+        postek::RenderText(ToCodePoints(text::CodePageToUtf16(textBytes)), fontHeight), turns);
+    const bool centred = direction >= 5;
+    stamp.Left = x - (centred && turns % 2 == 0 ? stamp.Width / 2 : 0);
+    stamp.Top = y - (centred && turns % 2 == 1 ? stamp.Height / 2 : 0);
+    if (!stamp.Dots.empty()) {
+        gSession.Stamps.push_back(std::move(stamp));
+    }
+    return Finish(call, 0);
+}
+
+int PTK_DrawBarcode(int x, int y, int direction, const char* typeCode, int narrowWidth,
+                    int wideWidth, int height, char humanReadable, const char* data) {
+    std::lock_guard lock(gMutex);
+    const std::string code = typeCode ? typeCode : "";
+    const std::string dataBytes = data ? data : "";
+    const std::string call =
+        Call("PTK_DrawBarcode", x, y, direction, Quoted(code), narrowWidth, wideWidth, height,
+             std::string(1, humanReadable), Quoted(dataBytes));
+    int result = 0;
+    if (Refused("PTK_DrawBarcode", call, result)) {
+        return result;
+    }
+    if (direction < 0 || direction > 3) {
+        return Finish(call, kBadArgument);
+    }
+    postek::Stamp stamp;
+    std::string error;
+    if (!postek::RenderBarcode(code, dataBytes, narrowWidth, height, humanReadable == 'B',
+                               direction, stamp, error)) {
+        return Finish(call, kBadArgument, "(" + error + ")");
+    }
+    // (x, y) is where the symbol's own top-left corner lands after turning.
+    stamp.Left = direction == 1 || direction == 2 ? x - stamp.Width : x;
+    stamp.Top = direction == 2 || direction == 3 ? y - stamp.Height : y;
+    gSession.Stamps.push_back(std::move(stamp));
+    return Finish(call, 0);
+}
+
+int PTK_PrintLabel(int copies, int sets) {
+    std::lock_guard lock(gMutex);
+    const std::string call = Call("PTK_PrintLabel", copies, sets);
+    int result = 0;
+    if (Refused("PTK_PrintLabel", call, result)) {
+        return result;
+    }
+    const fs::path dir = OutputDir();
+    std::error_code ignored;
+    fs::create_directories(dir, ignored);
+    const fs::path picture = NextPicturePath(dir);
+    if (!postek::WriteLabelPicture(picture, gSession.Width, gSession.Height, gSession.Stamps)) {
+        return Finish(call, kCannotWrite);
+    }
+    return Finish(call, 0, "-> " + picture.filename().string());
+}
+
+}  // extern "C"

@@ -1,0 +1,36 @@
+#pragma once
+// The label printer library's calls, as the programs bind them by name at run time.
+// Every call returns 0 on success. 8-bit strings are in the system code page (GBK).
+
+#include <stdint.h>
+
+#define WINPSK_API __attribute__((visibility("default")))
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+WINPSK_API int OpenPort(const char* printerName);
+WINPSK_API int ClosePort(void);
+WINPSK_API int PTK_ClearBuffer(void);
+WINPSK_API int PTK_SetLabelHeight(int heightDots, int gapDots);
+WINPSK_API int PTK_SetLabelWidth(int widthDots);
+WINPSK_API int PTK_SetDarkness(int darkness);
+WINPSK_API int PTK_SetPrintSpeed(int speed);
+WINPSK_API int PTK_DrawLineOr(int x, int y, int width, int height);
+// direction 1..4: the text turned 0, 90, 180, 270 degrees counter-clockwise with the top-left
+// of its box at (x, y); 5..8 the same with (x, y) the middle of the box's top (5, 7) or left
+// (6, 8) edge.
+WINPSK_API int PTK_DrawTextTrueTypeW(int x, int y, int fontHeight, int fontWidth,
+                                     const uint16_t* faceName, int direction, int weight,
+                                     int italic, int underline, int strikeOut, const char* id,
+                                     const char* text);
+// direction 0..3: the symbol turned 0, 90, 180, 270 degrees clockwise about (x, y), which is
+// the symbol's own top-left corner.
+WINPSK_API int PTK_DrawBarcode(int x, int y, int direction, const char* typeCode, int narrowWidth,
+                               int wideWidth, int height, char humanReadable, const char* data);
+WINPSK_API int PTK_PrintLabel(int copies, int sets);
+
+#ifdef __cplusplus
+}
+#endif

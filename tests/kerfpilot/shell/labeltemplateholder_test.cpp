@@ -1,0 +1,121 @@
+#include "kerfpilot/shell/labeltemplateholder.h"
+
+#include <gtest/gtest.h>
+
+#include "labelsmith/labelformatfile.h"
+#include "tests/support/tempappfolder.h"
+
+namespace {
+
+std::string TemplateFile(const std::string& names, const std::string& values, int items) {
+    CPrintTemplate layout;
+    layout.SetSize(70.0f, 50.0f);
+    layout.LabelRectangle = {10, 10, 710, 510};
+    for (int i = 0; i < items; ++i) {
+        CLabelItem item;
+        item.Kind = ItemKind::DynamicText;
+        item.Rect = {20 + i, 20, 200, 60};
+        item.FieldIndex = i;
+        layout.AddItem(item);
+    }
+    FieldList fields;
+    fields.SetLines(names, values);
+    return label_format::Encode(layout, fields);
+}
+
+struct Station {
+    LabelTemplateHolder Holder;
+    std::vector<std::string> PrinterCodes;
+
+    void Read(const TempAppFolder& folder, const std::string& bytes) {
+        folder.WriteFile("printtmpl.ini", bytes);
+        Holder.Read(folder.Path() / "printtmpl.ini", PrinterCodes);
+    }
+};
+
+TEST(LabelTemplateHolder, ReadsFieldsItemsAndThePrinterCodes) {
+    TempAppFolder folder;
+    Station station;
+    station.Read(folder, TemplateFile("编号,,长度", "A1,x,2440", 2));
+    EXPECT_EQ(station.Holder.Loaded, 1);
+    EXPECT_EQ(station.Holder.FieldNames(), (std::vector<std::string>{"编号", "NONE", "长度"}));
+    EXPECT_EQ(station.Holder.FieldValues().size(), 3u);
+    EXPECT_EQ(station.Holder.Fields.NamesLine, "编号,,长度");
+    const CPrintTemplate& layout = station.Holder.Template;
+    EXPECT_EQ(layout.Width, 70.0f);
+    EXPECT_EQ(layout.LabelRectangle, (LabelRect{10, 10, 710, 510}));
+    ASSERT_EQ(layout.Items.size(), 2u);
+    EXPECT_EQ(layout.Items[1].FieldIndex, 1);
+    EXPECT_EQ(layout.Items[1].Grips[0], (LabelRect{16, 15, 21, 20}));
+    EXPECT_EQ(layout.Current, 1);
+    ASSERT_EQ(station.PrinterCodes.size(), 22u);
+    EXPECT_EQ(station.PrinterCodes.front(), "2U");
+    EXPECT_EQ(station.PrinterCodes.back(), "1E");
+}
+
+TEST(LabelTemplateHolder, NoFileOrAWrongMagicLoadsNothing) {
+    TempAppFolder folder;
+    Station missing;
+    missing.Holder.Read(folder.Path() / "printtmpl.ini", missing.PrinterCodes);
+    EXPECT_EQ(missing.Holder.Loaded, 0);
+    EXPECT_TRUE(missing.PrinterCodes.empty());
+
+    std::string bytes = TemplateFile("a", "1", 1);
+    bytes[0] = 'l';
+    Station wrong;
+    wrong.Read(folder, bytes);
+    EXPECT_EQ(wrong.Holder.Loaded, 0);
+    EXPECT_TRUE(wrong.Holder.Template.Items.empty());
+    EXPECT_TRUE(wrong.PrinterCodes.empty());
+
+    Station cut;
+    cut.Read(folder, TemplateFile("a", "1", 1).substr(0, 8230));
+    EXPECT_EQ(cut.Holder.Loaded, 0);
+    EXPECT_EQ(cut.Holder.Fields.NamesLine, "");
+}
+
+TEST(LabelTemplateHolder, DifferentCountsKeepTheItemsWithoutFields) {
+    TempAppFolder folder;
+    Station station;
+    station.Read(folder, TemplateFile("a,b", "1", 1));
+    EXPECT_EQ(station.Holder.Loaded, 1);
+    EXPECT_TRUE(station.Holder.FieldNames().empty());
+    EXPECT_TRUE(station.Holder.FieldValues().empty());
+    EXPECT_EQ(station.Holder.Template.Items.size(), 1u);
+}
+
+TEST(LabelTemplateHolder, ANamesBlockWithoutTerminatorIsTakenWhole) {
+    TempAppFolder folder;
+    std::string bytes = TemplateFile("", "", 0);
+    for (std::size_t i = 16; i < 4112; i += 2) {
+        bytes[i] = 'n';
+    }
+    Station station;
+    station.Read(folder, bytes);
+    EXPECT_EQ(station.Holder.Fields.NamesLine, std::string(2048, 'n'));
+    EXPECT_EQ(station.Holder.Template.Width, 70.0f);
+}
+
+TEST(LabelTemplateHolder, AnItemCountBeyondTheFileEndsTheList) {
+    TempAppFolder folder;
+    std::string bytes = TemplateFile("a", "1", 3);
+    bytes[8232] = '\x7f';
+    bytes[8235] = '\x7f';  // a huge count
+    bytes.resize(bytes.size() - 10);
+    Station station;
+    station.Read(folder, bytes);
+    EXPECT_EQ(station.Holder.Loaded, 1);
+    EXPECT_EQ(station.Holder.Template.Items.size(), 2u);
+}
+
+TEST(LabelTemplateHolder, ATemplateWithoutItemsIsLoaded) {
+    TempAppFolder folder;
+    Station station;
+    station.Read(folder, TemplateFile("a", "1", 0));
+    EXPECT_EQ(station.Holder.Loaded, 1);
+    EXPECT_TRUE(station.Holder.Template.Items.empty());
+    EXPECT_EQ(station.Holder.Template.Height, 50.0f);
+    EXPECT_EQ(station.Holder.FieldNames(), std::vector<std::string>{"a"});
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+#include "labelsmith/ean13renderer.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Ean13Renderer, CheckDigitReplacesTheThirteenthCharacter) {
+    CEan13Renderer renderer;
+    EXPECT_EQ(renderer.SetDigits("0123456789123"), 8);
+    EXPECT_EQ(renderer.Digits(), (std::array<int, 13>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 1, 2, 8}));
+    EXPECT_EQ(renderer.SetDigits("400638133393"), 1);
+}
+
+TEST(Ean13Renderer, ShortTextIsCompletedWithZerosAndNonDigitsCountAsZero) {
+    CEan13Renderer renderer;
+    renderer.SetDigits("123");
+    EXPECT_EQ(renderer.Digits(), (std::array<int, 13>{1, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    renderer.SetDigits("12A");
+    EXPECT_EQ(renderer.Digits()[2], 0);
+}
+
+TEST(Ean13Renderer, ModulesFollowTheParityOfTheFirstDigit) {
+    CEan13Renderer renderer;
+    renderer.SetDigits("000000000000");
+    EXPECT_EQ(renderer.ModulePattern().substr(3, 42),
+              "000110100011010001101000110100011010001101");  // six zeros from set A
+    renderer.SetDigits("900000000000");
+    // 9 is A B B A B A: zeros from set B are 0100111
+    EXPECT_EQ(renderer.ModulePattern().substr(3, 42), "000110101001110100111000110101001110001101");
+    EXPECT_EQ(renderer.ModulePattern().size(), 95u);
+}
+
+TEST(Ean13Renderer, A90PixelItemUsesThreePixelModules) {
+    CEan13Renderer renderer;
+    renderer.SetDigits("0123456789123");
+    renderer.SetDigitsFlag('B');
+    renderer.FitToRect({10, 20, 200, 110});
+    EXPECT_EQ(renderer.Module(), 3);
+    EXPECT_EQ(renderer.ShortBar(), 70);
+    EXPECT_EQ(renderer.LongBar(), 90);
+
+    const Ean13Drawing drawing = renderer.Draw();
+    ASSERT_FALSE(drawing.Bars.empty());
+    const BarLine& startGuard = drawing.Bars.front();
+    EXPECT_EQ(startGuard.From.X, 10 + 9 * 3);
+    EXPECT_EQ(startGuard.To.Y - startGuard.From.Y, 90);
+    EXPECT_EQ(startGuard.Width, 3);
+    EXPECT_EQ(drawing.Bars[2].To.Y - drawing.Bars[2].From.Y, 70);  // first data bar
+    EXPECT_EQ(drawing.Bars.back().From.X, 10 + 103 * 3);           // the symbol ends at 339
+    EXPECT_EQ(drawing.FontHeight, 20);
+    ASSERT_EQ(drawing.Texts.size(), 3u);
+    EXPECT_EQ(drawing.Texts[0].Text, "0");
+    EXPECT_EQ(drawing.Texts[1].Text, "123456");
+    EXPECT_EQ(drawing.Texts[2].Text, "789128");
+    EXPECT_EQ(drawing.Texts[2].Start.X, 10 + 61 * 3);
+    EXPECT_EQ(drawing.Texts[2].Start.Y, 20 + 70);
+}
+
+TEST(Ean13Renderer, RotationDecidesTheBarsDirection) {
+    CEan13Renderer renderer;
+    renderer.SetDigits("0");
+    renderer.SetRotation(1);
+    renderer.FitToRect({0, 0, 90, 400});  // rotated: the width is the bar length
+    EXPECT_EQ(renderer.Module(), 3);
+    BarLine bar = renderer.Draw().Bars.front();
+    EXPECT_EQ(bar.From.X, 0);
+    EXPECT_EQ(bar.To.X, 90);
+    EXPECT_EQ(bar.From.Y, 400 - 27);
+
+    renderer.SetRotation(2);
+    renderer.FitToRect({0, 0, 400, 90});
+    bar = renderer.Draw().Bars.front();
+    EXPECT_EQ(bar.From.X, 400 - 27);  // mirrored through the centre
+    EXPECT_EQ(bar.From.Y, 90);
+
+    renderer.SetRotation(4);
+    EXPECT_TRUE(renderer.Draw().Bars.empty());
+}
+
+TEST(Ean13Renderer, FlagNDrawsOnlyBars) {
+    CEan13Renderer renderer;
+    renderer.SetDigits("0123456789123");
+    renderer.SetDigitsFlag('N');
+    renderer.FitToRect({0, 0, 300, 90});
+    const Ean13Drawing drawing = renderer.Draw();
+    EXPECT_TRUE(drawing.Texts.empty());
+    EXPECT_FALSE(drawing.Bars.empty());
+}
+
+}  // namespace

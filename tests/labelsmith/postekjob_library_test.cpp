@@ -1,0 +1,117 @@
+// The label job through the real printer library: what comes out on the label.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "labelsmith/postekprinting.h"
+#include "tests/labelsmith/itemfixture.h"
+#include "tests/platform/postek/labelpicture.h"
+#include "tests/support/tempappfolder.h"
+
+namespace {
+
+std::filesystem::path PrinterLibrary() {
+    const char* programDir = std::getenv("KP_PROGRAM_DIR");
+    return std::filesystem::path(programDir ? programDir : ".") / kLabelPrinterLibraryName;
+}
+
+// A 60 x 40 mm label shown at 600 x 400 pixels: an EAN-13 of a field, a Code 128 of its own
+// digits and a Chinese text.
+CPrintTemplate PartLabel() {
+    CPrintTemplate layout;
+    layout.LabelRectangle = {0, 0, 600, 400};
+    CLabelItem ean = Item(ItemKind::Barcode, {30, 20, 500, 120});
+    ean.FieldIndex = 0;
+    ean.Symbology = 13;
+    ean.DigitsFlag = kBarcodeDigitsShown;
+    layout.AddItem(ean);
+    CLabelItem code128 = Item(ItemKind::Barcode, {30, 160, 500, 240});
+    code128.Text = "2440-1220";
+    code128.Symbology = 7;
+    code128.DigitsFlag = kBarcodeDigitsHidden;
+    layout.AddItem(code128);
+    CLabelItem text = Item(ItemKind::StaticText, {30, 300, 330, 340});
+    text.Text = "侧板 A01";
+    text.TextFormat = kTextSingleLine;
+    layout.AddItem(text);
+    return layout;
+}
+
+const std::vector<std::string> kValues = {"690123456789"};
+
+class PostekJobOnTheLibrary : public ::testing::Test {
+protected:
+    TempAppFolder folder_;
+    std::filesystem::path out_ = folder_.Path() / "postek";
+    PrinterOutput output_{out_};
+};
+
+TEST_F(PostekJobOnTheLibrary, BarcodesReadBackAndTheTextIsDrawn) {
+    ASSERT_EQ(PrintToPostek(PrinterLibrary(), "POSTEK C168", PartLabel(), kValues),
+              PostekJobResult::Printed);
+    const auto pictures = output_.Pictures();
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_EQ(DecodeBarcodes(pictures[0]),
+              (std::vector<std::string>{"2440122000003", "6901234567892"}));
+    const LabelPicture picture = ReadLabelPicture(pictures[0]);
+    EXPECT_EQ(picture.Width, 705);
+    EXPECT_EQ(picture.Height, 470);
+    // The text's box is (35, 352) to (387, 399) in dots.
+    EXPECT_GT(picture.BlackDotsIn(35, 352, 387, 400), 300);
+}
+
+TEST_F(PostekJobOnTheLibrary, AFailedPortFallsBackToTheG3106) {
+    output_.FailCall("OpenPort:1");
+    ASSERT_EQ(PrintToPostek(PrinterLibrary(), "Office", PartLabel(), kValues),
+              PostekJobResult::Printed);
+    const auto trace = TraceLines(out_);
+    ASSERT_GE(trace.size(), 2u);
+    EXPECT_EQ(trace[0], "OpenPort(\"Office\") = 1");
+    EXPECT_EQ(trace[1], "OpenPort(\"POSTEK G-3106\") = 0");
+    EXPECT_EQ(output_.Pictures().size(), 1u);
+}
+
+TEST_F(PostekJobOnTheLibrary, FailingCallsFollowTheRules) {
+    struct Case {
+        std::string rule;
+        PostekJobResult result;
+        std::size_t pictures;
+        std::string lastButOne;  // the trace line before ClosePort
+    };
+    const std::vector<Case> cases = {
+        {"OpenPort", PostekJobResult::NoPort, 0, "OpenPort(\"POSTEK G-3106\") = 1"},
+        {"PTK_SetLabelWidth", PostekJobResult::SetupFailed, 0, "PTK_SetLabelWidth(705) = 1"},
+        {"PTK_DrawBarcode:2", PostekJobResult::Printed, 1, ""},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(out_);
+        output_.FailCall(c.rule);
+        EXPECT_EQ(PrintToPostek(PrinterLibrary(), "POSTEK", PartLabel(), kValues), c.result)
+            << c.rule;
+        EXPECT_EQ(output_.Pictures().size(), c.pictures) << c.rule;
+        const auto trace = TraceLines(out_);
+        ASSERT_GE(trace.size(), 2u);
+        EXPECT_EQ(trace.back(), "ClosePort() = 0");
+        if (!c.lastButOne.empty()) {
+            EXPECT_EQ(trace[trace.size() - 2], c.lastButOne) << c.rule;
+        }
+    }
+    // A failing barcode leaves the text after it unsent, but the label is printed.
+    const auto trace = TraceLines(out_);
+    EXPECT_EQ(
+        std::count_if(trace.begin(), trace.end(),
+                      [](const std::string& line) { return line.starts_with("PTK_DrawText"); }),
+        0);
+    EXPECT_TRUE(trace[trace.size() - 2].starts_with("PTK_PrintLabel(1, 1) = 0"));
+}
+
+TEST_F(PostekJobOnTheLibrary, AMissingLibraryOrCallPrintsNothing) {
+    EXPECT_EQ(PrintToPostek(folder_.Path() / "libwinPSK.so", "POSTEK", PartLabel(), kValues),
+              PostekJobResult::NoLibrary);
+    EXPECT_EQ(PrintToPostek("libm.so.6", "POSTEK", PartLabel(), kValues),
+              PostekJobResult::NoLibrary);
+    EXPECT_FALSE(std::filesystem::exists(out_));
+}
+
+}  // namespace

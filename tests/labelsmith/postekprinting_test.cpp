@@ -1,0 +1,263 @@
+#include "labelsmith/postekprinting.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "platform/text/encoding.h"
+#include "tests/labelsmith/itemfixture.h"
+
+namespace {
+
+constexpr int kEveryTime = 0;
+
+// Records every call as text; a call named in FailAt returns 1 at its given occurrence.
+class RecordingSdk : public LabelPrinterSdk {
+public:
+    std::vector<std::string> Calls;
+    std::map<std::string, int> FailAt;
+
+    int OpenPort(const std::string& name) override { return Log("OpenPort(" + name + ")"); }
+    int ClosePort() override { return Log("ClosePort"); }
+    int ClearBuffer() override { return Log("ClearBuffer"); }
+    int SetLabelHeight(int h, int gap) override { return Log(Text("SetLabelHeight", h, gap)); }
+    int SetLabelWidth(int w) override { return Log(Text("SetLabelWidth", w)); }
+    int SetDarkness(int d) override { return Log(Text("SetDarkness", d)); }
+    int SetPrintSpeed(int s) override { return Log(Text("SetPrintSpeed", s)); }
+    int DrawLineOr(int x, int y, int w, int h) override {
+        return Log(Text("DrawLineOr", x, y, w, h));
+    }
+    int DrawTextTrueTypeW(int x, int y, int fontHeight, int fontWidth, const std::u16string& face,
+                          int direction, int weight, int italic, int underline, int strikeOut,
+                          const std::string& id, const std::string& text) override {
+        return Log(Text("DrawText", x, y, fontHeight, fontWidth, direction, weight, italic,
+                        underline, strikeOut) +
+                   " " + text::Utf16ToUtf8(face) + " id " + id + " " + text::CodePageToUtf8(text));
+    }
+    int DrawBarcode(int x, int y, int direction, const std::string& code, int narrow, int wide,
+                    int height, char flag, const std::string& data) override {
+        return Log(Text("DrawBarcode", x, y, direction, narrow, wide, height) + " " + code + " " +
+                   flag + " " + data);
+    }
+    int PrintLabel(int copies, int sets) override { return Log(Text("PrintLabel", copies, sets)); }
+
+private:
+    template <typename... Args>
+    static std::string Text(const std::string& name, Args... args) {
+        std::string out = name + "(";
+        ((out += std::to_string(args) + ","), ...);
+        out.back() = ')';
+        return out;
+    }
+    int Log(const std::string& call) {
+        Calls.push_back(call);
+        const std::string name = call.substr(0, call.find('('));
+        const int count = ++counts_[name];
+        const auto fail = FailAt.find(name);
+        return fail != FailAt.end() && (fail->second == kEveryTime || fail->second == count);
+    }
+    std::map<std::string, int> counts_;
+};
+
+// A 60 x 40 mm label shown 600 x 400 pixels at (50, 20): one pixel is 705/600 dots across.
+CPrintTemplate Label() {
+    CPrintTemplate layout;
+    layout.LabelRectangle = {50, 20, 650, 420};
+    return layout;
+}
+
+const std::vector<std::string> kValues = {"A01", "AB-12"};
+const std::vector<std::string> kSetUp = {"ClearBuffer", "SetLabelHeight(470,20)",
+                                         "SetLabelWidth(705)", "SetDarkness(20)",
+                                         "SetPrintSpeed(5)"};
+
+std::vector<std::string> Job(std::vector<std::string> items, const std::string& port = "P") {
+    std::vector<std::string> calls = {"OpenPort(" + port + ")"};
+    calls.insert(calls.end(), kSetUp.begin(), kSetUp.end());
+    calls.insert(calls.end(), items.begin(), items.end());
+    calls.push_back("PrintLabel(1,1)");
+    calls.push_back("ClosePort");
+    return calls;
+}
+
+TEST(PostekJob, SixtyByFortyLabelSendsSetUpItemsAndPrint) {
+    CPrintTemplate layout = Label();
+    layout.AddItem(Item(ItemKind::HorizontalLine, {50, 20, 650, 21}));
+    RecordingSdk sdk;
+    EXPECT_EQ(RunPostekJob(sdk, "P", layout, kValues), PostekJobResult::Printed);
+    EXPECT_EQ(sdk.Calls, Job({"DrawLineOr(0,0,705,1)"}));
+}
+
+TEST(PostekJob, AFailedPortFallsBackToTheG3106) {
+    RecordingSdk sdk;
+    sdk.FailAt = {{"OpenPort", 1}};
+    RunPostekJob(sdk, "Office laser", Label(), kValues);
+    std::vector<std::string> expected = Job({}, "POSTEK G-3106");
+    expected.insert(expected.begin(), "OpenPort(Office laser)");
+    EXPECT_EQ(sdk.Calls, expected);
+}
+
+TEST(PostekJob, FailuresEndTheJobAsTheRulesSay) {
+    struct Case {
+        std::string failing;
+        int occurrence;
+        PostekJobResult result;
+        std::vector<std::string> calls;
+    };
+    CPrintTemplate layout = Label();
+    layout.AddItem(Item(ItemKind::HorizontalLine, {50, 20, 650, 21}));
+    layout.AddItem(Item(ItemKind::VerticalLine, {50, 20, 51, 420}));
+    const std::vector<Case> cases = {
+        {"OpenPort", 2, PostekJobResult::Printed,
+         Job({"DrawLineOr(0,0,705,1)", "DrawLineOr(0,0,1,470)"})},
+        {"ClearBuffer",
+         1,
+         PostekJobResult::SetupFailed,
+         {"OpenPort(P)", "ClearBuffer", "ClosePort"}},
+        {"SetPrintSpeed",
+         1,
+         PostekJobResult::SetupFailed,
+         {"OpenPort(P)", "ClearBuffer", "SetLabelHeight(470,20)", "SetLabelWidth(705)",
+          "SetDarkness(20)", "SetPrintSpeed(5)", "ClosePort"}},
+        {"DrawLineOr", 1, PostekJobResult::Printed, Job({"DrawLineOr(0,0,705,1)"})},
+        {"PrintLabel", 1, PostekJobResult::Printed,
+         Job({"DrawLineOr(0,0,705,1)", "DrawLineOr(0,0,1,470)"})},
+    };
+    for (const Case& c : cases) {
+        RecordingSdk sdk;
+        sdk.FailAt = {{c.failing, c.occurrence}};
+        EXPECT_EQ(RunPostekJob(sdk, "P", layout, kValues), c.result) << c.failing;
+        EXPECT_EQ(sdk.Calls, c.calls) << c.failing;
+    }
+
+    // A port that opens under neither name: only the two attempts and the close.
+    RecordingSdk closed;
+    closed.FailAt = {{"OpenPort", kEveryTime}};
+    EXPECT_EQ(RunPostekJob(closed, "P", layout, kValues), PostekJobResult::NoPort);
+    EXPECT_EQ(closed.Calls,
+              (std::vector<std::string>{"OpenPort(P)", "OpenPort(POSTEK G-3106)", "ClosePort"}));
+}
+
+TEST(PostekJob, WithoutSampleValuesTheLabelComesOutBlank) {
+    CPrintTemplate layout = Label();
+    layout.AddItem(Item(ItemKind::HorizontalLine, {50, 20, 650, 21}));
+    RecordingSdk sdk;
+    RunPostekJob(sdk, "P", layout, {});
+    EXPECT_EQ(sdk.Calls, Job({}));
+}
+
+TEST(PostekJob, AnEmptyLabelRectPrintsNothing) {
+    CPrintTemplate layout;
+    layout.AddItem(Item(ItemKind::HorizontalLine, {50, 20, 650, 21}));
+    RecordingSdk sdk;
+    EXPECT_EQ(RunPostekJob(sdk, "P", layout, kValues), PostekJobResult::EmptyLabel);
+    EXPECT_TRUE(sdk.Calls.empty());
+}
+
+TEST(PostekItems, RectangleSendsFourEdgesOfItsBorderWidth) {
+    CPrintTemplate layout = Label();
+    CLabelItem box = Item(ItemKind::Rectangle, {50, 20, 650, 420});
+    box.BorderWidth = 3;
+    layout.AddItem(box);
+    RecordingSdk sdk;
+    SendLabelItems(sdk, layout, kValues, 705, 470);
+    EXPECT_EQ(sdk.Calls,
+              (std::vector<std::string>{"DrawLineOr(0,0,705,3)", "DrawLineOr(702,0,3,470)",
+                                        "DrawLineOr(0,0,3,470)", "DrawLineOr(0,467,705,3)"}));
+}
+
+TEST(PostekItems, AReversedLineIsSentWithAPositiveSize) {
+    CPrintTemplate layout = Label();
+    layout.AddItem(Item(ItemKind::HorizontalLine, {650, 21, 50, 20}));
+    RecordingSdk sdk;
+    SendLabelItems(sdk, layout, kValues, 705, 470);
+    EXPECT_EQ(sdk.Calls, (std::vector<std::string>{"DrawLineOr(0,0,705,1)"}));
+}
+
+TEST(PostekItems, TextsAreNumberedAndTakeTheirFieldValues) {
+    CPrintTemplate layout = Label();
+    CLabelItem fixed = Item(ItemKind::StaticText, {50, 20, 250, 60});
+    fixed.Text = "板号";
+    fixed.FieldIndex = 1;  // stored by the dialog, never used for printing
+    CLabelItem field = fixed;
+    field.Kind = ItemKind::DynamicText;
+    field.FieldIndex = 0;
+    field.TextFormat = kTextSingleLine | kTextCentred;
+    CLabelItem unbound = field;
+    unbound.FieldIndex = -1;
+    unbound.Rotation = 1;
+    CLabelItem outside = field;
+    outside.FieldIndex = 9;
+    layout.AddItem(fixed);
+    layout.AddItem(Item(ItemKind::HorizontalLine, {50, 20, 650, 21}));
+    layout.AddItem(field);
+    layout.AddItem(unbound);
+    layout.AddItem(outside);
+    RecordingSdk sdk;
+    SendLabelItems(sdk, layout, kValues, 600, 400);
+    EXPECT_EQ(sdk.Calls,
+              (std::vector<std::string>{"DrawText(0,0,40,0,1,400,0,0,0) Arial id 1 板号",
+                                        "DrawLineOr(0,0,600,1)",
+                                        "DrawText(100,0,40,0,5,400,0,0,0) Arial id 2 A01",
+                                        "DrawText(0,20,200,0,6,400,0,0,0) Arial id 3 板号",
+                                        "DrawText(100,0,40,0,5,400,0,0,0) Arial id 4 "}));
+}
+
+TEST(PostekItems, BarcodesSendDigitsWithTheirCheckDigitPlacedByRotation) {
+    struct Case {
+        int rotation;
+        int symbology;
+        int field;
+        std::string call;
+    };
+    const std::vector<Case> cases = {
+        {0, 13, -1, "DrawBarcode(10,20,0,4,8,90) E30 B 0123456789128"},
+        {1, 4, 1, "DrawBarcode(10,110,3,4,8,300) 1A B 1200000000003"},
+        {2, 25, -1, "DrawBarcode(310,110,2,4,8,90) 1 B 0123456789128"},
+        {3, 0, 7, "DrawBarcode(310,20,1,4,8,300) 2U B 0000000000000"},
+        {5, 0, -1, "DrawBarcode(0,0,0,4,8,0) 2U B 0123456789128"},
+    };
+    for (const Case& c : cases) {
+        CPrintTemplate layout = Label();
+        CLabelItem barcode = Item(ItemKind::Barcode, {60, 40, 360, 130});
+        barcode.Text = "0123456789123";
+        barcode.FieldIndex = c.field;
+        barcode.Rotation = c.rotation;
+        barcode.Symbology = c.symbology;
+        barcode.DigitsFlag = kBarcodeDigitsShown;
+        layout.AddItem(barcode);
+        RecordingSdk sdk;
+        SendLabelItems(sdk, layout, kValues, 600, 400);
+        EXPECT_EQ(sdk.Calls, std::vector<std::string>{c.call}) << c.rotation;
+    }
+}
+
+TEST(PostekText, LongTextIsCutAtACharacterBoundary) {
+    std::string text = "a";
+    for (int i = 0; i < 100; ++i) {
+        text += "板";
+    }
+    const std::string bytes = ToPrinterText(text);
+    EXPECT_EQ(bytes.size(), 127u);  // "a" and 63 two-byte characters
+    EXPECT_EQ(text::CodePageToUtf8(bytes), text.substr(0, 1 + 63 * 3));
+    EXPECT_EQ(ToPrinterText(std::string(300, '7')).size(), 127u);
+}
+
+TEST(PostekText, BarcodeDataKeepsDigitsOnly) {
+    EXPECT_EQ(BarcodeData("AB-12"), "1200000000003");
+    EXPECT_EQ(BarcodeData("0123456789123"), "0123456789128");
+    EXPECT_EQ(BarcodeData("01234567891234567"), "01234567891284567");
+}
+
+TEST(PostekPrinters, NamesAndCodes) {
+    EXPECT_TRUE(IsPostekPrinter("my postek G3000"));
+    EXPECT_FALSE(IsPostekPrinter("Office laser"));
+    EXPECT_EQ(MmToDots(60.0f), 705);
+    EXPECT_EQ(MmToDots(40.0f), 470);
+    EXPECT_EQ(BuildPrinterCodeTable().size(), 22u);
+    EXPECT_EQ(PrinterCodeFor(21), "1E");
+    EXPECT_EQ(PrinterCodeFor(-1), "1");
+    EXPECT_EQ(PrinterCodeFor(25), "1");
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+#pragma once
+// Reading back what the label printer library drew: its pictures, its trace and the barcodes
+// a real reader finds in a picture.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct LabelPicture {
+    int Width = 0;
+    int Height = 0;
+    std::vector<std::uint8_t> Grey;  // 0 black, 255 white
+
+    bool IsBlack(int x, int y) const { return Grey[y * Width + x] < 128; }
+    int BlackDotsIn(int left, int top, int right, int bottom) const;
+};
+
+// An empty picture when the file is not a readable PNG.
+LabelPicture ReadLabelPicture(const std::filesystem::path& file);
+
+// The data of every barcode zbarimg finds, one a line.
+std::vector<std::string> DecodeBarcodes(const std::filesystem::path& file);
+
+// The lines of the library's trace in the folder.
+std::vector<std::string> TraceLines(const std::filesystem::path& folder);
+
+// Points the library at a folder of its own and clears any failure rule; restores both after.
+class PrinterOutput {
+public:
+    explicit PrinterOutput(const std::filesystem::path& folder);
+    ~PrinterOutput();
+    void FailCall(const std::string& rule);
+    std::vector<std::filesystem::path> Pictures() const;
+
+private:
+    std::filesystem::path folder_;
+};
