@@ -1,0 +1,48 @@
+#pragma once
+// A disk file seen as an array of fixed-size blocks: block 0 is the compound-file header, block
+// n + 1 is sector n. Every write reaches the file before the call returns.
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CStorageBlockFile {
+public:
+    static constexpr int kModeRead = 1;
+    static constexpr int kModeWrite = 2;
+    static constexpr std::uint32_t kDefaultBlockSize = 512;
+
+    bool Create(std::u16string_view name);
+    bool Open(std::u16string_view name, int mode);
+    bool Close();
+    bool IsOpen() const { return stream.is_open(); }
+    bool CanWrite() const { return IsOpen() && (mode & kModeWrite) != 0; }
+
+    bool ReadBlock(std::uint32_t index, char* block);
+    bool WriteBlock(std::uint32_t index, const char* block);
+    bool SwapBlocks(std::uint32_t a, std::uint32_t b);
+    bool MoveBlock(std::uint32_t from, std::uint32_t to);
+    bool InsertBlock(std::uint32_t index, const char* block);
+    bool EraseBlock(std::uint32_t index);
+    bool EraseBlocks(const std::vector<std::uint32_t>& indices);
+    void SetBlockSize(std::uint32_t size);
+
+    std::uint32_t BlockSize() const { return blockSize; }
+    std::uint32_t BlockCount() const { return blockCount; }
+    std::uint32_t FileSize() const { return fileSize; }
+
+private:
+    bool OpenStream();
+    bool Reopen();
+    bool RewriteWithout(const std::vector<std::uint32_t>& indices);
+    void UpdateBlockCount();
+
+    std::string fileName;  // UTF-8 on this system; kept to reopen the file
+    int mode = 0;
+    std::fstream stream;
+    std::uint32_t blockSize = kDefaultBlockSize;
+    std::uint32_t blockCount = 0;
+    std::uint32_t fileSize = 0;
+};
