@@ -29,6 +29,9 @@ function(kp_use_wx target)
   endif()
 endfunction()
 
+# Every core test program; the sanitizer run builds just these.
+add_custom_target(kp_core_tests)
+
 # kp_test: one GoogleTest program. GUI tests get the label "gui" and the wx test main; they run
 # under a virtual display.
 function(kp_test name)
@@ -43,6 +46,7 @@ function(kp_test name)
   else()
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
     add_test(NAME ${name} COMMAND ${name})
+    add_dependencies(kp_core_tests ${name})
   endif()
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "KP_SOURCE_DIR=${CMAKE_SOURCE_DIR};KP_PROGRAM_DIR=${KP_PROGRAM_DIR}")
