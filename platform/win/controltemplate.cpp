@@ -1,0 +1,121 @@
+#include "platform/win/controltemplate.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/combobox.h>
+#include <wx/listbox.h>
+#include <wx/panel.h>
+#include <wx/radiobut.h>
+#include <wx/statbmp.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/textentry.h>
+
+#include <cmath>
+
+namespace win {
+
+int DialogUnitsToPixels(int units) {
+    return static_cast<int>(std::lround(units * 1.5));
+}
+
+wxSize DialogUnitsToPixels(int width, int height) {
+    return {DialogUnitsToPixels(width), DialogUnitsToPixels(height)};
+}
+
+wxRect ControlRect(const ControlTemplate& control) {
+    return {wxPoint(DialogUnitsToPixels(control.x), DialogUnitsToPixels(control.y)),
+            DialogUnitsToPixels(control.width, control.height)};
+}
+
+namespace {
+
+wxString ToWxString(std::string_view utf8) {
+    return wxString::FromUTF8(utf8.data(), utf8.size());
+}
+
+void CreateControl(wxWindow& parent, const ControlTemplate& control) {
+    const wxString text = ToWxString(control.text);
+    const wxRect rect = ControlRect(control);
+    const wxPoint pos = rect.GetPosition();
+    const wxSize size = rect.GetSize();
+    const int id = control.id;
+    const long style = control.style;
+    switch (control.kind) {
+        case ControlKind::Static:
+            new wxStaticText(&parent, id, text, pos, size, style | wxST_NO_AUTORESIZE);
+            break;
+        case ControlKind::Picture:
+            new wxStaticBitmap(&parent, id, wxNullBitmap, pos, size, style);
+            break;
+        case ControlKind::Button:
+            new wxButton(&parent, id, text, pos, size, style);
+            break;
+        case ControlKind::Edit:
+            new wxTextCtrl(&parent, id, text, pos, size, style);
+            break;
+        case ControlKind::CheckBox:
+            new wxCheckBox(&parent, id, text, pos, size, style);
+            break;
+        case ControlKind::Radio:
+            new wxRadioButton(&parent, id, text, pos, size, style);
+            break;
+        case ControlKind::Combo:
+            new wxComboBox(&parent, id, text, pos, wxSize(size.x, wxDefaultCoord), 0, nullptr,
+                           style);
+            break;
+        case ControlKind::ListBox:
+            new wxListBox(&parent, id, pos, size, 0, nullptr, style);
+            break;
+        case ControlKind::GroupBox:
+            new wxStaticBox(&parent, id, text, pos, size, style);
+            break;
+        case ControlKind::Custom:
+            (new wxPanel(&parent, id, pos, size, style))->SetLabel(text);
+            break;
+    }
+}
+
+}  // namespace
+
+void CreateControls(wxWindow& parent, std::span<const ControlTemplate> controls) {
+    for (const ControlTemplate& control : controls) {
+        CreateControl(parent, control);
+    }
+}
+
+wxWindow* FindControl(const wxWindow& parent, int id) {
+    for (wxWindow* child : parent.GetChildren()) {
+        if (child->GetId() == id && !child->IsTopLevel()) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+bool SetControlText(wxWindow& parent, int id, std::string_view text) {
+    wxWindow* control = FindControl(parent, id);
+    if (control == nullptr) {
+        return false;
+    }
+    // A wxTextCtrl's label is not its value; ChangeValue sends no change event.
+    if (auto* entry = dynamic_cast<wxTextEntry*>(control)) {
+        entry->ChangeValue(ToWxString(text));
+    } else {
+        control->SetLabel(ToWxString(text));
+    }
+    return true;
+}
+
+void ApplyControlTexts(wxWindow& window, std::span<const ControlText> texts,
+                       const std::optional<std::string>& caption) {
+    for (const auto& [id, text] : texts) {
+        SetControlText(window, id, text);
+    }
+    if (caption) {
+        window.SetLabel(ToWxString(*caption));
+    }
+}
+
+}  // namespace win
