@@ -29,9 +29,9 @@ TEST(LanguageApply, FileRenamesControlsByIdAndSetsCaption) {
     const WindowTexts texts = table.TextsToApply();
     win::ApplyControlTexts(frame, texts.ControlTexts, texts.Caption);
 
-    EXPECT_EQ(win::FindControl(frame, 1225)->GetLabel().ToUTF8(), "Fault: none");
-    EXPECT_EQ(win::FindControl(frame, 1036)->GetLabel().ToUTF8(), "当前工作状态：");
-    EXPECT_EQ(frame.GetTitle().ToUTF8(), "Log");
+    EXPECT_EQ(win::FindControl(frame, 1225)->GetLabel().utf8_string(), "Fault: none");
+    EXPECT_EQ(win::FindControl(frame, 1036)->GetLabel().utf8_string(), "当前工作状态：");
+    EXPECT_EQ(frame.GetTitle().utf8_string(), "Log");
     EXPECT_EQ(win::FindControl(frame, 1022)->GetPosition(), wxPoint(300, 450));
 }
 
