@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "kerfpilot/shell/settingsfiles.h"
+#include "platform/text/files.h"
 #include "labelsmith/recordbytes.h"
 #include "platform/text/encoding.h"
 
@@ -96,7 +96,7 @@ std::string Encode(const CPrintTemplate& layout, const FieldList& fields) {
 
 bool Write(const std::filesystem::path& path, const CPrintTemplate& layout,
            const FieldList& fields) {
-    return SaveFileReplacing(path, Encode(layout, fields));
+    return files::ReplaceFile(path, Encode(layout, fields));
 }
 
 }  // namespace label_format

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kerfpilot/shell/settingsfiles.h"
+#include "platform/text/files.h"
 #include "platform/text/encoding.h"
 #include "platform/text/numbers.h"
 
@@ -70,7 +71,7 @@ void DefaultSettings::ReadLimits(const std::filesystem::path& appFolder) {
     const auto limitFile = IniFile(appFolder, "limit.txt");
     const auto backup = IniFile(appFolder, "limit.bak");
     if (!ReadLimitFile(limitFile, *this) && ReadLimitFile(backup, *this)) {
-        CopyFileReplacing(backup, limitFile);
+        files::CopyFileReplacing(backup, limitFile);
     }
 }
 
@@ -89,8 +90,8 @@ void DefaultSettings::SaveLimits(const std::filesystem::path& appFolder) const {
         }
         content += line;
     }
-    SaveFileReplacing(limitFile, text::Utf8ToCodePage(content));
-    CopyFileReplacing(limitFile, IniFile(appFolder, "limit.bak"));
+    files::ReplaceFile(limitFile, text::Utf8ToCodePage(content));
+    files::CopyFileReplacing(limitFile, IniFile(appFolder, "limit.bak"));
 }
 
 DefaultSettings& StationDefaults() {

@@ -3,18 +3,19 @@
 #include <bit>
 
 #include "kerfpilot/shell/settingsfiles.h"
+#include "platform/text/files.h"
 
 bool PrintSettings::Load(const std::filesystem::path& path) {
-    const auto bytes = ReadFileContents(path);
-    if (!bytes || bytes->size() != kFileSize) {
+    std::string bytes;
+    if (!files::ReadWholeFile(path, bytes) || bytes.size() != kFileSize) {
         return false;
     }
-    PrintMode = static_cast<std::int32_t>(Uint32At(*bytes, 0));
-    LabelWidth = std::bit_cast<float>(Uint32At(*bytes, 4));
-    LabelHeight = std::bit_cast<float>(Uint32At(*bytes, 8));
-    Collate = static_cast<std::int32_t>(Uint32At(*bytes, 12));
-    TruncateText = static_cast<std::int32_t>(Uint32At(*bytes, 16));
-    DigitsOnly = static_cast<std::int32_t>(Uint32At(*bytes, 20));
+    PrintMode = static_cast<std::int32_t>(Uint32At(bytes, 0));
+    LabelWidth = std::bit_cast<float>(Uint32At(bytes, 4));
+    LabelHeight = std::bit_cast<float>(Uint32At(bytes, 8));
+    Collate = static_cast<std::int32_t>(Uint32At(bytes, 12));
+    TruncateText = static_cast<std::int32_t>(Uint32At(bytes, 16));
+    DigitsOnly = static_cast<std::int32_t>(Uint32At(bytes, 20));
     return true;
 }
 
@@ -26,5 +27,5 @@ bool PrintSettings::Save(const std::filesystem::path& path) const {
     AppendUint32(bytes, static_cast<std::uint32_t>(Collate));
     AppendUint32(bytes, static_cast<std::uint32_t>(TruncateText));
     AppendUint32(bytes, static_cast<std::uint32_t>(DigitsOnly));
-    return SaveFileReplacing(path, bytes);
+    return files::ReplaceFile(path, bytes);
 }

@@ -1,28 +1,25 @@
 #include "kerfpilot/shell/settingsfiles.h"
 
 #include <bit>
-#include <fstream>
-#include <iterator>
-#include <system_error>
 
 #include "kerfpilot/shell/stdiofileex.h"
+#include "platform/text/files.h"
 #include "platform/text/strings.h"
 
 namespace {
 
 std::optional<std::uint32_t> ReadUint32File(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    char bytes[4];
-    if (!file.read(bytes, sizeof bytes)) {
+    std::string bytes;
+    if (!files::ReadWholeFile(path, bytes) || bytes.size() < 4) {
         return std::nullopt;
     }
-    return Uint32At(std::string_view(bytes, sizeof bytes), 0);
+    return Uint32At(bytes, 0);
 }
 
 bool WriteUint32File(const std::filesystem::path& path, std::uint32_t value) {
     std::string bytes;
     AppendUint32(bytes, value);
-    return SaveFileReplacing(path, bytes);
+    return files::ReplaceFile(path, bytes);
 }
 
 }  // namespace
@@ -67,28 +64,6 @@ bool WriteFloatFile(const std::filesystem::path& path, float value) {
     return WriteUint32File(path, std::bit_cast<std::uint32_t>(value));
 }
 
-bool SaveFileReplacing(const std::filesystem::path& path, std::string_view bytes) {
-    auto temporary = path;
-    temporary += ".new";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        if (!file.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) ||
-            !file.flush()) {
-            file.close();
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            return false;
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-        std::filesystem::remove(temporary, error);
-        return false;
-    }
-    return true;
-}
-
 std::uint32_t Uint32At(std::string_view bytes, std::size_t offset) {
     std::uint32_t value = 0;
     for (int i = 3; i >= 0; --i) {
@@ -101,21 +76,4 @@ void AppendUint32(std::string& bytes, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) {
         bytes += static_cast<char>(value >> (8 * i));
     }
-}
-
-bool CopyFileReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
-    const auto bytes = ReadFileContents(from);
-    return bytes && SaveFileReplacing(to, *bytes);
-}
-
-std::optional<std::string> ReadFileContents(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return std::nullopt;
-    }
-    std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    if (file.bad()) {
-        return std::nullopt;
-    }
-    return bytes;
 }

@@ -1,6 +1,5 @@
 #pragma once
-// The small files the station keeps its settings in: text lists and 4-byte values, and the
-// replacing write every save goes through.
+// The small files the station keeps its settings in: text lists and 4-byte values.
 
 #include <cstdint>
 #include <filesystem>
@@ -19,13 +18,7 @@ std::optional<float> ReadFloatFile(const std::filesystem::path& path);
 bool WriteInt32File(const std::filesystem::path& path, std::int32_t value);
 bool WriteFloatFile(const std::filesystem::path& path, float value);
 
-// Writes beside the file, then renames over it: on any failure the old file stays as it was.
-bool SaveFileReplacing(const std::filesystem::path& path, std::string_view bytes);
-bool CopyFileReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Little-endian 32-bit fields of the binary settings files; the caller checks the size.
 std::uint32_t Uint32At(std::string_view bytes, std::size_t offset);
 void AppendUint32(std::string& bytes, std::uint32_t value);
-
-// The whole file; nullopt when it cannot be read.
-std::optional<std::string> ReadFileContents(const std::filesystem::path& path);

@@ -1,0 +1,37 @@
+#pragma once
+// One label layer of a pattern: how many sheets carry it and the label entries of its parts.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class ByteReader;
+class ByteWriter;
+
+constexpr std::size_t kLabelBlockSize = 4096;  // bytes of one stored label entry
+constexpr std::size_t kLabelBlockUnits = kLabelBlockSize / 2;
+
+struct LayerRecord {
+    int SheetCount = 1;
+    // "code,value,value,...": one entry per part code.
+    std::vector<std::string> Entries;
+
+    void Reset();
+    // Entries only: two layers with the same labels are equal whatever their sheet counts.
+    bool operator==(const LayerRecord& other) const { return Entries == other.Entries; }
+};
+
+// Removes, in each layer, the first entry that belongs to the code ("code," at its start).
+void RemoveLabelEntries(std::vector<LayerRecord>& layers, std::string_view code);
+
+// A layer block: SheetCount, then exactly partCount text blocks (the first entries, then empty
+// blocks); entries beyond partCount are not stored.
+void EncodeLayer(const LayerRecord& layer, int partCount, ByteWriter& writer);
+LayerRecord DecodeLayer(ByteReader& reader, int partCount);
+std::size_t LayerBlockSize(int partCount);
+
+void EncodeLayers(const std::vector<LayerRecord>& layers, int partCount, ByteWriter& writer);
+// Reads count layer blocks after checking that they are there; false with the reason in error.
+bool DecodeLayers(ByteReader& reader, std::int32_t count, int partCount,
+                  std::vector<LayerRecord>& layers, std::string& error);

@@ -1,0 +1,148 @@
+#include "kerfpilot/pattern/patternboard.h"
+
+#include <algorithm>
+
+#include "kerfpilot/pattern/recordcodec.h"
+
+bool IsLengthDirection(std::int32_t kind) {
+    return kind == LengthCut || kind == LengthTrim;
+}
+
+bool IsWidthDirection(std::int32_t kind) {
+    return kind == WidthCut || kind == WidthTrim;
+}
+
+bool IsTrim(std::int32_t kind) {
+    return kind == LengthTrim || kind == WidthTrim;
+}
+
+std::span<const CutItem> UsedCuts(const PatternBoard& board) {
+    const int count = std::clamp(board.CutCount, 0, kMaxCutEntries);
+    return std::span<const CutItem>(board.Cuts.data(), static_cast<std::size_t>(count));
+}
+
+void EncodeCutItem(const CutItem& item, ByteWriter& writer) {
+    writer.PutInt32(item.Kind);
+    writer.PutInt32(item.Count);
+    writer.PutDouble(item.Distance);
+}
+
+CutItem DecodeCutItem(ByteReader& reader) {
+    CutItem item;
+    item.Kind = reader.GetInt32();
+    item.Count = reader.GetInt32();
+    item.Distance = reader.GetDouble();
+    return item;
+}
+
+void EncodeBoard(const PatternBoard& board, ByteWriter& writer) {
+    writer.PutUtf16Field(board.Code, kBoardCodeUnits);
+    writer.PutInt32(board.Parent);
+    writer.PutInt32(board.ChildCount);
+    for (double value : {board.Length, board.Width, board.UsableLength, board.UsableWidth,
+                         board.LengthTrim, board.WidthTrim, board.X, board.Y})
+        writer.PutDouble(value);
+    for (const CutItem& cut : board.Cuts)
+        EncodeCutItem(cut, writer);
+    writer.PutInt32(board.CutCount);
+    writer.PutZeros(4);
+    EncodeCutItem(board.PreviewCut, writer);
+    writer.PutInt32(board.CombineKind);
+    writer.PutZeros(4);
+}
+
+PatternBoard DecodeBoard(ByteReader& reader) {
+    PatternBoard board;
+    board.Code = reader.GetUtf16Field(kBoardCodeUnits);
+    board.Parent = reader.GetInt32();
+    board.ChildCount = reader.GetInt32();
+    for (double* value : {&board.Length, &board.Width, &board.UsableLength, &board.UsableWidth,
+                          &board.LengthTrim, &board.WidthTrim, &board.X, &board.Y})
+        *value = reader.GetDouble();
+    for (CutItem& cut : board.Cuts)
+        cut = DecodeCutItem(reader);
+    board.CutCount = reader.GetInt32();
+    reader.Skip(4);
+    board.PreviewCut = DecodeCutItem(reader);
+    board.CombineKind = reader.GetInt32();
+    reader.Skip(4);
+    return board;
+}
+
+void EncodeBoards(const std::vector<PatternBoard>& boards, ByteWriter& writer) {
+    for (const PatternBoard& board : boards)
+        EncodeBoard(board, writer);
+}
+
+namespace {
+
+std::string CheckBoard(const PatternBoard& board, int index, int count) {
+    const std::string where = "board " + std::to_string(index) + ": ";
+    if (board.CutCount < 0 || board.CutCount > kMaxCutEntries)
+        return where + "cut count " + std::to_string(board.CutCount) + " is not within 0..22";
+    for (const CutItem& cut : UsedCuts(board)) {
+        if (cut.Count < 0 || cut.Count > kMaxRepeatCount)
+            return where + "repeat count " + std::to_string(cut.Count) + " is out of range";
+    }
+    const bool parentOk =
+        index == 0 ? board.Parent == -1 : board.Parent >= 0 && board.Parent < count;
+    if (!parentOk)
+        return where + "parent index " + std::to_string(board.Parent) + " is out of range";
+    return {};
+}
+
+}  // namespace
+
+bool DecodeBoards(ByteReader& reader, std::int32_t count, std::vector<PatternBoard>& boards,
+                  std::string& error) {
+    if (count < 0 || static_cast<std::size_t>(count) > reader.Remaining() / kBoardRecordSize) {
+        error = "board count " + std::to_string(count) + " does not fit the data";
+        return false;
+    }
+    boards.clear();
+    boards.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        boards.push_back(DecodeBoard(reader));
+        error = CheckBoard(boards.back(), i, count);
+        if (!error.empty())
+            return false;
+    }
+    return true;
+}
+
+bool IsFinishedPart(const PatternBoard& board) {
+    return board.ChildCount == 0 && board.CutCount == 0 && !board.Code.empty();
+}
+
+int CountFinishedParts(const std::vector<PatternBoard>& boards) {
+    return static_cast<int>(std::count_if(boards.begin(), boards.end(), IsFinishedPart));
+}
+
+void InsertChildBoards(std::vector<PatternBoard>& boards, int parentIndex,
+                       std::span<const PatternBoard> children) {
+    const auto added = static_cast<std::int32_t>(children.size());
+    boards[parentIndex].ChildCount += added;
+    for (std::size_t i = parentIndex + 1; i < boards.size(); ++i) {
+        if (boards[i].Parent > parentIndex)
+            boards[i].Parent += added;
+    }
+    boards.insert(boards.begin() + parentIndex + 1, children.begin(), children.end());
+}
+
+std::vector<bool> DescendantsOf(const std::vector<PatternBoard>& boards, int ancestor) {
+    const auto count = static_cast<int>(boards.size());
+    std::vector<bool> descendant(boards.size(), false);
+    for (int i = 0; i < count; ++i) {
+        if (i == ancestor)
+            continue;
+        int parent = boards[i].Parent;
+        for (int steps = 0; parent >= 0 && parent < count && steps < count; ++steps) {
+            if (parent == ancestor || descendant[parent]) {
+                descendant[i] = true;
+                break;
+            }
+            parent = boards[parent].Parent;
+        }
+    }
+    return descendant;
+}

@@ -1,0 +1,90 @@
+#pragma once
+// One board of a cutting pattern (the sheet, a strip, a sub-board or a part) and its cut
+// entries, with their fixed binary records.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+class ByteReader;
+class ByteWriter;
+
+// Kind of a cut entry. Stored as a plain int32: a file may hold any value.
+enum CutKind : std::int32_t {
+    NoCut = -1,
+    LengthCut = 0,
+    WidthCut = 1,
+    LengthTrim = 2,
+    WidthTrim = 3,
+};
+
+bool IsLengthDirection(std::int32_t kind);  // a length cut or trim
+bool IsWidthDirection(std::int32_t kind);   // a width cut or trim
+bool IsTrim(std::int32_t kind);
+
+struct CutItem {
+    std::int32_t Kind = 0;
+    std::int32_t Count = 0;  // pieces cut at this distance; 1 for a trim
+    double Distance = 0.0;   // size of each piece, or the width of the trim, mm
+
+    bool operator==(const CutItem&) const = default;
+};
+
+constexpr std::size_t kCutItemSize = 16;
+constexpr std::size_t kBoardRecordSize = 520;
+constexpr std::size_t kBoardCodeUnits = 32;  // UTF-16 units of the code field, NUL included
+constexpr int kMaxCutEntries = 22;
+constexpr char kUnnamedBoardCode[] = "NONE";
+
+struct PatternBoard {
+    std::string Code = kUnnamedBoardCode;
+    std::int32_t Parent = -1;
+    std::int32_t ChildCount = 0;  // 1 on a board absorbed by a merge
+    double Length = 0.0;
+    double Width = 0.0;
+    double UsableLength = 0.0;  // length not yet taken by length-direction entries
+    double UsableWidth = 0.0;
+    double LengthTrim = 0.0;
+    double WidthTrim = 0.0;
+    double X = 0.0;
+    double Y = 0.0;
+    std::array<CutItem, kMaxCutEntries> Cuts{};
+    std::int32_t CutCount = 0;
+    CutItem PreviewCut{NoCut, 0, 0.0};
+    std::int32_t CombineKind = 0;  // 0 ordinary, 1 combined side by side, 2 one above another
+
+    bool operator==(const PatternBoard&) const = default;
+};
+
+// The cut entries in use; a damaged count never reaches past the array.
+std::span<const CutItem> UsedCuts(const PatternBoard& board);
+
+void EncodeCutItem(const CutItem& item, ByteWriter& writer);
+CutItem DecodeCutItem(ByteReader& reader);
+void EncodeBoard(const PatternBoard& board, ByteWriter& writer);
+PatternBoard DecodeBoard(ByteReader& reader);
+
+// Repeat counts beyond this are refused: a split would make that many boards.
+constexpr std::int32_t kMaxRepeatCount = 100000;
+
+void EncodeBoards(const std::vector<PatternBoard>& boards, ByteWriter& writer);
+// Reads count records after checking that they are there, then checks every cut count, repeat
+// count and parent index; false with the reason in error otherwise.
+bool DecodeBoards(ByteReader& reader, std::int32_t count, std::vector<PatternBoard>& boards,
+                  std::string& error);
+
+// A part to be labelled: no children, no cut entries and a code.
+bool IsFinishedPart(const PatternBoard& board);
+int CountFinishedParts(const std::vector<PatternBoard>& boards);
+
+// Puts children directly after boards[parentIndex], keeping the array depth-first: the parent's
+// ChildCount grows by their number and later parent indices behind it shift.
+void InsertChildBoards(std::vector<PatternBoard>& boards, int parentIndex,
+                       std::span<const PatternBoard> children);
+
+// Marks the boards whose chain of parent links reaches the ancestor; a link out of range or a
+// loop ends a chain.
+std::vector<bool> DescendantsOf(const std::vector<PatternBoard>& boards, int ancestor);

@@ -1,0 +1,129 @@
+#include "kerfpilot/pattern/patternfile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/text/files.h"
+#include "kerfpilot/pattern/recordcodec.h"
+
+namespace {
+
+constexpr double kNewPatternThickness = 14.0;
+constexpr char kNewPatternMaterial[] = "NONE";
+
+}  // namespace
+
+std::string EncodePatternFile(PatternModel& model) {
+    model.ClearPreviewCut();
+    model.Material = TruncateToUtf16Units(model.Material, kMaterialUnits - 1);
+    model.LayerCount = static_cast<std::int32_t>(model.Layers.size());
+    const int partCount = CountFinishedParts(model.Boards);
+    std::string bytes;
+    bytes.reserve(128 + kBoardRecordSize * model.Boards.size() +
+                  model.Layers.size() * LayerBlockSize(partCount));
+    ByteWriter writer(bytes);
+    writer.PutInt32(kPatternFileMagic);
+    EncodeSheetValues(model, writer);
+    writer.PutInt32(model.RemainingCount);
+    writer.PutFloat(model.Utilisation);
+    writer.PutInt32(static_cast<std::int32_t>(model.Boards.size()));
+    EncodeBoards(model.Boards, writer);
+    writer.PutDouble(model.Trim);
+    writer.PutUtf16Field(model.Material, kMaterialUnits);
+    writer.PutInt32(model.LayerCount);
+    EncodeLayers(model.Layers, partCount, writer);
+    return bytes;
+}
+
+bool DecodePatternFile(std::string_view bytes, PatternFileContent& content, std::string& error) {
+    ByteReader reader(bytes);
+    if (reader.GetInt32() != kPatternFileMagic || !reader.Ok()) {
+        error = "not a pattern file (magic missing)";
+        return false;
+    }
+    DecodeSheetValues(reader, content);
+    content.RemainingCount = reader.GetInt32();
+    content.Utilisation = reader.GetFloat();
+    const std::int32_t boardCount = reader.GetInt32();
+    if (!reader.Ok()) {
+        error = "the header is incomplete";
+        return false;
+    }
+    if (boardCount < 1) {
+        error = "the pattern has no boards";
+        return false;
+    }
+    if (!DecodeBoards(reader, boardCount, content.Boards, error))
+        return false;
+    content.Trim = reader.GetDouble();
+    content.Material = reader.GetUtf16Field(kMaterialUnits);
+    const std::int32_t layerCount = reader.GetInt32();
+    if (!reader.Ok()) {
+        error = "the file ends before its layers";
+        return false;
+    }
+    if (!DecodeLayers(reader, layerCount, CountFinishedParts(content.Boards), content.Layers,
+                      error))
+        return false;
+    // Nothing follows the layers: more bytes mean the counts do not describe this file.
+    if (reader.Remaining() != 0) {
+        error = "the counts do not match the file length";
+        return false;
+    }
+    return true;
+}
+
+PatternNames NamesFromPatternPath(const std::filesystem::path& path) {
+    const std::string fileName = path.filename().string();
+    return PatternNames{path.parent_path().filename().string(),
+                        fileName.substr(0, fileName.rfind('.'))};
+}
+
+int ReadPatternFile(const std::filesystem::path& path, PatternModel& model, std::string* error) {
+    std::string bytes;
+    PatternFileContent content;
+    std::string reason;
+    if (!files::ReadWholeFile(path, bytes))
+        reason = "cannot be opened";
+    else if (!DecodePatternFile(bytes, content, reason) && reason.empty())
+        reason = "is damaged";
+    if (!reason.empty()) {
+        if (error)
+            *error = "Pattern file " + path.string() + ": " + reason;
+        return 0;
+    }
+
+    model.Clear();
+    model.ResetUndo();
+    model.RemainingCount = content.RemainingCount;
+    model.Trim = content.Trim;
+    model.Material = std::move(content.Material);
+    content.CurrentBoard = static_cast<std::int32_t>(content.Boards.size()) - 1;
+    model.LoadSnapshot(std::move(content));
+    model.Modified = 0;
+    model.PushUndoState();
+    return 1;
+}
+
+int WritePatternFile(const std::filesystem::path& path, PatternModel& model) {
+    if (!model.Modified)
+        return 1;
+    if (!files::ReplaceFile(path, EncodePatternFile(model)))
+        return 0;
+    model.Modified = 0;
+    return 1;
+}
+
+int CreatePatternFile(const std::filesystem::path& path, PatternModel& model,
+                      const DefaultSettings& defaults) {
+    // Created without truncating: the old content is replaced only by a complete new file.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return 0;
+    ::close(fd);
+    model.Clear();
+    model.Init(defaults.DefaultBoardLength, defaults.DefaultBoardWidth, defaults.BladeThickness,
+               kNewPatternThickness, 0, kNewPatternMaterial, 1, 1);
+    WritePatternFile(path, model);
+    return 1;
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The binary pattern file (".ncp"): sheet values, the board records, trim, material and the
+// label layers. The document's ReadPattern, CreatePattern and WritePattern call these on its own
+// model and path and keep the names they give.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "kerfpilot/pattern/patternmodel.h"
+
+constexpr std::int32_t kPatternFileMagic = 0x514D5800;
+constexpr std::size_t kRemainingCountOffset = 40;  // patched in place by the cutting screen
+constexpr std::size_t kMaterialUnits = 32;
+
+// What the file holds beyond a snapshot; its CurrentBoard is not stored.
+struct PatternFileContent : PatternSnapshot {
+    std::int32_t RemainingCount = 0;
+    double Trim = 0.0;
+    std::string Material;
+};
+
+// The file's bytes; clears the current board's preview cut, cuts Material to what the file
+// keeps and sets LayerCount, as writing the file does.
+std::string EncodePatternFile(PatternModel& model);
+// False with the reason in error when the bytes are not a whole, consistent pattern file.
+bool DecodePatternFile(std::string_view bytes, PatternFileContent& content, std::string& error);
+
+// The plan (the folder holding the file) and the pattern (the file name up to its last '.').
+struct PatternNames {
+    std::string PlanName;
+    std::string PatternName;
+};
+PatternNames NamesFromPatternPath(const std::filesystem::path& path);
+
+// Reads the file into the model and pushes its first undo state; 0 with the model unchanged
+// when the file cannot be read or is not a sound pattern file (the reason in error).
+int ReadPatternFile(const std::filesystem::path& path, PatternModel& model,
+                    std::string* error = nullptr);
+// Writes a modified model to the file, which stays intact when the write fails; 1 also when
+// there was nothing to write. Modified is cleared only by a successful write.
+int WritePatternFile(const std::filesystem::path& path, PatternModel& model);
+// Makes a new pattern of the default sheet in the model and writes it to the file; 0, with the
+// model unchanged, when the file cannot be created. Should the write itself fail, the model stays
+// Modified and the next WritePatternFile tries again.
+int CreatePatternFile(const std::filesystem::path& path, PatternModel& model,
+                      const DefaultSettings& defaults = StationDefaults());

@@ -1,0 +1,215 @@
+// The undo/redo store: whole states appended to one file in the temporary folder, found again
+// through their offsets.
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/text/files.h"
+#include "kerfpilot/pattern/patternmodel.h"
+#include "kerfpilot/pattern/recordcodec.h"
+
+namespace {
+
+constexpr char kUndoFileName[] = "patternundoredo.tmp";
+
+// Opens the store for this model alone: the lock is taken before anything is truncated, so a
+// second model never empties the owner's history. A file that is not our own regular file (a
+// link or another user's file in a shared temporary folder) is not used.
+int OpenOwnedStore(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    struct stat status {};
+    const bool usable = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+                        status.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                        ::ftruncate(fd, 0) == 0;
+    if (!usable) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+void EncodeSheetValues(const PatternModel& model, ByteWriter& writer) {
+    writer.PutDouble(model.SheetLength);
+    writer.PutDouble(model.SheetWidth);
+    writer.PutDouble(model.Thickness);
+    writer.PutDouble(model.Kerf);
+    writer.PutInt32(model.PlannedCount);
+}
+
+void DecodeSheetValues(ByteReader& reader, PatternSnapshot& snapshot) {
+    snapshot.SheetLength = reader.GetDouble();
+    snapshot.SheetWidth = reader.GetDouble();
+    snapshot.Thickness = reader.GetDouble();
+    snapshot.Kerf = reader.GetDouble();
+    snapshot.PlannedCount = reader.GetInt32();
+}
+
+std::string EncodeSnapshot(PatternModel& model) {
+    model.LayerCount = static_cast<std::int32_t>(model.Layers.size());
+    const int partCount = CountFinishedParts(model.Boards);
+    std::string bytes;
+    bytes.reserve(52 + kBoardRecordSize * model.Boards.size() +
+                  model.Layers.size() * LayerBlockSize(partCount));
+    ByteWriter writer(bytes);
+    EncodeSheetValues(model, writer);
+    writer.PutFloat(model.Utilisation);
+    writer.PutInt32(static_cast<std::int32_t>(model.Boards.size()));
+    EncodeBoards(model.Boards, writer);
+    writer.PutInt32(model.CurrentBoard);
+    writer.PutInt32(model.LayerCount);
+    EncodeLayers(model.Layers, partCount, writer);
+    return bytes;
+}
+
+bool DecodeSnapshot(std::string_view bytes, PatternSnapshot& snapshot) {
+    ByteReader reader(bytes);
+    DecodeSheetValues(reader, snapshot);
+    snapshot.Utilisation = reader.GetFloat();
+    std::string error;
+    if (!DecodeBoards(reader, reader.GetInt32(), snapshot.Boards, error))
+        return false;
+    snapshot.CurrentBoard = reader.GetInt32();
+    const std::int32_t layerCount = reader.GetInt32();
+    return reader.Ok() &&
+           DecodeLayers(reader, layerCount, CountFinishedParts(snapshot.Boards), snapshot.Layers,
+                        error) &&
+           reader.Ok();
+}
+
+PatternModel::~PatternModel() {
+    if (UndoFile >= 0)
+        ::close(UndoFile);
+}
+
+int PatternModel::OpenUndoFile() {
+    if (UndoFile >= 0)
+        ::close(UndoFile);
+    std::error_code error;
+    UndoPath = std::filesystem::temp_directory_path(error) / kUndoFileName;
+    UndoFile = error ? -1 : OpenOwnedStore(UndoPath);
+    UndoOpen = UndoFile >= 0 ? 1 : 0;
+    UndoIndex = -1;
+    UndoCount = 0;
+    UndoOffsets.clear();
+    UndoState = 0;
+    return UndoOpen;
+}
+
+int PatternModel::ResetUndo() {
+    if (UndoOpen) {
+        UndoIndex = -1;
+        UndoCount = 0;
+        UndoOffsets.clear();
+        UndoState = 0;
+    }
+    return UndoRedoState();
+}
+
+int PatternModel::UndoRedoState() {
+    const bool consistent = UndoOpen && !UndoOffsets.empty() && UndoCount > 1 &&
+                            UndoCount == std::ssize(UndoOffsets) && UndoIndex >= 0 &&
+                            UndoIndex < UndoCount;
+    if (!consistent)
+        UndoState = 0;
+    else if (UndoIndex == UndoCount - 1)
+        UndoState = 1;
+    else if (UndoIndex == 0)
+        UndoState = 2;
+    else
+        UndoState = 3;
+    return UndoState;
+}
+
+int PatternModel::PushUndoState() {
+    if (UndoIndex >= UndoCount)
+        return 0;
+    if (UndoOpen) {
+        if (UndoIndex < 0) {
+            UndoOffsets.clear();
+        } else if (UndoIndex < UndoCount - 1) {
+            // States ahead of the current one were left by undo: a new edit discards them. A
+            // failed cut only leaves unused bytes before the new state.
+            [[maybe_unused]] const int cut = ::ftruncate(UndoFile, UndoOffsets[UndoIndex + 1]);
+            UndoOffsets.resize(UndoIndex + 1);
+        }
+        const off_t end = ::lseek(UndoFile, 0, SEEK_END);
+        if (end >= 0 && WriteState())
+            UndoOffsets.push_back(end);
+        UndoCount = static_cast<std::int32_t>(UndoOffsets.size());
+        UndoIndex = UndoCount - 1;
+    }
+    return UndoRedoState();
+}
+
+int PatternModel::WriteState() {
+    if (!UndoOpen)
+        return 0;
+    const off_t start = ::lseek(UndoFile, 0, SEEK_CUR);
+    if (start < 0)
+        return 0;
+    if (!files::WriteAll(UndoFile, EncodeSnapshot(*this))) {
+        // A half-written state would be read back as the next one's start.
+        if (::ftruncate(UndoFile, start) != 0 || ::lseek(UndoFile, start, SEEK_SET) < 0)
+            UndoOpen = 0;
+        return 0;
+    }
+    return UndoOpen;
+}
+
+int PatternModel::StepUndo(int step) {
+    const int target = UndoIndex + step;
+    if (target < 0 || target >= std::ssize(UndoOffsets))
+        return 0;
+    const std::int64_t start = UndoOffsets[target];
+    std::int64_t end = 0;
+    if (target + 1 < UndoCount) {
+        end = UndoOffsets[target + 1];
+    } else {
+        struct stat status {};
+        if (::fstat(UndoFile, &status) != 0)
+            return 0;
+        end = status.st_size;
+    }
+    std::string bytes;
+    PatternSnapshot snapshot;
+    if (end < start || !files::ReadAt(UndoFile, start, static_cast<std::size_t>(end - start), bytes) ||
+        !DecodeSnapshot(bytes, snapshot))
+        return 0;  // the pattern stays as it is rather than being lost to a damaged state
+
+    UndoIndex = target;
+    Clear();
+    LoadSnapshot(std::move(snapshot));
+    return UndoRedoState();
+}
+
+void PatternModel::LoadSnapshot(PatternSnapshot&& snapshot) {
+    SheetLength = snapshot.SheetLength;
+    SheetWidth = snapshot.SheetWidth;
+    Thickness = snapshot.Thickness;
+    Kerf = snapshot.Kerf;
+    PlannedCount = snapshot.PlannedCount;
+    Utilisation = snapshot.Utilisation;
+    Boards = std::move(snapshot.Boards);
+    SyncBoardCount();
+    CurrentBoard = snapshot.CurrentBoard;
+    Layers = std::move(snapshot.Layers);
+    LayerCount = static_cast<std::int32_t>(Layers.size());
+}
+
+int PatternModel::Undo() {
+    if (UndoState != 1 && UndoState != 3)
+        return 0;
+    return StepUndo(-1);
+}
+
+int PatternModel::Redo() {
+    if (UndoState != 2 && UndoState != 3)
+        return 0;
+    return StepUndo(+1);
+}

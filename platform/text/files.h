@@ -1,0 +1,23 @@
+#pragma once
+// Small file helpers on descriptors: whole reads and writes, and a save that never leaves a
+// half-written file in place of a good one.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace files {
+
+bool WriteAll(int fd, std::string_view bytes);
+// Reads size bytes at offset; false when they are not all there.
+bool ReadAt(int fd, std::int64_t offset, std::size_t size, std::string& bytes);
+// The whole file; false when it cannot be opened or read.
+bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes);
+// Writes the bytes to a new file beside path, then renames it over path; on failure the file
+// at path is as it was.
+bool ReplaceFile(const std::filesystem::path& path, std::string_view bytes);
+// Copies the file over another in the same manner; false when either step fails.
+bool CopyFileReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
+
+}  // namespace files
