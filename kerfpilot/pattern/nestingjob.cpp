@@ -1,0 +1,301 @@
+#include "kerfpilot/pattern/nestingjob.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "kerfpilot/pattern/nestinggeometry.h"
+#include "kerfpilot/pattern/recordcodec.h"
+#include "platform/text/numbers.h"
+
+namespace {
+
+constexpr double kSameSize = 0.01;  // mm within which two pending boards are the same size
+constexpr int kAutoNameDigits = 6;
+constexpr int kSettleSteps = 4;  // parts by which a row's grid count can differ from millimetres
+
+std::string NormalisedName(std::string_view name) {
+    constexpr std::string_view kSpace = " \t\r\n\v\f";
+    const auto first = name.find_first_not_of(kSpace);
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = name.find_last_not_of(kSpace);
+    std::string upper(name.substr(first, last - first + 1));
+    for (char& c : upper) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+    return TruncateToUtf16Units(upper, kPendingNameUnits);
+}
+
+bool SameSize(double length, double width, const PendingBoard& entry) {
+    return std::fabs(entry.Length - length) < kSameSize &&
+           std::fabs(entry.Width - width) < kSameSize;
+}
+
+std::int32_t SaturatedSum(std::int32_t a, std::int32_t b) {
+    const std::int64_t sum = std::int64_t{a} + b;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        sum, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+std::string AutoName(int number) {
+    std::string digits = std::to_string(number);
+    if (digits.size() < kAutoNameDigits)
+        digits.insert(0, kAutoNameDigits - digits.size(), '0');
+    return digits;
+}
+
+}  // namespace
+
+NestingJob::NestingJob(const DefaultSettings& defaults)
+    : SheetLength(defaults.DefaultBoardLength),
+      SheetWidth(defaults.DefaultBoardWidth),
+      UsableLength(SheetLength),
+      UsableWidth(SheetWidth),
+      SheetArea(UsableLength * UsableWidth),
+      Kerf(defaults.BladeThickness) {
+    Reset();
+}
+
+bool NestingJob::Init(double sheetLength, double sheetWidth, double kerf, double secondTrim,
+                      double trim) {
+    if (!(kerf >= 0.0) || !(secondTrim >= 0.0) || !(trim >= 0.0))
+        return false;
+    SheetLength = UsableLength = sheetLength;
+    SheetWidth = UsableWidth = sheetWidth;
+    Kerf = kerf;
+    SecondTrim = secondTrim;
+    Trim = trim;
+    SheetArea = sheetLength * sheetWidth;
+    Reset();
+    return true;
+}
+
+PatternBoard NestingJob::MakeRootBoard() const {
+    PatternBoard root;
+    root.Code.clear();
+    root.Length = SheetLength;
+    root.Width = SheetWidth;
+    root.UsableLength = UsableLength;
+    root.UsableWidth = UsableWidth;
+    return root;
+}
+
+void NestingJob::Reset() {
+    Boards.assign(1, MakeRootBoard());
+    BoardCount = 1;
+    UsedArea = 0.0f;
+    RepeatCount = 1;
+}
+
+void NestingJob::ResetPending() {
+    Pending.clear();
+    SheetArea = UsableLength * UsableWidth;
+}
+
+void NestingJob::InsertInPendingOrder(PendingBoard board) {
+    const double area = board.Area();
+    const auto smaller =
+        std::find_if(Pending.begin(), Pending.end(),
+                     [area](const PendingBoard& entry) { return entry.Area() < area; });
+    Pending.insert(smaller, std::move(board));
+}
+
+int NestingJob::AddPending(PendingBoard board) {
+    board.Name = NormalisedName(board.Name);
+    if (board.Name.empty())
+        board.Name = "NONE";
+    for (auto entry = Pending.begin(); entry != Pending.end(); ++entry) {
+        entry->Name = NormalisedName(entry->Name);
+        if (entry->Name != board.Name || !SameSize(board.Length, board.Width, *entry))
+            continue;
+        entry->Quantity = SaturatedSum(entry->Quantity, board.Quantity);
+        if (entry->Quantity < 1)
+            Pending.erase(entry);
+        return 0;
+    }
+    if (board.Name == "NONE") {
+        const auto taken = [this](const std::string& name) {
+            return std::any_of(Pending.begin(), Pending.end(),
+                               [&name](const PendingBoard& entry) { return entry.Name == name; });
+        };
+        int number = 1;
+        board.Name = AutoName(number);
+        while (taken(board.Name))
+            board.Name = AutoName(++number);
+    }
+    InsertInPendingOrder(std::move(board));
+    return 1;
+}
+
+int NestingJob::AddRemnant(PendingBoard board, bool keepGrain) {
+    for (PendingBoard& entry : Pending) {
+        if (SameSize(board.Length, board.Width, entry) ||
+            (!keepGrain && SameSize(board.Width, board.Length, entry))) {
+            entry.Quantity = SaturatedSum(entry.Quantity, board.Quantity);
+            return 1;
+        }
+    }
+    board.Name = NestedSizeName(board.Length, board.Width);
+    InsertInPendingOrder(std::move(board));
+    return 1;
+}
+
+int NestingJob::CheckFitsSheet(const PendingBoard& board) const {
+    return CheckFitsSheetRotated(board, true);
+}
+
+int NestingJob::CheckFitsSheetRotated(const PendingBoard& board, bool keepGrain) const {
+    const std::int64_t length = ToGrid(board.Length);
+    const std::int64_t width = ToGrid(board.Width);
+    if (board.Quantity <= 0 || length <= 0 || width <= 0)
+        return 1;
+    const std::int64_t roomLength = ToGrid(UsableLength - Trim);
+    const std::int64_t roomWidth = ToGrid(UsableWidth - Trim);
+    const bool fitsAsGiven = length <= roomLength && width <= roomWidth;
+    const bool fitsTurned = length <= roomWidth && width <= roomLength;
+    return fitsAsGiven || (!keepGrain && fitsTurned) ? 0 : 1;
+}
+
+std::int64_t NestingJob::ToGrid(double mm) {
+    // Saturates at 100 km, far beyond any sheet, so that the row arithmetic on tenths stays
+    // within 64 bits for any repeat count.
+    constexpr double kLimit = 1e8;
+    if (std::isnan(mm))
+        return 0;
+    return static_cast<std::int64_t>((std::clamp(mm, -kLimit, kLimit) + 0.0001) * 10.0);
+}
+
+std::int64_t NestingJob::RowTenths(double side, std::int64_t count) const {
+    // The grid of the row's total: rounding each part down would let a long row of parts finer
+    // than a tenth run past its board.
+    const double parts = static_cast<double>(count);
+    return ToGrid(parts * side + (parts - 1.0) * Kerf);
+}
+
+int NestingJob::AddCutToRegion(int region, double distance, int kind, int count) {
+    if (!HasBoard(region) || count <= 0 || kind < LengthCut || kind > WidthTrim)
+        return 0;
+    PatternBoard& board = Boards[region];
+    const int used = std::clamp(board.CutCount, 0, kMaxCutEntries);
+    CutItem* sameKind = nullptr;
+    for (int i = used - 1; i >= 0 && !sameKind; --i) {
+        if (board.Cuts[i].Kind == kind)
+            sameKind = &board.Cuts[i];
+    }
+    const bool merges = sameKind && ToGrid(sameKind->Distance) == ToGrid(distance);
+    if (!merges && used >= kMaxCutEntries)
+        return 0;
+
+    const Axis axis = AxisOfKind(kind);
+    double& usable = Usable(board, axis);
+    if (IsTrim(kind)) {
+        const auto along = UsedCuts(board);
+        const bool hasEntryAlong =
+            std::any_of(along.begin(), along.end(),
+                        [axis](const CutItem& cut) { return AxisOfKind(cut.Kind) == axis; });
+        if (hasEntryAlong || ToGrid(usable) < ToGrid(distance))
+            return 0;
+        usable = Extent(board, axis) - distance;
+        (axis == Axis::Length ? board.LengthTrim : board.WidthTrim) = distance;
+    } else {
+        const std::int64_t free = ToGrid(usable);
+        const std::int64_t need = RowTenths(distance, count);
+        if (free < need)
+            return 0;
+        // The kerf after the last piece may fall beyond the board's end.
+        usable = free == need ? 0.0 : std::max(0.0, usable - count * (distance + Kerf));
+    }
+
+    if (merges) {
+        sameKind->Count = SaturatedSum(sameKind->Count, count);
+    } else {
+        board.Cuts[used] = CutItem{kind, count, distance};
+        board.CutCount = used + 1;
+    }
+    return board.CutCount;
+}
+
+int NestingJob::InsertPieces(int region, double size, int kind, int count,
+                             const std::string& name) {
+    if (!HasBoard(region) || count <= 0 || (kind != LengthCut && kind != WidthCut))
+        return 0;
+    const PatternBoard& parent = Boards[region];
+    const Axis axis = AxisOfKind(kind);
+    // The row ends where the board's entries end: its free part may be used up by the row alone
+    // or with the kerf after it, so the usable size no longer tells where the row began.
+    const double first = CutsEnd(parent, axis) - count * (size + Kerf);
+
+    PatternBoard part = MakeFreshBoard(parent.X, parent.Y, parent.Length, parent.Width);
+    part.Code = TruncateToUtf16Units(name, kBoardCodeUnits - 1);
+    part.Parent = region;
+    part.UsableLength = part.UsableWidth = 0.0;
+    Extent(part, axis) = size;
+    // Each part goes directly after the region, so they stand in reverse order of position.
+    std::vector<PatternBoard> parts(static_cast<std::size_t>(count), part);
+    for (int i = 0; i < count; ++i)
+        Origin(parts[i], axis) = first + (count - 1 - i) * (size + Kerf);
+    InsertChildBoards(Boards, region, parts);
+    BoardCount = static_cast<std::int32_t>(Boards.size());
+    return 0;
+}
+
+double NestingJob::CutsEnd(const PatternBoard& board, Axis axis) const {
+    double end = Origin(board, axis);
+    for (const CutItem& cut : UsedCuts(board)) {
+        if (IsTrim(cut.Kind) && AxisOfKind(cut.Kind) == axis)
+            end += cut.Distance;
+        else if (cut.Kind == CutKindAlong(axis))
+            end += cut.Count * (cut.Distance + Kerf);
+    }
+    return end;
+}
+
+int NestingJob::ShiftParentIndices(int index) {
+    if (!HasBoard(index))
+        return 0;
+    for (std::size_t i = index + 1; i < Boards.size(); ++i) {
+        if (Boards[i].Parent >= index)
+            ++Boards[i].Parent;
+    }
+    return 0;
+}
+
+int NestingJob::CountRow(double side, double room, std::int32_t quantity,
+                         NarrowEnd narrowEnd) const {
+    if (quantity <= 0 || ToGrid(side) <= 0 || !(side + Kerf > 0.0))
+        return 0;
+    // Estimated in millimetres, then settled on the grid within a part or two; never tried part by
+    // part up to the quantity.
+    const auto settle = [quantity](double estimate, auto isBelow) {
+        std::int64_t n =
+            static_cast<std::int64_t>(std::clamp(estimate, 0.0, static_cast<double>(quantity)));
+        for (int step = 0; step < kSettleSteps && n > 0 && !isBelow(n); ++step)
+            --n;
+        for (int step = 0; step < kSettleSteps && n < quantity && isBelow(n + 1); ++step)
+            ++n;
+        return n;
+    };
+    const std::int64_t roomTenths = ToGrid(room);
+    std::int64_t count = settle(std::floor((room + Kerf) / (side + Kerf)),
+                                [&](std::int64_t n) { return RowTenths(side, n) <= roomTenths; });
+    if (narrowEnd != NarrowEnd::None && side < MinRegion) {
+        // A narrow row goes on until less than MinRegion of the room is left, but never past
+        // what fits.
+        const std::int64_t bound = ToGrid(room - MinRegion);
+        const auto shortOfBound = [&](std::int64_t n) {
+            const std::int64_t tenths = RowTenths(side, n);
+            return narrowEnd == NarrowEnd::Passes ? tenths <= bound : tenths < bound;
+        };
+        // The first row that is not short of the bound.
+        const std::int64_t reaching =
+            1 + settle(std::floor((room - MinRegion + Kerf) / (side + Kerf)), shortOfBound);
+        count = std::min(count, reaching);
+    }
+    return static_cast<int>(std::min<std::int64_t>(count, quantity));
+}
+
+int NestingJob::CountFitting(double side, double room, std::int32_t quantity) const {
+    return CountRow(side, room, quantity, NarrowEnd::None);
+}

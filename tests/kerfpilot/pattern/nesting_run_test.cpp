@@ -1,0 +1,264 @@
+// Whole runs: the walk over the sheet, the selectors, the run results, and generated cutting
+// lists nested to the end and checked by the independent layout checker.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <string>
+
+#include "kerfpilot/pattern/nestingjob.h"
+#include "tests/kerfpilot/pattern/nesting_layoutcheck.h"
+
+namespace {
+
+class NestingRunTest : public ::testing::Test {
+protected:
+    NestingRunTest() { Init(800, 600, 4.8, 20); }
+
+    void Init(double length, double width, double kerf, double trim) {
+        ASSERT_TRUE(job.Init(length, width, kerf, trim, trim));
+    }
+
+    // A region under the sheet whose first entry is a cut of the given kind, and its index.
+    int AddCutRegion(double length, double width, int trimKind, int cutKind, double cut) {
+        PatternBoard region;
+        region.Parent = 0;
+        region.Length = region.UsableLength = length;
+        region.Width = region.UsableWidth = width;
+        job.Boards.push_back(region);
+        ++job.Boards[0].ChildCount;
+        job.BoardCount = static_cast<std::int32_t>(job.Boards.size());
+        const int index = job.BoardCount - 1;
+        EXPECT_GT(job.AddCutToRegion(index, 20, trimKind, 1), 0);
+        EXPECT_GT(job.AddCutToRegion(index, cut, cutKind, 1), 0);
+        return index;
+    }
+
+    NestingJob job;
+};
+
+TEST_F(NestingRunTest, AnEmptyListDoesNothing) {
+    EXPECT_EQ(job.RunOpt(), RunResult::NothingPending);
+    EXPECT_EQ(job.RunEopt(), RunResult::NothingPending);
+    ASSERT_EQ(job.Boards.size(), 1u);
+    EXPECT_EQ(job.Boards[0].Code, "");
+}
+
+TEST_F(NestingRunTest, ABoardLargerThanTheSheetIsNotPlaced) {
+    job.AddPending(MakePendingBoard(790, 300, 2));
+    EXPECT_EQ(job.RunOpt(), RunResult::NothingPlaced);
+    ASSERT_EQ(job.Boards.size(), 1u);
+    EXPECT_EQ(job.Boards[0].Code, "L800.0_W600.0");
+    EXPECT_EQ(job.Pending[0].Quantity, 2);
+
+    job.Reset();
+    job.AddPending(
+        MakePendingBoard(40000, 300, 1));  // far beyond the sheet, never mistaken for a fit
+    EXPECT_EQ(job.RunEopt(), RunResult::NothingPlaced);
+}
+
+TEST_F(NestingRunTest, OneBoardTypeFillsOneSheet) {
+    job.AddPending(MakePendingBoard(250, 180, 3));
+    EXPECT_EQ(job.RunOpt(), RunResult::AllPlaced);
+
+    const struct {
+        const char* code;
+        int parent;
+        double x, y, length, width;
+    } expected[] = {
+        {"", -1, 0, 0, 800, 600},
+        {"$L800.0_W395.2", 0, 0, 204.8, 800, 395.2},
+        {"NONE", 0, 0, 20, 800, 180},
+        {"$L15.6_W180.0", 2, 784.4, 20, 15.6, 180},
+        {"L250.0_W180.0", 2, 529.6, 20, 250, 180},
+        {"L250.0_W180.0", 2, 274.8, 20, 250, 180},
+        {"L250.0_W180.0", 2, 20, 20, 250, 180},
+    };
+    ASSERT_EQ(job.Boards.size(), std::size(expected));
+    EXPECT_EQ(job.BoardCount, 7);
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        const PatternBoard& board = job.Boards[i];
+        EXPECT_EQ(board.Code, expected[i].code);
+        EXPECT_EQ(board.Parent, expected[i].parent);
+        EXPECT_NEAR(board.X, expected[i].x, 1e-9);
+        EXPECT_NEAR(board.Y, expected[i].y, 1e-9);
+        EXPECT_NEAR(board.Length, expected[i].length, 1e-9);
+        EXPECT_NEAR(board.Width, expected[i].width, 1e-9);
+    }
+    // The sheet is cut across its width for the strip, the strip along its length for the parts.
+    EXPECT_EQ(job.Boards[0].Cuts[1].Kind, WidthCut);
+    EXPECT_EQ(job.Boards[2].Cuts[1].Kind, LengthCut);
+    EXPECT_EQ(job.Boards[2].Cuts[1].Count, 3);
+    EXPECT_FLOAT_EQ(job.UsedArea, 3 * 250 * 180 / 480000.0f);
+    EXPECT_EQ(job.RepeatCount, 1);
+    EXPECT_EQ(CheckNestedSheet(job.Boards, job.Kerf), std::vector<std::string>{});
+}
+
+TEST_F(NestingRunTest, RowsThatSpanACutRegionGoStraightIn) {
+    const int lengthCut = AddCutRegion(800, 300, LengthTrim, LengthCut, 200);  // 575.2 x 300 free
+    const struct {
+        double length, width;
+        int code;
+    } cases[] = {{400, 300, 6}, {300, 200, 5}, {300, 300, 5}, {400, 299.9, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        job.ClearPending();
+        job.AddPending(MakePendingBoard(c.length, c.width, 2));
+        int code = -1;
+        EXPECT_EQ(job.SelectPieceA(lengthCut, code), c.code < 0 ? -1 : 0);
+        if (c.code >= 0) {
+            EXPECT_EQ(code, c.code);
+        }
+    }
+    int code = -1;
+    job.ClearPending();
+    job.AddPending(MakePendingBoard(300, 200, 2));  // spans the region only turned
+    EXPECT_EQ(job.SelectPieceAE(lengthCut, code), -1);
+    EXPECT_EQ(job.SelectPieceA(0, code), -1);  // never the sheet
+
+    const int widthCut = AddCutRegion(300, 600, WidthTrim, WidthCut, 100);  // 300 x 475.2 free
+    job.ClearPending();
+    job.AddPending(MakePendingBoard(300, 300, 1));
+    EXPECT_EQ(job.SelectPieceA(widthCut, code), 0);
+    EXPECT_EQ(code, 4);
+}
+
+TEST_F(NestingRunTest, StraightRowsPreferTheSmallestRest) {
+    const int region = AddCutRegion(800, 300, LengthTrim, LengthCut, 200);  // 575.2 free
+    job.AddPending(MakePendingBoard(400, 300, 1, "A"));                     // rest 175.2
+    job.AddPending(MakePendingBoard(280, 300, 2, "B"));                     // 564.8: rest 10.4
+    int code = -1;
+    EXPECT_EQ(job.SelectPieceA(region, code), 1);
+    EXPECT_EQ(code, 6);
+}
+
+TEST_F(NestingRunTest, TheLongestBoardThatCannotTurnGoesFirst) {
+    Init(2420, 1420, 4.8, 20);  // 2400 x 1400 after the trim
+    job.AddPending(MakePendingBoard(1300, 700, 1));
+    job.AddPending(MakePendingBoard(1450, 300, 1));
+    int code = -1;
+    EXPECT_EQ(job.SelectPieceB(0, code), 1);
+    EXPECT_EQ(code, 0);
+
+    Init(1420, 2420, 4.8, 20);  // wider than long: only a turned board qualifies
+    EXPECT_EQ(job.SelectPieceB(0, code), 1);
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(job.SelectPieceBE(0, code), -1);
+
+    job.ClearPending();
+    EXPECT_EQ(job.SelectPieceB(0, code), -2);
+}
+
+TEST_F(NestingRunTest, ABoardThatFitsOnceAcrossButOftenAlongIsLaidAlong) {
+    job.AddPending(MakePendingBoard(1500, 1000, 2));
+    int code = -1;
+    Init(2420, 1420, 4.8, 20);  // 2400 x 1400: once along, once across
+    EXPECT_EQ(job.SelectPieceB(0, code), 0);
+    EXPECT_EQ(code, 0);
+    Init(3100, 1420, 4.8, 20);  // 3080 x 1400: twice along, once across
+    EXPECT_EQ(job.SelectPieceB(0, code), 0);
+    EXPECT_EQ(code, 2);
+}
+
+TEST_F(NestingRunTest, TheSmallestRestWinsAndTheEarlierBoardOnTies) {
+    job.AddPending(MakePendingBoard(300, 250, 2, "A"));  // rows of 250 across 580 leave 75.2
+    job.AddPending(MakePendingBoard(300, 250, 2, "B"));
+    job.AddPending(MakePendingBoard(200, 190, 3, "C"));  // three of 190 across 580: 0.4 left
+    int code = -1;
+    EXPECT_EQ(job.SelectPieceC(0, code), 2);
+    EXPECT_EQ(code, 0);
+    job.Pending.pop_back();
+    EXPECT_EQ(job.SelectPieceC(0, code), 0);
+
+    Init(50, 600, 4.8, 20);  // 30 long after the trim: below the minimum region
+    EXPECT_EQ(job.SelectPieceC(0, code), -1);
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(NestingRunTest, ARepeatedLayoutUsesUpTheList) {
+    job.AddRemnant(MakePendingBoard(370, 270, 8), true);  // four to a sheet
+    EXPECT_EQ(job.RunEopt(), RunResult::AllPlaced);
+    EXPECT_EQ(job.RepeatCount, 2);
+
+    job.Reset();
+    job.AddRemnant(MakePendingBoard(270, 370, 8), false);
+    EXPECT_EQ(job.RunOpt(), RunResult::AllPlaced);
+    EXPECT_EQ(job.RepeatCount, 2);
+}
+
+TEST_F(NestingRunTest, NestingEndsWhenASheetTakesNothing) {
+    job.AddPending(MakePendingBoard(300, 200, 3));
+    job.AddPending(MakePendingBoard(790, 590, 1));  // never fits the sheet less its trim
+    const NestingTally tally = NestEverything(job, RunKind::Opt);
+    EXPECT_EQ(tally.LastResult, RunResult::NothingPlaced);
+    EXPECT_EQ(tally.Layouts, 1);
+    EXPECT_EQ(tally.Faults, std::vector<std::string>{});
+    ASSERT_EQ(job.GetPendingCount(), 1);
+    EXPECT_EQ(job.Pending[0].Width, 590.0);
+}
+
+// Cutting lists of random sizes in whole tenths and random quantities, nested to the end.
+struct GeneratedList {
+    double kerf;
+    double trim;
+    bool keepGrain;
+    bool asImport;  // added as the cutting-list import adds them, else as by ADD
+};
+
+class NestingGeneratedTest : public ::testing::TestWithParam<GeneratedList> {};
+
+TEST_P(NestingGeneratedTest, EveryLayoutIsSoundAndEveryPartIsCut) {
+    const GeneratedList list = GetParam();
+    for (unsigned seed = 1; seed <= 25; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        std::uniform_int_distribution<int> lengthTenths(200, 16000);
+        std::uniform_int_distribution<int> widthTenths(150, 9000);
+        std::uniform_int_distribution<int> quantity(1, 12);
+        std::uniform_int_distribution<int> types(1, 30);
+
+        NestingJob job;
+        ASSERT_TRUE(job.Init(2440, 1220, list.kerf, list.trim, list.trim));
+        std::map<PartSize, std::int64_t> wanted;
+        for (int t = types(random); t > 0; --t) {
+            const PendingBoard board = MakePendingBoard(
+                lengthTenths(random) / 10.0, widthTenths(random) / 10.0, quantity(random));
+            const bool fits = list.asImport ? job.CheckFitsSheetRotated(board, list.keepGrain) == 0
+                                            : job.CheckFitsSheet(board) == 0;
+            if (!fits)
+                continue;
+            if (list.asImport)
+                job.AddRemnant(board, list.keepGrain);
+            else
+                job.AddPending(board);
+            PartSize size = SizeInTenths(board.Length, board.Width);
+            if (!list.keepGrain && size.first < size.second)
+                std::swap(size.first, size.second);
+            wanted[size] += board.Quantity;
+        }
+
+        const NestingTally tally =
+            NestEverything(job, list.keepGrain ? RunKind::Eopt : RunKind::Opt);
+        EXPECT_EQ(tally.Faults, std::vector<std::string>{});
+        EXPECT_EQ(tally.LastResult, RunResult::AllPlaced);
+        std::map<PartSize, std::int64_t> cut;
+        for (const auto& [placed, count] : tally.Parts) {
+            PartSize size = placed;
+            if (!list.keepGrain && size.first < size.second)
+                std::swap(size.first, size.second);
+            cut[size] += count;
+        }
+        EXPECT_EQ(cut, wanted);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, NestingGeneratedTest,
+    ::testing::Values(GeneratedList{4.8, 20, false, true}, GeneratedList{4.8, 20, true, true},
+                      GeneratedList{4.8, 20, false, false}, GeneratedList{4.8, 20, true, false},
+                      GeneratedList{0, 0, false, true}, GeneratedList{0, 0, true, true}));
+
+}  // namespace
