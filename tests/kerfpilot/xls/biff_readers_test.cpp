@@ -1,0 +1,163 @@
+// Files the library writes are read by xlrd, and files that xlwt writes are opened, changed and
+// saved by the library: both are Debian's own readers and writers of the format.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "kerfpilot/xls/xlsworkbook.h"
+#include "platform/text/encoding.h"
+#include "platform/text/numbers.h"
+#include "tests/support/tempappfolder.h"
+
+namespace {
+
+// One line per sheet and per cell that holds a value: numbers with 17 digits, texts and names as
+// the hex of their UTF-8 bytes.
+constexpr const char* kXlrdDump = R"(
+import sys, xlrd
+book = xlrd.open_workbook(sys.argv[1])
+for sheet in book.sheets():
+    print("sheet", sheet.name.encode("utf-8").hex())
+    for r in range(sheet.nrows):
+        for c in range(sheet.ncols):
+            cell = sheet.cell(r, c)
+            if cell.ctype == xlrd.XL_CELL_NUMBER:
+                print(r, c, "n", "%.17g" % cell.value)
+            elif cell.ctype == xlrd.XL_CELL_TEXT:
+                print(r, c, "s", cell.value.encode("utf-8").hex())
+            elif cell.ctype not in (xlrd.XL_CELL_EMPTY, xlrd.XL_CELL_BLANK):
+                print(r, c, "other", cell.ctype)
+)";
+
+constexpr const char* kXlwtWrite = R"(
+import sys, xlwt
+book = xlwt.Workbook()
+first = book.add_sheet("Stock")
+first.write(0, 0, "code")
+first.write(0, 1, "length")
+first.write(0, 2, "note")
+for r in range(1, 400):
+    first.write(r, 0, "P-%05d" % r)
+    first.write(r, 1, r * 10)
+    first.write(r, 2, 12.34 if r % 2 else r / 7.0)
+    first.write(r, 3, "caf\u00e9 %d" % r)
+second = book.add_sheet("\u677f\u6750")
+second.write(0, 0, "\u4e2d\u6587\u5b57\u7b26")
+second.write(1, 1, -123456789)
+second.write(2, 2, 1e-7)
+second.write(3, 0, "x" * 9000)
+book.save(sys.argv[1])
+)";
+
+std::string Hex(std::string_view bytes) {
+    std::string hex;
+    for (char c : bytes) {
+        hex += text::FormatC("%02x", static_cast<unsigned char>(c));
+    }
+    return hex;
+}
+
+// The same dump as the script's, from the library's grids.
+std::string Dump(CXlsWorkbook& book) {
+    std::string dump;
+    for (int i = 0; i < book.SheetCount(); ++i) {
+        CXlsSheet& sheet = *book.SheetAt(i);
+        std::string name;
+        std::u16string wideName;
+        if (!sheet.GetName(name) && sheet.GetName(wideName)) {
+            name = text::Utf16ToUtf8(wideName);
+        }
+        dump += "sheet " + Hex(name) + "\n";
+        for (std::uint32_t r = 0; r < sheet.RowCount(); ++r) {
+            for (std::uint32_t c = 0; c < sheet.ColumnCount(); ++c) {
+                const CXlsCell& cell = *sheet.CellAt(r, c);
+                const std::string at = std::to_string(r) + " " + std::to_string(c);
+                if (cell.Type() == CXlsCell::kInt || cell.Type() == CXlsCell::kDouble) {
+                    dump += at + " n " + text::FormatC("%.17g", cell.GetDouble()) + "\n";
+                } else if (cell.Type() == CXlsCell::kText) {
+                    dump += at + " s " + Hex(cell.GetText()) + "\n";
+                } else if (cell.Type() == CXlsCell::kWideText) {
+                    dump += at + " s " + Hex(text::Utf16ToUtf8(cell.GetWideText())) + "\n";
+                }
+            }
+        }
+    }
+    return dump;
+}
+
+class XlsReadersTest : public ::testing::Test {
+protected:
+    // Runs a script with the system's Python; its output, or a failure.
+    std::string RunPython(const char* script, const std::filesystem::path& file) {
+        const auto scriptPath = folder.WriteFile("script.py", script);
+        const std::string command =
+            "/usr/bin/python3 '" + scriptPath.string() + "' '" + file.string() + "' 2>&1";
+        std::string output;
+        FILE* pipe = popen(command.c_str(), "r");
+        if (pipe == nullptr) {
+            ADD_FAILURE() << "cannot run " << command;
+            return output;
+        }
+        char buffer[4096];
+        while (std::size_t read = fread(buffer, 1, sizeof buffer, pipe)) {
+            output.append(buffer, read);
+        }
+        EXPECT_EQ(pclose(pipe), 0) << output;
+        return output;
+    }
+
+    TempAppFolder folder;
+};
+
+}  // namespace
+
+TEST_F(XlsReadersTest, XlrdReadsEveryCellTheLibraryWrites) {
+    CXlsWorkbook book;
+    book.CreateNew(2);
+    CXlsSheet& numbers = *book.SheetAt(0);
+    const double doubles[] = {4.5, 12.34, -0.25, 1e-5, 1234567.0, 3.14159, 1e300};
+    for (std::uint32_t r = 0; r < 70; ++r) {
+        numbers.CellAt(r, 0)->SetInt(static_cast<int>(r) - 35);
+        numbers.CellAt(r, 1)->SetInt(static_cast<int>(r) * 600000);
+        numbers.CellAt(r, 2)->SetDouble(doubles[r % 7]);
+        numbers.CellAt(r, 3)->SetDouble(r / 8.0);
+    }
+    numbers.CellAt(70, 5)->SetInt(-536870912);
+    numbers.CellAt(70, 6)->SetInt(2147483647);
+
+    CXlsSheet& texts = *book.SheetAt(1);
+    ASSERT_TRUE(texts.Rename(u"零件清单"));
+    for (std::uint32_t r = 0; r < 3000; ++r) {
+        texts.CellAt(r, 0)->SetText(text::FormatC("part-%04u", r));
+        texts.CellAt(r, 1)->SetWideText(text::Utf8ToUtf16(text::FormatC("板材 %u 号", r % 50)));
+        texts.CellAt(r, 2)->SetText(r % 3 == 0 ? "Größe" : "plain");
+    }
+    texts.CellAt(3000, 0)->SetText(std::string(20000, 'L'));
+    book.AddSheet("Empty");
+    const auto path = folder.Path() / "ours.xls";
+    ASSERT_TRUE(book.SaveAs(path.string()));
+    ASSERT_GT(book.globals.sst.DataSize(), 8224u);
+
+    EXPECT_EQ(RunPython(kXlrdDump, path), Dump(book));
+}
+
+TEST_F(XlsReadersTest, OpensChangesAndSavesWhatXlwtWrites) {
+    const auto path = folder.Path() / "xlwt.xls";
+    RunPython(kXlwtWrite, path);
+    const std::string before = RunPython(kXlrdDump, path);
+
+    CXlsWorkbook book;
+    ASSERT_TRUE(book.Open(path.string()));
+    EXPECT_EQ(Dump(book), before);
+    book.SheetAt(0)->CellAt(5, 1)->SetInt(99);
+    ASSERT_TRUE(book.Save());
+
+    std::string expected = before;
+    const std::string changed = "\n5 1 n 50\n";
+    const auto at = expected.find(changed);
+    ASSERT_NE(at, std::string::npos);
+    expected.replace(at, changed.size(), "\n5 1 n 99\n");
+    EXPECT_EQ(RunPython(kXlrdDump, path), expected);
+}
