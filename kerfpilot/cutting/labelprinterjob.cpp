@@ -1,0 +1,298 @@
+#include "kerfpilot/cutting/labelprinterjob.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string_view>
+
+#include "labelsmith/postekprinting.h"
+#include "platform/text/encoding.h"
+#include "platform/text/numbers.h"
+
+namespace {
+
+constexpr int kGapDots = 20;
+constexpr int kDarkness = 20;
+constexpr int kSpeed = 5;
+constexpr int kNarrowBar = 4;
+constexpr int kWideBar = 8;
+constexpr int kTextWeight = 400;
+constexpr std::size_t kMaxTextBytes = 127;
+
+// Far beyond any label; keeps the dots of a damaged layout and their differences within int.
+constexpr double kDotLimit = 1 << 24;
+
+// Truncated toward zero.
+int TruncateToInt(double value) {
+    if (!std::isfinite(value)) {
+        return 0;
+    }
+    return static_cast<int>(std::clamp(value, -kDotLimit, kDotLimit));
+}
+
+struct DotRect {
+    int X1, Y1, X2, Y2;
+    int W() const { return X2 - X1; }
+    int H() const { return Y2 - Y1; }
+};
+
+// Label pixels of the template to printer dots, in floating point so that no dot is lost.
+class DotScale {
+public:
+    explicit DotScale(const CPrintTemplate& layout)
+        : widthDots_(layout.Width / kMmPerDot),
+          heightDots_(layout.Height / kMmPerDot),
+          pixelWidth_(layout.LabelRectangle.Width()),
+          pixelHeight_(layout.LabelRectangle.Height()) {}
+
+    int WidthDots() const { return TruncateToInt(widthDots_); }
+    int HeightDots() const { return TruncateToInt(heightDots_); }
+    DotRect Of(const LabelRect& rect) const {
+        return {X(rect.Left), Y(rect.Top), X(rect.Right), Y(rect.Bottom)};
+    }
+
+private:
+    int X(int x) const { return TruncateToInt(x * widthDots_ / pixelWidth_); }
+    int Y(int y) const { return TruncateToInt(y * heightDots_ / pixelHeight_); }
+
+    double widthDots_;
+    double heightDots_;
+    int pixelWidth_;
+    int pixelHeight_;
+};
+
+struct TextPlacement {
+    int Direction = 0;
+    int X = 0;
+    int Y = 0;
+    int FontHeight = 0;
+    int Run = 0;  // the box's extent along the text
+};
+
+TextPlacement PlaceText(const CLabelItem& item, const DotRect& r) {
+    if (item.Rotation < 0 || item.Rotation > 3) {
+        return {};
+    }
+    const bool centred = (item.TextFormat & kTextCentred) != 0;
+    const bool upright = item.Rotation % 2 == 0;
+    return {item.Rotation + (centred ? 5 : 1), r.X1 + (centred && upright ? r.W() / 2 : 0),
+            r.Y1 + (centred && !upright ? r.H() / 2 : 0), upright ? r.H() : r.W(),
+            upright ? r.W() : r.H()};
+}
+
+struct BarcodePlacement {
+    int X = 0;
+    int Y = 0;
+    int Direction = 0;
+    int BarHeight = 0;
+};
+
+BarcodePlacement PlaceBarcode(const CLabelItem& item, const DotRect& r) {
+    const std::array<BarcodePlacement, 4> byRotation = {
+        BarcodePlacement{r.X1, r.Y1, 0, r.H()}, BarcodePlacement{r.X1, r.Y2, 3, r.W()},
+        BarcodePlacement{r.X2, r.Y2, 2, r.H()}, BarcodePlacement{r.X2, r.Y1, 1, r.W()}};
+    return item.Rotation >= 0 && item.Rotation <= 3 ? byRotation[item.Rotation]
+                                                    : BarcodePlacement{};
+}
+
+// The text in the printer's code page cut to at most maxBytes, never inside a double-byte
+// character.
+std::string PrinterTextOfAtMost(std::string_view utf8, std::size_t maxBytes) {
+    std::string bytes = ToPrinterText(utf8);
+    std::u16string kept = text::CodePageToUtf16(bytes);
+    while (bytes.size() > maxBytes && !kept.empty()) {
+        const bool pair = kept.size() > 1 && kept.back() >= 0xDC00 && kept.back() < 0xE000;
+        kept.resize(kept.size() - (pair ? 2 : 1));
+        bytes = text::Utf16ToCodePage(kept);
+    }
+    return bytes;
+}
+
+std::string DigitsOf(std::string_view data) {
+    std::string digits;
+    std::copy_if(data.begin(), data.end(), std::back_inserter(digits),
+                 [](char c) { return c >= '0' && c <= '9'; });
+    return digits;
+}
+
+// One label: the template's items filled with the values of one record.
+class RecordLabel {
+public:
+    RecordLabel(LabelPrinterSdk& sdk, const LabelOutputContext& context, const DotScale& scale,
+                std::vector<std::string> values)
+        : sdk_(sdk), context_(context), scale_(scale), values_(std::move(values)) {}
+
+    // Stops at the first drawing call that fails; the label prints with what was sent.
+    void SendItems() {
+        for (const CLabelItem& stored : context_.Template.Items) {
+            // Old files may hold a line drawn right to left or bottom to top.
+            CLabelItem item = context_.Template.ToLabelOrigin(stored);
+            item.Rect = item.Rect.Ordered();
+            if (SendItem(item, scale_.Of(item.Rect)) != 0) {
+                return;
+            }
+        }
+    }
+
+private:
+    int SendItem(const CLabelItem& item, const DotRect& r) {
+        switch (item.Kind) {
+            case ItemKind::HorizontalLine:
+            case ItemKind::VerticalLine:
+                return sdk_.DrawLineOr(r.X1, r.Y1, r.W(), r.H());
+            case ItemKind::Rectangle:
+                return SendRectangle(item.BorderWidth, r);
+            case ItemKind::StaticText:
+                return SendText(item, r, ToPrinterText(item.Text), ++textId_);
+            case ItemKind::DynamicText:
+                return SendDynamicText(item, r);
+            case ItemKind::Barcode:
+                return SendBarcode(item, r);
+            case ItemKind::Unset:
+                break;
+        }
+        return 0;
+    }
+
+    int SendRectangle(int b, const DotRect& r) {
+        int result = sdk_.DrawLineOr(r.X1, r.Y1, r.W(), b);
+        result = result ? result : sdk_.DrawLineOr(r.X2 - b, r.Y1, b, r.H());
+        result = result ? result : sdk_.DrawLineOr(r.X1, r.Y1, b, r.H());
+        return result ? result : sdk_.DrawLineOr(r.X1, r.Y2 - b, r.W(), b);
+    }
+
+    int SendText(const CLabelItem& item, const DotRect& r, const std::string& text, int id) {
+        const TextPlacement p = PlaceText(item, r);
+        return sdk_.DrawTextTrueTypeW(p.X, p.Y, p.FontHeight, 0, u"Arial", p.Direction, kTextWeight,
+                                      0, 0, 0, std::to_string(id), text);
+    }
+
+    // A bound text takes the record's next value; an empty text still uses up its id.
+    int SendDynamicText(const CLabelItem& item, const DotRect& r) {
+        const int id = ++textId_;
+        std::string text;
+        if (item.FieldIndex < 0) {
+            text = ToPrinterText(item.Text);
+        } else if (const std::string* value = NextValue()) {
+            text = PrinterTextOfAtMost(*value, TextLimit(item, r));
+        }
+        return text.empty() ? 0 : SendText(item, r, text, id);
+    }
+
+    // With truncation, about as many bytes as half-width characters fit the box.
+    std::size_t TextLimit(const CLabelItem& item, const DotRect& r) const {
+        const TextPlacement p = PlaceText(item, r);
+        if (context_.Settings.TruncateText == 0 || p.FontHeight <= 0) {
+            return kMaxTextBytes;
+        }
+        return std::min<std::size_t>(kMaxTextBytes, std::max(0, 2 * p.Run / p.FontHeight));
+    }
+
+    int SendBarcode(const CLabelItem& item, const DotRect& r) {
+        std::string data;
+        if (item.FieldIndex < 0) {
+            data = item.Text;
+        } else if (const std::string* value = NextValue()) {
+            data = *value;
+        }
+        if (context_.Settings.DigitsOnly != 0) {
+            data = DigitsOf(data);
+        }
+        if (data.empty()) {
+            return 0;
+        }
+        const BarcodePlacement p = PlaceBarcode(item, r);
+        return sdk_.DrawBarcode(p.X, p.Y, p.Direction, TypeCode(item.Symbology), kNarrowBar,
+                                kWideBar, p.BarHeight, static_cast<char>(item.DigitsFlag),
+                                ToPrinterText(data));
+    }
+
+    std::string TypeCode(int symbology) const {
+        const auto& codes = context_.PrinterCodes;
+        return symbology >= 0 && symbology < std::ssize(codes) ? codes[symbology] : "1";
+    }
+
+    const std::string* NextValue() {
+        return nextValue_ < values_.size() ? &values_[nextValue_++] : nullptr;
+    }
+
+    LabelPrinterSdk& sdk_;
+    const LabelOutputContext& context_;
+    const DotScale& scale_;
+    std::vector<std::string> values_;
+    std::size_t nextValue_ = 0;
+    int textId_ = 0;
+};
+
+bool SetUpLabel(LabelPrinterSdk& sdk, const DotScale& scale) {
+    return sdk.ClearBuffer() == 0 && sdk.SetLabelHeight(scale.HeightDots(), kGapDots) == 0 &&
+           sdk.SetLabelWidth(scale.WidthDots()) == 0 && sdk.SetDarkness(kDarkness) == 0 &&
+           sdk.SetPrintSpeed(kSpeed) == 0;
+}
+
+void Log(const LabelOutputContext& context, const std::string& line) {
+    if (context.Log) {
+        context.Log(line);
+    }
+}
+
+// The labels of the records on an open port; how many could not be set up.
+int PrintRecords(LabelPrinterSdk& sdk, const LabelOutputContext& context,
+                 const std::vector<std::string>& records) {
+    const DotScale scale(context.Template);
+    int skipped = 0;
+    for (const std::string& record : records) {
+        std::vector<std::string> values = RecordValues(record);
+        if (values.empty()) {
+            continue;
+        }
+        if (!SetUpLabel(sdk, scale)) {
+            ++skipped;
+            continue;
+        }
+        RecordLabel(sdk, context, scale, std::move(values)).SendItems();
+        sdk.PrintLabel(1, 1);
+    }
+    return skipped;
+}
+
+}  // namespace
+
+std::vector<std::string> RecordValues(const std::string& record) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (auto comma = record.find(','); comma != std::string::npos;
+         comma = record.find(',', start)) {
+        fields.push_back(record.substr(start, comma - start));
+        start = comma + 1;
+    }
+    if (start < record.size()) {
+        fields.push_back(record.substr(start));
+    }
+    if (!fields.empty()) {
+        fields.erase(fields.begin());
+    }
+    return fields;
+}
+
+int PrintLabelRecords(const LabelOutputContext& context, const std::vector<std::string>& records) {
+    if (context.Template.LabelRectangle.IsEmpty()) {
+        Log(context, "标签打印失败：标签模板的标签区域为空");
+        return 0;
+    }
+    const auto sdk = LoadLabelPrinterSdk(context.PrinterLibrary);
+    if (!sdk) {
+        Log(context, "标签打印失败：无法加载打印机库 " + context.PrinterLibrary.string());
+        return 1;
+    }
+    const std::string printerName = context.Settings.PrinterName;
+    if (sdk->OpenPort(ToPrinterText(printerName)) != 0 &&
+        sdk->OpenPort(kFallbackPrinterName) != 0) {
+        Log(context, "标签打印失败：打印机端口无法打开（" + printerName + "，" +
+                         kFallbackPrinterName + "）");
+    } else if (const int skipped = PrintRecords(*sdk, context, records); skipped > 0) {
+        Log(context, text::FormatC("标签打印失败：打印机设置出错，%d 张标签未打印", skipped));
+    }
+    sdk->ClosePort();
+    return 1;
+}

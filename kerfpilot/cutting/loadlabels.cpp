@@ -1,0 +1,194 @@
+#include "kerfpilot/cutting/loadlabels.h"
+
+#include <algorithm>
+#include <string_view>
+#include <system_error>
+
+#include "kerfpilot/cutting/labelprinterjob.h"
+#include "kerfpilot/pattern/patternboard.h"
+#include "kerfpilot/shell/stdiofileex.h"
+#include "platform/text/numbers.h"
+#include "platform/text/strings.h"
+
+namespace {
+
+constexpr char kLabelFileFolder[] = "QLprint";
+
+// The blank-separated entries after the "CODE:" or "SIZE:" head of a group's label text.
+std::vector<std::string> LabelTextEntries(std::string_view labelText) {
+    std::string_view rest = text::Trim(labelText);
+    const auto colon = rest.find(':');
+    rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
+    std::vector<std::string> entries;
+    while (!rest.empty()) {
+        const auto blank = rest.find(' ');
+        const std::string_view entry = rest.substr(0, blank);
+        if (!entry.empty()) {
+            entries.emplace_back(entry);
+        }
+        rest = blank == std::string_view::npos ? std::string_view{} : rest.substr(blank + 1);
+    }
+    return entries;
+}
+
+// A group's label text; none for a group the job does not hold.
+std::string_view GroupText(const std::vector<std::string>& texts, int group) {
+    return group >= 0 && group < std::ssize(texts) ? texts[group] : std::string_view{};
+}
+
+// "length<TAB>width" of each part the group cuts.
+std::vector<std::string> GroupSizes(const LoadLabelSource& source) {
+    std::vector<std::string> sizes =
+        LabelTextEntries(GroupText(source.Job.sizeTexts, source.Group));
+    for (std::string& size : sizes) {
+        std::replace(size.begin(), size.end(), ',', '\t');
+    }
+    return sizes;
+}
+
+// "code," of each labelled part the group cuts.
+std::vector<std::string> GroupCodes(const LoadLabelSource& source) {
+    std::vector<std::string> codes;
+    for (std::string& code : LabelTextEntries(GroupText(source.Job.codeTexts, source.Group))) {
+        if (code != kUnnamedBoardCode) {
+            codes.push_back(code + ',');
+        }
+    }
+    return codes;
+}
+
+void WriteHeader(CStdioFileEx& file, const LoadLabelSource& source) {
+    const int finished = source.PlannedQuantity - source.RemainingQuantity;
+    file.WriteString("Plan name\t" + source.PlanName + "\r\n");
+    file.WriteString("Partern\t\t" + source.PatternName + "\r\n");
+    file.WriteString(text::FormatC("Total number\t\t%d\r\n", source.PlannedQuantity));
+    file.WriteString(text::FormatC("Singel\t\t\t%d\r\n", source.Job.sheetsPerLoad));
+    file.WriteString(text::FormatC("Finished\t\t%d\r\n", finished));
+    file.WriteString(text::FormatC("Unfinished\t\t%d\r\n", source.RemainingQuantity));
+    file.WriteString("Cutting size\t\t\r\n");
+    file.WriteString("NO.\tLength\tWidth\t\r\n");
+}
+
+// Visits (sheet, item) pairs. Collated: sheet by sheet, all items each time; else item by item,
+// each for all sheets in a row.
+template <typename Visit>
+void InLoadOrder(int sheets, std::size_t items, bool collate, Visit visit) {
+    const std::size_t sheetCount = static_cast<std::size_t>(std::max(sheets, 0));
+    const std::size_t outer = collate ? sheetCount : items;
+    const std::size_t inner = collate ? items : sheetCount;
+    for (std::size_t i = 0; i < outer; ++i) {
+        for (std::size_t j = 0; j < inner; ++j) {
+            collate ? visit(i, j) : visit(j, i);
+        }
+    }
+}
+
+std::string SizeRows(const std::vector<std::string>& sizes, int sheets, bool collate) {
+    std::string rows;
+    InLoadOrder(sheets, sizes.size(), collate, [&](std::size_t, std::size_t size) {
+        rows += text::FormatC("%zu\t", size + 1) + sizes[size] + "\r\n";
+    });
+    return rows;
+}
+
+int WriteLabelTextFile(const LabelOutputContext& context, const LoadLabelSource& source) {
+    const std::vector<std::string> sizes = GroupSizes(source);
+    if (sizes.empty()) {
+        return 0;
+    }
+    const std::filesystem::path folder = context.ProgramFolder / kLabelFileFolder;
+    const std::filesystem::path path =
+        LabelTextFilePath(context.ProgramFolder, source.PatternName, source.Group);
+    // A pattern name never leads the file out of the label folder.
+    if (path.parent_path() != folder) {
+        return 0;
+    }
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    CStdioFileEx file;
+    const bool appending = file.Open(path, CStdioFileEx::kModeWrite | CStdioFileEx::kTypeText);
+    if (!appending && !file.Open(path, CStdioFileEx::kModeCreate | CStdioFileEx::kModeWrite |
+                                           CStdioFileEx::kTypeText)) {
+        return 0;
+    }
+    try {
+        if (appending) {
+            file.SeekToEnd();
+        } else {
+            WriteHeader(file, source);
+        }
+        file.WriteString(SizeRows(sizes, source.Job.sheetsPerLoad, context.Settings.Collate != 0));
+    } catch (const std::system_error&) {
+        return 0;
+    }
+    return 1;
+}
+
+// The label texts of the load that belong to the group's parts: one per part and sheet.
+std::vector<std::string> LoadRecords(const std::vector<std::string>& codes,
+                                     std::span<const LayerRecord> layers,
+                                     const std::vector<std::int32_t>& sheetLayers,
+                                     LoadSheets sheets, bool collate) {
+    std::vector<const LayerRecord*> sheetLayer;
+    for (int sheet = std::max(sheets.First, 0); sheet < sheets.End; ++sheet) {
+        const std::int32_t layer = sheet < std::ssize(sheetLayers) ? sheetLayers[sheet] : -1;
+        sheetLayer.push_back(layer >= 0 && layer < std::ssize(layers) ? &layers[layer] : nullptr);
+    }
+    std::vector<std::string> records;
+    const auto addRecordsOf = [&](std::size_t sheet, std::size_t code) {
+        if (sheetLayer[sheet] == nullptr) {
+            return;
+        }
+        for (const std::string& text : sheetLayer[sheet]->Entries) {
+            if (text.starts_with(codes[code])) {
+                records.push_back(text);
+            }
+        }
+    };
+    InLoadOrder(static_cast<int>(sheetLayer.size()), codes.size(), collate, addRecordsOf);
+    return records;
+}
+
+bool HasBoundItem(const CPrintTemplate& layout) {
+    return std::any_of(layout.Items.begin(), layout.Items.end(), [](const CLabelItem& item) {
+        return (item.Kind == ItemKind::DynamicText || item.Kind == ItemKind::Barcode) &&
+               item.FieldIndex >= 0;
+    });
+}
+
+int PrintOnLabelPrinter(const LabelOutputContext& context, const LoadLabelSource& source) {
+    if (!HasBoundItem(context.Template)) {
+        return 0;
+    }
+    const std::vector<std::string> codes = GroupCodes(source);
+    if (codes.empty()) {
+        return 0;
+    }
+    const LoadSheets sheets = source.Screen == LabelScreen::Simulation
+                                  ? CurrentLoadSheets(source.Job)
+                                  : context.CuttingLoad;
+    const std::vector<std::string> records = LoadRecords(
+        codes, source.Layers, source.Job.sheetLayers, sheets, context.Settings.Collate != 0);
+    return PrintLabelRecords(context, records);
+}
+
+}  // namespace
+
+std::filesystem::path LabelTextFilePath(const std::filesystem::path& programFolder,
+                                        const std::string& patternName, int group) {
+    return programFolder / kLabelFileFolder /
+           (patternName + text::FormatC("_Prn%d.txt", group + 1));
+}
+
+int PrintLoadLabels(const LabelOutputContext& context, const LoadLabelSource& source) {
+    if (context.Settings.PrintMode == PrintSettings::kNoLabels) {
+        return 0;
+    }
+    if (source.Screen == LabelScreen::Simulation && context.DownloadActive != 0) {
+        return 0;
+    }
+    if (context.Settings.PrintMode == PrintSettings::kLabelTextFiles) {
+        return WriteLabelTextFile(context, source);
+    }
+    return PrintOnLabelPrinter(context, source);
+}

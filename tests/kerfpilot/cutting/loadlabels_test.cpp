@@ -1,0 +1,367 @@
+// The label output of a load: label text files and labels printed through the real printer
+// library, read back from its trace.
+
+#include "kerfpilot/cutting/loadlabels.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "kerfpilot/cutting/labelprinterjob.h"
+#include "labelsmith/postekprinting.h"
+#include "platform/text/encoding.h"
+#include "tests/labelsmith/itemfixture.h"
+#include "tests/platform/postek/labelpicture.h"
+#include "tests/support/tempappfolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path PrinterLibrary() {
+    const char* programDir = std::getenv("KP_PROGRAM_DIR");
+    return fs::path(programDir ? programDir : ".") / kLabelPrinterLibraryName;
+}
+
+// A 60 x 40 mm label shown at 600 x 400 pixels (1.176 dots a pixel): a text and a Code 128 of
+// the record's values, a fixed text and a line.
+CPrintTemplate PartLabel() {
+    CPrintTemplate layout;
+    layout.LabelRectangle = {100, 50, 700, 450};
+    CLabelItem value = Item(ItemKind::DynamicText, {150, 70, 410, 110});
+    value.FieldIndex = 0;
+    layout.AddItem(value);
+    CLabelItem barcode = Item(ItemKind::Barcode, {150, 150, 550, 250});
+    barcode.FieldIndex = 1;
+    barcode.Symbology = 7;
+    barcode.DigitsFlag = kBarcodeDigitsShown;
+    layout.AddItem(barcode);
+    CLabelItem caption = Item(ItemKind::StaticText, {150, 300, 350, 340});
+    caption.Text = "件号";
+    layout.AddItem(caption);
+    layout.AddItem(Item(ItemKind::HorizontalLine, {100, 370, 700, 372}));
+    return layout;
+}
+
+std::string TextCall(int x, int y, int height, const std::string& id, const std::string& text) {
+    return "PTK_DrawTextTrueTypeW(" + std::to_string(x) + ", " + std::to_string(y) + ", " +
+           std::to_string(height) + ", 0, \"Arial\", 1, 400, 0, 0, 0, \"" + id + "\", \"" + text +
+           "\") = 0";
+}
+
+std::string BarcodeCall(const std::string& data) {
+    return "PTK_DrawBarcode(58, 117, 0, \"1\", 4, 8, 118, B, \"" + data + "\") = 0";
+}
+
+std::vector<std::string> CallsOf(const std::vector<std::string>& trace, const std::string& name) {
+    std::vector<std::string> calls;
+    std::copy_if(trace.begin(), trace.end(), std::back_inserter(calls),
+                 [&name](const std::string& line) { return line.starts_with(name + "("); });
+    return calls;
+}
+
+class LoadLabels : public ::testing::Test {
+protected:
+    LoadLabels() {
+        job_.codeTexts = {"CODE: 000101 NONE 000102"};
+        job_.sizeTexts = {"SIZE: 600.00,400.00 300.00,400.00"};
+        job_.sheetLayers = {0, 1};
+        job_.totalSheets = 2;
+        job_.remainingSheets = 2;
+        job_.sheetsPerLoad = 2;
+        layers_.resize(2);
+        layers_[0].Entries = {"000101,A1,111", "0001011,X,999", "000102,B2,222"};
+        layers_[1].Entries = {"000102,D4,444", "000101,C3,333"};
+    }
+
+    LabelOutputContext Context() {
+        return {settings_,     template_,
+                printerCodes_, downloadActive_,
+                cuttingLoad_,  folder_.Path(),
+                library_,      [this](const std::string& line) { log_.push_back(line); }};
+    }
+
+    LoadLabelSource Source(LabelScreen screen = LabelScreen::Simulation) {
+        return {screen, job_, 0, layers_, "计划一", "P1", 10, 4};
+    }
+
+    int Print(LabelScreen screen = LabelScreen::Simulation) {
+        return PrintLoadLabels(Context(), Source(screen));
+    }
+
+    std::vector<std::string> Trace() const { return TraceLines(out_); }
+
+    std::string LabelFile() const {
+        return ReadFileBytes(LabelTextFilePath(folder_.Path(), "P1", 0));
+    }
+
+    TempAppFolder folder_;
+    fs::path out_ = folder_.Path() / "postek";
+    PrinterOutput output_{out_};
+    PrintSettings settings_;
+    CPrintTemplate template_ = PartLabel();
+    std::vector<std::string> printerCodes_ = BuildPrinterCodeTable();
+    std::int32_t downloadActive_ = 0;
+    LoadSheets cuttingLoad_;
+    fs::path library_ = PrinterLibrary();
+    std::vector<std::string> log_;
+    CuttingJob job_;
+    std::vector<LayerRecord> layers_;
+};
+
+TEST_F(LoadLabels, TextFileHasTheHeaderAndOneRowPerSizeAndSheet) {
+    settings_.PrintMode = PrintSettings::kLabelTextFiles;
+    settings_.Collate = 0;
+    ASSERT_EQ(Print(), 1);
+    const std::string header =
+        "Plan name\t计划一\r\n"
+        "Partern\t\tP1\r\n"
+        "Total number\t\t10\r\n"
+        "Singel\t\t\t2\r\n"
+        "Finished\t\t6\r\n"
+        "Unfinished\t\t4\r\n"
+        "Cutting size\t\t\r\n"
+        "NO.\tLength\tWidth\t\r\n";
+    const std::string separateRows =
+        "1\t600.00\t400.00\r\n1\t600.00\t400.00\r\n2\t300.00\t400.00\r\n2\t300.00\t400.00\r\n";
+    EXPECT_EQ(LabelFile(), text::Utf8ToCodePage(header + separateRows));
+
+    // The next call for the pattern and group adds its rows below, without a header.
+    settings_.Collate = 1;
+    ASSERT_EQ(Print(), 1);
+    const std::string collatedRows =
+        "1\t600.00\t400.00\r\n2\t300.00\t400.00\r\n1\t600.00\t400.00\r\n2\t300.00\t400.00\r\n";
+    EXPECT_EQ(LabelFile(), text::Utf8ToCodePage(header + separateRows + collatedRows));
+    EXPECT_FALSE(fs::exists(out_));
+}
+
+TEST_F(LoadLabels, NothingToWriteOrPrint) {
+    const struct {
+        int mode;
+        std::string sizes;
+        std::string codes;
+    } cases[] = {
+        {PrintSettings::kNoLabels, job_.sizeTexts[0], job_.codeTexts[0]},
+        {PrintSettings::kLabelTextFiles, "SIZE:", job_.codeTexts[0]},
+        {PrintSettings::kLabelTextFiles, " SIZE:  ", job_.codeTexts[0]},
+        {PrintSettings::kLabelPrinter, job_.sizeTexts[0], "CODE: NONE"},
+        {PrintSettings::kLabelPrinter, job_.sizeTexts[0], "CODE:"},
+    };
+    for (const auto& c : cases) {
+        settings_.PrintMode = c.mode;
+        job_.sizeTexts = {c.sizes};
+        job_.codeTexts = {c.codes};
+        EXPECT_EQ(Print(), 0) << c.sizes << c.codes;
+    }
+    // A group the job does not hold has nothing either.
+    job_.sizeTexts.clear();
+    job_.codeTexts.clear();
+    for (int mode : {PrintSettings::kLabelTextFiles, PrintSettings::kLabelPrinter}) {
+        settings_.PrintMode = mode;
+        EXPECT_EQ(Print(), 0);
+    }
+    EXPECT_FALSE(fs::exists(folder_.Path() / "QLprint" / "P1_Prn1.txt"));
+    EXPECT_FALSE(fs::exists(out_));
+    EXPECT_TRUE(log_.empty());
+}
+
+TEST_F(LoadLabels, TemplateWithoutBoundItemPrintsNothing) {
+    for (CLabelItem& item : template_.Items) {
+        item.FieldIndex = -1;
+    }
+    EXPECT_EQ(Print(), 0);
+    EXPECT_FALSE(fs::exists(out_));
+}
+
+TEST_F(LoadLabels, APatternNameCannotLeadOutOfTheLabelFolder) {
+    settings_.PrintMode = PrintSettings::kLabelTextFiles;
+    LoadLabelSource source = Source();
+    source.PatternName = "../P1";
+    EXPECT_EQ(PrintLoadLabels(Context(), source), 0);
+    EXPECT_FALSE(fs::exists(folder_.Path() / "P1_Prn1.txt"));
+}
+
+TEST_F(LoadLabels, PrintsOneLabelPerPartAndSheetOfTheLoad) {
+    ASSERT_EQ(Print(), 1);
+    const std::vector<std::string> firstLabel = {
+        "OpenPort(\"\") = 3",
+        "OpenPort(\"POSTEK G-3106\") = 0",
+        "PTK_ClearBuffer() = 0",
+        "PTK_SetLabelHeight(470, 20) = 0",
+        "PTK_SetLabelWidth(705) = 0",
+        "PTK_SetDarkness(20) = 0",
+        "PTK_SetPrintSpeed(5) = 0",
+        TextCall(58, 23, 47, "1", "A1"),
+        BarcodeCall("111"),
+        TextCall(58, 294, 47, "2", "件号"),
+        "PTK_DrawLineOr(0, 376, 705, 2) = 0",
+    };
+    const auto trace = Trace();
+    ASSERT_GT(trace.size(), firstLabel.size());
+    EXPECT_EQ(std::vector<std::string>(trace.begin(), trace.begin() + firstLabel.size()),
+              firstLabel);
+    EXPECT_TRUE(trace[firstLabel.size()].starts_with("PTK_PrintLabel(1, 1) = 0"));
+    EXPECT_EQ(trace.back(), "ClosePort() = 0");
+    // Collated: sheet by sheet, the parts in the group's order; 0001011 is another part.
+    EXPECT_EQ(CallsOf(trace, "PTK_DrawBarcode"),
+              (std::vector<std::string>{BarcodeCall("111"), BarcodeCall("222"), BarcodeCall("333"),
+                                        BarcodeCall("444")}));
+    EXPECT_EQ(output_.Pictures().size(), 4u);
+    EXPECT_TRUE(log_.empty());
+}
+
+TEST_F(LoadLabels, UncollatedLabelsComePartByPart) {
+    settings_.Collate = 0;
+    ASSERT_EQ(Print(), 1);
+    EXPECT_EQ(CallsOf(Trace(), "PTK_DrawBarcode"),
+              (std::vector<std::string>{BarcodeCall("111"), BarcodeCall("333"), BarcodeCall("222"),
+                                        BarcodeCall("444")}));
+}
+
+TEST_F(LoadLabels, TheCuttingScreenPrintsTheLoadTheDocumentHolds) {
+    job_.remainingSheets = 1;  // would make the simulation's load sheet 1 alone
+    cuttingLoad_ = {0, 1};
+    ASSERT_EQ(Print(LabelScreen::Cutting), 1);
+    EXPECT_EQ(CallsOf(Trace(), "PTK_DrawBarcode"),
+              (std::vector<std::string>{BarcodeCall("111"), BarcodeCall("222")}));
+}
+
+TEST_F(LoadLabels, WhileDownloadingOnlyTheCuttingScreenPrints) {
+    downloadActive_ = 1;
+    for (int mode : {PrintSettings::kLabelPrinter, PrintSettings::kLabelTextFiles}) {
+        settings_.PrintMode = mode;
+        EXPECT_EQ(Print(LabelScreen::Simulation), 0);
+    }
+    EXPECT_FALSE(fs::exists(out_));
+    EXPECT_TRUE(LabelFile().empty());
+
+    settings_.PrintMode = PrintSettings::kLabelPrinter;
+    cuttingLoad_ = {0, 2};
+    EXPECT_EQ(Print(LabelScreen::Cutting), 1);
+    EXPECT_EQ(output_.Pictures().size(), 4u);
+}
+
+TEST_F(LoadLabels, ValuesGoToTheBoundItemsInTemplateOrder) {
+    struct Case {
+        std::string record;
+        bool digitsOnly;
+        std::vector<std::string> texts;     // texts with the id "1"
+        std::vector<std::string> barcodes;  // data sent
+    };
+    const Case cases[] = {
+        // An empty value uses up the text's id; the next value goes to the barcode.
+        {"000101,,AB-12", true, {}, {"12"}},
+        {"000101,,AB-12", false, {}, {"AB-12"}},
+        {"000101,Z9,AB", true, {TextCall(58, 23, 47, "1", "Z9")}, {}},
+        // A record without values gives no label; one value leaves the barcode without data.
+        {"000101,", true, {}, {}},
+        {"000101,Z9", true, {TextCall(58, 23, 47, "1", "Z9")}, {}},
+    };
+    job_.sheetLayers = {0};
+    job_.totalSheets = job_.remainingSheets = job_.sheetsPerLoad = 1;
+    for (const Case& c : cases) {
+        fs::remove_all(out_);
+        layers_[0].Entries = {c.record};
+        settings_.DigitsOnly = c.digitsOnly ? 1 : 0;
+        ASSERT_EQ(Print(), 1) << c.record;
+        const auto trace = Trace();
+        std::vector<std::string> barcodeData;
+        for (const std::string& call : CallsOf(trace, "PTK_DrawBarcode")) {
+            barcodeData.push_back(
+                call.substr(call.rfind(", \"") + 3, call.rfind("\")") - call.rfind(", \"") - 3));
+        }
+        auto texts = CallsOf(trace, "PTK_DrawTextTrueTypeW");
+        std::erase_if(texts,
+                      [](const std::string& call) { return call.find("件号") != call.npos; });
+        EXPECT_EQ(texts, c.texts) << c.record;
+        EXPECT_EQ(barcodeData, c.barcodes) << c.record;
+        const bool labelled = c.record != "000101,";
+        EXPECT_EQ(CallsOf(trace, "PTK_PrintLabel").size(), labelled ? 1u : 0u) << c.record;
+    }
+}
+
+TEST_F(LoadLabels, TruncationCutsWholeCharactersToTheBox) {
+    // A box of 312 x 41 dots keeps 2 x 312 / 41 = 15 bytes; a box without height is not cut.
+    template_.Items.clear();
+    CLabelItem box = Item(ItemKind::DynamicText, {100, 50, 366, 85});
+    box.FieldIndex = 0;
+    template_.AddItem(box);
+    CLabelItem flat = Item(ItemKind::DynamicText, {100, 50, 366, 50});
+    flat.FieldIndex = 1;
+    template_.AddItem(flat);
+    job_.sheetLayers = {0};
+    job_.totalSheets = job_.remainingSheets = job_.sheetsPerLoad = 1;
+    const std::string digits = "123456789012345678";
+    const std::string chinese = "一二三四五六七八";  // 16 bytes in the code page
+    layers_[0].Entries = {"000101," + digits + "," + digits, "000102," + chinese + ",x"};
+
+    ASSERT_EQ(Print(), 1);
+    EXPECT_EQ(CallsOf(Trace(), "PTK_DrawTextTrueTypeW"),
+              (std::vector<std::string>{
+                  TextCall(0, 0, 41, "1", "123456789012345"), TextCall(0, 0, 0, "2", digits),
+                  TextCall(0, 0, 41, "1", "一二三四五六七"), TextCall(0, 0, 0, "2", "x")}));
+
+    fs::remove_all(out_);
+    settings_.TruncateText = 0;
+    ASSERT_EQ(Print(), 1);
+    const auto texts = CallsOf(Trace(), "PTK_DrawTextTrueTypeW");
+    ASSERT_EQ(texts.size(), 4u);
+    EXPECT_EQ(texts[0], TextCall(0, 0, 41, "1", digits));
+    EXPECT_EQ(texts[2], TextCall(0, 0, 41, "1", chinese));
+}
+
+TEST_F(LoadLabels, PrintingThatCannotHappenIsLogged) {
+    // No library: nothing printed, but the call counts as done.
+    library_ = folder_.Path() / kLabelPrinterLibraryName;
+    EXPECT_EQ(Print(), 1);
+    ASSERT_EQ(log_.size(), 1u);
+    EXPECT_TRUE(log_[0].starts_with("标签打印失败")) << log_[0];
+    EXPECT_FALSE(fs::exists(out_));
+
+    // Neither port opens.
+    library_ = PrinterLibrary();
+    log_.clear();
+    output_.FailCall("OpenPort");
+    EXPECT_EQ(Print(), 1);
+    EXPECT_EQ(log_.size(), 1u);
+    EXPECT_TRUE(output_.Pictures().empty());
+    EXPECT_EQ(Trace().back(), "ClosePort() = 0");
+
+    // A failing set-up skips its label only.
+    fs::remove_all(out_);
+    log_.clear();
+    output_.FailCall("PTK_SetDarkness:2");
+    EXPECT_EQ(Print(), 1);
+    EXPECT_EQ(output_.Pictures().size(), 3u);
+    ASSERT_EQ(log_.size(), 1u);
+    EXPECT_NE(log_[0].find("1 张"), std::string::npos) << log_[0];
+}
+
+TEST_F(LoadLabels, AnEmptyLabelRectRefusesWithALogLine) {
+    template_.LabelRectangle = {100, 50, 100, 450};
+    EXPECT_EQ(Print(), 0);
+    EXPECT_EQ(log_.size(), 1u);
+    EXPECT_FALSE(fs::exists(out_));
+}
+
+TEST(LabelRecords, ValuesAfterTheCode) {
+    const struct {
+        std::string record;
+        std::vector<std::string> values;
+    } cases[] = {
+        {"C,a,b", {"a", "b"}},
+        {"C,,b", {"", "b"}},
+        {"C,a,", {"a"}},
+        {"C,a,,", {"a", ""}},
+        {"C,", {}},
+        {"C", {}},
+        {",a", {"a"}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RecordValues(c.record), c.values) << c.record;
+    }
+}
+
+}  // namespace
