@@ -3,9 +3,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/text/bytecodec.h"
 #include "platform/text/files.h"
-#include "labelsmith/recordbytes.h"
-#include "platform/text/encoding.h"
 
 namespace label_format {
 namespace {
@@ -13,9 +12,9 @@ namespace {
 constexpr std::u16string_view kMagic = u"LABELFMT";
 
 std::string MagicBytes() {
-    label::RecordWriter out;
-    out.PutUtf16Block(kMagic, kMagic.size());
-    return out.Bytes();
+    std::string bytes;
+    text::ByteWriter(bytes).PutUtf16Units(kMagic);
+    return bytes;
 }
 
 }  // namespace
@@ -26,18 +25,24 @@ bool HasMagic(std::string_view bytes) {
 
 Contents Decode(std::string_view bytes) {
     Contents contents;
-    label::RecordReader in(bytes);
-    std::u16string names;
-    std::u16string values;
-    std::int32_t count = 0;
-    contents.HeaderComplete =
-        in.Skip(kMagicSize) && in.GetUtf16Block(names, kLineBlockUnits) &&
-        in.GetUtf16Block(values, kLineBlockUnits) && in.GetFloat(contents.Width) &&
-        in.GetFloat(contents.Height) && in.GetInt32(contents.LabelRectangle.Left) &&
-        in.GetInt32(contents.LabelRectangle.Top) && in.GetInt32(contents.LabelRectangle.Right) &&
-        in.GetInt32(contents.LabelRectangle.Bottom) && in.GetInt32(count);
-    contents.NamesLine = text::Utf16ToUtf8(names);
-    contents.ValuesLine = text::Utf16ToUtf8(values);
+    text::ByteReader in(bytes);
+    // A field past the end keeps its default, so what came before the end stays as read.
+    auto keepWhole = [&in](auto& field, auto value) {
+        if (in.Ok()) {
+            field = value;
+        }
+    };
+    in.Skip(kMagicSize);
+    contents.NamesLine = in.GetUtf16Field(kLineBlockUnits);
+    contents.ValuesLine = in.GetUtf16Field(kLineBlockUnits);
+    keepWhole(contents.Width, in.GetFloat());
+    keepWhole(contents.Height, in.GetFloat());
+    keepWhole(contents.LabelRectangle.Left, in.GetInt32());
+    keepWhole(contents.LabelRectangle.Top, in.GetInt32());
+    keepWhole(contents.LabelRectangle.Right, in.GetInt32());
+    keepWhole(contents.LabelRectangle.Bottom, in.GetInt32());
+    const std::int32_t count = in.GetInt32();
+    contents.HeaderComplete = in.Ok();
     if (!contents.HeaderComplete) {
         return contents;
     }
@@ -77,10 +82,11 @@ bool Apply(const Contents& contents, CPrintTemplate& layout, FieldList& fields) 
 }
 
 std::string Encode(const CPrintTemplate& layout, const FieldList& fields) {
-    label::RecordWriter out;
+    std::string bytes;
+    text::ByteWriter out(bytes);
     out.PutBytes(MagicBytes());
-    out.PutUtf16Block(Utf16Bounded(fields.NamesLine, kLineBlockUnits - 1), kLineBlockUnits);
-    out.PutUtf16Block(Utf16Bounded(fields.ValuesLine, kLineBlockUnits - 1), kLineBlockUnits);
+    out.PutUtf16Field(fields.NamesLine, kLineBlockUnits);
+    out.PutUtf16Field(fields.ValuesLine, kLineBlockUnits);
     out.PutFloat(layout.Width);
     out.PutFloat(layout.Height);
     out.PutInt32(layout.LabelRectangle.Left);
@@ -91,7 +97,7 @@ std::string Encode(const CPrintTemplate& layout, const FieldList& fields) {
     for (const CLabelItem& item : layout.Items) {
         out.PutBytes(item.EncodeRecord());
     }
-    return out.Bytes();
+    return bytes;
 }
 
 bool Write(const std::filesystem::path& path, const CPrintTemplate& layout,

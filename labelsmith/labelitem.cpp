@@ -5,7 +5,7 @@
 #include <cmath>
 #include <utility>
 
-#include "labelsmith/recordbytes.h"
+#include "platform/text/bytecodec.h"
 #include "platform/text/encoding.h"
 
 namespace {
@@ -31,7 +31,7 @@ bool IsTextOrBarcode(ItemKind kind) {
            kind == ItemKind::Barcode;
 }
 
-void PutRect(label::RecordWriter& out, const LabelRect& r) {
+void PutRect(text::ByteWriter& out, const LabelRect& r) {
     out.PutInt32(r.Left);
     out.PutInt32(r.Top);
     out.PutInt32(r.Right);
@@ -75,17 +75,6 @@ LabelRect LabelRect::Ordered() const {
         std::swap(r.Top, r.Bottom);
     }
     return r;
-}
-
-std::u16string Utf16Bounded(std::string_view utf8, std::size_t units) {
-    std::u16string text = text::Utf8ToUtf16(utf8);
-    if (text.size() > units) {
-        text.resize(units);
-        if (!text.empty() && text.back() >= 0xD800 && text.back() < 0xDC00) {
-            text.pop_back();
-        }
-    }
-    return text;
 }
 
 int CLabelItem::HitTestGrip(LabelPoint point) const {
@@ -167,53 +156,49 @@ ExactRect CLabelItem::GetExactRect() const {
 }
 
 std::string CLabelItem::EncodeRecord() const {
-    label::RecordWriter out;
+    std::string bytes;
+    text::ByteWriter out(bytes);
     out.PutInt32(0);
     PutRect(out, Rect);
     for (const LabelRect& grip : Grips) {
         PutRect(out, grip);
     }
     out.PutInt32(static_cast<std::int32_t>(Kind));
-    out.PutUtf16Block(Utf16Bounded(Text, kTextUnits - 1), kTextUnits);
+    out.PutUtf16Field(Text, kTextUnits);
     out.PutInt32(FieldIndex);
-    out.PutUInt16(Kind == ItemKind::Barcode ? DigitsFlag : 0);
-    out.PutUInt16(0);
+    out.PutUint16(Kind == ItemKind::Barcode ? DigitsFlag : 0);
+    out.PutUint16(0);
     out.PutInt32(Kind == ItemKind::Rectangle ? BorderWidth : IsTextOrBarcode(Kind) ? Rotation : 0);
     out.PutInt32(Kind == ItemKind::Barcode                                       ? Symbology
                  : Kind == ItemKind::StaticText || Kind == ItemKind::DynamicText ? TextFormat
                                                                                  : 0);
-    return out.Bytes();
+    return bytes;
 }
 
 std::optional<CLabelItem> CLabelItem::DecodeRecord(std::string_view record) {
     if (record.size() < kRecordSize) {
         return std::nullopt;
     }
-    label::RecordReader in(record.substr(0, kRecordSize));
+    text::ByteReader in(record.substr(0, kRecordSize));
     CLabelItem item;
     auto readRect = [&in](LabelRect& r) {
-        in.GetInt32(r.Left);
-        in.GetInt32(r.Top);
-        in.GetInt32(r.Right);
-        in.GetInt32(r.Bottom);
+        r.Left = in.GetInt32();
+        r.Top = in.GetInt32();
+        r.Right = in.GetInt32();
+        r.Bottom = in.GetInt32();
     };
-    std::int32_t kind = 0;
-    std::u16string text;
-    std::uint16_t digitsFlag = 0;
-    std::int32_t attribute416 = 0;
-    std::int32_t attribute420 = 0;
     in.Skip(4);
     readRect(item.Rect);
     for (LabelRect& grip : item.Grips) {
         readRect(grip);
     }
-    in.GetInt32(kind);
-    in.GetUtf16Block(text, kTextUnits);
-    in.GetInt32(item.FieldIndex);
-    in.GetUInt16(digitsFlag);
+    const std::int32_t kind = in.GetInt32();
+    const std::u16string text = in.GetUtf16Units(kTextUnits);
+    item.FieldIndex = in.GetInt32();
+    const std::uint16_t digitsFlag = in.GetUint16();
     in.Skip(2);
-    in.GetInt32(attribute416);
-    in.GetInt32(attribute420);
+    const std::int32_t attribute416 = in.GetInt32();
+    const std::int32_t attribute420 = in.GetInt32();
 
     item.Kind = IsKnownKind(kind) ? static_cast<ItemKind>(kind) : ItemKind::Unset;
     // A record without a terminator keeps the 127 units a writer could have stored.

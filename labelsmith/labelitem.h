@@ -113,6 +113,3 @@ public:
 private:
     std::optional<ExactRect> exact_;
 };
-
-// The UTF-8 text cut to at most `units` UTF-16 units, never inside a surrogate pair.
-std::u16string Utf16Bounded(std::string_view utf8, std::size_t units);

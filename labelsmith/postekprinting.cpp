@@ -48,7 +48,6 @@ constexpr int kNarrowBar = 4;
 constexpr int kWideBar = 8;
 constexpr int kTextWeight = 400;
 constexpr int kMaxLabelDots = 100000;
-constexpr std::size_t kMaxPrinterTextBytes = 127;
 constexpr std::size_t kEan13Length = 13;
 
 template <typename Function>
@@ -134,43 +133,67 @@ std::string ItemValue(const CLabelItem& item, const std::vector<std::string>& va
     return {};
 }
 
-struct DotRect {
-    int X1, Y1, X2, Y2;
-    int W() const { return X2 - X1; }
-    int H() const { return Y2 - Y1; }
+struct BarcodePlacement {
+    int X = 0;
+    int Y = 0;
+    int Direction = 0;
+    int BarHeight = 0;
 };
 
-int SendText(LabelPrinterSdk& sdk, const CLabelItem& item, const DotRect& r,
-             const std::string& text, int id) {
-    const bool centred = (item.TextFormat & kTextCentred) != 0;
-    int direction = 0, x = 0, y = 0, fontHeight = 0;
-    if (item.Rotation >= 0 && item.Rotation <= 3) {
-        const bool upright = item.Rotation % 2 == 0;
-        direction = item.Rotation + (centred ? 5 : 1);
-        x = r.X1 + (centred && upright ? r.W() / 2 : 0);
-        y = r.Y1 + (centred && !upright ? r.H() / 2 : 0);
-        fontHeight = upright ? r.H() : r.W();
-    }
-    return sdk.DrawTextTrueTypeW(x, y, fontHeight, 0, u"Arial", direction, kTextWeight, 0, 0, 0,
-                                 std::to_string(id), ToPrinterText(text));
-}
-
-int SendBarcode(LabelPrinterSdk& sdk, const CLabelItem& item, const DotRect& r,
-                const std::string& data) {
-    struct Placement {
-        int X, Y, Direction, BarHeight;
-    };
-    const std::array<Placement, 4> byRotation = {
-        Placement{r.X1, r.Y1, 0, r.H()}, Placement{r.X1, r.Y2, 3, r.W()},
-        Placement{r.X2, r.Y2, 2, r.H()}, Placement{r.X2, r.Y1, 1, r.W()}};
-    const Placement p = item.Rotation >= 0 && item.Rotation <= 3 ? byRotation[item.Rotation]
-                                                                 : Placement{0, 0, 0, 0};
-    return sdk.DrawBarcode(p.X, p.Y, p.Direction, PrinterCodeFor(item.Symbology), kNarrowBar,
-                           kWideBar, p.BarHeight, static_cast<char>(item.DigitsFlag),
-                           ToPrinterText(BarcodeData(data)));
+BarcodePlacement PlaceBarcode(const CLabelItem& item, const DotRect& r) {
+    const std::array<BarcodePlacement, 4> byRotation = {
+        BarcodePlacement{r.X1, r.Y1, 0, r.H()}, BarcodePlacement{r.X1, r.Y2, 3, r.W()},
+        BarcodePlacement{r.X2, r.Y2, 2, r.H()}, BarcodePlacement{r.X2, r.Y1, 1, r.W()}};
+    return item.Rotation >= 0 && item.Rotation <= 3 ? byRotation[item.Rotation]
+                                                    : BarcodePlacement{};
 }
 
 }  // namespace
+
+TextPlacement PlaceText(const CLabelItem& item, const DotRect& r) {
+    if (item.Rotation < 0 || item.Rotation > 3) {
+        return {};
+    }
+    const bool centred = (item.TextFormat & kTextCentred) != 0;
+    const bool upright = item.Rotation % 2 == 0;
+    return {item.Rotation + (centred ? 5 : 1), r.X1 + (centred && upright ? r.W() / 2 : 0),
+            r.Y1 + (centred && !upright ? r.H() / 2 : 0), upright ? r.H() : r.W(),
+            upright ? r.W() : r.H()};
+}
+
+CLabelItem PrintedItem(const CPrintTemplate& layout, const CLabelItem& stored) {
+    CLabelItem item = layout.ToLabelOrigin(stored);
+    item.Rect = item.Rect.Ordered();
+    return item;
+}
+
+bool SetUpLabel(LabelPrinterSdk& sdk, int widthDots, int heightDots) {
+    return sdk.ClearBuffer() == 0 && sdk.SetLabelHeight(heightDots, kGapDots) == 0 &&
+           sdk.SetLabelWidth(widthDots) == 0 && sdk.SetDarkness(kDarkness) == 0 &&
+           sdk.SetPrintSpeed(kSpeed) == 0;
+}
+
+int SendRectangle(LabelPrinterSdk& sdk, int borderWidth, const DotRect& r) {
+    const int b = borderWidth;
+    int result = sdk.DrawLineOr(r.X1, r.Y1, r.W(), b);
+    result = result ? result : sdk.DrawLineOr(r.X2 - b, r.Y1, b, r.H());
+    result = result ? result : sdk.DrawLineOr(r.X1, r.Y1, b, r.H());
+    return result ? result : sdk.DrawLineOr(r.X1, r.Y2 - b, r.W(), b);
+}
+
+int SendText(LabelPrinterSdk& sdk, const CLabelItem& item, const DotRect& r,
+             const std::string& printerText, int id) {
+    const TextPlacement p = PlaceText(item, r);
+    return sdk.DrawTextTrueTypeW(p.X, p.Y, p.FontHeight, 0, u"Arial", p.Direction, kTextWeight, 0,
+                                 0, 0, std::to_string(id), printerText);
+}
+
+int SendBarcode(LabelPrinterSdk& sdk, const CLabelItem& item, const DotRect& r,
+                const std::string& typeCode, const std::string& printerData) {
+    const BarcodePlacement p = PlaceBarcode(item, r);
+    return sdk.DrawBarcode(p.X, p.Y, p.Direction, typeCode, kNarrowBar, kWideBar, p.BarHeight,
+                           static_cast<char>(item.DigitsFlag), printerData);
+}
 
 std::vector<std::string> BuildPrinterCodeTable() {
     return {kPrinterCodes.begin(), kPrinterCodes.end()};
@@ -244,9 +267,7 @@ bool SendLabelItems(LabelPrinterSdk& sdk, const CPrintTemplate& layout,
     const int labelHeight = layout.LabelRectangle.Height();
     int textId = 0;
     for (const CLabelItem& stored : layout.Items) {
-        // Old files may hold a line drawn right to left or bottom to top.
-        CLabelItem item = layout.ToLabelOrigin(stored);
-        item.Rect = item.Rect.Ordered();
+        const CLabelItem item = PrintedItem(layout, stored);
         const DotRect r{ScaleToDots(item.Rect.Left, widthDots, labelWidth),
                         ScaleToDots(item.Rect.Top, heightDots, labelHeight),
                         ScaleToDots(item.Rect.Right, widthDots, labelWidth),
@@ -257,22 +278,18 @@ bool SendLabelItems(LabelPrinterSdk& sdk, const CPrintTemplate& layout,
             case ItemKind::VerticalLine:
                 result = sdk.DrawLineOr(r.X1, r.Y1, r.W(), r.H());
                 break;
-            case ItemKind::Rectangle: {
-                const int b = item.BorderWidth;
-                result = sdk.DrawLineOr(r.X1, r.Y1, r.W(), b);
-                result = result ? result : sdk.DrawLineOr(r.X2 - b, r.Y1, b, r.H());
-                result = result ? result : sdk.DrawLineOr(r.X1, r.Y1, b, r.H());
-                result = result ? result : sdk.DrawLineOr(r.X1, r.Y2 - b, r.W(), b);
+            case ItemKind::Rectangle:
+                result = SendRectangle(sdk, item.BorderWidth, r);
                 break;
-            }
             case ItemKind::StaticText:
-                result = SendText(sdk, item, r, item.Text, ++textId);
+                result = SendText(sdk, item, r, ToPrinterText(item.Text), ++textId);
                 break;
             case ItemKind::DynamicText:
-                result = SendText(sdk, item, r, ItemValue(item, values), ++textId);
+                result = SendText(sdk, item, r, ToPrinterText(ItemValue(item, values)), ++textId);
                 break;
             case ItemKind::Barcode:
-                result = SendBarcode(sdk, item, r, ItemValue(item, values));
+                result = SendBarcode(sdk, item, r, PrinterCodeFor(item.Symbology),
+                                     ToPrinterText(BarcodeData(ItemValue(item, values))));
                 break;
             case ItemKind::Unset:
                 break;
@@ -295,9 +312,7 @@ PostekJobResult RunPostekJob(LabelPrinterSdk& sdk, const std::string& printerNam
     }
     const int widthDots = MmToDots(layout.Width);
     const int heightDots = MmToDots(layout.Height);
-    const bool setUp = sdk.ClearBuffer() == 0 && sdk.SetLabelHeight(heightDots, kGapDots) == 0 &&
-                       sdk.SetLabelWidth(widthDots) == 0 && sdk.SetDarkness(kDarkness) == 0 &&
-                       sdk.SetPrintSpeed(kSpeed) == 0;
+    const bool setUp = SetUpLabel(sdk, widthDots, heightDots);
     if (setUp) {
         if (!values.empty()) {
             SendLabelItems(sdk, layout, values, widthDots, heightDots);

@@ -2,6 +2,7 @@
 // Printing a layout straight to a POSTEK label printer through its library, one label a job.
 
 #include <array>
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@ std::string PrinterCodeFor(int symbology);
 constexpr double kMmPerDot = 0.085;
 constexpr const char* kFallbackPrinterName = "POSTEK G-3106";
 constexpr const char* kLabelPrinterLibraryName = "libwinPSK.so";
+constexpr std::size_t kMaxPrinterTextBytes = 127;
 
 // The library's calls; 8-bit strings are already in the system code page.
 class LabelPrinterSdk {
@@ -62,6 +64,38 @@ int MmToDots(float mm);
 std::string ToPrinterText(std::string_view utf8);
 // The digits of the data, padded with '0' to 13 and with the EAN-13 check digit as the 13th.
 std::string BarcodeData(std::string_view text);
+
+// An item's rect in printer dots.
+struct DotRect {
+    int X1, Y1, X2, Y2;
+    int W() const { return X2 - X1; }
+    int H() const { return Y2 - Y1; }
+};
+
+// Where a text item prints; none for a rotation outside 0..3.
+struct TextPlacement {
+    int Direction = 0;
+    int X = 0;
+    int Y = 0;
+    int FontHeight = 0;
+    int Run = 0;  // the box's extent along the text
+};
+TextPlacement PlaceText(const CLabelItem& item, const DotRect& r);
+
+// The item as it prints: relative to the label rect, its edges in order (old files may hold a
+// line drawn right to left or bottom to top).
+CLabelItem PrintedItem(const CPrintTemplate& layout, const CLabelItem& stored);
+
+// Clears the buffer and sets the label size, darkness and speed; false when a call failed.
+bool SetUpLabel(LabelPrinterSdk& sdk, int widthDots, int heightDots);
+
+// One item each; the library's result, 0 when the call succeeded. Texts and barcode data are
+// already in the printer's code page.
+int SendRectangle(LabelPrinterSdk& sdk, int borderWidth, const DotRect& r);
+int SendText(LabelPrinterSdk& sdk, const CLabelItem& item, const DotRect& r,
+             const std::string& printerText, int id);
+int SendBarcode(LabelPrinterSdk& sdk, const CLabelItem& item, const DotRect& r,
+                const std::string& typeCode, const std::string& printerData);
 
 // Sends the items of a layout; stops at the first failing call and returns false then.
 bool SendLabelItems(LabelPrinterSdk& sdk, const CPrintTemplate& layout,

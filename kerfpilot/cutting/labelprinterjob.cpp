@@ -1,7 +1,6 @@
 #include "kerfpilot/cutting/labelprinterjob.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <string_view>
 
@@ -10,14 +9,6 @@
 #include "platform/text/numbers.h"
 
 namespace {
-
-constexpr int kGapDots = 20;
-constexpr int kDarkness = 20;
-constexpr int kSpeed = 5;
-constexpr int kNarrowBar = 4;
-constexpr int kWideBar = 8;
-constexpr int kTextWeight = 400;
-constexpr std::size_t kMaxTextBytes = 127;
 
 // Far beyond any label; keeps the dots of a damaged layout and their differences within int.
 constexpr double kDotLimit = 1 << 24;
@@ -29,12 +20,6 @@ int TruncateToInt(double value) {
     }
     return static_cast<int>(std::clamp(value, -kDotLimit, kDotLimit));
 }
-
-struct DotRect {
-    int X1, Y1, X2, Y2;
-    int W() const { return X2 - X1; }
-    int H() const { return Y2 - Y1; }
-};
 
 // Label pixels of the template to printer dots, in floating point so that no dot is lost.
 class DotScale {
@@ -60,40 +45,6 @@ private:
     int pixelWidth_;
     int pixelHeight_;
 };
-
-struct TextPlacement {
-    int Direction = 0;
-    int X = 0;
-    int Y = 0;
-    int FontHeight = 0;
-    int Run = 0;  // the box's extent along the text
-};
-
-TextPlacement PlaceText(const CLabelItem& item, const DotRect& r) {
-    if (item.Rotation < 0 || item.Rotation > 3) {
-        return {};
-    }
-    const bool centred = (item.TextFormat & kTextCentred) != 0;
-    const bool upright = item.Rotation % 2 == 0;
-    return {item.Rotation + (centred ? 5 : 1), r.X1 + (centred && upright ? r.W() / 2 : 0),
-            r.Y1 + (centred && !upright ? r.H() / 2 : 0), upright ? r.H() : r.W(),
-            upright ? r.W() : r.H()};
-}
-
-struct BarcodePlacement {
-    int X = 0;
-    int Y = 0;
-    int Direction = 0;
-    int BarHeight = 0;
-};
-
-BarcodePlacement PlaceBarcode(const CLabelItem& item, const DotRect& r) {
-    const std::array<BarcodePlacement, 4> byRotation = {
-        BarcodePlacement{r.X1, r.Y1, 0, r.H()}, BarcodePlacement{r.X1, r.Y2, 3, r.W()},
-        BarcodePlacement{r.X2, r.Y2, 2, r.H()}, BarcodePlacement{r.X2, r.Y1, 1, r.W()}};
-    return item.Rotation >= 0 && item.Rotation <= 3 ? byRotation[item.Rotation]
-                                                    : BarcodePlacement{};
-}
 
 // The text in the printer's code page cut to at most maxBytes, never inside a double-byte
 // character.
@@ -125,9 +76,7 @@ public:
     // Stops at the first drawing call that fails; the label prints with what was sent.
     void SendItems() {
         for (const CLabelItem& stored : context_.Template.Items) {
-            // Old files may hold a line drawn right to left or bottom to top.
-            CLabelItem item = context_.Template.ToLabelOrigin(stored);
-            item.Rect = item.Rect.Ordered();
+            const CLabelItem item = PrintedItem(context_.Template, stored);
             if (SendItem(item, scale_.Of(item.Rect)) != 0) {
                 return;
             }
@@ -141,30 +90,17 @@ private:
             case ItemKind::VerticalLine:
                 return sdk_.DrawLineOr(r.X1, r.Y1, r.W(), r.H());
             case ItemKind::Rectangle:
-                return SendRectangle(item.BorderWidth, r);
+                return SendRectangle(sdk_, item.BorderWidth, r);
             case ItemKind::StaticText:
-                return SendText(item, r, ToPrinterText(item.Text), ++textId_);
+                return SendText(sdk_, item, r, ToPrinterText(item.Text), ++textId_);
             case ItemKind::DynamicText:
                 return SendDynamicText(item, r);
             case ItemKind::Barcode:
-                return SendBarcode(item, r);
+                return SendRecordBarcode(item, r);
             case ItemKind::Unset:
                 break;
         }
         return 0;
-    }
-
-    int SendRectangle(int b, const DotRect& r) {
-        int result = sdk_.DrawLineOr(r.X1, r.Y1, r.W(), b);
-        result = result ? result : sdk_.DrawLineOr(r.X2 - b, r.Y1, b, r.H());
-        result = result ? result : sdk_.DrawLineOr(r.X1, r.Y1, b, r.H());
-        return result ? result : sdk_.DrawLineOr(r.X1, r.Y2 - b, r.W(), b);
-    }
-
-    int SendText(const CLabelItem& item, const DotRect& r, const std::string& text, int id) {
-        const TextPlacement p = PlaceText(item, r);
-        return sdk_.DrawTextTrueTypeW(p.X, p.Y, p.FontHeight, 0, u"Arial", p.Direction, kTextWeight,
-                                      0, 0, 0, std::to_string(id), text);
     }
 
     // A bound text takes the record's next value; an empty text still uses up its id.
@@ -176,19 +112,20 @@ private:
         } else if (const std::string* value = NextValue()) {
             text = PrinterTextOfAtMost(*value, TextLimit(item, r));
         }
-        return text.empty() ? 0 : SendText(item, r, text, id);
+        return text.empty() ? 0 : SendText(sdk_, item, r, text, id);
     }
 
     // With truncation, about as many bytes as half-width characters fit the box.
     std::size_t TextLimit(const CLabelItem& item, const DotRect& r) const {
         const TextPlacement p = PlaceText(item, r);
         if (context_.Settings.TruncateText == 0 || p.FontHeight <= 0) {
-            return kMaxTextBytes;
+            return kMaxPrinterTextBytes;
         }
-        return std::min<std::size_t>(kMaxTextBytes, std::max(0, 2 * p.Run / p.FontHeight));
+        return std::min<std::size_t>(kMaxPrinterTextBytes, std::max(0, 2 * p.Run / p.FontHeight));
     }
 
-    int SendBarcode(const CLabelItem& item, const DotRect& r) {
+    // A bound barcode takes the record's next value; a barcode without data is left out.
+    int SendRecordBarcode(const CLabelItem& item, const DotRect& r) {
         std::string data;
         if (item.FieldIndex < 0) {
             data = item.Text;
@@ -201,10 +138,7 @@ private:
         if (data.empty()) {
             return 0;
         }
-        const BarcodePlacement p = PlaceBarcode(item, r);
-        return sdk_.DrawBarcode(p.X, p.Y, p.Direction, TypeCode(item.Symbology), kNarrowBar,
-                                kWideBar, p.BarHeight, static_cast<char>(item.DigitsFlag),
-                                ToPrinterText(data));
+        return SendBarcode(sdk_, item, r, TypeCode(item.Symbology), ToPrinterText(data));
     }
 
     std::string TypeCode(int symbology) const {
@@ -224,12 +158,6 @@ private:
     int textId_ = 0;
 };
 
-bool SetUpLabel(LabelPrinterSdk& sdk, const DotScale& scale) {
-    return sdk.ClearBuffer() == 0 && sdk.SetLabelHeight(scale.HeightDots(), kGapDots) == 0 &&
-           sdk.SetLabelWidth(scale.WidthDots()) == 0 && sdk.SetDarkness(kDarkness) == 0 &&
-           sdk.SetPrintSpeed(kSpeed) == 0;
-}
-
 void Log(const LabelOutputContext& context, const std::string& line) {
     if (context.Log) {
         context.Log(line);
@@ -246,7 +174,7 @@ int PrintRecords(LabelPrinterSdk& sdk, const LabelOutputContext& context,
         if (values.empty()) {
             continue;
         }
-        if (!SetUpLabel(sdk, scale)) {
+        if (!SetUpLabel(sdk, scale.WidthDots(), scale.HeightDots())) {
             ++skipped;
             continue;
         }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "kerfpilot/pattern/recordcodec.h"
+#include "platform/text/bytecodec.h"
 
 void LayerRecord::Reset() {
     SheetCount = 1;
@@ -20,7 +20,7 @@ void RemoveLabelEntries(std::vector<LayerRecord>& layers, std::string_view code)
     }
 }
 
-void EncodeLayer(const LayerRecord& layer, int partCount, ByteWriter& writer) {
+void EncodeLayer(const LayerRecord& layer, int partCount, text::ByteWriter& writer) {
     writer.PutInt32(layer.SheetCount);
     for (int i = 0; i < partCount; ++i) {
         if (static_cast<std::size_t>(i) < layer.Entries.size())
@@ -30,7 +30,7 @@ void EncodeLayer(const LayerRecord& layer, int partCount, ByteWriter& writer) {
     }
 }
 
-LayerRecord DecodeLayer(ByteReader& reader, int partCount) {
+LayerRecord DecodeLayer(text::ByteReader& reader, int partCount) {
     LayerRecord layer;
     layer.SheetCount = reader.GetInt32();
     for (int i = 0; i < partCount; ++i) {
@@ -45,12 +45,12 @@ std::size_t LayerBlockSize(int partCount) {
     return 4 + kLabelBlockSize * static_cast<std::size_t>(partCount);
 }
 
-void EncodeLayers(const std::vector<LayerRecord>& layers, int partCount, ByteWriter& writer) {
+void EncodeLayers(const std::vector<LayerRecord>& layers, int partCount, text::ByteWriter& writer) {
     for (const LayerRecord& layer : layers)
         EncodeLayer(layer, partCount, writer);
 }
 
-bool DecodeLayers(ByteReader& reader, std::int32_t count, int partCount,
+bool DecodeLayers(text::ByteReader& reader, std::int32_t count, int partCount,
                   std::vector<LayerRecord>& layers, std::string& error) {
     if (count < 0 ||
         static_cast<std::size_t>(count) > reader.Remaining() / LayerBlockSize(partCount)) {

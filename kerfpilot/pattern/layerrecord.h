@@ -6,8 +6,10 @@
 #include <string_view>
 #include <vector>
 
+namespace text {
 class ByteReader;
 class ByteWriter;
+}  // namespace text
 
 constexpr std::size_t kLabelBlockSize = 4096;  // bytes of one stored label entry
 constexpr std::size_t kLabelBlockUnits = kLabelBlockSize / 2;
@@ -27,11 +29,11 @@ void RemoveLabelEntries(std::vector<LayerRecord>& layers, std::string_view code)
 
 // A layer block: SheetCount, then exactly partCount text blocks (the first entries, then empty
 // blocks); entries beyond partCount are not stored.
-void EncodeLayer(const LayerRecord& layer, int partCount, ByteWriter& writer);
-LayerRecord DecodeLayer(ByteReader& reader, int partCount);
+void EncodeLayer(const LayerRecord& layer, int partCount, text::ByteWriter& writer);
+LayerRecord DecodeLayer(text::ByteReader& reader, int partCount);
 std::size_t LayerBlockSize(int partCount);
 
-void EncodeLayers(const std::vector<LayerRecord>& layers, int partCount, ByteWriter& writer);
+void EncodeLayers(const std::vector<LayerRecord>& layers, int partCount, text::ByteWriter& writer);
 // Reads count layer blocks after checking that they are there; false with the reason in error.
-bool DecodeLayers(ByteReader& reader, std::int32_t count, int partCount,
+bool DecodeLayers(text::ByteReader& reader, std::int32_t count, int partCount,
                   std::vector<LayerRecord>& layers, std::string& error);

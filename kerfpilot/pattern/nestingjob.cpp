@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "kerfpilot/pattern/nestinggeometry.h"
-#include "kerfpilot/pattern/recordcodec.h"
+#include "platform/text/bytecodec.h"
 #include "platform/text/numbers.h"
 
 namespace {
@@ -25,7 +25,7 @@ std::string NormalisedName(std::string_view name) {
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
     }
-    return TruncateToUtf16Units(upper, kPendingNameUnits);
+    return text::TruncateToUtf16Units(upper, kPendingNameUnits);
 }
 
 bool SameSize(double length, double width, const PendingBoard& entry) {
@@ -228,7 +228,7 @@ int NestingJob::InsertPieces(int region, double size, int kind, int count,
     const double first = CutsEnd(parent, axis) - count * (size + Kerf);
 
     PatternBoard part = MakeFreshBoard(parent.X, parent.Y, parent.Length, parent.Width);
-    part.Code = TruncateToUtf16Units(name, kBoardCodeUnits - 1);
+    part.Code = text::TruncateToUtf16Units(name, kBoardCodeUnits - 1);
     part.Parent = region;
     part.UsableLength = part.UsableWidth = 0.0;
     Extent(part, axis) = size;

@@ -6,13 +6,13 @@
 
 #include "kerfpilot/pattern/nestinggeometry.h"
 #include "kerfpilot/pattern/nestingjob.h"
-#include "kerfpilot/pattern/recordcodec.h"
+#include "platform/text/bytecodec.h"
 #include "platform/text/numbers.h"
 
 namespace {
 
 std::string BoardCode(const std::string& code) {
-    return TruncateToUtf16Units(code, kBoardCodeUnits - 1);
+    return text::TruncateToUtf16Units(code, kBoardCodeUnits - 1);
 }
 
 // The axis along which a strip's neighbours lie, and so the side by which it is combined: strips

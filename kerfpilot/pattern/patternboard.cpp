@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "kerfpilot/pattern/recordcodec.h"
+#include "platform/text/bytecodec.h"
 
 bool IsLengthDirection(std::int32_t kind) {
     return kind == LengthCut || kind == LengthTrim;
@@ -21,13 +21,13 @@ std::span<const CutItem> UsedCuts(const PatternBoard& board) {
     return std::span<const CutItem>(board.Cuts.data(), static_cast<std::size_t>(count));
 }
 
-void EncodeCutItem(const CutItem& item, ByteWriter& writer) {
+void EncodeCutItem(const CutItem& item, text::ByteWriter& writer) {
     writer.PutInt32(item.Kind);
     writer.PutInt32(item.Count);
     writer.PutDouble(item.Distance);
 }
 
-CutItem DecodeCutItem(ByteReader& reader) {
+CutItem DecodeCutItem(text::ByteReader& reader) {
     CutItem item;
     item.Kind = reader.GetInt32();
     item.Count = reader.GetInt32();
@@ -35,7 +35,7 @@ CutItem DecodeCutItem(ByteReader& reader) {
     return item;
 }
 
-void EncodeBoard(const PatternBoard& board, ByteWriter& writer) {
+void EncodeBoard(const PatternBoard& board, text::ByteWriter& writer) {
     writer.PutUtf16Field(board.Code, kBoardCodeUnits);
     writer.PutInt32(board.Parent);
     writer.PutInt32(board.ChildCount);
@@ -51,7 +51,7 @@ void EncodeBoard(const PatternBoard& board, ByteWriter& writer) {
     writer.PutZeros(4);
 }
 
-PatternBoard DecodeBoard(ByteReader& reader) {
+PatternBoard DecodeBoard(text::ByteReader& reader) {
     PatternBoard board;
     board.Code = reader.GetUtf16Field(kBoardCodeUnits);
     board.Parent = reader.GetInt32();
@@ -69,7 +69,7 @@ PatternBoard DecodeBoard(ByteReader& reader) {
     return board;
 }
 
-void EncodeBoards(const std::vector<PatternBoard>& boards, ByteWriter& writer) {
+void EncodeBoards(const std::vector<PatternBoard>& boards, text::ByteWriter& writer) {
     for (const PatternBoard& board : boards)
         EncodeBoard(board, writer);
 }
@@ -93,7 +93,7 @@ std::string CheckBoard(const PatternBoard& board, int index, int count) {
 
 }  // namespace
 
-bool DecodeBoards(ByteReader& reader, std::int32_t count, std::vector<PatternBoard>& boards,
+bool DecodeBoards(text::ByteReader& reader, std::int32_t count, std::vector<PatternBoard>& boards,
                   std::string& error) {
     if (count < 0 || static_cast<std::size_t>(count) > reader.Remaining() / kBoardRecordSize) {
         error = "board count " + std::to_string(count) + " does not fit the data";

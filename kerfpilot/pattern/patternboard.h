@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+namespace text {
 class ByteReader;
 class ByteWriter;
+}  // namespace text
 
 // Kind of a cut entry. Stored as a plain int32: a file may hold any value.
 enum CutKind : std::int32_t {
@@ -62,18 +64,18 @@ struct PatternBoard {
 // The cut entries in use; a damaged count never reaches past the array.
 std::span<const CutItem> UsedCuts(const PatternBoard& board);
 
-void EncodeCutItem(const CutItem& item, ByteWriter& writer);
-CutItem DecodeCutItem(ByteReader& reader);
-void EncodeBoard(const PatternBoard& board, ByteWriter& writer);
-PatternBoard DecodeBoard(ByteReader& reader);
+void EncodeCutItem(const CutItem& item, text::ByteWriter& writer);
+CutItem DecodeCutItem(text::ByteReader& reader);
+void EncodeBoard(const PatternBoard& board, text::ByteWriter& writer);
+PatternBoard DecodeBoard(text::ByteReader& reader);
 
 // Repeat counts beyond this are refused: a split would make that many boards.
 constexpr std::int32_t kMaxRepeatCount = 100000;
 
-void EncodeBoards(const std::vector<PatternBoard>& boards, ByteWriter& writer);
+void EncodeBoards(const std::vector<PatternBoard>& boards, text::ByteWriter& writer);
 // Reads count records after checking that they are there, then checks every cut count, repeat
 // count and parent index; false with the reason in error otherwise.
-bool DecodeBoards(ByteReader& reader, std::int32_t count, std::vector<PatternBoard>& boards,
+bool DecodeBoards(text::ByteReader& reader, std::int32_t count, std::vector<PatternBoard>& boards,
                   std::string& error);
 
 // A part to be labelled: no children, no cut entries and a code.

@@ -3,8 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/text/bytecodec.h"
 #include "platform/text/files.h"
-#include "kerfpilot/pattern/recordcodec.h"
 
 namespace {
 
@@ -15,13 +15,13 @@ constexpr char kNewPatternMaterial[] = "NONE";
 
 std::string EncodePatternFile(PatternModel& model) {
     model.ClearPreviewCut();
-    model.Material = TruncateToUtf16Units(model.Material, kMaterialUnits - 1);
+    model.Material = text::TruncateToUtf16Units(model.Material, kMaterialUnits - 1);
     model.LayerCount = static_cast<std::int32_t>(model.Layers.size());
     const int partCount = CountFinishedParts(model.Boards);
     std::string bytes;
     bytes.reserve(128 + kBoardRecordSize * model.Boards.size() +
                   model.Layers.size() * LayerBlockSize(partCount));
-    ByteWriter writer(bytes);
+    text::ByteWriter writer(bytes);
     writer.PutInt32(kPatternFileMagic);
     EncodeSheetValues(model, writer);
     writer.PutInt32(model.RemainingCount);
@@ -36,7 +36,7 @@ std::string EncodePatternFile(PatternModel& model) {
 }
 
 bool DecodePatternFile(std::string_view bytes, PatternFileContent& content, std::string& error) {
-    ByteReader reader(bytes);
+    text::ByteReader reader(bytes);
     if (reader.GetInt32() != kPatternFileMagic || !reader.Ok()) {
         error = "not a pattern file (magic missing)";
         return false;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "kerfpilot/pattern/recordcodec.h"
+#include "platform/text/bytecodec.h"
 #include "platform/text/encoding.h"
 
 namespace {
@@ -211,6 +211,6 @@ void PatternModel::ClearPreviewCut() {
 int PatternModel::RenameBoard(int index, const std::string& code) {
     if (!HasBoard(index))
         return 0;
-    Boards[index].Code = TruncateToUtf16Units(code, kStoredCodeUnits);
+    Boards[index].Code = text::TruncateToUtf16Units(code, kStoredCodeUnits);
     return 1;
 }

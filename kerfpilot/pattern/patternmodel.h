@@ -12,8 +12,10 @@
 #include "kerfpilot/pattern/patternboard.h"
 #include "kerfpilot/shell/defaultsettings.h"
 
+namespace text {
 class ByteReader;
 class ByteWriter;
+}  // namespace text
 
 // The sheet values, boards and layers of a pattern as read back from the undo store or a file,
 // apart from any model, so that damaged data changes nothing.
@@ -118,8 +120,8 @@ private:
 
 // Sheet length and width, thickness, kerf and planned count: the run of fields that the store
 // and the pattern file share.
-void EncodeSheetValues(const PatternModel& model, ByteWriter& writer);
-void DecodeSheetValues(ByteReader& reader, PatternSnapshot& snapshot);
+void EncodeSheetValues(const PatternModel& model, text::ByteWriter& writer);
+void DecodeSheetValues(text::ByteReader& reader, PatternSnapshot& snapshot);
 
 // The store's bytes of one state; sets the model's LayerCount.
 std::string EncodeSnapshot(PatternModel& model);

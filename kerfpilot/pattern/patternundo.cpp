@@ -6,9 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/text/files.h"
 #include "kerfpilot/pattern/patternmodel.h"
-#include "kerfpilot/pattern/recordcodec.h"
+#include "platform/text/bytecodec.h"
+#include "platform/text/files.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ int OpenOwnedStore(const std::filesystem::path& path) {
 
 }  // namespace
 
-void EncodeSheetValues(const PatternModel& model, ByteWriter& writer) {
+void EncodeSheetValues(const PatternModel& model, text::ByteWriter& writer) {
     writer.PutDouble(model.SheetLength);
     writer.PutDouble(model.SheetWidth);
     writer.PutDouble(model.Thickness);
@@ -42,7 +42,7 @@ void EncodeSheetValues(const PatternModel& model, ByteWriter& writer) {
     writer.PutInt32(model.PlannedCount);
 }
 
-void DecodeSheetValues(ByteReader& reader, PatternSnapshot& snapshot) {
+void DecodeSheetValues(text::ByteReader& reader, PatternSnapshot& snapshot) {
     snapshot.SheetLength = reader.GetDouble();
     snapshot.SheetWidth = reader.GetDouble();
     snapshot.Thickness = reader.GetDouble();
@@ -56,7 +56,7 @@ std::string EncodeSnapshot(PatternModel& model) {
     std::string bytes;
     bytes.reserve(52 + kBoardRecordSize * model.Boards.size() +
                   model.Layers.size() * LayerBlockSize(partCount));
-    ByteWriter writer(bytes);
+    text::ByteWriter writer(bytes);
     EncodeSheetValues(model, writer);
     writer.PutFloat(model.Utilisation);
     writer.PutInt32(static_cast<std::int32_t>(model.Boards.size()));
@@ -68,7 +68,7 @@ std::string EncodeSnapshot(PatternModel& model) {
 }
 
 bool DecodeSnapshot(std::string_view bytes, PatternSnapshot& snapshot) {
-    ByteReader reader(bytes);
+    text::ByteReader reader(bytes);
     DecodeSheetValues(reader, snapshot);
     snapshot.Utilisation = reader.GetFloat();
     std::string error;
@@ -178,7 +178,8 @@ int PatternModel::StepUndo(int step) {
     }
     std::string bytes;
     PatternSnapshot snapshot;
-    if (end < start || !files::ReadAt(UndoFile, start, static_cast<std::size_t>(end - start), bytes) ||
+    if (end < start ||
+        !files::ReadAt(UndoFile, start, static_cast<std::size_t>(end - start), bytes) ||
         !DecodeSnapshot(bytes, snapshot))
         return 0;  // the pattern stays as it is rather than being lost to a damaged state
 

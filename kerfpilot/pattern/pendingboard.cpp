@@ -1,10 +1,10 @@
 #include "kerfpilot/pattern/pendingboard.h"
 
-#include "kerfpilot/pattern/recordcodec.h"
+#include "platform/text/bytecodec.h"
 
 void PendingBoard::Set(double length, double width, std::int32_t quantity, std::string_view name) {
     Length = length;
     Width = width;
     Quantity = quantity;
-    Name = TruncateToUtf16Units(name, kPendingNameUnits);
+    Name = text::TruncateToUtf16Units(name, kPendingNameUnits);
 }

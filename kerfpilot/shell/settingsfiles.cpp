@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "kerfpilot/shell/stdiofileex.h"
+#include "platform/text/bytecodec.h"
 #include "platform/text/files.h"
 #include "platform/text/strings.h"
 
@@ -13,12 +14,12 @@ std::optional<std::uint32_t> ReadUint32File(const std::filesystem::path& path) {
     if (!files::ReadWholeFile(path, bytes) || bytes.size() < 4) {
         return std::nullopt;
     }
-    return Uint32At(bytes, 0);
+    return text::Uint32At(bytes, 0);
 }
 
 bool WriteUint32File(const std::filesystem::path& path, std::uint32_t value) {
     std::string bytes;
-    AppendUint32(bytes, value);
+    text::ByteWriter(bytes).PutUint32(value);
     return files::ReplaceFile(path, bytes);
 }
 
@@ -62,18 +63,4 @@ bool WriteInt32File(const std::filesystem::path& path, std::int32_t value) {
 
 bool WriteFloatFile(const std::filesystem::path& path, float value) {
     return WriteUint32File(path, std::bit_cast<std::uint32_t>(value));
-}
-
-std::uint32_t Uint32At(std::string_view bytes, std::size_t offset) {
-    std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i) {
-        value = value << 8 | static_cast<unsigned char>(bytes[offset + i]);
-    }
-    return value;
-}
-
-void AppendUint32(std::string& bytes, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) {
-        bytes += static_cast<char>(value >> (8 * i));
-    }
 }

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 // The lines of a text file (UTF-16 with FF FE, or the ANSI code page), each trimmed, empty ones
@@ -17,8 +16,3 @@ std::optional<std::int32_t> ReadInt32File(const std::filesystem::path& path);
 std::optional<float> ReadFloatFile(const std::filesystem::path& path);
 bool WriteInt32File(const std::filesystem::path& path, std::int32_t value);
 bool WriteFloatFile(const std::filesystem::path& path, float value);
-
-
-// Little-endian 32-bit fields of the binary settings files; the caller checks the size.
-std::uint32_t Uint32At(std::string_view bytes, std::size_t offset);
-void AppendUint32(std::string& bytes, std::uint32_t value);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "labelsmith/recordbytes.h"
 #include "labelsmith/sampledatafile.h"
 #include "tests/labelsmith/itemfixture.h"
 #include "tests/support/tempappfolder.h"

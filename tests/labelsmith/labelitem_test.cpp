@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "labelsmith/recordbytes.h"
+#include "platform/text/bytecodec.h"
 
 namespace {
 
@@ -117,20 +117,21 @@ TEST(LabelItemRecord, ChineseTextIsCutTo127Units) {
 // block without a terminator.
 std::string ForeignRecord(std::int32_t kind, std::int32_t at416, std::int32_t at420,
                           std::int32_t fieldIndex) {
-    label::RecordWriter out;
+    std::string bytes;
+    text::ByteWriter out(bytes);
     for (int i = 0; i < 37; ++i) {
         out.PutInt32(7);
     }
     out.PutInt32(kind);
     for (int i = 0; i < 128; ++i) {
-        out.PutUInt16(u'x');
+        out.PutUint16(u'x');
     }
     out.PutInt32(fieldIndex);
-    out.PutUInt16(u'B');
-    out.PutUInt16(0);
+    out.PutUint16(u'B');
+    out.PutUint16(0);
     out.PutInt32(at416);
     out.PutInt32(at420);
-    return out.Bytes();
+    return bytes;
 }
 
 TEST(LabelItemRecord, OutOfRangeFieldsAreBounded) {

@@ -2,19 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "labelsmith/postekprinting.h"
 #include "tests/labelsmith/itemfixture.h"
 #include "tests/platform/postek/labelpicture.h"
 #include "tests/support/tempappfolder.h"
 
 namespace {
-
-std::filesystem::path PrinterLibrary() {
-    const char* programDir = std::getenv("KP_PROGRAM_DIR");
-    return std::filesystem::path(programDir ? programDir : ".") / kLabelPrinterLibraryName;
-}
 
 // A 60 x 40 mm label shown at 600 x 400 pixels: an EAN-13 of a field, a Code 128 of its own
 // digits and a Chinese text.

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "kerfpilot/cutting/labelprinterjob.h"
 #include "labelsmith/postekprinting.h"
@@ -18,11 +17,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path PrinterLibrary() {
-    const char* programDir = std::getenv("KP_PROGRAM_DIR");
-    return fs::path(programDir ? programDir : ".") / kLabelPrinterLibraryName;
-}
 
 // A 60 x 40 mm label shown at 600 x 400 pixels (1.176 dots a pixel): a text and a Code 128 of
 // the record's values, a fixed text and a line.

@@ -6,13 +6,13 @@
 
 #include "kerfpilot/pattern/layerrecord.h"
 #include "kerfpilot/pattern/patternmodel.h"
-#include "kerfpilot/pattern/recordcodec.h"
+#include "platform/text/bytecodec.h"
 
 namespace {
 
 std::string Encode(const PatternBoard& board) {
     std::string bytes;
-    ByteWriter writer(bytes);
+    text::ByteWriter writer(bytes);
     EncodeBoard(board, writer);
     return bytes;
 }
@@ -71,7 +71,7 @@ TEST(PatternBoardTest, FieldsSitAtTheirOffsetsAndReadBack) {
     EXPECT_EQ(ValueAt<double>(bytes, 504), 99.0);
     EXPECT_EQ(ValueAt<std::int32_t>(bytes, 512), 2);
 
-    ByteReader reader(bytes);
+    text::ByteReader reader(bytes);
     EXPECT_EQ(DecodeBoard(reader), board);
     EXPECT_TRUE(reader.Ok());
 }
@@ -82,7 +82,7 @@ TEST(PatternBoardTest, CodeKeepsAtMost31Units) {
     const std::string bytes = Encode(board);
     EXPECT_EQ(ValueAt<char16_t>(bytes, 60), u'C');
     EXPECT_EQ(ValueAt<char16_t>(bytes, 62), u'\0');
-    ByteReader reader(bytes);
+    text::ByteReader reader(bytes);
     EXPECT_EQ(DecodeBoard(reader).Code, std::string(31, 'C'));
 }
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <functional>
 
-#include "kerfpilot/pattern/recordcodec.h"
+#include "platform/text/bytecodec.h"
 #include "tests/kerfpilot/pattern/patterntest.h"
 
 namespace {
@@ -174,7 +174,7 @@ TEST_F(PatternFileTest, BadFilesAreRefused) {
     const std::size_t layerCount = 124 + 520 * 4;
     auto putInt = [](std::string bytes, std::size_t offset, std::int32_t value) {
         std::string field;
-        ByteWriter(field).PutInt32(value);
+        text::ByteWriter(field).PutInt32(value);
         return bytes.replace(offset, 4, field);
     };
     struct Case {

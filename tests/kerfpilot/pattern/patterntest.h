@@ -4,33 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
-#include <string>
-
 #include "kerfpilot/pattern/patternmodel.h"
+#include "tests/support/scopedtemporaryfolder.h"
 #include "tests/support/tempappfolder.h"
-
-class ScopedTemporaryFolder {
-public:
-    explicit ScopedTemporaryFolder(const std::filesystem::path& folder) {
-        if (const char* previous = std::getenv("TMPDIR"))
-            previous_ = previous;
-        std::filesystem::create_directories(folder);
-        setenv("TMPDIR", folder.c_str(), 1);
-    }
-    ~ScopedTemporaryFolder() {
-        if (previous_)
-            setenv("TMPDIR", previous_->c_str(), 1);
-        else
-            unsetenv("TMPDIR");
-    }
-    ScopedTemporaryFolder(const ScopedTemporaryFolder&) = delete;
-    ScopedTemporaryFolder& operator=(const ScopedTemporaryFolder&) = delete;
-
-private:
-    std::optional<std::string> previous_;
-};
 
 class PatternTest : public ::testing::Test {
 protected:

@@ -17,6 +17,11 @@ int LabelPicture::BlackDotsIn(int left, int top, int right, int bottom) const {
     return count;
 }
 
+std::filesystem::path PrinterLibrary() {
+    const char* programDir = getenv("KP_PROGRAM_DIR");
+    return std::filesystem::path(programDir ? programDir : ".") / "libwinPSK.so";
+}
+
 LabelPicture ReadLabelPicture(const std::filesystem::path& file) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;

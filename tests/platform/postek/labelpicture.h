@@ -16,6 +16,9 @@ struct LabelPicture {
     int BlackDotsIn(int left, int top, int right, int bottom) const;
 };
 
+// The library the build put in the program folder (KP_PROGRAM_DIR, else the current folder).
+std::filesystem::path PrinterLibrary();
+
 // An empty picture when the file is not a readable PNG.
 LabelPicture ReadLabelPicture(const std::filesystem::path& file);
 

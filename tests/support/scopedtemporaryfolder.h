@@ -1,0 +1,18 @@
+#pragma once
+// Points TMPDIR at a test's own folder, so that what one test program keeps in the temporary
+// folder (the undo store) never meets another's; restores TMPDIR afterwards.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+class ScopedTemporaryFolder {
+public:
+    explicit ScopedTemporaryFolder(const std::filesystem::path& folder);
+    ~ScopedTemporaryFolder();
+    ScopedTemporaryFolder(const ScopedTemporaryFolder&) = delete;
+    ScopedTemporaryFolder& operator=(const ScopedTemporaryFolder&) = delete;
+
+private:
+    std::optional<std::string> previous_;
+};
