@@ -1,26 +1,14 @@
-// The station's application: opens the full-screen frame.
+// The station program: the application with the station's screens.
 
-#include <wx/frame.h>
-#include <wx/panel.h>
-#include <wx/wx.h>
+#include "kerfpilot/shell/ui/kerfpilotapp.h"
 
 namespace {
 
-constexpr int kFrameWidth = 1024;
-constexpr int kFrameHeight = 768;
-
-class CKerfpilotApp : public wxApp {
+class KerfpilotProgram : public CKerfpilotApp {
 public:
-    bool OnInit() override {
-        auto* frame = new wxFrame(nullptr, wxID_ANY, wxString::FromUTF8("Kerfpilot"),
-                                  wxDefaultPosition, wxSize(kFrameWidth, kFrameHeight),
-                                  wxDEFAULT_FRAME_STYLE & ~(wxRESIZE_BORDER | wxMAXIMIZE_BOX));
-        new wxPanel(frame);
-        frame->Show();
-        return true;
-    }
+    KerfpilotProgram() : CKerfpilotApp(PlaceholderScreens()) {}
 };
 
 }  // namespace
 
-wxIMPLEMENT_APP(CKerfpilotApp);
+wxIMPLEMENT_APP(KerfpilotProgram);

@@ -1,0 +1,110 @@
+// The group download: one cutting group at a time goes into the PLC's group block when the PLC
+// asks for it through VW10 (0 arms, 2 asks), followed by M30.0 := 1.
+
+#include "kerfpilot/plc/opcclient.h"
+#include "kerfpilot/plc/plcaddressmap.h"
+
+namespace {
+
+constexpr int kHandshakeWord = plc_address::kDownloadHandshake / 2;  // as an image index
+constexpr std::uint16_t kPlcReady = 0;
+constexpr std::uint16_t kPlcWantsGroup = 2;
+constexpr std::intptr_t kWrapByStep = 0;
+constexpr std::intptr_t kWrapByFirstDownload = 1;
+
+}  // namespace
+
+int COPCClient::DownloadStep() {
+    CuttingJob& job = *target_.Job;
+    const std::uint16_t handshake = target_.Image->VW[kHandshakeWord];
+    if (handshake == kPlcReady) {
+        job.SetArmed(1);
+        return 1;
+    }
+    if (!*target_.DownloadActive || handshake != kPlcWantsGroup || !job.IsArmed()) {
+        return 1;
+    }
+    job.SetArmed(0);
+    if (!job.IsValid()) {
+        FinishDownload();
+        return 1;
+    }
+    if (!SendCurrentGroup()) {
+        return 0;
+    }
+    Notify(plc_message::kGroupSent, plc_message::kDownloadNotice, job.currentGroup);
+    if (!WriteM(plc_address::kGroupReady.Byte, plc_address::kGroupReady.Bit, 1)) {
+        return 0;
+    }
+    AdvanceGroup(kWrapByStep);
+    return 1;
+}
+
+int COPCClient::FirstDownload() {
+    if (!Connected || !target_.Image) {
+        return 0;
+    }
+    std::lock_guard lock(ImageLock);
+    CuttingJob& job = *target_.Job;
+    // Disarmed, a data change nested in the writes below cannot send a second group meanwhile.
+    job.SetArmed(0);
+    if (!job.IsValid()) {
+        FinishDownload();
+        return 0;
+    }
+    if (!SendCurrentGroup() ||
+        !WriteM(plc_address::kGroupReady.Byte, plc_address::kGroupReady.Bit, 1)) {
+        return 0;
+    }
+    Notify(plc_message::kGroupSent, plc_message::kDownloadNotice, job.currentGroup);
+    AdvanceGroup(kWrapByFirstDownload);
+    return 1;
+}
+
+int COPCClient::DownloadStepLocked() {
+    if (!Connected || !target_.Image) {
+        return 0;
+    }
+    std::lock_guard lock(ImageLock);
+    return DownloadStep();
+}
+
+// The group block, written while the group is inactive so that no data change comes between.
+int COPCClient::SendCurrentGroup() {
+    if (!SetGroupState(false)) {
+        status_ = "数据组状态切换失败！";
+        return 0;
+    }
+    const CuttingJob& job = *target_.Job;
+    for (const PlcRealValue& value : GroupPlcValues(*job.GetCurrentGroup(), job.kerf)) {
+        if (!WriteVD(value.Address, value.Value)) {
+            SetGroupState(true);
+            return 0;
+        }
+    }
+    if (!SetGroupState(true)) {
+        status_ = "数据组状态切换失败！";
+        return 0;
+    }
+    return 1;
+}
+
+bool COPCClient::SetGroupState(bool active) {
+    std::uint32_t rate = kUpdateRate;
+    std::uint32_t revisedRate = 0;
+    const auto groupState = groupState_;
+    return groupState && opc::Succeeded(groupState->SetState(&rate, &revisedRate, &active));
+}
+
+void COPCClient::FinishDownload() {
+    *target_.DownloadActive = 0;
+    Notify(plc_message::kDownloadFinished, plc_message::kDownloadNotice, 0);
+}
+
+void COPCClient::AdvanceGroup(std::intptr_t wrapParam) {
+    CuttingJob& job = *target_.Job;
+    if (++job.currentGroup > job.startGroup + job.continuousCount) {
+        job.currentGroup = job.startGroup;
+        Notify(plc_message::kGroupWrap, plc_message::kDownloadNotice, wrapParam);
+    }
+}

@@ -1,0 +1,464 @@
+#include "kerfpilot/plc/opcclient.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+
+#include "kerfpilot/plc/opcitemtable.h"
+#include "kerfpilot/plc/plcaddressmap.h"
+#include "platform/opc/comruntime.h"
+#include "platform/text/numbers.h"
+
+namespace {
+
+// A double as the PLC's integer fields take it: toward zero, kept inside int.
+int TruncateToInt(double value) {
+    if (std::isnan(value)) {
+        return 0;
+    }
+    return static_cast<int>(std::clamp(value, static_cast<double>(std::numeric_limits<int>::min()),
+                                       static_cast<double>(std::numeric_limits<int>::max())));
+}
+
+unsigned Hex(opc::HRESULT result) {
+    return static_cast<unsigned>(result);
+}
+
+}  // namespace
+
+COPCClient::~COPCClient() {
+    if (Connected) {
+        Disconnect();
+    }
+}
+
+int COPCClient::Init(PlcNotifyWindow* notify, const PlcLinkTarget& target) {
+    if (!target.Image || !target.Job || !target.DownloadActive || Connected) {
+        return 0;
+    }
+    notify_ = notify;
+    target_ = target;
+    itemIdPrefix_ = LoadOpcItemIdPrefix(target.ProgramFolder);
+    if (Connect()) {
+        Connected = 1;
+    }
+    return Connected;
+}
+
+int COPCClient::Connect() {
+    if (Connected) {
+        return 1;
+    }
+    items_.clear();
+    addResults_.clear();
+    addErrors_.clear();
+    status_.clear();
+
+    const opc::HRESULT init = opc::CoInitialize();
+    if (init == opc::S_FALSE) {
+        status_ = "COM Library already initialized";
+    } else if (opc::Failed(init)) {
+        status_ = text::FormatC("Initialisation of COM Library failed. ErrorCode= %4x", Hex(init));
+        return 0;
+    }
+    comInitialized_ = true;
+
+    opc::ClassId classId = 0;
+    if (opc::Failed(opc::CLSIDFromProgID(kServerProgId, &classId))) {
+        return FailConnect("Retrival of CLSID failed");
+    }
+    if (opc::Failed(opc::CoCreateInstance(classId, &server_))) {
+        return FailConnect("Creation of IOPCServer-Object failed");
+    }
+    std::uint32_t revisedRate = 0;
+    const opc::HRESULT added =
+        server_->AddGroup("grp1", true, kUpdateRate, 1, 0, 0.0f, opc::kLocaleEnglish, &groupHandle_,
+                          &revisedRate, &itemMgt_);
+    if (added == opc::OPC_S_UNSUPPORTEDRATE) {
+        status_ = text::FormatC("Revised Update Rate %u is different from Requested Update Rate 50",
+                                revisedRate);
+    } else if (opc::Failed(added) || !itemMgt_) {
+        return FailConnect("Can't add Group to Server!");
+    }
+
+    BuildItems();
+    const opc::HRESULT itemsAdded = itemMgt_->AddItems(items_, &addResults_, &addErrors_);
+    if ((itemsAdded != opc::S_OK && itemsAdded != opc::S_FALSE) ||
+        addResults_.size() != items_.size() || addErrors_.size() != items_.size()) {
+        return FailConnect("AddItems failed!");
+    }
+    const auto refused = std::find_if(addErrors_.begin(), addErrors_.end(),
+                                      [](opc::HRESULT error) { return error != opc::S_OK; });
+    if (refused != addErrors_.end()) {
+        status_ = text::FormatC("Item %d  %s\n", static_cast<int>(refused - addErrors_.begin()),
+                                ErrorString(*refused).c_str());
+    }
+
+    if (opc::Failed(opc::QueryInterface(itemMgt_, &groupState_))) {
+        return FailConnect("No IOPCGroupStateMgt found , Error QueryInterface()");
+    }
+    if (opc::Failed(opc::QueryInterface(itemMgt_, &asyncIO_))) {
+        return FailConnect("No IOPCAsyncIO found!");
+    }
+    if (opc::Failed(opc::QueryInterface(itemMgt_, &syncIO_))) {
+        return FailConnect("No IOPCSyncIO found!");
+    }
+
+    callback_ = std::make_shared<COPCDataCallback>();
+    callback_->SetOwner(this);
+    if (opc::Failed(opc::Advise(groupState_, callback_, &adviseCookie_))) {
+        return FailConnect("Advise failed!");
+    }
+    status_ = "启动OPC服务器成功！";
+    Connected = 1;
+    return 1;
+}
+
+int COPCClient::FailConnect(const char* status) {
+    status_ = status;
+    ReleaseServer();
+    Connected = 0;
+    return 0;
+}
+
+// Lets go of everything the link holds; a step whose part is gone is skipped.
+void COPCClient::ReleaseServer() {
+    if (callback_) {
+        callback_->SetOwner(nullptr);
+        callback_.reset();
+    }
+    adviseCookie_ = 0;
+    groupState_.reset();
+    addResults_.clear();
+    addErrors_.clear();
+    asyncIO_.reset();
+    syncIO_.reset();
+    itemMgt_.reset();
+    groupHandle_ = 0;
+    server_.reset();
+    if (comInitialized_) {
+        opc::CoUninitialize();
+        comInitialized_ = false;
+    }
+}
+
+int COPCClient::Disconnect() {
+    if (!Connected) {
+        return 0;
+    }
+    status_.clear();
+    if (groupState_ && adviseCookie_) {
+        opc::Unadvise(groupState_, adviseCookie_);
+    }
+    groupState_.reset();
+    if (itemMgt_) {
+        const auto handles = ServerHandles();
+        std::vector<opc::HRESULT> errors;
+        if (!handles) {
+            status_ = "RemoveItem failed!";
+        } else if (const opc::HRESULT removed = itemMgt_->RemoveItems(*handles, &errors);
+                   removed != opc::S_OK && removed != opc::S_FALSE) {
+            status_ = "RemoveItems failed!";
+        }
+    }
+    addResults_.clear();
+    addErrors_.clear();
+    asyncIO_.reset();
+    syncIO_.reset();
+    itemMgt_.reset();
+    if (server_ && opc::Failed(server_->RemoveGroup(groupHandle_, true))) {
+        status_ = "RemoveGroup failed!";
+    }
+    ReleaseServer();
+    if (status_.empty()) {
+        status_ = "关闭OPC服务器成功！";
+        Connected = 0;
+        return 1;
+    }
+    status_ = "关闭OPC服务器失败！请重新启动计算机！";
+    return 0;
+}
+
+// The server handles of all items; none when there is no memory for them.
+std::optional<std::vector<opc::OPCHANDLE>> COPCClient::ServerHandles() const {
+    try {
+        std::vector<opc::OPCHANDLE> handles;
+        handles.reserve(addResults_.size());
+        for (const auto& result : addResults_) {
+            handles.push_back(result.ServerHandle);
+        }
+        return handles;
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
+void COPCClient::SetGroupActive(bool active) {
+    std::uint32_t revisedRate = 0;
+    if (!groupState_ || opc::Failed(groupState_->SetState(nullptr, &revisedRate, &active))) {
+        status_ = "Set State failed";
+    }
+}
+
+void COPCClient::BuildItems() {
+    items_ = OPCItemTable::Build(itemIdPrefix_);
+}
+
+std::string COPCClient::ErrorString(opc::HRESULT error) {
+    std::string text;
+    if (!server_ || opc::Failed(server_->GetErrorString(error, opc::kLocaleEnglish, &text))) {
+        text.clear();
+    }
+    return text;
+}
+
+int COPCClient::WriteItem(std::optional<int> handle, const opc::Variant& value,
+                          const char* doneText) {
+    status_.clear();
+    const auto index = handle.value_or(-1);
+    if (index < 0 || index >= std::ssize(addErrors_) || addErrors_[index] != opc::S_OK ||
+        !syncIO_) {
+        status_ = "OPC 服务器中无此项索引！";
+        return 0;
+    }
+    const opc::OPCHANDLE serverHandle = addResults_[index].ServerHandle;
+    std::vector<opc::HRESULT> errors;
+    // A data change nested in the write may close the link or write itself: the call keeps its
+    // interface, and the outcome is this write's own.
+    const auto syncIO = syncIO_;
+    const opc::HRESULT written = syncIO->Write({&serverHandle, 1}, {&value, 1}, &errors);
+    std::string failure;
+    if (written == opc::S_FALSE) {
+        const opc::HRESULT itemError = errors.empty() ? opc::kFailed : errors.front();
+        failure = ErrorString(itemError);
+        if (failure.empty()) {
+            failure = text::FormatC("同步写入失败，错误码： %x", Hex(itemError));
+        }
+    } else if (opc::Failed(written)) {
+        failure = text::FormatC("同步写入失败，错误码： %x", Hex(written));
+    }
+    status_ = failure.empty() ? doneText : failure;
+    return failure.empty() ? 1 : 0;
+}
+
+int COPCClient::WriteM(int byte, int bit, int value) {
+    return WriteItem(OPCItemTable::MarkerHandle(byte, bit), opc::Variant::Bool(value != 0),
+                     "写入M地址完成");
+}
+
+int COPCClient::WriteVW(unsigned address, std::uint16_t value) {
+    return WriteItem(OPCItemTable::WordHandle(address), opc::Variant::Word(value),
+                     "写入VW地址完成");
+}
+
+int COPCClient::WriteVD(int address, double value) {
+    return WriteItem(OPCItemTable::RealHandle(address),
+                     opc::Variant::Real(static_cast<float>(value)), "写入VD地址完成");
+}
+
+int COPCClient::WriteBit(int writerTag, int area, int byte, int bit, std::uint16_t value) {
+    if (area != kPlcMarkers) {
+        return 0;
+    }
+    if (!WriteM(byte, bit, value)) {
+        Notify(plc_message::kPlcUpdate, kAnyWriter, plc_message::kUpdateFailed);
+        return 0;
+    }
+    if (target_.Image) {
+        std::lock_guard lock(ImageLock);
+        std::uint8_t& marker = target_.Image->MB[byte];
+        marker = static_cast<std::uint8_t>(value ? marker | (1u << bit) : marker & ~(1u << bit));
+    }
+    Notify(plc_message::kPlcUpdate, static_cast<std::uintptr_t>(writerTag),
+           plc_message::MarkerParam(byte, bit));
+    return 1;
+}
+
+int COPCClient::WriteWord(int, int area, int address, int value) {
+    return WriteArea(area, address, value);
+}
+
+int COPCClient::WriteValue(int, int area, int address, double value) {
+    return WriteArea(area, address, value);
+}
+
+// Word and real writes report with no writer: whoever wrote, the screens refresh alike.
+int COPCClient::WriteArea(int area, int address, double value) {
+    int written = 0;
+    if (area == kPlcWords) {
+        const auto word = static_cast<std::uint16_t>(TruncateToInt(value));
+        written = WriteVW(static_cast<unsigned>(address), word);
+        if (written && target_.Image) {
+            std::lock_guard lock(ImageLock);
+            target_.Image->VW[address / 2] = word;
+        }
+    } else if (area == kPlcReals) {
+        written = WriteVD(address, value);
+        if (written && target_.Image) {
+            std::lock_guard lock(ImageLock);
+            target_.Image->VD[address / 4] = static_cast<float>(value);
+        }
+    } else {
+        return 0;
+    }
+    Notify(plc_message::kPlcUpdate, kAnyWriter,
+           written ? plc_message::kUpdateDone : plc_message::kUpdateFailed);
+    return written;
+}
+
+int COPCClient::ReadAll() {
+    status_.clear();
+    if (std::any_of(addErrors_.begin(), addErrors_.end(),
+                    [](opc::HRESULT error) { return error != opc::S_OK; })) {
+        status_ = "试图读取不存在的项！";
+        return 0;
+    }
+    const auto handles = ServerHandles();
+    if (!handles) {
+        status_ = "内存分配失败！";
+        return 0;
+    }
+    std::vector<opc::OpcItemState> states;
+    std::vector<opc::HRESULT> errors;
+    const auto syncIO = syncIO_;
+    const opc::HRESULT read =
+        syncIO ? syncIO->Read(opc::OPC_DS_DEVICE, *handles, &states, &errors) : opc::kFailed;
+    if (read == opc::S_FALSE) {
+        status_ = errors.empty() ? std::string() : ErrorString(errors.front());
+    } else if (opc::Failed(read)) {
+        status_ = text::FormatC("同步读取数据失败！错误码： %x", Hex(read));
+        return 0;
+    }
+    if (target_.Image) {
+        std::lock_guard lock(ImageLock);
+        for (std::size_t i = 0; i < states.size() && i < errors.size(); ++i) {
+            // An item the server could not read keeps its last value.
+            if (errors[i] == opc::S_OK) {
+                OPCItemTable::Store(*target_.Image, states[i].ClientHandle, states[i].Value);
+            }
+        }
+    }
+    return 1;
+}
+
+void COPCClient::OnWriteError(std::uint32_t) {}
+
+void COPCClient::Notify(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
+    if (notify_) {
+        notify_->SendPlcMessage(message, wParam, lParam);
+    }
+}
+
+void COPCClient::OnDataChange(std::span<const opc::OPCHANDLE> handles,
+                              std::span<const opc::Variant> values) {
+    if (!target_.Image) {
+        return;
+    }
+    int stepResult = 0;
+    {
+        std::lock_guard lock(ImageLock);
+        const std::size_t count = std::min(handles.size(), values.size());
+        for (std::size_t i = 0; i < count; ++i) {
+            OPCItemTable::Store(*target_.Image, handles[i], values[i]);
+        }
+        stepResult = DownloadStep();
+    }
+    Notify(plc_message::kPlcUpdate, kAnyWriter,
+           stepResult ? plc_message::kUpdateDone : plc_message::kUpdateFailed);
+}
+
+void COPCClient::OnReadComplete(std::span<const opc::OPCHANDLE> handles,
+                                std::span<const opc::Variant> values,
+                                std::span<const opc::HRESULT> errors) {
+    if (!target_.Image) {
+        return;
+    }
+    bool ok = true;
+    {
+        std::lock_guard lock(ImageLock);
+        const std::size_t count = std::min({handles.size(), values.size(), errors.size()});
+        for (std::size_t i = 0; i < count; ++i) {
+            if (errors[i] == opc::S_OK) {
+                OPCItemTable::Store(*target_.Image, handles[i], values[i]);
+            } else {
+                status_ = OpcQualityText(static_cast<std::uint32_t>(errors[i]));
+                ok = false;
+            }
+        }
+    }
+    Notify(plc_message::kPlcUpdate, kAnyWriter,
+           ok ? plc_message::kUpdateDone : plc_message::kUpdateFailed);
+}
+
+opc::HRESULT COPCDataCallback::OnDataChange(
+    std::uint32_t, opc::OPCHANDLE, opc::HRESULT, opc::HRESULT,
+    std::span<const opc::OPCHANDLE> clientHandles, std::span<const opc::Variant> values,
+    std::span<const std::uint16_t>, std::span<const std::uint64_t>, std::span<const opc::HRESULT>) {
+    if (owner_) {
+        owner_->OnDataChange(clientHandles, values);
+    }
+    return opc::S_OK;
+}
+
+opc::HRESULT COPCDataCallback::OnReadComplete(std::uint32_t, opc::OPCHANDLE, opc::HRESULT,
+                                              opc::HRESULT,
+                                              std::span<const opc::OPCHANDLE> clientHandles,
+                                              std::span<const opc::Variant> values,
+                                              std::span<const std::uint16_t>,
+                                              std::span<const std::uint64_t>,
+                                              std::span<const opc::HRESULT> errors) {
+    if (owner_) {
+        owner_->OnReadComplete(clientHandles, values, errors);
+    }
+    return opc::S_OK;
+}
+
+opc::HRESULT COPCDataCallback::OnWriteComplete(std::uint32_t transactionId, opc::OPCHANDLE,
+                                               opc::HRESULT, std::span<const opc::OPCHANDLE>,
+                                               std::span<const opc::HRESULT> errors) {
+    for (const opc::HRESULT error : errors) {
+        if (owner_ && error != opc::S_OK) {
+            owner_->OnWriteError(transactionId);
+        }
+    }
+    return opc::S_OK;
+}
+
+opc::HRESULT COPCDataCallback::OnCancelComplete(std::uint32_t, opc::OPCHANDLE) {
+    return opc::S_OK;
+}
+
+std::string OpcQualityText(std::uint32_t code) {
+    switch (code) {
+        case 0x00:
+            return "BAD";
+        case 0x08:
+            return "NOT_CONNECTED";
+        case 0x0C:
+            return "DEVICE_FAILURE";
+        case 0x10:
+            return "SENSOR_FAILURE";
+        case 0x14:
+            return "LAST_KNOWN";
+        case 0x18:
+            return "COMM_FAILURE";
+        case 0x1C:
+            return "OUT_OF_SERVICE";
+        case 0x40:
+            return "UNCERTAIN";
+        case 0x44:
+            return "LAST_USABLE";
+        case 0x50:
+            return "SENSOR_CAL";
+        case 0x54:
+            return "EGU_EXCEEDED";
+        case 0x58:
+            return "SUB_NORMAL";
+        case 0xC0:
+            return "GOOD";
+        case 0xD8:
+            return "LOCAL_OVERRIDE";
+    }
+    return "UNKNOWN ERROR";
+}

@@ -1,0 +1,149 @@
+#pragma once
+// The station's only path to the PLC: one OPC group of the 358 items of OPCItemTable on the
+// server "S7200.OPCServer". The server's data changes keep the document's PlcImage current and
+// drive the group download; writes of markers, words and reals go through one at a time. Every
+// caller tests Connected first and leaves the client alone while it is 0.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "kerfpilot/cutting/cuttingjob.h"
+#include "kerfpilot/plc/plcimage.h"
+#include "kerfpilot/plc/plcnotify.h"
+#include "platform/opc/opcda.h"
+
+class COPCDataCallback;
+
+// The document's parts that the link reads and writes.
+struct PlcLinkTarget {
+    PlcImage* Image = nullptr;
+    CuttingJob* Job = nullptr;
+    std::int32_t* DownloadActive = nullptr;  // set while a download runs
+    std::filesystem::path ProgramFolder;     // holds the item-id prefix setting
+};
+
+class COPCClient {
+public:
+    static constexpr const char* kServerProgId = "S7200.OPCServer";
+    static constexpr std::uint32_t kUpdateRate = 50;  // ms
+
+    COPCClient() = default;
+    // Disconnects a live link.
+    ~COPCClient();
+    COPCClient(const COPCClient&) = delete;
+    COPCClient& operator=(const COPCClient&) = delete;
+
+    // Starts the link for the document's parts, telling the notify window; refused while
+    // connected or without an image. Returns Connected.
+    int Init(PlcNotifyWindow* notify, const PlcLinkTarget& target);
+    // 1 connected; 0 with everything taken on the way released again.
+    int Connect();
+    // 1 closed; 0 when not connected, or when a step failed (the client then stays marked
+    // connected with every server interface released, and a second call finishes the close).
+    int Disconnect();
+    void SetGroupActive(bool active);
+    void BuildItems();
+
+    // Single writes; no image update and no message.
+    int WriteM(int byte, int bit, int value);
+    int WriteVW(unsigned address, std::uint16_t value);
+    int WriteVD(int address, double value);
+    // Writes that update the image and notify. Area 0 markers, 1 VW, 2 VD.
+    int WriteBit(int writerTag, int area, int byte, int bit, std::uint16_t value);
+    int WriteWord(int writerTag, int area, int address, int value);
+    int WriteValue(int writerTag, int area, int address, double value);
+    int ReadAll();
+
+    // The group download: the next group on the PLC's request (the image lock held), the
+    // current group at once, and the request check under the lock.
+    int DownloadStep();
+    int FirstDownload();
+    int DownloadStepLocked();
+    void OnWriteError(std::uint32_t transactionId);
+
+    // The outcome of the last operation, for diagnosis.
+    const std::string& StatusText() const { return status_; }
+    int ItemCount() const { return static_cast<int>(items_.size()); }
+    const std::vector<opc::OpcItemDef>& ItemDefinitions() const { return items_; }
+
+    // Non-zero while the OPC link is up.
+    int Connected = 0;
+    // Guards the document's PlcImage; readers take it only around their copy of an area. The
+    // server's callbacks may run nested in a write on the same thread, hence re-entrant.
+    std::recursive_mutex ImageLock;
+
+private:
+    friend class COPCDataCallback;
+
+    int FailConnect(const char* status);
+    void ReleaseServer();
+    std::optional<std::vector<opc::OPCHANDLE>> ServerHandles() const;
+    int WriteItem(std::optional<int> handle, const opc::Variant& value, const char* doneText);
+    int WriteArea(int area, int address, double value);
+    std::string ErrorString(opc::HRESULT error);
+    bool SetGroupState(bool active);
+    int SendCurrentGroup();
+    void FinishDownload();
+    void AdvanceGroup(std::intptr_t wrapParam);
+    void Notify(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
+    void OnDataChange(std::span<const opc::OPCHANDLE> handles,
+                      std::span<const opc::Variant> values);
+    void OnReadComplete(std::span<const opc::OPCHANDLE> handles,
+                        std::span<const opc::Variant> values, std::span<const opc::HRESULT> errors);
+
+    PlcNotifyWindow* notify_ = nullptr;
+    PlcLinkTarget target_;
+    std::string itemIdPrefix_;
+    bool comInitialized_ = false;
+    std::uint32_t adviseCookie_ = 0;
+    std::vector<opc::OpcItemDef> items_;
+    std::shared_ptr<opc::IOPCServer> server_;
+    std::shared_ptr<opc::IOPCItemMgt> itemMgt_;
+    std::shared_ptr<opc::IOPCGroupStateMgt> groupState_;
+    std::shared_ptr<opc::IOPCAsyncIO2> asyncIO_;
+    std::shared_ptr<opc::IOPCSyncIO> syncIO_;
+    std::shared_ptr<COPCDataCallback> callback_;
+    std::vector<opc::OpcItemResult> addResults_;
+    std::vector<opc::HRESULT> addErrors_;  // S_OK: the item exists
+    opc::OPCHANDLE groupHandle_ = 0;
+    std::string status_;
+};
+
+// The data callback the client hands to its group. It outlives the client when the server
+// still holds it, so the client cuts the tie when it lets go.
+class COPCDataCallback : public opc::IOPCDataCallback {
+public:
+    void SetOwner(COPCClient* owner) { owner_ = owner; }
+
+    opc::HRESULT OnDataChange(std::uint32_t transactionId, opc::OPCHANDLE group,
+                              opc::HRESULT masterQuality, opc::HRESULT masterError,
+                              std::span<const opc::OPCHANDLE> clientHandles,
+                              std::span<const opc::Variant> values,
+                              std::span<const std::uint16_t> qualities,
+                              std::span<const std::uint64_t> timeStamps,
+                              std::span<const opc::HRESULT> errors) override;
+    opc::HRESULT OnReadComplete(std::uint32_t transactionId, opc::OPCHANDLE group,
+                                opc::HRESULT masterQuality, opc::HRESULT masterError,
+                                std::span<const opc::OPCHANDLE> clientHandles,
+                                std::span<const opc::Variant> values,
+                                std::span<const std::uint16_t> qualities,
+                                std::span<const std::uint64_t> timeStamps,
+                                std::span<const opc::HRESULT> errors) override;
+    opc::HRESULT OnWriteComplete(std::uint32_t transactionId, opc::OPCHANDLE group,
+                                 opc::HRESULT masterError,
+                                 std::span<const opc::OPCHANDLE> clientHandles,
+                                 std::span<const opc::HRESULT> errors) override;
+    opc::HRESULT OnCancelComplete(std::uint32_t transactionId, opc::OPCHANDLE group) override;
+
+private:
+    COPCClient* owner_ = nullptr;
+};
+
+// The name of an OPC quality code ("GOOD", "BAD", ...); "UNKNOWN ERROR" for any other.
+std::string OpcQualityText(std::uint32_t code);

@@ -1,0 +1,167 @@
+#include "kerfpilot/plc/systemparameters.h"
+
+#include <sodium.h>
+
+#include <cmath>
+
+#include "kerfpilot/plc/plcaddressmap.h"
+#include "kerfpilot/shell/settingsfiles.h"
+#include "kerfpilot/shell/stdiofileex.h"
+#include "platform/text/encoding.h"
+#include "platform/text/files.h"
+#include "platform/text/numbers.h"
+#include "platform/text/strings.h"
+
+namespace {
+
+constexpr int kMaxWordAddress = 2047;
+constexpr int kMaxRealAddress = 4095;
+
+bool IsMarker(const SystemParameterLine& line) {
+    return line.Area == kPlcMarkers && line.Address >= 0 && line.Address <= 31 && line.Bit >= 0 &&
+           line.Bit <= 7;
+}
+
+bool IsWord(const SystemParameterLine& line) {
+    return line.Area == kPlcWords && line.Address >= 0 && line.Address <= kMaxWordAddress;
+}
+
+bool IsReal(const SystemParameterLine& line) {
+    return line.Area == kPlcReals && line.Address >= 0 && line.Address <= kMaxRealAddress;
+}
+
+std::vector<SystemParameterLine> ReadListFile(const std::filesystem::path& path) {
+    std::vector<SystemParameterLine> lines;
+    for (const std::string& line : ReadNonEmptyLines(path).value_or(std::vector<std::string>{})) {
+        if (line.front() != '#') {
+            lines.push_back(SystemParameterLine::Parse(line));
+        }
+    }
+    return lines;
+}
+
+std::filesystem::path ListPath(const std::filesystem::path& programFolder, const char* name) {
+    return programFolder / "ini" / name;
+}
+
+}  // namespace
+
+SystemParameterLine SystemParameterLine::Parse(std::string_view trimmedLine) {
+    SystemParameterLine line;
+    line.Text = std::string(trimmedLine);
+    std::vector<std::string_view> fields;
+    constexpr std::string_view kSeparators = " \t";
+    for (std::size_t start = trimmedLine.find_first_not_of(kSeparators);
+         start != std::string_view::npos && fields.size() < 5;
+         start = trimmedLine.find_first_not_of(kSeparators, start)) {
+        const auto end =
+            std::min(trimmedLine.find_first_of(kSeparators, start), trimmedLine.size());
+        fields.push_back(trimmedLine.substr(start, end - start));
+        start = end;
+    }
+    if (fields.size() == 5) {
+        line.IsParameter = true;
+        line.Name = std::string(fields[0]);
+        line.Area = text::ParseIntPrefix(fields[1]);
+        line.Address = text::ParseIntPrefix(fields[2]);
+        line.Bit = text::ParseIntPrefix(fields[3]);
+        line.Value = text::ParseDoublePrefix(fields[4]);
+    }
+    return line;
+}
+
+std::string SystemParameterLine::Format() const {
+    if (!IsParameter) {
+        return Text;
+    }
+    return text::FormatC("%s\t%d\t%d\t%d\t%.2f", Name.c_str(), Area, Address, Bit, Value);
+}
+
+std::vector<SystemParameterLine> ReadSystemParameterList(const std::filesystem::path& programFolder,
+                                                         bool* fromBackup) {
+    auto lines = ReadListFile(ListPath(programFolder, "system.txt"));
+    *fromBackup = lines.empty();
+    if (lines.empty()) {
+        lines = ReadListFile(ListPath(programFolder, "system.bak"));
+    }
+    return lines;
+}
+
+bool SaveSystemParameterList(COPCClient& plc, const PlcImage& image,
+                             const std::filesystem::path& programFolder) {
+    if (!plc.Connected ||
+        !plc.WriteM(plc_address::kParameterSave.Byte, plc_address::kParameterSave.Bit, 1)) {
+        return false;
+    }
+    bool fromBackup = false;
+    auto lines = ReadSystemParameterList(programFolder, &fromBackup);
+    if (lines.empty()) {
+        return false;
+    }
+    plc.SetGroupActive(false);
+    {
+        std::lock_guard lock(plc.ImageLock);
+        for (SystemParameterLine& line : lines) {
+            if (IsMarker(line)) {
+                line.Value = (image.MB[line.Address] >> line.Bit) & 1;
+            } else if (IsWord(line)) {
+                line.Value = image.VW[line.Address / 2];
+            } else if (IsReal(line)) {
+                line.Value = image.VD[line.Address / 4];
+            }
+        }
+    }
+    plc.SetGroupActive(true);
+
+    std::string content;
+    for (const SystemParameterLine& line : lines) {
+        content += line.Format() + "\r\n";
+    }
+    const auto listPath = ListPath(programFolder, "system.txt");
+    return files::ReplaceFile(listPath, text::Utf8ToCodePage(content)) &&
+           files::CopyFileReplacing(listPath, ListPath(programFolder, "system.bak"));
+}
+
+bool LoadSystemParameterList(COPCClient& plc, const std::filesystem::path& programFolder) {
+    if (!plc.Connected) {
+        return false;
+    }
+    bool fromBackup = false;
+    const auto lines = ReadSystemParameterList(programFolder, &fromBackup);
+    if (lines.empty()) {
+        return false;
+    }
+    if (fromBackup) {
+        files::CopyFileReplacing(ListPath(programFolder, "system.bak"),
+                                 ListPath(programFolder, "system.txt"));
+    }
+    plc.SetGroupActive(false);
+    for (const SystemParameterLine& line : lines) {
+        // Words and markers take the value rounded half up; WriteValue truncates a word.
+        const double rounded = line.Value + 0.5;
+        if (IsWord(line)) {
+            plc.WriteValue(kAnyWriter, kPlcWords, line.Address, rounded);
+        } else if (IsReal(line)) {
+            plc.WriteValue(kAnyWriter, kPlcReals, line.Address, line.Value);
+        } else if (IsMarker(line)) {
+            const bool set = std::abs(std::trunc(rounded)) >= 1.0;
+            plc.WriteBit(kAnyWriter, kPlcMarkers, line.Address, line.Bit, set ? 1 : 0);
+        }
+    }
+    plc.SetGroupActive(true);
+    return true;
+}
+
+bool CheckDebugPasswordFile(const std::filesystem::path& programFolder, std::string_view entered) {
+    CStdioFileEx file;
+    std::string line;
+    if (!file.Open(programFolder / "F7.pas", CStdioFileEx::kModeRead | CStdioFileEx::kTypeText) ||
+        !file.ReadString(line)) {
+        return false;
+    }
+    const std::string hash(text::Trim(line));
+    if (hash.empty() || hash.size() >= crypto_pwhash_STRBYTES || sodium_init() < 0) {
+        return false;
+    }
+    return crypto_pwhash_str_verify(hash.c_str(), entered.data(), entered.size()) == 0;
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The machine parameter list ini/system.txt (copy ini/system.bak): lines of name, area (0
+// marker, 1 VW, 2 VD), address, bit and value that the station saves from the PLC image at exit
+// and can load into the PLC. And the password check of the M-signal screen, against F7.pas.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kerfpilot/plc/opcclient.h"
+#include "kerfpilot/plc/plcimage.h"
+
+// One kept line of the list. A line of fewer than five fields is no parameter and is written
+// back as it was read.
+struct SystemParameterLine {
+    std::string Text;  // the line as read, trimmed
+    bool IsParameter = false;
+    std::string Name;
+    int Area = 0;
+    int Address = 0;
+    int Bit = 0;
+    double Value = 0.0;
+
+    static SystemParameterLine Parse(std::string_view trimmedLine);
+    // "name\tarea\taddress\tbit\tvalue" with two decimals; a line that is no parameter as read.
+    std::string Format() const;
+};
+
+// The parameter lines of ini/system.txt, or of ini/system.bak when system.txt gives none;
+// comments ("#") and empty lines are dropped. fromBackup tells which file gave them.
+std::vector<SystemParameterLine> ReadSystemParameterList(const std::filesystem::path& programFolder,
+                                                         bool* fromBackup);
+
+// Over a live link: M1.0 := 1, every listed address's value from the image, system.txt
+// rewritten and copied to system.bak. False without a link, when M1.0 is not written, without
+// lines, or when either file could not be written (the old one then stays).
+bool SaveSystemParameterList(COPCClient& plc, const PlcImage& image,
+                             const std::filesystem::path& programFolder);
+
+// Over a live link: every listed value written to the PLC, words and markers rounded. A write
+// that fails is skipped. False without a link or without lines.
+bool LoadSystemParameterList(COPCClient& plc, const std::filesystem::path& programFolder);
+
+// Whether the entry matches the password hash on the first line of F7.pas in the program
+// folder (an Argon2id string); false when the file is missing.
+bool CheckDebugPasswordFile(const std::filesystem::path& programFolder, std::string_view entered);

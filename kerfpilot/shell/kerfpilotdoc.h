@@ -1,0 +1,116 @@
+#pragma once
+// The station's one document: it lives from start-up to exit and owns what the screens share:
+// the folders, the run's event log, the print settings, the open pattern's names, the cutting
+// job, the PLC link with its image, the status texts and the list of remaining patterns.
+// Label template and pattern come from their own files, read by their own classes.
+
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kerfpilot/cutting/cuttingjob.h"
+#include "kerfpilot/pattern/patternmodel.h"
+#include "kerfpilot/plc/opcclient.h"
+#include "kerfpilot/plc/plcimage.h"
+#include "kerfpilot/shell/defaultsettings.h"
+#include "kerfpilot/shell/labeltemplateholder.h"
+#include "kerfpilot/shell/printsettings.h"
+
+// What the document tells the windows; the main frame implements it.
+class DocumentListener {
+public:
+    virtual ~DocumentListener() = default;
+    // A new event-log line, for the log screen when that screen exists.
+    virtual void ShowLogLine(const std::string& line) = 0;
+};
+
+class CKerfpilotDoc {
+public:
+    // The settings are the process-wide ones unless a caller (a test) gives its own.
+    explicit CKerfpilotDoc(DefaultSettings& defaults = StationDefaults());
+    CKerfpilotDoc(const CKerfpilotDoc&) = delete;
+    CKerfpilotDoc& operator=(const CKerfpilotDoc&) = delete;
+
+    // The listener may be none; it must outlive the document or be reset first.
+    void SetListener(DocumentListener* listener) { listener_ = listener; }
+
+    // Creation: starts the run's log and reads the text, settings and label template files.
+    // Running it again refills what it read and keeps the run's log. Always true.
+    bool OnNewDocument();
+    // Closing: writes printinfo.ini and ini/cutdirect.dat, closes a live PLC link.
+    void OnCloseDocument();
+
+    // Appends one event line (code 0: start-up, fault recovery, download; 1: status texts and
+    // plan and pattern file operations). Always 0.
+    int WriteLog(const std::string& text, int code);
+
+    // The patterns of the plan after the open one that still have sheets to cut; their count.
+    int ListRemainingPatterns();
+
+    // The open pattern and its file. ReadPattern and CreatePattern give 1 when the pattern is
+    // open afterwards; WritePattern gives 0 when no pattern is open or the file cannot be
+    // written, else 1 (also when there was nothing to write).
+    int ReadPattern(const std::filesystem::path& path);
+    int CreatePattern(const std::filesystem::path& path);
+    int WritePattern();
+
+    // The cutting groups of the open pattern into Job, depth-first when FirstOutFirstCut is set;
+    // 1 when there is a group. Nothing changes without an open pattern with boards.
+    int BuildCuttingJob(int remnantFirst);
+
+    void SetViewScale(double length, double width);
+    void SetCanvasAspect(double aspect);
+    void SetDefaultBoardSize(float length, float width);
+
+    // The machine parameter list goes between the PLC and ini/system.txt over a live link only;
+    // both are false without one. Saving runs at exit.
+    bool SaveSystemParameters();
+    bool LoadSystemParameters();
+    // The M-signal screen's access check against F7.pas.
+    bool CheckDebugPassword(std::string_view entered) const;
+    // At exit: the default board size into ini/limit.txt and its copy limit.bak.
+    void SaveLimits();
+
+    std::filesystem::path NCDataRoot;  // the root of the plan folders
+    std::filesystem::path AppFolder;
+    std::filesystem::path LogPath;  // the run's log file
+    std::vector<std::string> LogLines;
+    std::time_t StartTime = 0;  // the screens show the running time from it
+    LabelTemplateHolder LabelTemplate;
+    double FitScale = 1.0;
+    double RelativeScale = 1.0;
+    double PatternLength = 0.0;  // sheet size last given to SetViewScale, mm
+    double PatternWidth = 0.0;
+    double CanvasAspect = 1.0;
+    PatternModel Pattern;
+    std::int32_t PatternOpen = 0;
+    std::filesystem::path PatternPath;
+    std::string PlanName = "无";
+    std::string PatternName = "无";
+    CuttingJob Job;
+    std::int32_t DownloadActive = 0;   // set while cutting groups are downloaded to the PLC
+    std::int32_t LabelFirstSheet = 0;  // the sheets of the load whose labels are printed
+    std::int32_t LabelEndSheet = 0;
+    std::vector<std::string> PrinterCodes;  // the label printer's barcode type codes
+    std::int32_t FirstOutFirstCut = 0;      // "先出先裁"
+    COPCClient Plc;
+    PlcImage Image;
+    std::vector<std::string> WorkStateTexts;  // infotext1992.txt, by work-state word VW6
+    std::vector<std::string> StateTexts1994;  // infotext1994.txt
+    std::vector<std::string> ErrorTexts;      // errortext.txt, by fault word VW0
+    std::vector<std::filesystem::path> RemainingPatterns;
+    std::int32_t PlcCommOk = 0;  // the last PLC update reported success
+    ::PrintSettings PrintSettings;
+    std::string PrintLogo;
+
+private:
+    void StartRunLog();
+    void ReadSettingsFiles();
+    void OpenedPattern(const std::filesystem::path& path);
+
+    DefaultSettings& defaults_;
+    DocumentListener* listener_ = nullptr;
+};

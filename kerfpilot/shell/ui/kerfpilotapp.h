@@ -1,0 +1,48 @@
+#pragma once
+// The station's application: a single instance, the start-up in its fixed order (start-up
+// texts, splash, settings, document, frame and first screen, menu texts, the frame shown), and
+// the application's menu commands.
+
+#include <wx/app.h>
+
+#include <memory>
+
+#include "kerfpilot/plc/ui/simulatedplcserver.h"
+#include "kerfpilot/shell/kerfpilotdoc.h"
+#include "kerfpilot/shell/startuptexts.h"
+#include "kerfpilot/shell/ui/mainframe.h"
+
+class wxSingleInstanceChecker;
+
+class CKerfpilotApp : public wxApp {
+public:
+    explicit CKerfpilotApp(ScreenCreators screens);
+    ~CKerfpilotApp() override;
+
+    bool OnInit() override;
+    int OnExit() override;
+
+private:
+    void OnAppAbout(wxCommandEvent& event);
+    void OnAppExit(wxCommandEvent& event);
+    void OnHelpFinder(wxCommandEvent& event);
+
+    ScreenCreators screens_;
+    StartupTexts startupTexts_;
+    std::unique_ptr<wxSingleInstanceChecker> instanceChecker_;
+    // The OPC server "S7200.OPCServer" of a station without a saw.
+    std::unique_ptr<SimulatedPlcServer> plcServer_;
+    std::unique_ptr<CKerfpilotDoc> document_;
+    CMainFrame* frame_ = nullptr;
+};
+
+// The lock that keeps the station a single instance.
+inline constexpr char kInstanceName[] = "QMX";
+
+// True when no other station runs; otherwise shows the already-running box and gives false.
+bool ConfirmSingleInstance(const wxSingleInstanceChecker& checker, const StartupTexts& texts);
+
+// Start-up's frame (hidden), the document's creation and the first screen.
+CMainFrame* CreateStationWindows(CKerfpilotDoc& document, ScreenCreators screens);
+// Start-up's last step: the menu texts, then the frame shown.
+void ShowStationFrame(CMainFrame& frame);

@@ -1,0 +1,299 @@
+#include "kerfpilot/shell/ui/mainframe.h"
+
+#include <wx/accel.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+
+#include "kerfpilot/plc/plcaddressmap.h"
+#include "kerfpilot/shell/appfolder.h"
+#include "kerfpilot/shell/ui/dialogerrorwarning.h"
+#include "kerfpilot/shell/ui/helpfile.h"
+#include "kerfpilot/shell/ui/stationscreen.h"
+
+using station::ScreenId;
+
+namespace {
+
+constexpr char kBuiltInCaption[] = "Kerfpilot 开料锯操作站";
+constexpr int kClockIntervalMs = 1000;
+
+ScreenCreator EmptyScreen(ScreenId id) {
+    return [id](wxWindow& parent, CKerfpilotDoc& document) {
+        return new CStationScreen(&parent, document, id);
+    };
+}
+
+wxString Utf8(std::string_view text) {
+    return wxString::FromUTF8(text.data(), text.size());
+}
+
+// Every item of the menu's drop-downs that is not a separator takes the next text.
+void RelabelDropDownItems(wxMenu& dropDown, MenuTextList::Cursor& texts) {
+    for (wxMenuItem* item : dropDown.GetMenuItems()) {
+        if (item->IsSeparator()) {
+            continue;
+        }
+        if (const std::string* text = texts.Next()) {
+            item->SetItemLabel(Utf8(*text));
+        }
+    }
+}
+
+}  // namespace
+
+ScreenCreators PlaceholderScreens() {
+    ScreenCreators creators;
+    for (const auto id : {ScreenId::F2, ScreenId::F4, ScreenId::F5, ScreenId::F8}) {
+        creators[id] = EmptyScreen(id);
+    }
+    return creators;
+}
+
+CMainFrame::CMainFrame(CKerfpilotDoc& document, ScreenCreators creators)
+    : wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(kBuiltInCaption), wxPoint(0, 0),
+              wxSize(kWidth, kHeight), wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX),
+      document_(&document),
+      creators_(std::move(creators)),
+      clock_(this) {
+    SetSizeHints(wxSize(kWidth, kHeight), wxSize(kWidth, kHeight));
+    SetSizer(new wxBoxSizer(wxVERTICAL));
+    CreateMenuBar();
+    BindMessages();
+    Bind(wxEVT_TIMER, &CMainFrame::OnClockTimer, this);
+    Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
+    Bind(
+        wxEVT_MENU,
+        [this](wxCommandEvent&) { OpenHelpFile(this, AppFolder() / "hlp" / "MachineDetail.pdf"); },
+        menu_id::kHelpDocument);
+    document.SetListener(this);
+    clock_.Start(kClockIntervalMs);
+    faultDialog_ = new CDialogErrorWarning(this);
+    faultDialog_->LoadLanguageTexts();
+}
+
+CMainFrame::~CMainFrame() {
+    clock_.Stop();
+    if (document_) {
+        document_->SetListener(nullptr);
+    }
+}
+
+void CMainFrame::CreateMenuBar() {
+    auto* file = new wxMenu;
+    file->Append(menu_id::kExit, wxString::FromUTF8("退出(&X)"));
+    auto* help = new wxMenu;
+    help->Append(menu_id::kHelpTopics, wxString::FromUTF8("帮助主题(&H)"));
+    help->Append(menu_id::kHelpDocument, wxString::FromUTF8("电子文档(&D)"));
+    help->AppendSeparator();
+    help->Append(menu_id::kAbout, wxString::FromUTF8("关于本系统(&A)..."));
+    auto* bar = new wxMenuBar;
+    bar->Append(file, wxString::FromUTF8("文件(&F)"));
+    bar->Append(help, wxString::FromUTF8("帮助(&H)"));
+    SetMenuBar(bar);
+    // New, open and save have no keys: the document is created once and stores nothing.
+    wxAcceleratorEntry helpKey{wxACCEL_NORMAL, WXK_F1, menu_id::kHelp};
+    SetAcceleratorTable(wxAcceleratorTable(1, &helpKey));
+}
+
+void CMainFrame::BindMessages() {
+    using namespace station;
+    for (const auto message : {kPlcUpdate, kPlcSpare}) {
+        win::BindMessage(*this, message, [this, message](win::WParam wParam, win::LParam lParam) {
+            return RelayToActive(message, wParam, lParam);
+        });
+    }
+    win::BindMessage(*this, kPlcLinkLost, [this](win::WParam wParam, win::LParam lParam) {
+        lastLinkLostParam_ = static_cast<std::int32_t>(wParam);
+        return RelayToActive(kPlcLinkLost, wParam, lParam);
+    });
+    win::BindMessage(*this, kDownloadState, [this](win::WParam wParam, win::LParam lParam) {
+        lastDownloadStateParam_ = static_cast<std::int32_t>(wParam);
+        return RelayToActive(kDownloadState, wParam, lParam);
+    });
+    for (const auto message : {kGroupSent, kDownloadFinished, kGroupWrap}) {
+        win::BindMessage(*this, message, [this, message](win::WParam wParam, win::LParam lParam) {
+            return RelayToCuttingScreen(message, wParam, lParam);
+        });
+    }
+    win::BindMessage(*this, kFaultText, [this](win::WParam wParam, win::LParam lParam) {
+        return ShowErrorText(wParam != 0, ParamText(lParam));
+    });
+    win::BindMessage(*this, kCommand, [this](win::WParam wParam, win::LParam lParam) {
+        if (LowWord(static_cast<win::LParam>(wParam)) != kSwitchViewCommand) {
+            return win::LResult{0};
+        }
+        SwitchView(lParam);
+        return win::LResult{1};
+    });
+    // The F1 buttons post the F1 key: the help, as the F1 key gives it.
+    win::BindMessage(*this, kSysKeyDown, [this](win::WParam wParam, win::LParam) {
+        if (wParam == kKeyF1) {
+            wxCommandEvent help(wxEVT_MENU, menu_id::kHelp);
+            help.SetEventObject(this);
+            ProcessWindowEvent(help);
+        }
+        return win::LResult{0};
+    });
+}
+
+win::LResult CMainFrame::RelayToActive(win::MessageId message, win::WParam wParam,
+                                       win::LParam lParam) {
+    win::SendMessage(active_, message, wParam, lParam);
+    return 0;
+}
+
+win::LResult CMainFrame::RelayToCuttingScreen(win::MessageId message, win::WParam wParam,
+                                              win::LParam lParam) {
+    if (wParam == station::kDownloadNotice) {
+        win::SendMessage(Screen(ScreenId::F3), message, wParam, lParam);
+    }
+    return 0;
+}
+
+CStationScreen* CMainFrame::Screen(ScreenId id) const {
+    const auto found = screens_.find(id);
+    return found == screens_.end() ? nullptr : found->second;
+}
+
+void CMainFrame::SwitchView(win::LParam param) {
+    if (station::LowWord(param) == station::kF12Hold) {
+        if (document_ && document_->Plc.Connected) {
+            document_->Plc.WriteBit(kAnyWriter, kPlcMarkers, plc_address::kFaultRecovery.Byte,
+                                    plc_address::kFaultRecovery.Bit,
+                                    static_cast<std::uint16_t>(station::HighWord(param)));
+        }
+        return;
+    }
+    const auto id = static_cast<ScreenId>(station::LowWord(param));
+    CStationScreen* old = active_;
+    CStationScreen* next = Screen(id);
+    if (!next && !(next = CreateScreen(id))) {
+        return;
+    }
+    active_ = next;
+    // Only an exact request runs the screen's refresh, as the screens have always asked.
+    if (param == static_cast<win::LParam>(ScreenId::F4)) {
+        next->SyncFirstInFirstCut();
+        next->LoadPatternForSimulation();
+    } else if (param == static_cast<win::LParam>(ScreenId::F2) ||
+               param == static_cast<win::LParam>(ScreenId::F5)) {
+        next->RefreshPlanTree();
+    }
+    next->Show();
+    if (old && old != next) {
+        old->Hide();
+    }
+    Layout();
+    // A hidden window that keeps the focus would swallow the next F-key.
+    next->SetFocus();
+}
+
+CStationScreen* CMainFrame::CreateScreen(ScreenId id) {
+    const auto creator = creators_.find(id);
+    if (!document_ || creator == creators_.end()) {
+        return nullptr;
+    }
+    CStationScreen* screen = creator->second(*this, *document_);
+    if (!screen) {
+        return nullptr;
+    }
+    screen->Hide();
+    GetSizer()->Add(screen, 1, wxEXPAND);
+    screens_[id] = screen;
+    screen->OnInitialUpdate();
+    return screen;
+}
+
+int CMainFrame::LoadMenuTexts() {
+    if (!document_) {
+        return 0;
+    }
+    menuTexts_.Load(document_->AppFolder);
+    SetTitle(Utf8(menuTexts_.Caption(kBuiltInCaption)));
+    wxMenuBar* bar = GetMenuBar();
+    MenuTextList::Cursor texts(menuTexts_);
+    for (std::size_t position = 0; position < bar->GetMenuCount(); ++position) {
+        if (const std::string* text = texts.Next()) {
+            bar->SetMenuLabel(position, Utf8(*text));
+        }
+    }
+    for (std::size_t position = 0; position < bar->GetMenuCount(); ++position) {
+        RelabelDropDownItems(*bar->GetMenu(position), texts);
+    }
+    menuTexts_.DropMainMenuTexts(texts.Position());
+    return 1;
+}
+
+int CMainFrame::ApplyPopupMenuTexts(wxMenu& menu) {
+    MenuTextList::Cursor texts(menuTexts_);
+    for (wxMenuItem* item : menu.GetMenuItems()) {
+        if (wxMenu* dropDown = item->GetSubMenu()) {
+            RelabelDropDownItems(*dropDown, texts);
+        }
+    }
+    return 0;
+}
+
+int CMainFrame::ShowErrorText(bool show, std::string_view text) {
+    if (faultDialog_) {
+        faultDialog_->SetMessageText(std::string(text));
+        faultDialog_->ShowWarning(show);
+    }
+    return 0;
+}
+
+int CMainFrame::StartPlcLink() {
+    if (!document_) {
+        return 0;
+    }
+    CKerfpilotDoc& doc = *document_;
+    return doc.Plc.Init(this, {&doc.Image, &doc.Job, &doc.DownloadActive, doc.AppFolder});
+}
+
+station::LParam CMainFrame::SendPlcMessage(station::MessageId message, station::WParam wParam,
+                                           station::LParam lParam) {
+    return win::SendMessage(this, message, wParam, lParam);
+}
+
+int CMainFrame::DownloadSystemParameters() {
+    return document_ && document_->LoadSystemParameters() ? 1 : 0;
+}
+
+void CMainFrame::ShowLogLine(const std::string& line) {
+    win::SendMessage(Screen(ScreenId::F8), station::kLogLine, 0, station::TextParam(line));
+}
+
+void CMainFrame::OnClockTimer(wxTimerEvent&) {
+    if (!document_) {
+        clock_.Stop();
+        return;
+    }
+    win::PostMessage(active_, station::kClockTick);
+}
+
+void CMainFrame::OnClose(wxCloseEvent& event) {
+    if (event.CanVeto() && !ConfirmExit()) {
+        event.Veto();
+        return;
+    }
+    if (document_) {
+        document_->SaveSystemParameters();
+        document_->SaveLimits();
+        CloseDocument();
+    }
+    Destroy();
+}
+
+bool CMainFrame::ConfirmExit() {
+    wxMessageDialog question(this, Utf8(menuTexts_.ExitQuestion()),
+                             Utf8(menuTexts_.ExitQuestionCaption()), wxYES_NO | wxICON_QUESTION);
+    question.SetYesNoLabels(wxString::FromUTF8("是(&Y)"), wxString::FromUTF8("否(&N)"));
+    return question.ShowModal() == wxID_YES;
+}
+
+void CMainFrame::CloseDocument() {
+    document_->OnCloseDocument();
+    document_->SetListener(nullptr);
+    document_ = nullptr;
+}

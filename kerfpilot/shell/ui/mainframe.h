@@ -1,0 +1,101 @@
+#pragma once
+// The station's one frame: 1024 x 768, one screen shown at a time. It creates a screen on its
+// first use and keeps it, relays the PLC and download notices to the shown screen, ticks its clock
+// once a second, shows the fault window, and asks before the station exits.
+
+#include <wx/frame.h>
+#include <wx/timer.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "kerfpilot/plc/plcnotify.h"
+#include "kerfpilot/shell/kerfpilotdoc.h"
+#include "kerfpilot/shell/ui/menutextlist.h"
+#include "kerfpilot/shell/stationmessages.h"
+#include "platform/win/usermessage.h"
+
+class CDialogErrorWarning;
+class CStationScreen;
+class wxMenu;
+
+using ScreenCreator = std::function<CStationScreen*(wxWindow& parent, CKerfpilotDoc& document)>;
+using ScreenCreators = std::map<station::ScreenId, ScreenCreator>;
+
+// The screens the station creates (F2, F4, F5, F8), each an empty screen until its own window
+// class replaces it here.
+ScreenCreators PlaceholderScreens();
+
+// The menu's and the F1 key's commands.
+namespace menu_id {
+inline constexpr int kExit = wxID_EXIT;
+inline constexpr int kHelpTopics = wxID_HELP_CONTENTS;
+inline constexpr int kHelp = wxID_HELP;
+inline constexpr int kAbout = wxID_ABOUT;
+inline constexpr int kHelpDocument = 191;
+}  // namespace menu_id
+
+class CMainFrame : public wxFrame, public DocumentListener, public PlcNotifyWindow {
+public:
+    static constexpr int kWidth = 1024;
+    static constexpr int kHeight = 768;
+
+    // Created hidden, with its clock running and its fault window ready; start-up shows it.
+    CMainFrame(CKerfpilotDoc& document, ScreenCreators creators);
+    ~CMainFrame() override;
+
+    // Shows the screen whose id is the low word of the parameter, creating it on first use; the
+    // F12 hold (172) writes the fault-recovery marker instead.
+    void SwitchView(win::LParam param);
+    CStationScreen* ActiveScreen() const { return active_; }
+    CStationScreen* Screen(station::ScreenId id) const;
+
+    // Caption and menu texts from UI_Language/Menu.txt; 0 without a document, else 1.
+    int LoadMenuTexts();
+    // The tree menu's texts (what Menu.txt holds after the main menu's) on the items of the
+    // menu's drop-downs, in order. Returns 0.
+    int ApplyPopupMenuTexts(wxMenu& menu);
+    const MenuTextList& MenuTexts() const { return menuTexts_; }
+
+    // Shows (or hides) the fault window with the text. Returns 0.
+    int ShowErrorText(bool show, std::string_view text);
+    CDialogErrorWarning* FaultDialog() const { return faultDialog_; }
+
+    // Connects the document's OPC client with the frame as its notify window, and sends the
+    // machine parameter list to the PLC; each 0 without a document or on failure. Nothing calls
+    // them in this configuration.
+    int StartPlcLink();
+    int DownloadSystemParameters();
+
+    std::int32_t LastLinkLostParam() const { return lastLinkLostParam_; }
+    std::int32_t LastDownloadStateParam() const { return lastDownloadStateParam_; }
+    wxTimer& ClockTimer() { return clock_; }
+
+private:
+    void CreateMenuBar();
+    void BindMessages();
+    CStationScreen* CreateScreen(station::ScreenId id);
+    void ShowLogLine(const std::string& line) override;
+    station::LParam SendPlcMessage(station::MessageId message, station::WParam wParam,
+                                   station::LParam lParam) override;
+    win::LResult RelayToActive(win::MessageId message, win::WParam wParam, win::LParam lParam);
+    win::LResult RelayToCuttingScreen(win::MessageId message, win::WParam wParam,
+                                      win::LParam lParam);
+    void OnClockTimer(wxTimerEvent& event);
+    void OnClose(wxCloseEvent& event);
+    bool ConfirmExit();
+    void CloseDocument();
+
+    CKerfpilotDoc* document_;
+    ScreenCreators creators_;
+    std::map<station::ScreenId, CStationScreen*> screens_;
+    CStationScreen* active_ = nullptr;
+    CDialogErrorWarning* faultDialog_ = nullptr;
+    MenuTextList menuTexts_;
+    wxTimer clock_;
+    std::int32_t lastLinkLostParam_ = 0;
+    std::int32_t lastDownloadStateParam_ = 0;
+};

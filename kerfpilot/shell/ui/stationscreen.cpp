@@ -1,0 +1,117 @@
+#include "kerfpilot/shell/ui/stationscreen.h"
+
+#include <wx/toplevel.h>
+
+#include <array>
+#include <optional>
+#include <utility>
+
+#include "platform/win/controltemplate.h"
+
+using station::ScreenId;
+
+namespace {
+
+constexpr int kLayoutWidth = 674;  // dialog units
+constexpr int kLayoutHeight = 436;
+
+constexpr std::array<std::pair<int, ScreenId>, 9> kScreenKeys{{
+    {WXK_F2, ScreenId::F2},
+    {WXK_F3, ScreenId::F3},
+    {WXK_F4, ScreenId::F4},
+    {WXK_F5, ScreenId::F5},
+    {WXK_F6, ScreenId::F6},
+    {WXK_F7, ScreenId::F7},
+    {WXK_F8, ScreenId::F8},
+    {WXK_F9, ScreenId::F9},
+    {WXK_F10, ScreenId::F10},
+}};
+
+std::optional<ScreenId> ScreenOfKey(int keyCode) {
+    for (const auto& [key, screen] : kScreenKeys) {
+        if (key == keyCode) {
+            return screen;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+wxSize CStationScreen::ScreenSize() {
+    return win::DialogUnitsToPixels(kLayoutWidth, kLayoutHeight);
+}
+
+CStationScreen::CStationScreen(wxWindow* parent, CKerfpilotDoc& document, ScreenId id)
+    : wxPanel(parent, static_cast<int>(id), wxDefaultPosition, ScreenSize(), wxBORDER_SIMPLE),
+      document_(document),
+      id_(id) {
+    win::BindMessage(*this, station::kClockTick,
+                     [this](win::WParam, win::LParam) { return OnClockTick(); });
+    for (const auto message :
+         {station::kPlcUpdate, station::kPlcSpare, station::kPlcLinkLost, station::kDownloadState,
+          station::kGroupSent, station::kDownloadFinished, station::kGroupWrap}) {
+        win::BindMessage(*this, message, [this, message](win::WParam wParam, win::LParam lParam) {
+            return OnPlcMessage(message, wParam, lParam);
+        });
+    }
+    win::BindMessage(*this, station::kLogLine, [this](win::WParam, win::LParam lParam) {
+        return OnLogLine(station::ParamText(lParam));
+    });
+    // Like a dialog's message filter, it sees the keys of every control on the screen.
+    wxEvtHandler::AddFilter(this);
+}
+
+CStationScreen::~CStationScreen() {
+    wxEvtHandler::RemoveFilter(this);
+}
+
+int CStationScreen::FilterEvent(wxEvent& event) {
+    const auto type = event.GetEventType();
+    if ((type != wxEVT_KEY_DOWN && type != wxEVT_KEY_UP) || !IsShown() ||
+        !ContainsWindow(event.GetEventObject())) {
+        return Event_Skip;
+    }
+    return HandleFunctionKey(static_cast<const wxKeyEvent&>(event)) ? Event_Processed : Event_Skip;
+}
+
+bool CStationScreen::HandleFunctionKey(const wxKeyEvent& key) {
+    const bool pressed = key.GetEventType() == wxEVT_KEY_DOWN;
+    if (key.GetKeyCode() == WXK_F12) {
+        // One write when the hold starts, one when it ends; the key's auto-repeat adds none.
+        if (!pressed) {
+            AskFrame(station::MakeLParam(station::kF12Hold, 0));
+        } else if (!key.IsAutoRepeat()) {
+            AskFrame(station::MakeLParam(station::kF12Hold, 1));
+        }
+        return true;
+    }
+    const auto screen = ScreenOfKey(key.GetKeyCode());
+    if (!pressed || !screen) {
+        return false;
+    }
+    if (*screen == id_) {
+        // The screen's own key is its own, but F10 would open GTK's menu bar.
+        return key.GetKeyCode() == WXK_F10;
+    }
+    AskFrame(static_cast<win::LParam>(*screen));
+    return true;
+}
+
+bool CStationScreen::ContainsWindow(const wxObject* object) const {
+    for (auto* window = dynamic_cast<const wxWindow*>(object); window;
+         window = window->GetParent()) {
+        if (window == this) {
+            return true;
+        }
+        if (window->IsTopLevel()) {
+            return false;
+        }
+    }
+    return false;
+}
+
+void CStationScreen::AskFrame(win::LParam switchViewParam) {
+    win::PostMessage(wxGetTopLevelParent(this), station::kCommand, station::kSwitchViewCommand,
+                     switchViewParam);
+}

@@ -1,0 +1,710 @@
+#include "platform/opc/simulateds7200.h"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <optional>
+
+namespace opc {
+
+namespace {
+
+// The PLC program's addresses of the group download.
+constexpr int kHandshakeWord = 10;     // VW10: 0 ready, 1 cutting, 2 next group wanted
+constexpr int kGroupReadyByte = 30;    // M30.0
+constexpr int kLabelRequestByte = 14;  // M14.1
+constexpr int kLabelRequestBit = 1;
+constexpr int kBlockFirst = 476;  // VD476 .. VD592
+constexpr int kBlockLast = 592;
+
+enum DownloadPhase { kWaitingForGroup, kCutting, kReady };
+
+constexpr std::string_view kItemIdHead = "MicroWin:2:";
+constexpr std::string_view kItemIdTail = ":1000:0301";
+
+std::vector<std::string_view> Split(std::string_view text, char separator) {
+    std::vector<std::string_view> fields;
+    for (std::size_t start = 0;;) {
+        const auto end = text.find(separator, start);
+        fields.push_back(text.substr(start, end - start));
+        if (end == std::string_view::npos) {
+            return fields;
+        }
+        start = end + 1;
+    }
+}
+
+std::optional<int> ParseNumber(std::string_view digits) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+bool IsIpv4Address(std::string_view text) {
+    const auto parts = Split(text, '.');
+    return parts.size() == 4 && std::all_of(parts.begin(), parts.end(), [](std::string_view p) {
+               const auto n = ParseNumber(p);
+               return p.size() <= 3 && n && *n >= 0 && *n <= 255;
+           });
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::uint32_t RawBits(const Variant& value) {
+    switch (value.vt) {
+        case VT_UI1:
+            return value.bVal;
+        case VT_BOOL:
+            return static_cast<std::uint16_t>(value.boolVal);
+        case VT_UI2:
+            return value.uiVal;
+        case VT_R4:
+            return std::bit_cast<std::uint32_t>(value.fltVal);
+        case VT_EMPTY:
+            break;
+    }
+    return 0;
+}
+
+std::string ErrorText(HRESULT error) {
+    switch (error) {
+        case S_OK:
+            return "The operation succeeded.";
+        case kInvalidHandle:
+            return "The value of the handle is invalid.";
+        case kBadType:
+            return "The server cannot convert the data between the requested and the canonical "
+                   "type.";
+        case kBadRights:
+            return "The item's access rights do not allow the operation.";
+        case kUnknownItemId:
+            return "The item ID is not defined in the server address space.";
+        case kInvalidItemId:
+            return "The item ID does not conform to the server's syntax.";
+        case kFailed:
+            return "Unspecified error.";
+    }
+    return {};
+}
+
+}  // namespace
+
+// Where an item's value lives in the PLC.
+struct SimulatedS7200::Location {
+    SimulatedS7200::Area area = SimulatedS7200::kVArea;
+    enum Width { kBit, kByte, kWord, kReal } width = kByte;
+    int byte = 0;
+    int bit = 0;
+
+    VarType Type() const {
+        switch (width) {
+            case kBit:
+                return VT_BOOL;
+            case kByte:
+                return VT_UI1;
+            case kWord:
+                return VT_UI2;
+            case kReal:
+                break;
+        }
+        return VT_R4;
+    }
+};
+
+// The server object a client creates; it owns its groups until they are removed.
+class SimulatedServer : public IOPCServer {
+public:
+    explicit SimulatedServer(std::shared_ptr<SimulatedS7200> plc) : plc_(std::move(plc)) {
+        ++plc_->liveServers_;
+    }
+    ~SimulatedServer() override {
+        groups_.clear();
+        --plc_->liveServers_;
+        plc_->Log("ReleaseServer");
+    }
+
+    HRESULT AddGroup(std::string_view name, bool active, std::uint32_t requestedRate,
+                     OPCHANDLE clientGroup, std::int32_t timeBias, float percentDeadband,
+                     std::uint32_t locale, OPCHANDLE* serverGroup, std::uint32_t* revisedRate,
+                     std::shared_ptr<IOPCItemMgt>* group) override;
+    HRESULT GetErrorString(HRESULT error, std::uint32_t locale, std::string* text) override;
+    HRESULT RemoveGroup(OPCHANDLE serverGroup, bool force) override;
+
+private:
+    std::shared_ptr<SimulatedS7200> plc_;
+    std::map<OPCHANDLE, std::shared_ptr<SimulatedGroup>> groups_;
+    OPCHANDLE nextGroup_ = 1;
+};
+
+class SimulatedGroup : public IOPCItemMgt,
+                       public IOPCGroupStateMgt,
+                       public IOPCSyncIO,
+                       public IOPCAsyncIO2,
+                       public IDataCallbackPoint {
+public:
+    SimulatedGroup(std::shared_ptr<SimulatedS7200> plc, OPCHANDLE clientGroup, bool active,
+                   std::uint32_t rate)
+        : plc_(std::move(plc)), clientGroup_(clientGroup), active_(active), rate_(rate) {
+        plc_->groups_.push_back(this);
+    }
+    ~SimulatedGroup() override {
+        std::erase(plc_->groups_, this);
+        plc_->Log("ReleaseGroup");
+        plc_->UpdateTimer();
+    }
+
+    HRESULT AddItems(std::span<const OpcItemDef> items, std::vector<OpcItemResult>* results,
+                     std::vector<HRESULT>* errors) override;
+    HRESULT RemoveItems(std::span<const OPCHANDLE> serverHandles,
+                        std::vector<HRESULT>* errors) override;
+    HRESULT SetState(const std::uint32_t* requestedRate, std::uint32_t* revisedRate,
+                     const bool* active) override;
+    HRESULT Read(OPCDATASOURCE source, std::span<const OPCHANDLE> serverHandles,
+                 std::vector<OpcItemState>* states, std::vector<HRESULT>* errors) override;
+    HRESULT Write(std::span<const OPCHANDLE> serverHandles, std::span<const Variant> values,
+                  std::vector<HRESULT>* errors) override;
+    HRESULT Advise(std::shared_ptr<IOPCDataCallback> sink, std::uint32_t* cookie) override;
+    HRESULT Unadvise(std::uint32_t cookie) override;
+
+    bool Delivers() const { return active_ && callback_ != nullptr; }
+    std::uint32_t Rate() const { return rate_; }
+    void DeliverChanges(bool everyItem);
+
+private:
+    struct Item {
+        OPCHANDLE ClientHandle;
+        std::string Name;
+        SimulatedS7200::Location Where;
+        std::optional<std::uint32_t> LastSent;  // none: not sent since the group became active
+    };
+
+    void ForgetSentValues() {
+        for (auto& [handle, item] : items_) {
+            item.LastSent.reset();
+        }
+    }
+
+    std::shared_ptr<SimulatedS7200> plc_;
+    OPCHANDLE clientGroup_;
+    bool active_;
+    std::uint32_t rate_;
+    std::map<OPCHANDLE, Item> items_;
+    OPCHANDLE nextItem_ = 1;
+    std::shared_ptr<IOPCDataCallback> callback_;
+    std::uint32_t cookie_ = 0;
+};
+
+HRESULT SimulatedServer::AddGroup(std::string_view, bool active, std::uint32_t requestedRate,
+                                  OPCHANDLE clientGroup, std::int32_t, float, std::uint32_t,
+                                  OPCHANDLE* serverGroup, std::uint32_t* revisedRate,
+                                  std::shared_ptr<IOPCItemMgt>* group) {
+    plc_->Log("AddGroup");
+    if (plc_->failAddGroup_) {
+        return kFailed;
+    }
+    const std::uint32_t revised = plc_->revisedRate_ ? plc_->revisedRate_ : requestedRate;
+    auto added = std::make_shared<SimulatedGroup>(plc_, clientGroup, active, revised);
+    *serverGroup = nextGroup_++;
+    *revisedRate = revised;
+    *group = added;
+    groups_[*serverGroup] = std::move(added);
+    return revised == requestedRate ? S_OK : OPC_S_UNSUPPORTEDRATE;
+}
+
+HRESULT SimulatedServer::GetErrorString(HRESULT error, std::uint32_t, std::string* text) {
+    *text = ErrorText(error);
+    return text->empty() ? kInvalidArgument : S_OK;
+}
+
+HRESULT SimulatedServer::RemoveGroup(OPCHANDLE serverGroup, bool) {
+    plc_->Log("RemoveGroup");
+    if (plc_->failRemoveGroup_) {
+        return kFailed;
+    }
+    return groups_.erase(serverGroup) ? S_OK : kInvalidHandle;
+}
+
+HRESULT SimulatedGroup::AddItems(std::span<const OpcItemDef> items,
+                                 std::vector<OpcItemResult>* results,
+                                 std::vector<HRESULT>* errors) {
+    plc_->Log("AddItems");
+    results->clear();
+    errors->clear();
+    if (plc_->failAddItems_) {
+        return kFailed;
+    }
+    HRESULT overall = S_OK;
+    for (const OpcItemDef& def : items) {
+        Item item{def.ClientHandle, {}, {}, std::nullopt};
+        HRESULT error = S_OK;
+        if (!SimulatedS7200::ParseItemId(def.ItemId, &item.Where, &item.Name)) {
+            error = kInvalidItemId;
+        } else if (plc_->refusedItems_.contains(item.Name)) {
+            error = kUnknownItemId;
+        }
+        OpcItemResult result;
+        if (error == S_OK) {
+            result = {nextItem_, item.Where.Type()};
+            items_.emplace(nextItem_++, std::move(item));
+        } else {
+            overall = S_FALSE;
+        }
+        results->push_back(result);
+        errors->push_back(error);
+    }
+    return overall;
+}
+
+HRESULT SimulatedGroup::RemoveItems(std::span<const OPCHANDLE> serverHandles,
+                                    std::vector<HRESULT>* errors) {
+    plc_->Log("RemoveItems");
+    errors->clear();
+    if (plc_->failRemoveItems_) {
+        return kFailed;
+    }
+    HRESULT overall = S_OK;
+    for (const OPCHANDLE handle : serverHandles) {
+        const bool removed = items_.erase(handle) != 0;
+        errors->push_back(removed ? S_OK : kInvalidHandle);
+        overall = removed ? overall : S_FALSE;
+    }
+    return overall;
+}
+
+HRESULT SimulatedGroup::SetState(const std::uint32_t* requestedRate, std::uint32_t* revisedRate,
+                                 const bool* active) {
+    plc_->Log(active ? (*active ? "SetState active=1" : "SetState active=0") : "SetState");
+    if (plc_->failSetState_) {
+        return kFailed;
+    }
+    HRESULT result = S_OK;
+    if (requestedRate) {
+        rate_ = plc_->revisedRate_ ? plc_->revisedRate_ : *requestedRate;
+        result = rate_ == *requestedRate ? S_OK : OPC_S_UNSUPPORTEDRATE;
+    }
+    if (revisedRate) {
+        *revisedRate = rate_;
+    }
+    if (active) {
+        // A group that becomes active sends all its values with its next update.
+        if (*active && !active_) {
+            ForgetSentValues();
+        }
+        active_ = *active;
+    }
+    plc_->UpdateTimer();
+    return result;
+}
+
+HRESULT SimulatedGroup::Read(OPCDATASOURCE, std::span<const OPCHANDLE> serverHandles,
+                             std::vector<OpcItemState>* states, std::vector<HRESULT>* errors) {
+    plc_->Log("Read");
+    states->clear();
+    errors->clear();
+    HRESULT overall = S_OK;
+    for (const OPCHANDLE handle : serverHandles) {
+        const auto found = items_.find(handle);
+        OpcItemState state;
+        if (found == items_.end()) {
+            overall = S_FALSE;
+            errors->push_back(kInvalidHandle);
+        } else {
+            state = {found->second.ClientHandle, plc_->Read(found->second.Where), kQualityGood};
+            errors->push_back(S_OK);
+        }
+        states->push_back(state);
+    }
+    return overall;
+}
+
+HRESULT SimulatedGroup::Write(std::span<const OPCHANDLE> serverHandles,
+                              std::span<const Variant> values, std::vector<HRESULT>* errors) {
+    errors->clear();
+    if (serverHandles.size() != values.size()) {
+        return kInvalidArgument;
+    }
+    HRESULT overall = S_OK;
+    for (std::size_t i = 0; i < serverHandles.size(); ++i) {
+        const auto found = items_.find(serverHandles[i]);
+        HRESULT error = found == items_.end() ? kInvalidHandle : S_OK;
+        if (error == S_OK) {
+            plc_->Log("Write " + found->second.Name);
+            error = plc_->WriteFaultFor();
+        }
+        if (error == kFailed) {
+            return kFailed;
+        }
+        if (error == S_OK) {
+            plc_->Write(found->second.Where, values[i]);
+            plc_->writes_.push_back({found->second.Name, VariantToDouble(values[i])});
+        } else {
+            overall = S_FALSE;
+        }
+        errors->push_back(error);
+    }
+    if (plc_->deliversDuringWrite_) {
+        plc_->DeliverChanges(false);
+    }
+    return overall;
+}
+
+HRESULT SimulatedGroup::Advise(std::shared_ptr<IOPCDataCallback> sink, std::uint32_t* cookie) {
+    plc_->Log("Advise");
+    if (plc_->failAdvise_ || !sink) {
+        return kCannotConnect;
+    }
+    if (callback_) {
+        return kCannotConnect;  // one callback per group
+    }
+    callback_ = std::move(sink);
+    *cookie = ++cookie_;
+    ForgetSentValues();
+    plc_->UpdateTimer();
+    return S_OK;
+}
+
+HRESULT SimulatedGroup::Unadvise(std::uint32_t cookie) {
+    plc_->Log("Unadvise");
+    if (!callback_ || cookie != cookie_) {
+        return kNoConnection;
+    }
+    callback_.reset();
+    plc_->UpdateTimer();
+    return S_OK;
+}
+
+void SimulatedGroup::DeliverChanges(bool everyItem) {
+    if (!Delivers()) {
+        return;
+    }
+    std::vector<OPCHANDLE> handles;
+    std::vector<Variant> values;
+    for (auto& [serverHandle, item] : items_) {
+        const Variant value = plc_->Read(item.Where);
+        if (everyItem || item.LastSent != RawBits(value)) {
+            item.LastSent = RawBits(value);
+            handles.push_back(item.ClientHandle);
+            values.push_back(value);
+        }
+    }
+    if (handles.empty()) {
+        return;
+    }
+    const std::vector<std::uint16_t> qualities(handles.size(), kQualityGood);
+    const std::vector<std::uint64_t> timeStamps(handles.size(), 0);
+    const std::vector<HRESULT> errors(handles.size(), S_OK);
+    // The callback may unadvise, or release the group, while it runs.
+    const auto callback = callback_;
+    callback->OnDataChange(0, clientGroup_, S_OK, S_OK, handles, values, qualities, timeStamps,
+                           errors);
+}
+
+SimulatedS7200::SimulatedS7200() {
+    for (int area = 0; area < kAreaCount; ++area) {
+        memory_[area].assign(kAreaBytes[area], 0);
+    }
+}
+
+SimulatedS7200::~SimulatedS7200() = default;
+
+ServerRegistration SimulatedS7200::Register() {
+    return ServerRegistration(std::string(kProgId),
+                              [weak = weak_from_this()]() -> std::shared_ptr<IOPCServer> {
+                                  auto plc = weak.lock();
+                                  if (!plc) {
+                                      return nullptr;
+                                  }
+                                  plc->Log("CreateServer");
+                                  return std::make_shared<SimulatedServer>(plc);
+                              });
+}
+
+bool SimulatedS7200::ParseItemId(std::string_view itemId, Location* location, std::string* name) {
+    const auto fields = Split(itemId, ',');
+    if (fields.size() != 4 || fields[3] != "RW" || !fields[0].starts_with(kItemIdHead) ||
+        !fields[0].ends_with(kItemIdTail) ||
+        fields[0].size() < kItemIdHead.size() + kItemIdTail.size()) {
+        return false;
+    }
+    const auto address = fields[0].substr(
+        kItemIdHead.size(), fields[0].size() - kItemIdHead.size() - kItemIdTail.size());
+    const auto itemName = TrimBlanks(fields[1]);
+    if (!IsIpv4Address(address) || itemName.size() < 2) {
+        return false;
+    }
+    Location where;
+    switch (itemName[0]) {
+        case 'I':
+            where.area = kInputArea;
+            break;
+        case 'Q':
+            where.area = kOutputArea;
+            break;
+        case 'M':
+            where.area = kMarkerArea;
+            break;
+        case 'V':
+            where.area = kVArea;
+            break;
+        default:
+            return false;
+    }
+    std::string_view rest = itemName.substr(1);
+    std::string_view typeWord = "BOOL";
+    switch (rest[0]) {
+        case 'B':
+            where.width = Location::kByte;
+            typeWord = "BYTE";
+            break;
+        case 'W':
+            where.width = Location::kWord;
+            typeWord = "WORD";
+            break;
+        case 'D':
+            where.width = Location::kReal;
+            typeWord = "REAL";
+            break;
+        default:
+            where.width = Location::kBit;
+            break;
+    }
+    if (where.width != Location::kBit) {
+        rest.remove_prefix(1);
+    }
+    std::optional<int> byte;
+    std::optional<int> bit = 0;
+    if (where.width == Location::kBit) {
+        const auto parts = Split(rest, '.');
+        if (parts.size() != 2) {
+            return false;
+        }
+        byte = ParseNumber(parts[0]);
+        bit = ParseNumber(parts[1]);
+    } else {
+        byte = ParseNumber(rest);
+    }
+    const int size = where.width == Location::kWord ? 2 : where.width == Location::kReal ? 4 : 1;
+    // Bits are of I, Q and M; words and reals of V memory.
+    const bool fitsArea = where.area == kVArea ? where.width != Location::kBit : size == 1;
+    if (fields[2] != typeWord || !fitsArea || !byte || !bit || *byte < 0 ||
+        *byte + size > kAreaBytes[where.area] || *bit < 0 || *bit > 7) {
+        return false;
+    }
+    where.byte = *byte;
+    where.bit = *bit;
+    *location = where;
+    *name = std::string(itemName);
+    return true;
+}
+
+Variant SimulatedS7200::Read(const Location& where) const {
+    switch (where.width) {
+        case Location::kBit:
+            return Variant::Bool((ByteAt(where.area, where.byte) >> where.bit) & 1);
+        case Location::kByte:
+            return Variant::Byte(ByteAt(where.area, where.byte));
+        case Location::kWord:
+            return Variant::Word(Word(where.byte));
+        case Location::kReal:
+            break;
+    }
+    return Variant::Real(Real(where.byte));
+}
+
+void SimulatedS7200::Write(const Location& where, const Variant& value) {
+    const double number = VariantToDouble(value);
+    switch (where.width) {
+        case Location::kBit:
+            SetBitAt(where.area, where.byte, where.bit, number != 0.0);
+            break;
+        case Location::kByte:
+            SetByteAt(where.area, where.byte, static_cast<std::uint8_t>(number));
+            break;
+        case Location::kWord:
+            SetWord(where.byte, static_cast<std::uint16_t>(number));
+            break;
+        case Location::kReal:
+            SetReal(where.byte, static_cast<float>(number));
+            break;
+    }
+}
+
+std::uint8_t SimulatedS7200::ByteAt(Area area, int byte) const {
+    return byte >= 0 && byte < kAreaBytes[area] ? memory_[area][byte] : 0;
+}
+
+void SimulatedS7200::SetByteAt(Area area, int byte, std::uint8_t value) {
+    if (byte >= 0 && byte < kAreaBytes[area]) {
+        memory_[area][byte] = value;
+    }
+}
+
+void SimulatedS7200::SetBitAt(Area area, int byte, int bit, bool value) {
+    if (bit >= 0 && bit < 8) {
+        const std::uint8_t old = ByteAt(area, byte);
+        SetByteAt(area, byte,
+                  static_cast<std::uint8_t>(value ? old | (1u << bit) : old & ~(1u << bit)));
+    }
+}
+
+std::uint8_t SimulatedS7200::InputByte(int byte) const {
+    return ByteAt(kInputArea, byte);
+}
+
+void SimulatedS7200::SetInputByte(int byte, std::uint8_t value) {
+    SetByteAt(kInputArea, byte, value);
+}
+
+std::uint8_t SimulatedS7200::OutputByte(int byte) const {
+    return ByteAt(kOutputArea, byte);
+}
+
+void SimulatedS7200::SetOutputByte(int byte, std::uint8_t value) {
+    SetByteAt(kOutputArea, byte, value);
+}
+
+bool SimulatedS7200::Marker(int byte, int bit) const {
+    return bit >= 0 && bit < 8 && (ByteAt(kMarkerArea, byte) >> bit) & 1;
+}
+
+void SimulatedS7200::SetMarker(int byte, int bit, bool value) {
+    SetBitAt(kMarkerArea, byte, bit, value);
+}
+
+std::uint16_t SimulatedS7200::Word(int address) const {
+    return static_cast<std::uint16_t>(ByteAt(kVArea, address) << 8 | ByteAt(kVArea, address + 1));
+}
+
+void SimulatedS7200::SetWord(int address, std::uint16_t value) {
+    if (address >= 0 && address + 2 <= kVBytes) {
+        SetByteAt(kVArea, address, static_cast<std::uint8_t>(value >> 8));
+        SetByteAt(kVArea, address + 1, static_cast<std::uint8_t>(value));
+    }
+}
+
+float SimulatedS7200::Real(int address) const {
+    if (address < 0 || address + 4 > kVBytes) {
+        return 0.0f;
+    }
+    const std::uint32_t bits = static_cast<std::uint32_t>(Word(address)) << 16 | Word(address + 2);
+    return std::bit_cast<float>(bits);
+}
+
+void SimulatedS7200::SetReal(int address, float value) {
+    if (address >= 0 && address + 4 <= kVBytes) {
+        const auto bits = std::bit_cast<std::uint32_t>(value);
+        SetWord(address, static_cast<std::uint16_t>(bits >> 16));
+        SetWord(address + 2, static_cast<std::uint16_t>(bits));
+    }
+}
+
+void SimulatedS7200::FailWrites(int count, WriteFault fault) {
+    failingWrites_ = count;
+    writeFault_ = fault;
+}
+
+HRESULT SimulatedS7200::WriteFaultFor() {
+    if (failingWrites_ == 0) {
+        return S_OK;
+    }
+    if (failingWrites_ > 0) {
+        --failingWrites_;
+    }
+    return writeFault_ == WriteFault::kCallFails ? kFailed : kBadRights;
+}
+
+void SimulatedS7200::RunDownloadStep() {
+    if (!playsDownload_) {
+        return;
+    }
+    switch (downloadPhase_) {
+        case kWaitingForGroup:
+            if (Marker(kGroupReadyByte, 0)) {
+                GroupBlock block;
+                for (int address = kBlockFirst; address <= kBlockLast; address += 4) {
+                    block[address] = Real(address);
+                }
+                takenGroups_.push_back(std::move(block));
+                SetMarker(kGroupReadyByte, 0, false);
+                SetWord(kHandshakeWord, 1);
+                downloadPhase_ = kCutting;
+            }
+            break;
+        case kCutting:
+            SetMarker(kLabelRequestByte, kLabelRequestBit, true);
+            SetWord(kHandshakeWord, 0);
+            downloadPhase_ = kReady;
+            break;
+        case kReady:
+            SetWord(kHandshakeWord, 2);
+            downloadPhase_ = kWaitingForGroup;
+            break;
+    }
+}
+
+void SimulatedS7200::Pump() {
+    RunDownloadStep();
+    DeliverChanges(false);
+}
+
+void SimulatedS7200::Refresh() {
+    DeliverChanges(true);
+}
+
+void SimulatedS7200::DeliverChanges(bool everyItem) {
+    // A callback may remove groups; deliver to those still alive.
+    const auto groups = groups_;
+    for (SimulatedGroup* group : groups) {
+        if (std::find(groups_.begin(), groups_.end(), group) != groups_.end()) {
+            group->DeliverChanges(everyItem);
+        }
+    }
+}
+
+int SimulatedS7200::AdvisedCallbacks() const {
+    return static_cast<int>(std::count_if(groups_.begin(), groups_.end(),
+                                          [](const SimulatedGroup* g) { return g->Delivers(); }));
+}
+
+void SimulatedS7200::ClearJournal() {
+    calls_.clear();
+    writes_.clear();
+}
+
+void SimulatedS7200::UpdateTimer() {
+    std::optional<std::uint32_t> rate;
+    for (const SimulatedGroup* group : groups_) {
+        if (group->Delivers() && (!rate || group->Rate() < *rate)) {
+            rate = group->Rate();
+        }
+    }
+    MessageLoop* loop = CurrentMessageLoop();
+    if (!rate || !loop) {
+        timer_.reset();
+        timerRate_ = 0;
+        return;
+    }
+    // The loop's timers tick at one millisecond at the finest.
+    const std::uint32_t period = std::max<std::uint32_t>(*rate, 1);
+    if (timer_ && period == timerRate_) {
+        return;
+    }
+    timerRate_ = period;
+    timer_.reset();
+    timer_ = loop->StartTimer(std::chrono::milliseconds(period), [weak = weak_from_this()] {
+        if (const auto plc = weak.lock()) {
+            plc->Pump();
+        }
+    });
+}
+
+}  // namespace opc

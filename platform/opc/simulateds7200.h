@@ -1,0 +1,151 @@
+#pragma once
+// A simulated S7-200 behind its OPC server "S7200.OPCServer", in this process: the inputs,
+// outputs, markers and V memory, items named as "MicroWin:2:<IPv4>:1000:0301,<name>,<type>,RW",
+// the PLC's side of the group download, and faults on demand. A site without a saw trains on
+// it, and every test of the PLC side talks to it. All of it runs on the user-interface thread.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/opc/comruntime.h"
+#include "platform/opc/messageloop.h"
+#include "platform/opc/opcda.h"
+
+namespace opc {
+
+class SimulatedGroup;
+
+class SimulatedS7200 : public std::enable_shared_from_this<SimulatedS7200> {
+public:
+    static constexpr std::string_view kProgId = "S7200.OPCServer";
+    static constexpr int kInputBytes = 16;
+    static constexpr int kOutputBytes = 16;
+    static constexpr int kMarkerBytes = 32;
+    static constexpr int kVBytes = 10240;
+
+    // How a write is made to fail.
+    enum class WriteFault {
+        kCallFails,    // the call itself fails
+        kItemRefused,  // the call reports S_FALSE with the item's error
+    };
+
+    // The REALs of the group block, by VD address, as the PLC took them.
+    using GroupBlock = std::map<int, float>;
+
+    struct WriteRecord {
+        std::string Item;  // the item name, as "VD500" or "M30.0"
+        double Value;
+    };
+
+    SimulatedS7200();
+    ~SimulatedS7200();
+    SimulatedS7200(const SimulatedS7200&) = delete;
+    SimulatedS7200& operator=(const SimulatedS7200&) = delete;
+
+    // Makes this PLC the server of "S7200.OPCServer" while the registration lives.
+    ServerRegistration Register();
+
+    // Memory; an address outside the area reads 0 and writes nothing. Words and reals are
+    // stored high byte first, as the PLC does.
+    std::uint8_t InputByte(int byte) const;
+    void SetInputByte(int byte, std::uint8_t value);
+    std::uint8_t OutputByte(int byte) const;
+    void SetOutputByte(int byte, std::uint8_t value);
+    bool Marker(int byte, int bit) const;
+    void SetMarker(int byte, int bit, bool value);
+    std::uint16_t Word(int address) const;
+    void SetWord(int address, std::uint16_t value);
+    float Real(int address) const;
+    void SetReal(int address, float value);
+
+    // The PLC's side of the download: a set M30.0 hands it a group, which it takes (M30.0
+    // cleared, VW10 := 1) and cuts; then it asks for the labels (M14.1), holds VW10 at 0 for one
+    // update and asks for the next group with VW10 := 2. Off, VW10 is left to the caller.
+    void SetPlaysDownload(bool plays) { playsDownload_ = plays; }
+    const std::vector<GroupBlock>& TakenGroups() const { return takenGroups_; }
+
+    // One update: the PLC program takes one step, then every active group with a callback gets
+    // the items that changed since its last data change. With a message loop installed, this
+    // runs by itself at the fastest rate of the active groups.
+    void Pump();
+    // Every item of every active group with a callback, changed or not, as one data change.
+    void Refresh();
+    // A synchronous write then delivers the change it made before it returns.
+    void SetDeliversDuringWrite(bool delivers) { deliversDuringWrite_ = delivers; }
+
+    // Faults.
+    void RefuseItem(std::string itemName) { refusedItems_.insert(std::move(itemName)); }
+    // The next count writes fail (a negative count: all, until FailWrites(0)).
+    void FailWrites(int count, WriteFault fault = WriteFault::kCallFails);
+    void ReviseUpdateRate(std::uint32_t rate) { revisedRate_ = rate; }  // 0: any rate is fine
+    void FailAddGroup(bool fail) { failAddGroup_ = fail; }
+    void FailAddItems(bool fail) { failAddItems_ = fail; }
+    void FailSetState(bool fail) { failSetState_ = fail; }
+    void FailAdvise(bool fail) { failAdvise_ = fail; }
+    void FailRemoveItems(bool fail) { failRemoveItems_ = fail; }
+    void FailRemoveGroup(bool fail) { failRemoveGroup_ = fail; }
+
+    // What the clients did: calls in order ("AddGroup", "SetState active=0", "Write VD500",
+    // "RemoveGroup", "ReleaseServer", ...) and the values written.
+    const std::vector<std::string>& Calls() const { return calls_; }
+    const std::vector<WriteRecord>& Writes() const { return writes_; }
+    void ClearJournal();
+    int LiveServers() const { return liveServers_; }
+    int LiveGroups() const { return static_cast<int>(groups_.size()); }
+    int AdvisedCallbacks() const;
+
+private:
+    friend class SimulatedServer;
+    friend class SimulatedGroup;
+
+    enum Area { kInputArea, kOutputArea, kMarkerArea, kVArea, kAreaCount };
+    static constexpr int kAreaBytes[kAreaCount] = {kInputBytes, kOutputBytes, kMarkerBytes,
+                                                   kVBytes};
+
+    struct Location;
+    // A byte or bit of an area; outside it reads 0 and writes nothing.
+    std::uint8_t ByteAt(Area area, int byte) const;
+    void SetByteAt(Area area, int byte, std::uint8_t value);
+    void SetBitAt(Area area, int byte, int bit, bool value);
+    static bool ParseItemId(std::string_view itemId, Location* location, std::string* name);
+    Variant Read(const Location& location) const;
+    void Write(const Location& location, const Variant& value);
+    HRESULT WriteFaultFor();
+    void RunDownloadStep();
+    void DeliverChanges(bool everyItem);
+    void UpdateTimer();
+    void Log(std::string call) { calls_.push_back(std::move(call)); }
+
+    std::array<std::vector<std::uint8_t>, kAreaCount> memory_;
+
+    bool playsDownload_ = false;
+    int downloadPhase_ = 0;
+    std::vector<GroupBlock> takenGroups_;
+    bool deliversDuringWrite_ = false;
+
+    std::set<std::string, std::less<>> refusedItems_;
+    int failingWrites_ = 0;
+    WriteFault writeFault_ = WriteFault::kCallFails;
+    std::uint32_t revisedRate_ = 0;
+    bool failAddGroup_ = false;
+    bool failAddItems_ = false;
+    bool failSetState_ = false;
+    bool failAdvise_ = false;
+    bool failRemoveItems_ = false;
+    bool failRemoveGroup_ = false;
+
+    std::vector<std::string> calls_;
+    std::vector<WriteRecord> writes_;
+    int liveServers_ = 0;
+    std::vector<SimulatedGroup*> groups_;  // alive, in creation order
+    std::unique_ptr<LoopTimer> timer_;
+    std::uint32_t timerRate_ = 0;
+};
+
+}  // namespace opc

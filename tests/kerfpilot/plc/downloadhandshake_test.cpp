@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include "kerfpilot/plc/opcclient.h"
+#include "tests/kerfpilot/plc/plclink.h"
+
+namespace {
+
+using plc_message::kDownloadNotice;
+using plc_message::kGroupSent;
+using plc_message::kGroupWrap;
+
+// Group n is told apart by its feed length, 100 + n.
+CuttingGroup NumberedGroup(int n) {
+    CuttingGroup group;
+    group.feedLength = 100.0 + n;
+    group.cutLength = 2440.0;
+    group.mainCuts[0] = {0, 2, 300.0};
+    group.mainCutCount = 1;
+    return group;
+}
+
+class Download : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(link.Start(), 1);
+        for (int n = 0; n < 8; ++n) {
+            link.Job.groups.push_back(NumberedGroup(n));
+        }
+        link.Job.groupCount = 8;
+        link.Job.kerf = 4.0;
+    }
+
+    // The run as the cutting screen starts it.
+    void StartRun(int start, int continuous) {
+        link.Job.startGroup = start;
+        link.Job.currentGroup = start;
+        link.Job.continuousCount = continuous;
+        link.DownloadActive = 1;
+    }
+
+    std::vector<std::intptr_t> SentGroups() const {
+        std::vector<std::intptr_t> numbers;
+        for (const auto& sent : link.Frame.Of(kGroupSent)) {
+            numbers.push_back(sent.LParam);
+        }
+        return numbers;
+    }
+
+    std::vector<int> GroupsThePlcTook() const {
+        std::vector<int> numbers;
+        for (const auto& block : link.Plc->TakenGroups()) {
+            numbers.push_back(static_cast<int>(block.at(504)) - 100);
+        }
+        return numbers;
+    }
+
+    PlcLink link;
+};
+
+TEST_F(Download, RunsThroughTheGroupsAndWraps) {
+    link.Plc->SetPlaysDownload(true);
+    link.Plc->Pump();
+    StartRun(3, 2);
+    ASSERT_EQ(link.Client.FirstDownload(), 1);
+    for (int update = 0; update < 9; ++update) {
+        link.Plc->Pump();
+    }
+    EXPECT_EQ(SentGroups(), (std::vector<std::intptr_t>{3, 4, 5, 3}));
+    EXPECT_EQ(GroupsThePlcTook(), (std::vector<int>{3, 4, 5}));
+    EXPECT_EQ(link.Frame.Of(kGroupWrap),
+              (std::vector<SentMessage>{{kGroupWrap, kDownloadNotice, 0}}));
+    EXPECT_EQ(link.Job.currentGroup, 4);
+    EXPECT_TRUE(link.Plc->Marker(14, 1));  // the PLC asked for labels
+}
+
+TEST_F(Download, FirstDownloadWrapsWithItsOwnParam) {
+    StartRun(2, 0);
+    ASSERT_EQ(link.Client.FirstDownload(), 1);
+    EXPECT_EQ(link.Frame.Of(kGroupWrap),
+              (std::vector<SentMessage>{{kGroupWrap, kDownloadNotice, 1}}));
+    EXPECT_EQ(link.Job.currentGroup, 2);
+}
+
+TEST_F(Download, RequestWithoutReadyFirstSendsNothing) {
+    StartRun(0, 7);
+    link.Plc->SetWord(10, 2);
+    link.Plc->Pump();
+    EXPECT_TRUE(SentGroups().empty());
+
+    link.Plc->SetWord(10, 0);
+    link.Plc->Pump();
+    link.Plc->SetWord(10, 2);
+    link.Plc->Pump();
+    link.Plc->SetInputByte(0, 1);  // another change while VW10 stays 2
+    link.Plc->Pump();
+    EXPECT_EQ(SentGroups(), (std::vector<std::intptr_t>{0}));
+    EXPECT_TRUE(link.Plc->Marker(30, 0));
+}
+
+TEST_F(Download, IdleLinkOnlyArms) {
+    link.Plc->SetWord(10, 0);
+    link.Plc->Pump();
+    link.Plc->SetWord(10, 2);
+    link.Plc->Pump();
+    EXPECT_TRUE(SentGroups().empty());
+    EXPECT_EQ(link.Job.IsArmed(), 1);
+    EXPECT_TRUE(link.Plc->Writes().empty());
+}
+
+TEST_F(Download, FailedWriteResendsTheSameGroupAtTheNextRequest) {
+    StartRun(0, 7);
+    link.Plc->SetWord(10, 0);
+    link.Plc->Pump();
+    link.Plc->FailWrites(1);
+    link.Plc->SetWord(10, 2);
+    link.Plc->Pump();
+    EXPECT_TRUE(SentGroups().empty());
+    EXPECT_EQ(link.Frame.Messages.back(),
+              (SentMessage{plc_message::kPlcUpdate, 255, plc_message::kUpdateFailed}));
+    EXPECT_EQ(link.Job.currentGroup, 0);
+
+    link.Plc->SetWord(10, 0);
+    link.Plc->Pump();
+    link.Plc->SetWord(10, 2);
+    link.Plc->Pump();
+    EXPECT_EQ(SentGroups(), (std::vector<std::intptr_t>{0}));
+    EXPECT_EQ(link.Job.currentGroup, 1);
+}
+
+TEST_F(Download, GroupBlockIsWrittenInOrderWhileTheGroupIsInactive) {
+    CuttingGroup& group = link.Job.groups[0];
+    group.trim = 0.01;
+    group.remnant = 55.5;
+    for (int i = 0; i < 12; ++i) {
+        group.mainCuts[i] = {0, 1, 200.0 + i};
+    }
+    group.mainCuts[1] = {0, 4, 0.005};
+    group.mainCutCount = 12;
+    StartRun(0, 7);
+    link.Plc->ClearJournal();
+    ASSERT_EQ(link.Client.FirstDownload(), 1);
+
+    std::vector<std::string> expectedCalls = {"SetState active=0", "Write VD500", "Write VD504",
+                                              "Write VD508",       "Write VD476", "Write VD552"};
+    for (int i = 0; i < 10; ++i) {
+        expectedCalls.push_back("Write VD" + std::to_string(512 + 4 * i));
+        expectedCalls.push_back("Write VD" + std::to_string(556 + 4 * i));
+    }
+    expectedCalls.push_back("SetState active=1");
+    expectedCalls.push_back("Write M30.0");
+    EXPECT_EQ(link.Plc->Calls(), expectedCalls);
+
+    EXPECT_FLOAT_EQ(link.Plc->Real(476), 55.5f);
+    EXPECT_FLOAT_EQ(link.Plc->Real(552), 0.0f);  // a trim of 0.01 is none
+    EXPECT_FLOAT_EQ(link.Plc->Real(512), 204.0f);
+    EXPECT_FLOAT_EQ(link.Plc->Real(516), 0.0f);  // a cut of 0.005 is none ...
+    EXPECT_FLOAT_EQ(link.Plc->Real(560), 4.0f);  // ... but keeps its count
+    EXPECT_FLOAT_EQ(link.Plc->Real(548), 213.0f);
+    EXPECT_EQ(link.Frame.Of(kGroupSent), (std::vector<SentMessage>{{kGroupSent, 4, 0}}));
+}
+
+TEST_F(Download, FailedGroupStateStopsTheSend) {
+    StartRun(0, 7);
+    link.Plc->FailSetState(true);
+    EXPECT_EQ(link.Client.FirstDownload(), 0);
+    EXPECT_EQ(link.Client.StatusText(), "数据组状态切换失败！");
+    EXPECT_TRUE(link.Plc->Writes().empty());
+    EXPECT_EQ(link.Job.currentGroup, 0);
+}
+
+TEST_F(Download, NoGroupLeftFinishesTheDownload) {
+    for (const int start : {8, -1}) {
+        SCOPED_TRACE(start);
+        StartRun(start, 0);
+        link.Frame.Messages.clear();
+        EXPECT_EQ(link.Client.FirstDownload(), 0);
+        EXPECT_EQ(link.DownloadActive, 0);
+        EXPECT_EQ(link.Frame.Messages,
+                  (std::vector<SentMessage>{{plc_message::kDownloadFinished, 4, 0}}));
+    }
+    link.Job.groups.clear();
+    StartRun(0, 0);
+    link.Plc->SetWord(10, 0);
+    link.Plc->Pump();
+    link.Plc->SetWord(10, 2);
+    link.Plc->Pump();
+    EXPECT_EQ(link.DownloadActive, 0);
+    EXPECT_TRUE(link.Plc->Writes().empty());
+}
+
+TEST_F(Download, RunPastTheLastGroupFinishes) {
+    link.Plc->SetPlaysDownload(true);
+    StartRun(6, 3);  // 6, 7, then 8 which the job does not have
+    ASSERT_EQ(link.Client.FirstDownload(), 1);
+    for (int update = 0; update < 9; ++update) {
+        link.Plc->Pump();
+    }
+    EXPECT_EQ(SentGroups(), (std::vector<std::intptr_t>{6, 7}));
+    EXPECT_EQ(link.DownloadActive, 0);
+    EXPECT_EQ(link.Frame.Of(plc_message::kDownloadFinished).size(), 1u);
+}
+
+TEST_F(Download, NestedDataChangeCannotSendASecondGroup) {
+    // The PLC asks while the operator restarts the run: the change the M30.0 write brings
+    // arrives inside FirstDownload.
+    StartRun(0, 7);
+    link.Plc->SetWord(10, 0);
+    link.Plc->Pump();
+    link.Plc->SetWord(10, 2);
+    link.DownloadActive = 0;
+    link.Plc->Pump();  // armed, VW10 = 2, nothing sent while the download is off
+    link.DownloadActive = 1;
+    link.Plc->SetDeliversDuringWrite(true);
+    link.Plc->SetMarker(30, 0, false);
+    ASSERT_EQ(link.Client.FirstDownload(), 1);
+    EXPECT_EQ(SentGroups(), (std::vector<std::intptr_t>{0}));
+    EXPECT_EQ(link.Job.currentGroup, 1);
+}
+
+TEST_F(Download, GroupSentInsideAScreensWriteLeavesThatWriteItsOwnOutcome) {
+    StartRun(0, 7);
+    link.Plc->SetWord(10, 0);
+    link.Plc->Pump();
+    link.Plc->SetWord(10, 2);
+    link.Plc->SetDeliversDuringWrite(true);
+    ASSERT_EQ(link.Client.WriteBit(0x30, 0, 4, 4, 1), 1);
+    EXPECT_EQ(link.Client.StatusText(), "写入M地址完成");
+    EXPECT_EQ(SentGroups(), (std::vector<std::intptr_t>{0}));
+    EXPECT_EQ(link.Frame.Messages.back(),
+              (SentMessage{plc_message::kPlcUpdate, 0x30, plc_message::MarkerParam(4, 4)}));
+}
+
+TEST_F(Download, MessagesAreSentWithTheImageLockHeld) {
+    bool heldDuringSend = false;
+    link.Frame.OnMessage = [&](const SentMessage& sent) {
+        if (sent.Message == kGroupSent) {
+            // Re-entrant for this thread, as the cutting screen's handler needs.
+            std::lock_guard lock(link.Client.ImageLock);
+            std::thread other([&] {
+                heldDuringSend = !link.Client.ImageLock.try_lock();
+                if (!heldDuringSend) {
+                    link.Client.ImageLock.unlock();
+                }
+            });
+            other.join();
+        }
+    };
+    StartRun(0, 7);
+    link.Plc->SetWord(10, 0);
+    link.Plc->Pump();
+    link.Plc->SetWord(10, 2);
+    link.Plc->Pump();
+    EXPECT_TRUE(heldDuringSend);
+}
+
+TEST_F(Download, LockedStepNeedsTheLink) {
+    COPCClient idle;
+    EXPECT_EQ(idle.DownloadStepLocked(), 0);
+    EXPECT_EQ(idle.FirstDownload(), 0);
+    link.Plc->Pump();
+    EXPECT_EQ(link.Client.DownloadStepLocked(), 1);
+    EXPECT_EQ(link.Job.IsArmed(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+#include "kerfpilot/plc/systemparameters.h"
+
+#include <gtest/gtest.h>
+#include <sodium.h>
+
+#include "kerfpilot/shell/kerfpilotdoc.h"
+#include "platform/opc/simulateds7200.h"
+#include "tests/kerfpilot/plc/plclink.h"
+#include "tests/support/tempappfolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The document with its link up on a simulated PLC.
+class ParameterList : public ::testing::Test {
+protected:
+    void SetUp() override {
+        doc.AppFolder = folder.Path();
+        fs::create_directories(folder.Path() / "ini");
+    }
+
+    void StartLink() {
+        ASSERT_EQ(doc.Plc.Init(&frame, {&doc.Image, &doc.Job, &doc.DownloadActive, doc.AppFolder}),
+                  1);
+        plc->Pump();
+    }
+
+    fs::path Ini(const char* name) const { return folder.Path() / "ini" / name; }
+
+    TempAppFolder folder;
+    std::shared_ptr<opc::SimulatedS7200> plc = std::make_shared<opc::SimulatedS7200>();
+    opc::ServerRegistration registration = plc->Register();
+    RecordingNotifyWindow frame;
+    DefaultSettings defaults;
+    CKerfpilotDoc doc{defaults};
+};
+
+TEST(SystemParameterLine, ReadsFiveFieldsAndWritesThemWithTabs) {
+    const auto line = SystemParameterLine::Parse("ClampTime  2 \t 440\t0 1.5");
+    ASSERT_TRUE(line.IsParameter);
+    EXPECT_EQ(line.Name, "ClampTime");
+    EXPECT_EQ(line.Area, 2);
+    EXPECT_EQ(line.Address, 440);
+    EXPECT_DOUBLE_EQ(line.Value, 1.5);
+    EXPECT_EQ(line.Format(), "ClampTime\t2\t440\t0\t1.50");
+
+    const auto numbersMissing = SystemParameterLine::Parse("Gap x 12abc - ?");
+    EXPECT_EQ(numbersMissing.Format(), "Gap\t0\t12\t0\t0.00");
+    EXPECT_EQ(SystemParameterLine::Parse("Short 1 2 3").Format(), "Short 1 2 3");
+}
+
+TEST_F(ParameterList, SaveTakesTheImagesValues) {
+    folder.WriteFile("ini/system.txt",
+                     "# clamp\r\n  ClampTime 2 440 0 1.5\r\n\r\nShort 1 2 3\r\n"
+                     "Fence 0 5 6 0\r\nStep 1 4 0 0\r\nFar 2 5000 0 7.25\r\nOther 5 0 0 3.25\r\n");
+    plc->SetReal(440, 2.25f);
+    plc->SetMarker(5, 6, true);
+    plc->SetWord(4, 65535);
+    StartLink();
+
+    ASSERT_TRUE(doc.SaveSystemParameters());
+    const std::string expected =
+        "ClampTime\t2\t440\t0\t2.25\r\nShort 1 2 3\r\nFence\t0\t5\t6\t1.00\r\n"
+        "Step\t1\t4\t0\t65535.00\r\nFar\t2\t5000\t0\t7.25\r\nOther\t5\t0\t0\t3.25\r\n";
+    EXPECT_EQ(ReadFileBytes(Ini("system.txt")), expected);
+    EXPECT_EQ(ReadFileBytes(Ini("system.bak")), expected);
+    EXPECT_TRUE(plc->Marker(1, 0));
+    EXPECT_EQ(plc->Calls().back(), "SetState active=1");
+}
+
+TEST_F(ParameterList, SaveWithoutLinkTouchesNothing) {
+    folder.WriteFile("ini/system.txt", "ClampTime 2 440 0 1.5\r\n");
+    EXPECT_FALSE(doc.SaveSystemParameters());
+    EXPECT_EQ(ReadFileBytes(Ini("system.txt")), "ClampTime 2 440 0 1.5\r\n");
+    EXPECT_FALSE(fs::exists(Ini("system.bak")));
+}
+
+TEST_F(ParameterList, SaveStopsWhenTheMarkerIsNotWritten) {
+    folder.WriteFile("ini/system.txt", "ClampTime 2 440 0 1.5\r\n");
+    StartLink();
+    plc->FailWrites(1);
+    EXPECT_FALSE(doc.SaveSystemParameters());
+    EXPECT_EQ(ReadFileBytes(Ini("system.txt")), "ClampTime 2 440 0 1.5\r\n");
+}
+
+TEST_F(ParameterList, SaveThatCannotWriteSaysSo) {
+    // system.txt is a folder that cannot be replaced; the list comes from the backup.
+    folder.WriteFile("ini/system.txt/keep", "x");
+    folder.WriteFile("ini/system.bak", "ClampTime 2 440 0 1.5\r\n");
+    StartLink();
+    EXPECT_FALSE(doc.SaveSystemParameters());
+    EXPECT_EQ(ReadFileBytes(Ini("system.bak")), "ClampTime 2 440 0 1.5\r\n");
+}
+
+TEST_F(ParameterList, EmptyListSavesNothing) {
+    folder.WriteFile("ini/system.txt", "# only a comment\r\n");
+    StartLink();
+    EXPECT_FALSE(doc.SaveSystemParameters());
+    EXPECT_FALSE(fs::exists(Ini("system.bak")));
+}
+
+TEST_F(ParameterList, LoadRoundsWordsAndMarkersAndGoesOnAfterAFailure) {
+    folder.WriteFile("ini/system.txt",
+                     "Missing 2 600 0 3\r\nLow 0 5 0 0.4\r\nHalf 0 5 1 0.5\r\n"
+                     "Step 1 4 0 12.6\r\nGap 2 428 0 0.125\r\nOdd 7 0 0 1\r\n");
+    StartLink();
+    frame.Messages.clear();
+    plc->ClearJournal();
+    ASSERT_TRUE(doc.LoadSystemParameters());
+    EXPECT_FALSE(plc->Marker(5, 0));
+    EXPECT_TRUE(plc->Marker(5, 1));
+    EXPECT_EQ(plc->Word(4), 13);
+    EXPECT_FLOAT_EQ(plc->Real(428), 0.125f);
+    EXPECT_EQ(doc.Image.VW[2], 13);
+    EXPECT_EQ(frame.Messages.front(),
+              (SentMessage{plc_message::kPlcUpdate, 255, plc_message::kUpdateFailed}));
+    EXPECT_EQ(frame.Messages.size(), 5u);
+    EXPECT_EQ(plc->Calls().front(), "SetState active=0");
+    EXPECT_EQ(plc->Calls().back(), "SetState active=1");
+}
+
+TEST_F(ParameterList, BackupTakesOverAndIsCopiedBack) {
+    folder.WriteFile("ini/system.txt", "\r\n# nothing here\r\n");
+    folder.WriteFile("ini/system.bak", "Step 1 4 0 7\r\n");
+    EXPECT_FALSE(doc.LoadSystemParameters());  // no link: nothing read or copied
+    EXPECT_EQ(ReadFileBytes(Ini("system.txt")), "\r\n# nothing here\r\n");
+
+    StartLink();
+    ASSERT_TRUE(doc.LoadSystemParameters());
+    EXPECT_EQ(plc->Word(4), 7);
+    EXPECT_EQ(ReadFileBytes(Ini("system.txt")), "Step 1 4 0 7\r\n");
+}
+
+TEST_F(ParameterList, PasswordIsCheckedAgainstF7Pas) {
+    EXPECT_FALSE(doc.CheckDebugPassword("anything"));
+
+    ASSERT_GE(sodium_init(), 0);
+    char hash[crypto_pwhash_STRBYTES];
+    const std::string password = "调机2024";
+    ASSERT_EQ(crypto_pwhash_str(hash, password.data(), password.size(), crypto_pwhash_OPSLIMIT_MIN,
+                                crypto_pwhash_MEMLIMIT_MIN),
+              0);
+    folder.WriteFile("F7.pas", std::string(hash) + "\r\n");
+    EXPECT_TRUE(doc.CheckDebugPassword(password));
+    EXPECT_FALSE(doc.CheckDebugPassword("调机2025"));
+    EXPECT_FALSE(doc.CheckDebugPassword(""));
+
+    folder.WriteFile("F7.pas", "plain text, no hash\r\n");
+    EXPECT_FALSE(doc.CheckDebugPassword("plain text, no hash"));
+}
+
+}  // namespace
