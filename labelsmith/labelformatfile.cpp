@@ -41,6 +41,7 @@ Contents Decode(std::string_view bytes) {
     keepWhole(contents.LabelRectangle.Top, in.GetInt32());
     keepWhole(contents.LabelRectangle.Right, in.GetInt32());
     keepWhole(contents.LabelRectangle.Bottom, in.GetInt32());
+    contents.LabelRectangle = contents.LabelRectangle.Bounded();
     const std::int32_t count = in.GetInt32();
     contents.HeaderComplete = in.Ok();
     if (!contents.HeaderComplete) {

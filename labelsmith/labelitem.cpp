@@ -11,6 +11,8 @@
 namespace {
 
 constexpr std::int32_t kCode128Auto = 7;
+constexpr std::int32_t kMinBorderWidth = 1;
+constexpr std::int32_t kMaxBorderWidth = 20;
 
 bool IsKnownKind(std::int32_t kind) {
     switch (static_cast<ItemKind>(kind)) {
@@ -39,8 +41,8 @@ void PutRect(text::ByteWriter& out, const LabelRect& r) {
 }
 
 int RoundEdge(double edge) {
-    return static_cast<int>(
-        std::clamp(std::floor(edge + 0.5), double(INT32_MIN), double(INT32_MAX - 1)));
+    return static_cast<int>(std::clamp(std::floor(edge + 0.5), double(-kMaxLabelCoordinate),
+                                       double(kMaxLabelCoordinate - 1)));
 }
 
 // The pixel rect of exact edges; an extent that rounds to nothing keeps one pixel, so that a
@@ -64,6 +66,13 @@ void LabelRect::Offset(int dx, int dy) {
     Right += dx;
     Top += dy;
     Bottom += dy;
+}
+
+LabelRect LabelRect::Bounded() const {
+    const auto bound = [](std::int32_t edge) {
+        return std::clamp(edge, -kMaxLabelCoordinate, kMaxLabelCoordinate);
+    };
+    return {bound(Left), bound(Top), bound(Right), bound(Bottom)};
 }
 
 LabelRect LabelRect::Ordered() const {
@@ -186,6 +195,7 @@ std::optional<CLabelItem> CLabelItem::DecodeRecord(std::string_view record) {
         r.Top = in.GetInt32();
         r.Right = in.GetInt32();
         r.Bottom = in.GetInt32();
+        r = r.Bounded();
     };
     in.Skip(4);
     readRect(item.Rect);
@@ -210,7 +220,7 @@ std::optional<CLabelItem> CLabelItem::DecodeRecord(std::string_view record) {
                                                                                     : kCode128Auto;
     }
     if (item.Kind == ItemKind::Rectangle) {
-        item.BorderWidth = attribute416;
+        item.BorderWidth = std::clamp(attribute416, kMinBorderWidth, kMaxBorderWidth);
     }
     if (IsTextOrBarcode(item.Kind)) {
         item.Rotation = attribute416 >= 0 && attribute416 <= 3 ? attribute416 : 0;

@@ -16,6 +16,10 @@ struct LabelPoint {
     int Y = 0;
 };
 
+// Far beyond any window: edges read from a file or rescaled are held within it, so that grips,
+// moves and differences of edges stay within int.
+constexpr std::int32_t kMaxLabelCoordinate = 1 << 24;
+
 struct LabelRect {
     std::int32_t Left = 0;
     std::int32_t Top = 0;
@@ -33,6 +37,8 @@ struct LabelRect {
     void Offset(int dx, int dy);
     // The same rectangle with its edges in order.
     LabelRect Ordered() const;
+    // The same rectangle with every edge held within kMaxLabelCoordinate.
+    LabelRect Bounded() const;
     bool operator==(const LabelRect&) const = default;
 
 private:
@@ -107,7 +113,8 @@ public:
 
     std::string EncodeRecord() const;
     // Decodes a record; fields out of range are bounded (unknown kind: unset; rotation outside
-    // 0..3: 0; symbology outside the table: Code 128 AUTO; field index below -1: -1).
+    // 0..3: 0; symbology outside the table: Code 128 AUTO; field index below -1: -1; border
+    // width to 1..20; edges to kMaxLabelCoordinate).
     static std::optional<CLabelItem> DecodeRecord(std::string_view record);
 
 private:

@@ -230,7 +230,7 @@ int MmToDots(float mm) {
     return static_cast<int>(std::min(dots, double(kMaxLabelDots)));
 }
 
-std::string ToPrinterText(std::string_view utf8) {
+std::string ToPrinterText(std::string_view utf8, std::size_t maxBytes) {
     // Converted character by character, so that a cut never splits a double-byte character.
     const std::u16string units = text::Utf8ToUtf16(utf8);
     std::string bytes;
@@ -238,7 +238,7 @@ std::string ToPrinterText(std::string_view utf8) {
         const bool pair = units[i] >= 0xD800 && units[i] < 0xDC00 && i + 1 < units.size();
         const std::size_t length = pair ? 2 : 1;
         const std::string character = text::Utf16ToCodePage(units.substr(i, length));
-        if (bytes.size() + character.size() > kMaxPrinterTextBytes) {
+        if (bytes.size() + character.size() > maxBytes) {
             break;
         }
         bytes += character;
@@ -247,10 +247,15 @@ std::string ToPrinterText(std::string_view utf8) {
     return bytes;
 }
 
-std::string BarcodeData(std::string_view text) {
+std::string DigitsOnly(std::string_view text) {
     std::string digits;
     std::copy_if(text.begin(), text.end(), std::back_inserter(digits),
                  [](char c) { return c >= '0' && c <= '9'; });
+    return digits;
+}
+
+std::string BarcodeData(std::string_view text) {
+    std::string digits = DigitsOnly(text);
     if (digits.size() < kEan13Length) {
         digits.resize(kEan13Length, '0');
     }

@@ -60,8 +60,10 @@ enum class PostekJobResult {
 bool IsPostekPrinter(std::string_view printerName);
 
 int MmToDots(float mm);
-// UTF-8 text in the system code page, cut to 127 bytes at a character boundary.
-std::string ToPrinterText(std::string_view utf8);
+// UTF-8 text in the system code page, cut to maxBytes at a character boundary.
+std::string ToPrinterText(std::string_view utf8, std::size_t maxBytes = kMaxPrinterTextBytes);
+// The decimal digits of the text, every other character left out.
+std::string DigitsOnly(std::string_view text);
 // The digits of the data, padded with '0' to 13 and with the EAN-13 check digit as the 13th.
 std::string BarcodeData(std::string_view text);
 

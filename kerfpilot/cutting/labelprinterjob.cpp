@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string_view>
 
 #include "labelsmith/postekprinting.h"
-#include "platform/text/encoding.h"
 #include "platform/text/numbers.h"
 
 namespace {
@@ -45,26 +43,6 @@ private:
     int pixelWidth_;
     int pixelHeight_;
 };
-
-// The text in the printer's code page cut to at most maxBytes, never inside a double-byte
-// character.
-std::string PrinterTextOfAtMost(std::string_view utf8, std::size_t maxBytes) {
-    std::string bytes = ToPrinterText(utf8);
-    std::u16string kept = text::CodePageToUtf16(bytes);
-    while (bytes.size() > maxBytes && !kept.empty()) {
-        const bool pair = kept.size() > 1 && kept.back() >= 0xDC00 && kept.back() < 0xE000;
-        kept.resize(kept.size() - (pair ? 2 : 1));
-        bytes = text::Utf16ToCodePage(kept);
-    }
-    return bytes;
-}
-
-std::string DigitsOf(std::string_view data) {
-    std::string digits;
-    std::copy_if(data.begin(), data.end(), std::back_inserter(digits),
-                 [](char c) { return c >= '0' && c <= '9'; });
-    return digits;
-}
 
 // One label: the template's items filled with the values of one record.
 class RecordLabel {
@@ -110,7 +88,7 @@ private:
         if (item.FieldIndex < 0) {
             text = ToPrinterText(item.Text);
         } else if (const std::string* value = NextValue()) {
-            text = PrinterTextOfAtMost(*value, TextLimit(item, r));
+            text = ToPrinterText(*value, TextLimit(item, r));
         }
         return text.empty() ? 0 : SendText(sdk_, item, r, text, id);
     }
@@ -133,7 +111,7 @@ private:
             data = *value;
         }
         if (context_.Settings.DigitsOnly != 0) {
-            data = DigitsOf(data);
+            data = DigitsOnly(data);
         }
         if (data.empty()) {
             return 0;

@@ -145,6 +145,24 @@ TEST(LabelItemRecord, OutOfRangeFieldsAreBounded) {
     const auto unknown = CLabelItem::DecodeRecord(ForeignRecord(5, 0, 0, 0));
     ASSERT_TRUE(unknown);
     EXPECT_EQ(unknown->Kind, ItemKind::Unset);
+
+    for (const auto& [stored, bounded] : {std::pair{0, 1}, {-4, 1}, {21, 20}, {7, 7}}) {
+        const auto box = CLabelItem::DecodeRecord(ForeignRecord(8, stored, 0, -1));
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->BorderWidth, bounded) << stored;
+    }
+}
+
+TEST(LabelItemRecord, EdgesBeyondAnyWindowAreHeldWithinTheCoordinateRange) {
+    CLabelItem line;
+    line.Kind = ItemKind::HorizontalLine;
+    line.Rect = {INT32_MIN, -5, INT32_MAX, 16777300};
+    line.Grips[7] = {INT32_MAX, INT32_MIN, 0, 0};
+    const auto back = CLabelItem::DecodeRecord(line.EncodeRecord());
+    ASSERT_TRUE(back);
+    const int m = kMaxLabelCoordinate;
+    EXPECT_EQ(back->Rect, (LabelRect{-m, -5, m, m}));
+    EXPECT_EQ(back->Grips[7], (LabelRect{m, -m, 0, 0}));
 }
 
 TEST(LabelItemRecord, AShortBlockIsRefused) {

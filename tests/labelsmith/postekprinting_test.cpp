@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "labelsmith/labelformatfile.h"
 #include "platform/text/encoding.h"
 #include "tests/labelsmith/itemfixture.h"
 
@@ -152,6 +153,25 @@ TEST(PostekJob, AnEmptyLabelRectPrintsNothing) {
     RecordingSdk sdk;
     EXPECT_EQ(RunPostekJob(sdk, "P", layout, kValues), PostekJobResult::EmptyLabel);
     EXPECT_TRUE(sdk.Calls.empty());
+}
+
+// A damaged file with edges and a border at the ends of their range, on a label rect likewise:
+// loading, rescaling and printing it stay within int.
+TEST(PostekJob, ExtremeGeometryFromAFilePrints) {
+    CPrintTemplate stored;
+    stored.LabelRectangle = {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+    CLabelItem box = Item(ItemKind::Rectangle, {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN});
+    box.BorderWidth = INT32_MIN;
+    stored.Items = {box, Item(ItemKind::HorizontalLine, {INT32_MIN, 0, INT32_MAX, 1})};
+    CPrintTemplate layout;
+    FieldList fields;
+    label_format::Apply(label_format::Decode(label_format::Encode(stored, FieldList{})), layout,
+                        fields);
+    RecordingSdk sdk;
+    EXPECT_EQ(RunPostekJob(sdk, "P", layout, kValues), PostekJobResult::Printed);
+    layout.SetLabelRect({0, 0, 1, 1});
+    layout.SetLabelRect({0, 0, 600, 400});
+    EXPECT_EQ(RunPostekJob(sdk, "P", layout, kValues), PostekJobResult::Printed);
 }
 
 TEST(PostekItems, RectangleSendsFourEdgesOfItsBorderWidth) {
