@@ -13,6 +13,7 @@
 #include "kerfpilot/shell/settingsfiles.h"
 #include "kerfpilot/shell/startuptexts.h"
 #include "platform/text/bytecodec.h"
+#include "platform/text/strings.h"
 
 namespace {
 
@@ -34,10 +35,7 @@ std::optional<std::int32_t> RemainingQuantity(const std::filesystem::path& path)
 // Paths compare trimmed and without letter case, as the plan folders always have; the stored
 // paths themselves keep their case.
 std::string ComparablePath(const std::filesystem::path& path) {
-    std::string s = path.lexically_normal().string();
-    constexpr std::string_view kWhite = " \t\r\n";
-    s.erase(0, std::min(s.find_first_not_of(kWhite), s.size()));
-    s.erase(s.find_last_not_of(kWhite) + 1);
+    std::string s(text::Trim(path.lexically_normal().string()));
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) {
         return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
     });

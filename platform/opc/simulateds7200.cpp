@@ -19,6 +19,9 @@ constexpr int kBlockLast = 592;
 
 enum DownloadPhase { kWaitingForGroup, kCutting, kReady };
 
+// A fault of the PLC's own, outside the error codes the server can name.
+constexpr HRESULT kDeviceFault = static_cast<HRESULT>(0xC004F001);
+
 constexpr std::string_view kItemIdHead = "MicroWin:2:";
 constexpr std::string_view kItemIdTail = ":1000:0301";
 
@@ -619,7 +622,15 @@ HRESULT SimulatedS7200::WriteFaultFor() {
     if (failingWrites_ > 0) {
         --failingWrites_;
     }
-    return writeFault_ == WriteFault::kCallFails ? kFailed : kBadRights;
+    switch (writeFault_) {
+        case WriteFault::kCallFails:
+            return kFailed;
+        case WriteFault::kItemRefused:
+            return kBadRights;
+        case WriteFault::kDeviceError:
+            return kDeviceFault;
+    }
+    return kFailed;
 }
 
 void SimulatedS7200::RunDownloadStep() {

@@ -33,6 +33,7 @@ public:
     enum class WriteFault {
         kCallFails,    // the call itself fails
         kItemRefused,  // the call reports S_FALSE with the item's error
+        kDeviceError,  // S_FALSE with an error code the server has no text for
     };
 
     // The REALs of the group block, by VD address, as the PLC took them.

@@ -224,10 +224,18 @@ TEST_F(OpcClientWrites, MarkerZeroZeroIsToldApartFromAFailure) {
     EXPECT_NE(link.Frame.Messages[0], link.Frame.Messages[1]);
 }
 
-TEST_F(OpcClientWrites, RefusedWriteTakesTheServersText) {
+TEST_F(OpcClientWrites, RefusedWriteTakesTheServersTextOrItsCode) {
     link.Plc->FailWrites(1, SimulatedS7200::WriteFault::kItemRefused);
     EXPECT_EQ(link.Client.WriteVD(440, 1.5), 0);
     EXPECT_EQ(link.Client.StatusText(), "The item's access rights do not allow the operation.");
+
+    // An error the server cannot name is still a failure, never a write done.
+    link.Plc->FailWrites(1, SimulatedS7200::WriteFault::kDeviceError);
+    EXPECT_EQ(link.Client.WriteBit(255, 0, 9, 7, 1), 0);
+    EXPECT_EQ(link.Client.StatusText(), "同步写入失败，错误码： c004f001");
+    EXPECT_FALSE(link.Plc->Marker(9, 7));
+    EXPECT_EQ(link.Image.MB[9], 0);
+    EXPECT_EQ(link.Frame.Messages.back(), kWriteFailed);
 }
 
 TEST_F(OpcClientWrites, DataChangesFillTheImage) {
