@@ -91,15 +91,25 @@ bool CStorageFile::ReadDirectory() {
     return true;
 }
 
-void CStorageFile::WriteDirectory() {
+std::vector<char> CStorageFile::EncodeDirectory() const {
     const std::size_t sectors = (entries.size() + kDirEntriesPerSector - 1) / kDirEntriesPerSector;
     std::vector<char> directory(sectors * kSectorSize, 0);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         entries[i]->Write(directory.data() + i * kDirEntrySize);
     }
-    header.firstDirSector =
-        WriteChain(directory.data(), static_cast<std::uint32_t>(directory.size()),
-                   header.firstDirSector, true);
+    return directory;
+}
+
+void CStorageFile::WriteDirectory() {
+    const std::vector<char> directory = EncodeDirectory();
+    const auto size = static_cast<std::uint32_t>(directory.size());
+    header.firstDirSector = WriteChain(directory.data(), size, header.firstDirSector, true);
+    // A directory sector given back lowers the start sectors just encoded; the chain now has its
+    // length, so writing it again moves nothing.
+    const std::vector<char> renumbered = EncodeDirectory();
+    if (renumbered != directory) {
+        header.firstDirSector = WriteChain(renumbered.data(), size, header.firstDirSector, true);
+    }
 }
 
 void CStorageFile::InsertEntry(CStorageTree* node, std::unique_ptr<CStorageEntry> property) {

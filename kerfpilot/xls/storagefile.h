@@ -106,6 +106,7 @@ protected:
     // Directory and storage tree.
     bool ReadDirectory();
     void WriteDirectory();
+    std::vector<char> EncodeDirectory() const;
     void InsertEntry(CStorageTree* node, std::unique_ptr<CStorageEntry> property);
     void RemoveEntry(CStorageTree* node);
     bool AddToTree(CStorageTree* parent, std::uint32_t index);

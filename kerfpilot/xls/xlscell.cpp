@@ -49,6 +49,22 @@ const char16_t* CXlsCell::GetWideText() const {
     return type == kWideText ? wideText.c_str() : nullptr;
 }
 
+bool CXlsCell::GetText(std::string& copy) const {
+    if (type != kText) {
+        return false;
+    }
+    copy = text;
+    return true;
+}
+
+bool CXlsCell::GetWideText(std::u16string& copy) const {
+    if (type != kWideText) {
+        return false;
+    }
+    copy = wideText;
+    return true;
+}
+
 std::size_t CXlsCell::TextLength() const {
     if (type == kText) {
         return text::Utf16Length(text);

@@ -23,6 +23,9 @@ public:
     // The cell's own text, or null when it holds no text of that width; valid until it changes.
     const char* GetText() const;
     const char16_t* GetWideText() const;
+    // Copies the text: only for a cell that holds a text of that width.
+    bool GetText(std::string& copy) const;
+    bool GetWideText(std::u16string& copy) const;
     // 0 for a cell without text.
     std::size_t TextLength() const;
 

@@ -199,6 +199,11 @@ TEST(XlsCell, Values) {
     EXPECT_EQ(cell.GetInt(), 0);
     EXPECT_STREQ(cell.GetText(), "木板");
     EXPECT_EQ(cell.GetWideText(), nullptr);
+    std::string copy;
+    std::u16string wideCopy;
+    EXPECT_TRUE(cell.GetText(copy));
+    EXPECT_EQ(copy, "木板");
+    EXPECT_FALSE(cell.GetWideText(wideCopy));
     EXPECT_EQ(cell.TextLength(), 2u);
     EXPECT_TRUE(cell.SetText(""));
     EXPECT_EQ(cell.Type(), CXlsCell::kUndefined);

@@ -200,6 +200,20 @@ TEST_F(StorageFileTest, GivingBackSectorsLowersEveryLaterReference) {
     EXPECT_EQ(Read("b"), later);
 }
 
+// The directory's second sector lies before the large stream; giving it back moves the stream.
+TEST_F(StorageFileTest, AShrinkingDirectoryStoresTheLoweredStarts) {
+    for (const char* name : {"a", "b", "c", "d", "e", "large"}) {
+        ASSERT_EQ(file_.MakeStream(std::string_view(name)), 1);
+    }
+    const std::vector<char> data = Pattern(6000, 9);
+    Write("large", data);
+    for (const char* name : {"a", "b", "c"}) {
+        ASSERT_EQ(file_.RemoveStream(std::string_view(name)), 1);
+    }
+    Reopen(1);
+    EXPECT_EQ(Read("large"), data);
+}
+
 TEST_F(StorageFileTest, TheFatShrinksWhenAWholeSectorOfItIsFree) {
     ASSERT_EQ(file_.MakeStream("big"), 1);
     Write("big", Pattern(200 * 512));
