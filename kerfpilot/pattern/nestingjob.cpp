@@ -13,6 +13,11 @@ namespace {
 constexpr double kSameSize = 0.01;  // mm within which two pending boards are the same size
 constexpr int kAutoNameDigits = 6;
 constexpr int kSettleSteps = 4;  // parts by which a row's grid count can differ from millimetres
+// mm by which sums of the same sizes may differ in floating point.
+constexpr double kRoundingNoise = 1e-6;
+// Sizes saturate at 100 km, far beyond any sheet, so that the row arithmetic on tenths stays
+// within 64 bits for any repeat count.
+constexpr double kGridLimit = 1e8;
 
 std::string NormalisedName(std::string_view name) {
     constexpr std::string_view kSpace = " \t\r\n\v\f";
@@ -147,31 +152,34 @@ int NestingJob::CheckFitsSheet(const PendingBoard& board) const {
 }
 
 int NestingJob::CheckFitsSheetRotated(const PendingBoard& board, bool keepGrain) const {
-    const std::int64_t length = ToGrid(board.Length);
-    const std::int64_t width = ToGrid(board.Width);
-    if (board.Quantity <= 0 || length <= 0 || width <= 0)
+    if (board.Quantity <= 0 || ToGrid(board.Length) <= 0 || ToGrid(board.Width) <= 0)
         return 1;
-    const std::int64_t roomLength = ToGrid(UsableLength - Trim);
-    const std::int64_t roomWidth = ToGrid(UsableWidth - Trim);
-    const bool fitsAsGiven = length <= roomLength && width <= roomWidth;
-    const bool fitsTurned = length <= roomWidth && width <= roomLength;
+    const double roomLength = UsableLength - Trim;
+    const double roomWidth = UsableWidth - Trim;
+    const bool fitsAsGiven = Fits(board.Length, roomLength) && Fits(board.Width, roomWidth);
+    const bool fitsTurned = Fits(board.Length, roomWidth) && Fits(board.Width, roomLength);
     return fitsAsGiven || (!keepGrain && fitsTurned) ? 0 : 1;
 }
 
 std::int64_t NestingJob::ToGrid(double mm) {
-    // Saturates at 100 km, far beyond any sheet, so that the row arithmetic on tenths stays
-    // within 64 bits for any repeat count.
-    constexpr double kLimit = 1e8;
     if (std::isnan(mm))
         return 0;
-    return static_cast<std::int64_t>((std::clamp(mm, -kLimit, kLimit) + 0.0001) * 10.0);
+    return static_cast<std::int64_t>((std::clamp(mm, -kGridLimit, kGridLimit) + 0.0001) * 10.0);
+}
+
+bool NestingJob::Fits(double size, double room) {
+    return ToGrid(size) <= ToGrid(room) && size <= room + kRoundingNoise;
+}
+
+double NestingJob::RowLength(double side, std::int64_t count) const {
+    const double parts = static_cast<double>(count);
+    return parts * side + (parts - 1.0) * Kerf;
 }
 
 std::int64_t NestingJob::RowTenths(double side, std::int64_t count) const {
     // The grid of the row's total: rounding each part down would let a long row of parts finer
     // than a tenth run past its board.
-    const double parts = static_cast<double>(count);
-    return ToGrid(parts * side + (parts - 1.0) * Kerf);
+    return ToGrid(RowLength(side, count));
 }
 
 int NestingJob::AddCutToRegion(int region, double distance, int kind, int count) {
@@ -184,7 +192,9 @@ int NestingJob::AddCutToRegion(int region, double distance, int kind, int count)
         if (board.Cuts[i].Kind == kind)
             sameKind = &board.Cuts[i];
     }
-    const bool merges = sameKind && ToGrid(sameKind->Distance) == ToGrid(distance);
+    // Only the same distance joins an entry: pieces a fraction of a tenth apart would otherwise be
+    // cut at the entry's distance, away from their boards.
+    const bool merges = sameKind && std::fabs(sameKind->Distance - distance) <= kRoundingNoise;
     if (!merges && used >= kMaxCutEntries)
         return 0;
 
@@ -195,15 +205,15 @@ int NestingJob::AddCutToRegion(int region, double distance, int kind, int count)
         const bool hasEntryAlong =
             std::any_of(along.begin(), along.end(),
                         [axis](const CutItem& cut) { return AxisOfKind(cut.Kind) == axis; });
-        if (hasEntryAlong || ToGrid(usable) < ToGrid(distance))
+        if (hasEntryAlong || !Fits(distance, usable))
             return 0;
         usable = Extent(board, axis) - distance;
         (axis == Axis::Length ? board.LengthTrim : board.WidthTrim) = distance;
     } else {
+        if (!Fits(RowLength(distance, count), usable))
+            return 0;
         const std::int64_t free = ToGrid(usable);
         const std::int64_t need = RowTenths(distance, count);
-        if (free < need)
-            return 0;
         // The kerf after the last piece may fall beyond the board's end.
         usable = free == need ? 0.0 : std::max(0.0, usable - count * (distance + Kerf));
     }
@@ -277,9 +287,8 @@ int NestingJob::CountRow(double side, double room, std::int32_t quantity,
             ++n;
         return n;
     };
-    const std::int64_t roomTenths = ToGrid(room);
     std::int64_t count = settle(std::floor((room + Kerf) / (side + Kerf)),
-                                [&](std::int64_t n) { return RowTenths(side, n) <= roomTenths; });
+                                [&](std::int64_t n) { return Fits(RowLength(side, n), room); });
     if (narrowEnd != NarrowEnd::None && side < MinRegion) {
         // A narrow row goes on until less than MinRegion of the room is left, but never past
         // what fits.

@@ -53,6 +53,9 @@ public:
     // Millimetres as whole tenths of a millimetre, truncated toward zero: the grid of every size
     // comparison of the optimiser.
     static std::int64_t ToGrid(double mm);
+    // A size fits a room when it does on the grid and is not longer in fact: sizes finer than a
+    // tenth would otherwise be cut up to a tenth past their board.
+    static bool Fits(double size, double room);
 
     // Records a cut or trim on a board and takes its room from the free part; the board's new cut
     // count, or 0 when refused (the board is then unchanged).
@@ -125,6 +128,7 @@ private:
     int CountFitting(double side, double room, std::int32_t quantity) const;
     // Tenths that count parts of the side take with the kerfs between them.
     std::int64_t RowTenths(double side, std::int64_t count) const;
+    double RowLength(double side, std::int64_t count) const;  // mm, kerfs between the parts
 
     bool HasBoard(int index) const { return index >= 0 && index < std::ssize(Boards); }
     PatternBoard MakeRootBoard() const;

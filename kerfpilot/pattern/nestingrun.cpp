@@ -136,14 +136,13 @@ int NestingJob::SelectLongest(int region, int& arrangetype, bool allowTurn) cons
         return -1;
     if (!longerThanWide && ToGrid(roomLength) <= ToGrid(MinRegion))
         return -1;
-    const std::int64_t longTenths = ToGrid(longRoom);
-    const std::int64_t shortTenths = ToGrid(shortRoom);
     int chosen = -1;
     std::int64_t chosenLength = 0;
     for (int i = 0; i < std::ssize(Pending); ++i) {
-        const std::int64_t length = ToGrid(Pending[i].Length);
-        if (length <= longTenths && ToGrid(Pending[i].Width) <= shortTenths &&
-            length > shortTenths && (chosen < 0 || length > chosenLength)) {
+        const PendingBoard& pending = Pending[i];
+        const std::int64_t length = ToGrid(pending.Length);
+        if (Fits(pending.Length, longRoom) && Fits(pending.Width, shortRoom) &&
+            !Fits(pending.Length, shortRoom) && (chosen < 0 || length > chosenLength)) {
             chosen = i;
             chosenLength = length;
         }
@@ -181,7 +180,7 @@ int NestingJob::SelectSmallestRest(int region, int& arrangetype, bool allowTurn)
             const RowShape shape = ShapeOf(code, pending);
             const double rowRoom = shape.Row == Axis::Length ? roomLength : roomWidth;
             const double depthRoom = shape.Row == Axis::Length ? roomWidth : roomLength;
-            if (ToGrid(shape.Depth) > ToGrid(depthRoom))
+            if (!Fits(shape.Depth, depthRoom))
                 continue;
             const int count = CountFitting(shape.Side, rowRoom, pending.Quantity);
             if (count < 1)

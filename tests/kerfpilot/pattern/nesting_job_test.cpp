@@ -37,6 +37,19 @@ TEST(NestingGridTest, TruncatesToWholeTenthsWithoutCap) {
         EXPECT_EQ(NestingJob::ToGrid(c.mm), c.tenths) << c.mm;
 }
 
+TEST(NestingGridTest, ASizeFitsOnTheGridButNeverPastTheRoom) {
+    const struct {
+        double size;
+        double room;
+        bool fits;
+    } cases[] = {
+        {3 * 180 + 2 * 4.8, 549.6, true}, {599.99, 600.0, true},  {600.0, 600.09, true},
+        {600.09, 600.0, false},           {600.1, 600.09, false}, {162.79, 162.71, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NestingJob::Fits(c.size, c.room), c.fits) << c.size << " in " << c.room;
+}
+
 TEST(NestingJobTest, InitSetsTheSheetAndRefusesNegativeKerfOrTrim) {
     NestingJob job;
     job.AddPending(MakePendingBoard(600, 400, 1));
@@ -125,7 +138,7 @@ TEST(NestingFitTest, MeasuresAgainstTheSheetLessTheTrimOnTheGrid) {
     const NestingJob job = SheetJob(2440, 1420, 4.8, 20);
     EXPECT_EQ(job.CheckFitsSheet(MakePendingBoard(2420, 1400, 1)), 0);
     EXPECT_EQ(job.CheckFitsSheet(MakePendingBoard(2420.1, 1400, 1)), 1);
-    EXPECT_EQ(job.CheckFitsSheet(MakePendingBoard(2420.09, 1400, 1)), 0);  // the same tenth
+    EXPECT_EQ(job.CheckFitsSheet(MakePendingBoard(2420.09, 1400, 1)), 1);  // longer than the room
     EXPECT_EQ(job.CheckFitsSheet(MakePendingBoard(1400, 2420, 1)), 1);     // never turned
     EXPECT_EQ(job.CheckFitsSheet(MakePendingBoard(600, 400, 0)), 1);
     EXPECT_EQ(job.CheckFitsSheet(MakePendingBoard(0.05, 400, 1)), 1);
@@ -177,9 +190,11 @@ TEST_F(NestingCutTest, TrimsComeFirstAndOnlyOnce) {
 
 TEST_F(NestingCutTest, EqualCutsMergeIntoOneEntry) {
     job.AddCutToRegion(0, 100, LengthCut, 1);
-    EXPECT_EQ(job.AddCutToRegion(0, 100.05, LengthCut, 1), 1);  // the same tenth
+    EXPECT_EQ(job.AddCutToRegion(0, 100, LengthCut, 1), 1);
     EXPECT_EQ(Sheet().Cuts[0].Count, 2);
-    EXPECT_EQ(job.AddCutToRegion(0, 50, LengthCut, 2), 2);
+    // The same tenth is not the same size: those pieces keep an entry of their own.
+    EXPECT_EQ(job.AddCutToRegion(0, 100.05, LengthCut, 1), 2);
+    EXPECT_EQ(job.AddCutToRegion(0, 50, LengthCut, 2), 3);
     EXPECT_EQ(job.AddCutToRegion(0, 0, LengthCut, 0), 0);
     EXPECT_EQ(job.AddCutToRegion(1, 50, LengthCut, 1), 0);
     EXPECT_EQ(job.AddCutToRegion(0, 50, 7, 1), 0);

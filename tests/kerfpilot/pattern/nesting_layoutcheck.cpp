@@ -254,7 +254,9 @@ std::vector<std::string> CheckNestedSheet(const std::vector<PatternBoard>& board
 }
 
 PartSize SizeInTenths(double length, double width) {
-    return {std::llround(length * 10.0), std::llround(width * 10.0)};
+    // Cut down: a part that spans its region may be a fraction of a tenth smaller than ordered.
+    const auto tenths = [](double mm) { return static_cast<std::int64_t>(mm * 10.0 + 0.001); };
+    return {tenths(length), tenths(width)};
 }
 
 NestingTally NestEverything(NestingJob& job, RunKind kind) {

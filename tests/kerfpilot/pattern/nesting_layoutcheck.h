@@ -18,7 +18,7 @@ PendingBoard MakePendingBoard(double length, double width, int quantity,
 // One line per fault found; empty when the layout is sound.
 std::vector<std::string> CheckNestedSheet(const std::vector<PatternBoard>& boards, double kerf);
 
-// A part's size in whole tenths of a millimetre, length first.
+// A part's size in whole tenths of a millimetre, cut down, length first.
 using PartSize = std::pair<std::int64_t, std::int64_t>;
 PartSize SizeInTenths(double length, double width);
 

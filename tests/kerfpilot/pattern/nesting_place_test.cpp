@@ -162,12 +162,21 @@ TEST_F(NestingPlaceTest, NarrowRowsLeaveLessThanTheMinimumRegion) {
 }
 
 TEST_F(NestingPlaceTest, PartsFinerThanATenthDoNotAddUpPastTheBoard) {
-    // Ten parts of 40.09 are 400 in whole tenths each, but 400.9 together.
-    ASSERT_TRUE(job.Init(400, 100, 0, 0, 0));
-    AddPending(40.09, 100, 20);
-    EXPECT_EQ(job.PlaceAndSplit(0, 0, 6), 0);
-    EXPECT_EQ(job.Pending[0].Quantity, 11);
-    ExpectSound();
+    // Ten parts of 40.09 are 400 in whole tenths each, but 400.9 together; three parts of 54.23
+    // with their kerfs take 162.79, the same tenth as a room of 162.71 but longer.
+    const struct {
+        double sheetLength, kerf, partLength;
+        int placed;
+    } cases[] = {{400, 0, 40.09, 9}, {162.71, 0.05, 54.23, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.partLength);
+        ASSERT_TRUE(job.Init(c.sheetLength, 100, c.kerf, 0, 0));
+        job.ClearPending();
+        AddPending(c.partLength, 100, 20);
+        EXPECT_EQ(job.PlaceAndSplit(0, 0, 6), 0);
+        EXPECT_EQ(20 - job.Pending[0].Quantity, c.placed);
+        ExpectSound();
+    }
 }
 
 TEST_F(NestingPlaceTest, ARowCutFirstAllowsForItsSecondTrim) {
@@ -201,8 +210,11 @@ TEST_F(NestingPlaceTest, NothingFitsNothingChanges) {
 
 TEST_F(NestingPlaceTest, BadArgumentsChangeNothing) {
     AddPending(200, 100, 1);
-    EXPECT_EQ(job.PlaceAndSplit(0, 0, 8), 0);
-    EXPECT_EQ(job.PlaceAndSplit(0, 0, -1), 0);
+    job.Boards.push_back(job.Boards[0]);  // a second region, so that codes out of range show it
+    job.Boards[1].Parent = 0;
+    EXPECT_EQ(job.PlaceAndSplit(0, 1, 8), 1);
+    EXPECT_EQ(job.PlaceAndSplit(0, 1, -1), 1);
+    job.Boards.pop_back();
     EXPECT_EQ(job.PlaceAndSplit(0, 1, 0), 0);
     EXPECT_EQ(job.PlaceAndSplit(1, 0, 0), 0);
     EXPECT_EQ(job.PlaceAndSplit(-1, 0, 0), 0);

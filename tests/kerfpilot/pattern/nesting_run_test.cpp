@@ -200,12 +200,15 @@ TEST_F(NestingRunTest, NestingEndsWhenASheetTakesNothing) {
     EXPECT_EQ(job.Pending[0].Width, 590.0);
 }
 
-// Cutting lists of random sizes in whole tenths and random quantities, nested to the end.
+// Cutting lists of random sizes and quantities, nested to the end.
 struct GeneratedList {
     double kerf;
     double trim;
     bool keepGrain;
-    bool asImport;  // added as the cutting-list import adds them, else as by ADD
+    bool asImport;         // added as the cutting-list import adds them, else as by ADD
+    int stepsPerMm = 10;   // sizes in whole tenths, or finer
+    int maxLength = 1600;  // mm
+    int maxWidth = 900;
 };
 
 class NestingGeneratedTest : public ::testing::TestWithParam<GeneratedList> {};
@@ -215,8 +218,9 @@ TEST_P(NestingGeneratedTest, EveryLayoutIsSoundAndEveryPartIsCut) {
     for (unsigned seed = 1; seed <= 25; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::mt19937 random(seed);
-        std::uniform_int_distribution<int> lengthTenths(200, 16000);
-        std::uniform_int_distribution<int> widthTenths(150, 9000);
+        const int steps = list.stepsPerMm;
+        std::uniform_int_distribution<int> lengthSteps(20 * steps, list.maxLength * steps);
+        std::uniform_int_distribution<int> widthSteps(15 * steps, list.maxWidth * steps);
         std::uniform_int_distribution<int> quantity(1, 12);
         std::uniform_int_distribution<int> types(1, 30);
 
@@ -224,8 +228,9 @@ TEST_P(NestingGeneratedTest, EveryLayoutIsSoundAndEveryPartIsCut) {
         ASSERT_TRUE(job.Init(2440, 1220, list.kerf, list.trim, list.trim));
         std::map<PartSize, std::int64_t> wanted;
         for (int t = types(random); t > 0; --t) {
-            const PendingBoard board = MakePendingBoard(
-                lengthTenths(random) / 10.0, widthTenths(random) / 10.0, quantity(random));
+            const PendingBoard board =
+                MakePendingBoard(lengthSteps(random) / static_cast<double>(steps),
+                                 widthSteps(random) / static_cast<double>(steps), quantity(random));
             const bool fits = list.asImport ? job.CheckFitsSheetRotated(board, list.keepGrain) == 0
                                             : job.CheckFitsSheet(board) == 0;
             if (!fits)
@@ -259,6 +264,10 @@ INSTANTIATE_TEST_SUITE_P(
     Lists, NestingGeneratedTest,
     ::testing::Values(GeneratedList{4.8, 20, false, true}, GeneratedList{4.8, 20, true, true},
                       GeneratedList{4.8, 20, false, false}, GeneratedList{4.8, 20, true, false},
-                      GeneratedList{0, 0, false, true}, GeneratedList{0, 0, true, true}));
+                      GeneratedList{0, 0, false, true}, GeneratedList{0, 0, true, true},
+                      // Small parts in hundredths: no row may run past its board, and no cut
+                      // entry may stand for pieces of another size, by less than a tenth.
+                      GeneratedList{3.2, 5, true, false, 100, 300, 100},
+                      GeneratedList{4.8, 20, false, true, 100, 300, 200}));
 
 }  // namespace
