@@ -1,32 +1,58 @@
 #include "kerfpilot/shell/ui/dialogerrorwarning.h"
 
-#include <wx/button.h>
-#include <wx/sizer.h>
-#include <wx/stattext.h>
+#include <wx/artprov.h>
+#include <wx/statbmp.h>
+
+#include <array>
 
 #include "kerfpilot/shell/appfolder.h"
 #include "kerfpilot/shell/languagetable.h"
+#include "kerfpilot/shell/ui/colorstatic.h"
 #include "platform/win/controltemplate.h"
 
 namespace {
 
+using win::ControlKind;
+using win::ControlTemplate;
+
+constexpr int kOkId = 1;
 constexpr int kTextLineId = 1225;
+constexpr int kWidth = 220;  // dialog units
+constexpr int kHeight = 80;
+constexpr int kTextFontHeight = 20;
+
+constexpr ControlTemplate kOkButton{kOkId, ControlKind::Button, 85, 58, 50, 15, "确定"};
+constexpr ControlTemplate kIcon{-1, ControlKind::Custom, 10, 14, 22, 22, ""};
+constexpr ControlTemplate kTextLine{kTextLineId, ControlKind::Custom, 40, 12, 170, 26, ""};
+
+const wxColour kRed(255, 0, 0);
+const wxColour kGreen(0, 255, 0);
+
+// The next flash shows green while set; shared by the whole process and never
+// reset.
+bool nextFlashGreen = true;
 
 }  // namespace
 
 CDialogErrorWarning::CDialogErrorWarning(wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, wxString::FromUTF8("故障警告")) {
-    textLine_ = new wxStaticText(this, kTextLineId, wxString::FromUTF8("警告"), wxDefaultPosition,
-                                 wxSize(360, 40), wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(textLine_, 0, wxALL | wxEXPAND, 12);
-    sizer->Add(new wxButton(this, wxID_OK, wxString::FromUTF8("确定")), 0,
-               wxALL | wxALIGN_CENTRE_HORIZONTAL, 12);
-    SetSizerAndFit(sizer);
-    // Confirming or closing only hides it: the frame shows it again with the next fault.
+    : wxDialog(parent, wxID_ANY, wxString::FromUTF8("故障警告"), wxDefaultPosition,
+               win::DialogUnitsToPixels(kWidth, kHeight), wxCAPTION | wxCLOSE_BOX),
+      blinkTimer_(this, kBlinkTimerId) {
+    const wxRect icon = win::ControlRect(kIcon);
+    new wxStaticBitmap(
+        this, wxID_ANY,
+        wxArtProvider::GetBitmap(wxASCII_STR(wxART_WARNING), wxASCII_STR(wxART_MESSAGE_BOX)),
+        icon.GetPosition(), icon.GetSize());
+    const wxRect line = win::ControlRect(kTextLine);
+    textLine_ = new CColorStatic(this, kTextLineId, "警告", line.GetPosition(), line.GetSize());
+    textLine_->SetFontHeight(kTextFontHeight);
+    textLine_->SetColors(*wxBLACK, kRed);
+    win::CreateControls(*this, {&kOkButton, 1});
     Bind(
-        wxEVT_BUTTON, [this](wxCommandEvent&) { ShowWarning(false); }, wxID_OK);
+        wxEVT_BUTTON, [this](wxCommandEvent&) { ShowWarning(false); }, kOkId);
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { ShowWarning(false); });
+    Bind(
+        wxEVT_TIMER, [this](wxTimerEvent&) { OnBlinkTick(); }, kBlinkTimerId);
 }
 
 void CDialogErrorWarning::LoadLanguageTexts() {
@@ -39,8 +65,17 @@ void CDialogErrorWarning::LoadLanguageTexts() {
 }
 
 void CDialogErrorWarning::ShowWarning(bool show) {
-    if (show) {
-        textLine_->SetLabel(wxString::FromUTF8(messageText_));
+    if (!show) {
+        blinkTimer_.Stop();
+        Hide();
+        return;
     }
-    Show(show);
+    Show();
+    textLine_->SetText(messageText_);
+    blinkTimer_.Start(kBlinkPeriodMs);
+}
+
+void CDialogErrorWarning::OnBlinkTick() {
+    textLine_->SetColors(*wxBLACK, nextFlashGreen ? kGreen : kRed);
+    nextFlashGreen = !nextFlashGreen;
 }

@@ -1,15 +1,21 @@
 #pragma once
-// The frame's modeless fault window "故障警告": shown over any screen with the fault text, hidden
-// when the fault goes away or the operator confirms it.
+// The frame's modeless fault window "故障警告": shown over any screen with the
+// fault text, which flashes between green and red every half second until the
+// operator confirms it or the fault recovery hides it. Confirming or closing
+// only hides it; the frame shows it again with the next fault.
 
 #include <wx/dialog.h>
+#include <wx/timer.h>
 
 #include <string>
 
-class wxStaticText;
+class CColorStatic;
 
 class CDialogErrorWarning : public wxDialog {
 public:
+    static constexpr int kBlinkTimerId = 0;
+    static constexpr int kBlinkPeriodMs = 500;
+
     explicit CDialogErrorWarning(wxWindow* parent);
 
     // The texts of UI_Language/ErrorWarning.txt beside the program.
@@ -17,10 +23,18 @@ public:
 
     void SetMessageText(const std::string& text) { messageText_ = text; }
     const std::string& MessageText() const { return messageText_; }
-    // True shows the window with the message text, false hides it.
+    // True shows the window with the message text and (re)starts the flashing;
+    // false hides it.
     void ShowWarning(bool show);
+
+    CColorStatic& TextLine() const { return *textLine_; }
+    bool IsFlashing() const { return blinkTimer_.IsRunning(); }
+    // One flash: green after red and red after green, for every fault window of
+    // the process.
+    void OnBlinkTick();
 
 private:
     std::string messageText_;
-    wxStaticText* textLine_ = nullptr;
+    CColorStatic* textLine_ = nullptr;
+    wxTimer blinkTimer_;
 };

@@ -1,12 +1,13 @@
 // The station program: the application with the station's screens.
 
 #include "kerfpilot/shell/ui/kerfpilotapp.h"
+#include "kerfpilot/shell/ui/statusscreen.h"
 
 namespace {
 
 class KerfpilotProgram : public CKerfpilotApp {
 public:
-    KerfpilotProgram() : CKerfpilotApp(PlaceholderScreens()) {}
+    KerfpilotProgram() : CKerfpilotApp(StationScreens()) {}
 };
 
 }  // namespace

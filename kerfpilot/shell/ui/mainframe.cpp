@@ -18,12 +18,6 @@ namespace {
 constexpr char kBuiltInCaption[] = "Kerfpilot 开料锯操作站";
 constexpr int kClockIntervalMs = 1000;
 
-ScreenCreator EmptyScreen(ScreenId id) {
-    return [id](wxWindow& parent, CKerfpilotDoc& document) {
-        return new CStationScreen(&parent, document, id);
-    };
-}
-
 wxString Utf8(std::string_view text) {
     return wxString::FromUTF8(text.data(), text.size());
 }
@@ -41,14 +35,6 @@ void RelabelDropDownItems(wxMenu& dropDown, MenuTextList::Cursor& texts) {
 }
 
 }  // namespace
-
-ScreenCreators PlaceholderScreens() {
-    ScreenCreators creators;
-    for (const auto id : {ScreenId::F2, ScreenId::F4, ScreenId::F5, ScreenId::F8}) {
-        creators[id] = EmptyScreen(id);
-    }
-    return creators;
-}
 
 CMainFrame::CMainFrame(CKerfpilotDoc& document, ScreenCreators creators)
     : wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(kBuiltInCaption), wxPoint(0, 0),

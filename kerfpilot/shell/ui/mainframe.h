@@ -25,10 +25,6 @@ class wxMenu;
 using ScreenCreator = std::function<CStationScreen*(wxWindow& parent, CKerfpilotDoc& document)>;
 using ScreenCreators = std::map<station::ScreenId, ScreenCreator>;
 
-// The screens the station creates (F2, F4, F5, F8), each an empty screen until its own window
-// class replaces it here.
-ScreenCreators PlaceholderScreens();
-
 // The menu's and the F1 key's commands.
 namespace menu_id {
 inline constexpr int kExit = wxID_EXIT;

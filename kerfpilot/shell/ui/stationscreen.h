@@ -5,6 +5,7 @@
 // is not built yet is this base alone: an empty panel of the screen's size.
 
 #include <wx/event.h>
+#include <wx/eventfilter.h>
 #include <wx/panel.h>
 
 #include "kerfpilot/shell/stationmessages.h"

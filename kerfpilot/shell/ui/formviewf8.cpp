@@ -1,0 +1,213 @@
+#include "kerfpilot/shell/ui/formviewf8.h"
+
+#include <wx/filedlg.h>
+#include <wx/listctrl.h>
+#include <wx/msgdlg.h>
+#include <wx/wupdlock.h>
+
+#include <array>
+
+#include "kerfpilot/shell/appfolder.h"
+#include "kerfpilot/shell/kerfpilotdoc.h"
+#include "kerfpilot/shell/logrow.h"
+#include "kerfpilot/shell/stdiofileex.h"
+#include "kerfpilot/shell/ui/colorstatic.h"
+#include "platform/win/controltemplate.h"
+
+using win::ControlKind;
+using win::ControlTemplate;
+
+namespace {
+
+constexpr std::array<ControlTemplate, 5> kControls{{
+    {1088, ControlKind::GroupBox, 7, 7, 658, 188, "活动日志"},
+    {1304, ControlKind::GroupBox, 7, 199, 658, 178, "日志回放"},
+    {CFormViewF8::kOpenLogId, ControlKind::Button, 556, 222, 96, 15, "打开日志文件"},
+    {CFormViewF8::kDeleteLogsId, ControlKind::Button, 556, 242, 96, 15, "删除全部日志"},
+    {CFormViewF8::kPrintLogId, ControlKind::Button, 556, 273, 96, 15, "打印日志"},
+}};
+constexpr ControlTemplate kLiveList{
+    CFormViewF8::kLiveListId, ControlKind::Custom, 19, 23, 634, 163, ""};
+constexpr ControlTemplate kReplayList{
+    CFormViewF8::kReplayListId, ControlKind::Custom, 19, 213, 525, 156, ""};
+
+// The messages of F8.txt by index, with their built-in texts.
+constexpr std::array<const char*, 29> kBuiltInMessages{"编号",
+                                                       "时间",
+                                                       "类别",
+                                                       "说明",
+                                                       "日志文件打开失败！",
+                                                       "打开日志文件",
+                                                       "删除日志过程不可逆，是否继续？",
+                                                       "删除日志",
+                                                       "故障：%-4d",
+                                                       "故障：无",
+                                                       "当前工作状态：%-4d",
+                                                       "",
+                                                       "开始故障恢复",
+                                                       "停止故障恢复",
+                                                       "操作说明",
+                                                       "自动排料",
+                                                       "锯切加工",
+                                                       "锯切仿真",
+                                                       "人工下料",
+                                                       "输入/输出信号",
+                                                       "机床调试",
+                                                       "日志",
+                                                       "手动控制",
+                                                       "机床参数设置",
+                                                       "清除故障状态",
+                                                       "通信状态",
+                                                       "锯切状态",
+                                                       "当前时间",
+                                                       "系统连续工作时间"};
+constexpr std::size_t kFirstToolTip = 14;
+
+constexpr unsigned long kListBackground = 0x00C8D0D4;
+constexpr unsigned long kListTextBackground = 0x00FFFF80;
+constexpr unsigned long kListText = 0x00CD0000;
+
+wxString Utf8(std::string_view text) {
+    return wxString::FromUTF8(text.data(), text.size());
+}
+
+wxListCtrl* MakeList(wxWindow& parent, const ControlTemplate& control) {
+    const wxRect rect = win::ControlRect(control);
+    return new wxListCtrl(&parent, control.id, rect.GetPosition(), rect.GetSize(),
+                          wxLC_REPORT | wxBORDER_SUNKEN);
+}
+
+// A row at the end: its number, then the line's time, code and text (none for a blank line).
+void AddLogRow(wxListCtrl& list, std::string_view line) {
+    const long row = list.GetItemCount();
+    list.InsertItem(row, wxString::Format(wxASCII_STR("%ld"), row));
+    list.SetItemBackgroundColour(row, ColourFromRef(kListTextBackground));
+    const auto cells = SplitLogRow(line);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        list.SetItem(row, static_cast<int>(i) + 1, Utf8(cells[i]));
+    }
+}
+
+bool IsLogFile(const std::filesystem::directory_entry& entry) {
+    std::error_code error;
+    if (!entry.is_regular_file(error)) {
+        return false;
+    }
+    const wxString extension = Utf8(entry.path().extension().string());
+    return extension.IsSameAs(wxASCII_STR(".log"), false);
+}
+
+}  // namespace
+
+StatusWords CFormViewF8::shownWords_;
+
+CFormViewF8::CFormViewF8(wxWindow* parent, CKerfpilotDoc& document)
+    : CStatusScreen(parent, document, station::ScreenId::F8, shownWords_),
+      liveList_(MakeList(*this, kLiveList)),
+      replayList_(MakeList(*this, kReplayList)) {
+    win::CreateControls(*this, kControls);
+    wxWindow* print = win::FindControl(*this, kPrintLogId);
+    print->Hide();
+    print->Disable();
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnOpenLogFile(); }, kOpenLogId);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnDeleteAllLogs(); }, kDeleteLogsId);
+    win::BindMessage(*this, station::kRefreshAll, [this](win::WParam, win::LParam) {
+        StatusRow().RefreshWordValues();
+        return win::LResult{0};
+    });
+}
+
+std::string CFormViewF8::Message(std::size_t index) const {
+    return texts_.Message(index, kBuiltInMessages.at(index));
+}
+
+void CFormViewF8::OnInitialUpdate() {
+    texts_.Read(AppFolder(), "F8");
+    const WindowTexts windowTexts = texts_.TextsToApply();
+    win::ApplyControlTexts(*this, windowTexts.ControlTexts);
+    SetUpLists();
+    for (const std::string& line : Document().LogLines) {
+        AddLogRow(*liveList_, line);
+    }
+    StatusRow().Initialise(StatusTexts());
+}
+
+void CFormViewF8::SetUpLists() {
+    const int width = liveList_->GetClientSize().x;
+    const std::array<int, 4> widths{width / 12, width / 6, width / 12, 2 * width / 3};
+    for (wxListCtrl* list : {liveList_, replayList_}) {
+        list->SetBackgroundColour(ColourFromRef(kListBackground));
+        list->SetTextColour(ColourFromRef(kListText));
+        for (int column = 0; column < 4; ++column) {
+            list->AppendColumn(Utf8(Message(column)), wxLIST_FORMAT_LEFT, widths[column]);
+        }
+    }
+}
+
+StatusRowTexts CFormViewF8::StatusTexts() const {
+    StatusRowTexts texts;
+    texts.Formats = {Message(8), Message(9), Message(10)};
+    texts.RecoveryStarted = Message(12);
+    texts.RecoveryStopped = Message(13);
+    for (std::size_t i = 0; i < texts.ToolTips.size(); ++i) {
+        texts.ToolTips[i] = Message(kFirstToolTip + i);
+    }
+    return texts;
+}
+
+win::LResult CFormViewF8::OnLogLine(std::string_view line) {
+    AddLogRow(*liveList_, line);
+    return 0;
+}
+
+void CFormViewF8::OnOpenLogFile() {
+    if (replayList_->GetItemCount() > 0) {
+        wxWindowUpdateLocker noRedraw(replayList_);
+        replayList_->DeleteAllItems();
+        return;
+    }
+    wxFileDialog choose(this, wxString(), wxString(), wxASCII_STR("*.log"),
+                        wxASCII_STR("LOG Files (*.log)|*.log|All Files (*.*)|*.*"),
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (choose.ShowModal() != wxID_OK) {
+        return;
+    }
+    ReplayLogFile(std::filesystem::u8path(choose.GetPath().ToUTF8().data()));
+}
+
+void CFormViewF8::ReplayLogFile(const std::filesystem::path& path) {
+    CStdioFileEx file;
+    if (!file.Open(path, CStdioFileEx::kModeRead)) {
+        wxMessageDialog failed(this, Utf8(Message(4)), Utf8(Message(5)), wxOK | wxICON_INFORMATION);
+        failed.SetOKLabel(wxString::FromUTF8("确定"));
+        failed.ShowModal();
+        return;
+    }
+    wxWindowUpdateLocker noRedraw(replayList_);
+    std::string line;
+    while (file.ReadString(line)) {
+        AddLogRow(*replayList_, line);
+    }
+}
+
+void CFormViewF8::OnDeleteAllLogs() {
+    wxMessageDialog question(this, Utf8(Message(6)), Utf8(Message(7)),
+                             wxYES_NO | wxICON_INFORMATION);
+    question.SetYesNoLabels(wxString::FromUTF8("是(&Y)"), wxString::FromUTF8("否(&N)"));
+    if (question.ShowModal() != wxID_YES) {
+        return;
+    }
+    {
+        wxWindowUpdateLocker noRedraw(liveList_);
+        liveList_->DeleteAllItems();
+    }
+    // The run's own file goes too; its next line starts it again.
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(AppFolder() / "log", error)) {
+        if (IsLogFile(entry)) {
+            std::filesystem::remove(entry.path(), error);
+        }
+    }
+}

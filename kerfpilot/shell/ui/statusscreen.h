@@ -1,0 +1,37 @@
+#pragma once
+// A screen with the status row along its bottom edge. The screens build on it; alone it stands
+// in for a screen whose own window is still to come, so that every screen has its F-buttons and
+// status lines.
+
+#include "kerfpilot/shell/statustexts.h"
+#include "kerfpilot/shell/ui/mainframe.h"
+#include "kerfpilot/shell/ui/stationscreen.h"
+#include "kerfpilot/shell/ui/statusrow.h"
+
+class CStatusScreen : public CStationScreen {
+public:
+    CStatusScreen(wxWindow* parent, CKerfpilotDoc& document, station::ScreenId id);
+
+    // The row with its built-in texts.
+    void OnInitialUpdate() override;
+    CStatusRow& StatusRow() { return statusRow_; }
+
+protected:
+    // A screen class of its own keeps its own last shown status words.
+    CStatusScreen(wxWindow* parent, CKerfpilotDoc& document, station::ScreenId id,
+                  StatusWords& shownWords);
+
+    win::LResult OnClockTick() override { return statusRow_.OnClockTick(); }
+    win::LResult OnPlcMessage(win::MessageId message, win::WParam wParam,
+                              win::LParam lParam) override {
+        return statusRow_.OnPlcMessage(message, wParam, lParam);
+    }
+
+private:
+    static StatusWords shownWords_;
+    CStatusRow statusRow_;
+};
+
+// The screens the frame creates: the log screen, and the nesting, simulation and manual-layout
+// screens as status-row screens until their own windows replace them.
+ScreenCreators StationScreens();

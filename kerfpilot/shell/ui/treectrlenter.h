@@ -1,0 +1,41 @@
+#pragma once
+// The tree of the plan tree and the layer dialog: each item may have its own text colour and font
+// (patterns coloured by their processing state, parts without label data in red), and Enter and
+// Escape end an open rename without closing the dialog that holds the tree.
+
+#include <wx/font.h>
+#include <wx/treectrl.h>
+
+#include <unordered_map>
+
+struct ItemStyle {
+    wxColour Colour;  // invalid: the tree's default text colour
+    wxFont Font;      // invalid: the tree's font
+};
+
+class CTreeCtrlEnter : public wxTreeCtrl {
+public:
+    CTreeCtrlEnter(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size,
+                   long style = wxTR_DEFAULT_STYLE | wxTR_EDIT_LABELS);
+
+    void SetItemColor(const wxTreeItemId& item, const wxColour& colour);
+    void SetItemFont(const wxTreeItemId& item, const wxFont& font) override;
+    // Invalid when the item has no colour of its own.
+    wxColour GetItemColor(const wxTreeItemId& item) const;
+    // False when the item has no font of its own.
+    bool GetItemFont(const wxTreeItemId& item, wxFont& font) const;
+    using wxTreeCtrl::GetItemFont;
+    void SetItemBold(const wxTreeItemId& item, bool bold = true) override;
+    bool GetItemBold(const wxTreeItemId& item) const { return IsBold(item); }
+
+    // The key an open rename's edit box got, as the keyboard gives it; false when it was not
+    // Enter or Escape, or no rename is open.
+    bool HandleEditKey(int keyCode);
+
+private:
+    void ApplyFont(const wxTreeItemId& item);
+    void OnBeginLabelEdit(wxTreeEvent& event);
+
+    std::unordered_map<void*, ItemStyle> styles_;
+    wxTreeItemId editedItem_;
+};
