@@ -5,6 +5,7 @@
 
 #include "kerfpilot/xls/storagefile.h"
 #include "platform/text/encoding.h"
+#include "platform/text/files.h"
 
 namespace {
 
@@ -172,8 +173,7 @@ std::string CStorageFile::CheckInvariants() {
 // Rebuilds the file through this library's own operations beside the original, then replaces it.
 bool CStorageFile::CompactInto(std::u16string_view name) {
     const std::filesystem::path original = text::Utf16ToUtf8(name);
-    std::filesystem::path rewritten = original;
-    rewritten += "~compact";
+    const std::filesystem::path rewritten = files::TemporaryPathBeside(original);
     CStorageFile source;
     CStorageFile target;
     if (!source.OpenChecked(name, CStorageBlockFile::kModeRead) ||

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/text/encoding.h"
+#include "platform/text/files.h"
 
 namespace {
 
@@ -157,8 +158,7 @@ bool CXlsWorkbook::SaveAs(std::string_view fileName) {
 // for a save under another name. Only a complete file takes the target's place.
 bool CXlsWorkbook::WriteBeside(const std::filesystem::path& target, bool copyExisting) {
     const std::vector<char> stream = BuildStream();
-    std::filesystem::path beside = target;
-    beside += ".saving";
+    const std::filesystem::path beside = files::TemporaryPathBeside(target);
     std::error_code error;
     CStorageFile file;
     bool written = false;

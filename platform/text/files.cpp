@@ -48,12 +48,15 @@ bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes) {
     return read;
 }
 
-bool ReplaceFile(const std::filesystem::path& path, std::string_view bytes) {
+std::filesystem::path TemporaryPathBeside(const std::filesystem::path& path) {
     static std::atomic<unsigned> saveNumber{0};
-    // No ".ncp" in the name: a left-over file must never pass for a pattern.
-    const std::filesystem::path temporary =
-        path.parent_path() /
-        (".kp-save-" + std::to_string(::getpid()) + "-" + std::to_string(saveNumber++));
+    // No extension in the name: a left-over file must never pass for a pattern or a workbook.
+    return path.parent_path() /
+           (".kp-save-" + std::to_string(::getpid()) + "-" + std::to_string(saveNumber++));
+}
+
+bool ReplaceFile(const std::filesystem::path& path, std::string_view bytes) {
+    const std::filesystem::path temporary = TemporaryPathBeside(path);
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;

@@ -17,6 +17,9 @@ bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes);
 // Writes the bytes to a new file beside path, then renames it over path; on failure the file
 // at path is as it was.
 bool ReplaceFile(const std::filesystem::path& path, std::string_view bytes);
+// A name for a new file beside path that no user file carries (hidden, unique to this process
+// and call), for a save that renames its work over the original.
+std::filesystem::path TemporaryPathBeside(const std::filesystem::path& path);
 // Copies the file over another in the same manner; false when either step fails.
 bool CopyFileReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
