@@ -6,16 +6,27 @@ namespace {
 
 constexpr std::string_view kFlags = "-+ #0";
 constexpr std::string_view kDigits = "0123456789";
+// A wider field than any status line needs would have printf fill memory with blanks.
+constexpr std::size_t kMostFieldDigits = 2;
+
+// Past the digits of a width or precision at position; npos when there are too many.
+std::size_t SkipFieldDigits(std::string_view format, std::size_t position) {
+    const std::size_t end = format.find_first_not_of(kDigits, position);
+    if (end == std::string_view::npos || end - position > kMostFieldDigits) {
+        return std::string_view::npos;
+    }
+    return end;
+}
 
 // Past the flags, width and precision of a conversion starting after '%'; npos when it is not
 // a plain integer conversion.
 std::size_t IntegerConversionEnd(std::string_view format, std::size_t position) {
     position = format.find_first_not_of(kFlags, position);
     if (position != std::string_view::npos) {
-        position = format.find_first_not_of(kDigits, position);
+        position = SkipFieldDigits(format, position);
     }
     if (position != std::string_view::npos && format[position] == '.') {
-        position = format.find_first_not_of(kDigits, position + 1);
+        position = SkipFieldDigits(format, position + 1);
     }
     if (position == std::string_view::npos ||
         (format[position] != 'd' && format[position] != 'i')) {

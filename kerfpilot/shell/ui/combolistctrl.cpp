@@ -68,18 +68,22 @@ std::string CComboListCtrl::CellText(long row, int column) const {
 }
 
 void CComboListCtrl::OnItemAreaLeftDown(wxMouseEvent& event) {
-    ClickAt(event.GetPosition(), event.ShiftDown() || event.ControlDown());
-    if (event.ShiftDown() || event.ControlDown()) {
+    const bool shiftOrCtrl = event.ShiftDown() || event.ControlDown();
+    // With Shift or Ctrl the list's own handling extends the selection.
+    if (ClickAt(event.GetPosition(), shiftOrCtrl) && shiftOrCtrl) {
         event.Skip();
     }
 }
 
-void CComboListCtrl::ClickAt(const wxPoint& point, bool shiftOrCtrl) {
+bool CComboListCtrl::ClickAt(const wxPoint& point, bool shiftOrCtrl) {
     long row = -1;
     int column = 0;
     // A click off the cells is swallowed whole.
-    if (!HitTestEx(point, row, column) || shiftOrCtrl) {
-        return;
+    if (!HitTestEx(point, row, column)) {
+        return false;
+    }
+    if (shiftOrCtrl) {
+        return true;
     }
     for (long item = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); item >= 0;
          item = GetNextItem(item, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
@@ -91,7 +95,7 @@ void CComboListCtrl::ClickAt(const wxPoint& point, bool shiftOrCtrl) {
                  wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
     SetFocus();
     if (!HasFlag(wxLC_EDIT_LABELS)) {
-        return;
+        return true;
     }
     const std::string text = CellText(row, column);
     if (IsComboColumn(column)) {
@@ -105,6 +109,7 @@ void CComboListCtrl::ClickAt(const wxPoint& point, bool shiftOrCtrl) {
     } else if (!IsReadOnlyColumn(column)) {
         ShowInPlaceEdit(row, column, text);
     }
+    return true;
 }
 
 bool CComboListCtrl::ItemAreaRect(long row, int column, wxRect& rect) const {

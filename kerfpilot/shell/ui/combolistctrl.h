@@ -36,8 +36,9 @@ public:
     // The cell under a point of the list's item area; false off the cells.
     bool HitTestEx(const wxPoint& point, long& row, int& column) const;
 
-    // A click at a point of the item area, as the mouse gives it.
-    void ClickAt(const wxPoint& point, bool shiftOrCtrl = false);
+    // A click at a point of the item area, as the mouse gives it; false when it missed the cells
+    // and is swallowed.
+    bool ClickAt(const wxPoint& point, bool shiftOrCtrl = false);
 
     // Open an editor over the cell; none while an earlier editor is still closing.
     CInPlaceEdit* ShowInPlaceEdit(long row, int column, const std::string& text);

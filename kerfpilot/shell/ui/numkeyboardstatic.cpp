@@ -15,9 +15,10 @@ CNumKeyBoardStatic::CNumKeyBoardStatic(wxWindow* parent, int id, const wxPoint& 
     win::BindMessage(*this, kKeypadValueMessage, &CNumKeyBoardStatic::OnKeypadValue, this);
 }
 
-// An open keypad is this field's child window and goes with it.
+// An open keypad is this field's child window and goes with it. A field that has opened a
+// keypad, closed since or not, releases the keypad texts so that the next keypad reads them anew.
 CNumKeyBoardStatic::~CNumKeyBoardStatic() {
-    if (keypad_) {
+    if (openedKeypad_) {
         CNumKeyboardDlg::FreeLanguageTexts();
     }
 }
@@ -49,6 +50,7 @@ void CNumKeyBoardStatic::OpenKeypad(const wxPoint& tapPoint) {
     CloseKeypad();
     auto* keypad = new CNumKeyboardDlg(this, lower_, upper_);
     keypad_ = keypad;
+    openedKeypad_ = true;
     keypad->SetOwnerStatic(this);
     keypad->Move(CNumKeyboardDlg::PlaceOnWorkArea(ClientToScreen(tapPoint), keypad->GetSize()));
     keypad->SetInitialText(Text());

@@ -45,6 +45,7 @@ private:
     void CloseKeypad();
 
     wxWeakRef<CNumKeyboardDlg> keypad_;
+    bool openedKeypad_ = false;
     double lower_ = kDefaultLower;
     double upper_ = kDefaultUpper;
     // Re-entrant: the parent's command handler may refresh the field itself.

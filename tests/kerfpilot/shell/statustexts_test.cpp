@@ -46,7 +46,9 @@ TEST(StatusWords, WorkStateLineAppendsItsTextWhenThereIsOne) {
 TEST(StatusFormats, AFormatFromAFileMustHoldOneIntegerConversion) {
     EXPECT_EQ(FormatOneNumber("Fault: %-4d!", "F%d", 7), "Fault: 7   !");
     EXPECT_EQ(FormatOneNumber("100%% %05d", "F%d", 7), "100% 00007");
-    for (const char* unsafe : {"%s", "%d %d", "no number", "%n", "%-4.2f", "%*d", "%"}) {
+    EXPECT_EQ(FormatOneNumber("%-99.99d", "F%d", 7).size(), 99u);
+    for (const char* unsafe :
+         {"%s", "%d %d", "no number", "%n", "%-4.2f", "%*d", "%", "%999999999d", "%.100d"}) {
         EXPECT_EQ(FormatOneNumber(unsafe, "F%d", 7), "F7") << unsafe;
     }
 }

@@ -1,8 +1,6 @@
 // The log screen and the status row as the station shows them: the live and replayed logs, the
 // deletion of the logs, the clocks, the LEDs, the status lines and the F-buttons.
 
-
-#include "kerfpilot/plc/plcnotify.h"
 #include "kerfpilot/shell/ui/formviewf8.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "kerfpilot/plc/plcnotify.h"
 #include "kerfpilot/shell/ui/colorstatic.h"
 #include "kerfpilot/shell/ui/continuebutton.h"
 #include "kerfpilot/shell/ui/dialogerrorwarning.h"

@@ -177,6 +177,13 @@ TEST_F(Keypad, TheTextsAreReadOnceAndAgainAfterAFieldWithAKeypadWent) {
     field_->Destroy();
     field_ = new CNumKeyBoardStatic(panel_, kFieldId, wxPoint(10, 10), wxSize(80, 20));
     EXPECT_EQ(hintAbove(), "second");
+    // A keypad closed before its field goes counts too.
+    keypadFile("third");
+    field_->Keypad()->PressButton(CNumKeyboardDlg::kCancelId);
+    ASSERT_TRUE(KeypadClosed());
+    field_->Destroy();
+    field_ = new CNumKeyBoardStatic(panel_, kFieldId, wxPoint(10, 10), wxSize(80, 20));
+    EXPECT_EQ(hintAbove(), "third");
 }
 
 TEST_F(Keypad, OpensMovedUpAndLeftToStayOnTheWorkArea) {

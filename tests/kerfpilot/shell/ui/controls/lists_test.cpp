@@ -120,6 +120,13 @@ TEST_F(EditableList, ReadOnlyCellsAndClicksBelowTheRowsOpenNothing) {
     list_->ClickAt(wxPoint(10, 190));
     EXPECT_FALSE(CInPlaceEdit::Current());
     EXPECT_EQ(list_->GetItemState(2, wxLIST_STATE_SELECTED), wxLIST_STATE_SELECTED);
+    // With Ctrl held too: the list's own handling must not see it and clear the selection.
+    wxMouseEvent ctrlClick(wxEVT_LEFT_DOWN);
+    ctrlClick.SetPosition(wxPoint(10, 190));
+    ctrlClick.SetControlDown(true);
+    ctrlClick.SetEventObject(list_->ItemArea());
+    list_->ItemArea()->GetEventHandler()->ProcessEvent(ctrlClick);
+    EXPECT_EQ(list_->GetItemState(2, wxLIST_STATE_SELECTED), wxLIST_STATE_SELECTED);
 }
 
 TEST_F(EditableList, AChoiceColumnOpensTheParentsChoicesAtTheCellsText) {
