@@ -9,6 +9,21 @@ function(kp_core_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()
 
+# kp_allow_includes: the library's own folder may include project headers only from the given
+# folders (paths from the source root); any other fails the build before the library compiles.
+function(kp_allow_includes target)
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}_includes.stamp)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} "-DALLOWED=${ARGN}" "-DFILES=${files}" -DSTAMP=${stamp}
+      -P ${CMAKE_SOURCE_DIR}/cmake/CheckIncludes.cmake
+    DEPENDS ${files} ${CMAKE_SOURCE_DIR}/cmake/CheckIncludes.cmake
+    COMMENT "Checking the includes of ${target}"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${stamp})
+endfunction()
+
 # kp_ui_library: windows on wxWidgets, built with a precompiled wx header.
 function(kp_ui_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})

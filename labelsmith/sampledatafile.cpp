@@ -1,6 +1,6 @@
 #include "labelsmith/sampledatafile.h"
 
-#include "kerfpilot/shell/stdiofileex.h"
+#include "kerfpilot/base/stdiofileex.h"
 
 SampleDataResult ReadSampleDataFile(const std::filesystem::path& path, FieldList& fields) {
     fields.Names.clear();

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "kerfpilot/base/defaultsettings.h"
 #include "kerfpilot/pattern/patternboard.h"
-#include "kerfpilot/shell/defaultsettings.h"
 
 // Which cut lines a group cuts.
 enum CutDirection : std::int32_t {

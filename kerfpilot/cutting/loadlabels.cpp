@@ -4,9 +4,9 @@
 #include <string_view>
 #include <system_error>
 
+#include "kerfpilot/base/stdiofileex.h"
 #include "kerfpilot/cutting/labelprinterjob.h"
 #include "kerfpilot/pattern/patternboard.h"
-#include "kerfpilot/shell/stdiofileex.h"
 #include "platform/text/numbers.h"
 #include "platform/text/strings.h"
 

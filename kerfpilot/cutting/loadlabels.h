@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "kerfpilot/base/printsettings.h"
 #include "kerfpilot/cutting/cuttingjob.h"
 #include "kerfpilot/pattern/layerrecord.h"
-#include "kerfpilot/shell/printsettings.h"
 #include "labelsmith/printtemplate.h"
 
 // The station's side of the label output: the document's settings, template and load state.

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "kerfpilot/base/defaultsettings.h"
 #include "kerfpilot/pattern/nestinggeometry.h"
 #include "kerfpilot/pattern/patternboard.h"
 #include "kerfpilot/pattern/pendingboard.h"
-#include "kerfpilot/shell/defaultsettings.h"
 
 // What a run did with the pending list.
 enum class RunResult {

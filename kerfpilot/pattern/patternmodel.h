@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "kerfpilot/base/defaultsettings.h"
 #include "kerfpilot/pattern/layerrecord.h"
 #include "kerfpilot/pattern/patternboard.h"
-#include "kerfpilot/shell/defaultsettings.h"
 
 namespace text {
 class ByteReader;

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "kerfpilot/shell/settingsfiles.h"
+#include "kerfpilot/base/settingsfiles.h"
 #include "platform/text/numbers.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // How the PLC link tells the windows: window messages sent to the main frame, which handles
 // each before the call returns and relays it to the screens.
 
-#include "kerfpilot/shell/stationmessages.h"
+#include "kerfpilot/base/stationmessages.h"
 
 namespace plc_message {
 

@@ -4,9 +4,9 @@
 
 #include <cmath>
 
+#include "kerfpilot/base/settingsfiles.h"
+#include "kerfpilot/base/stdiofileex.h"
 #include "kerfpilot/plc/plcaddressmap.h"
-#include "kerfpilot/shell/settingsfiles.h"
-#include "kerfpilot/shell/stdiofileex.h"
 #include "platform/text/encoding.h"
 #include "platform/text/files.h"
 #include "platform/text/numbers.h"

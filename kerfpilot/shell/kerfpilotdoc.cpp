@@ -5,13 +5,13 @@
 #include <string_view>
 #include <system_error>
 
+#include "kerfpilot/base/appfolder.h"
+#include "kerfpilot/base/eventlog.h"
+#include "kerfpilot/base/settingsfiles.h"
+#include "kerfpilot/base/startuptexts.h"
 #include "kerfpilot/cutting/cuttinggroups.h"
 #include "kerfpilot/pattern/patternfile.h"
 #include "kerfpilot/plc/systemparameters.h"
-#include "kerfpilot/shell/appfolder.h"
-#include "kerfpilot/shell/eventlog.h"
-#include "kerfpilot/shell/settingsfiles.h"
-#include "kerfpilot/shell/startuptexts.h"
 #include "platform/text/bytecodec.h"
 #include "platform/text/strings.h"
 

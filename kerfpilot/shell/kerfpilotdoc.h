@@ -11,13 +11,13 @@
 #include <string_view>
 #include <vector>
 
+#include "kerfpilot/base/defaultsettings.h"
+#include "kerfpilot/base/printsettings.h"
 #include "kerfpilot/cutting/cuttingjob.h"
 #include "kerfpilot/pattern/patternmodel.h"
 #include "kerfpilot/plc/opcclient.h"
 #include "kerfpilot/plc/plcimage.h"
-#include "kerfpilot/shell/defaultsettings.h"
 #include "kerfpilot/shell/labeltemplateholder.h"
-#include "kerfpilot/shell/printsettings.h"
 
 // What the document tells the windows; the main frame implements it.
 class DocumentListener {

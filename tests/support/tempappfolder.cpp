@@ -6,7 +6,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "kerfpilot/shell/appfolder.h"
+#include "kerfpilot/base/appfolder.h"
 
 TempAppFolder::TempAppFolder() : previousAppFolder_(AppFolder()) {
     std::string pattern = (std::filesystem::temp_directory_path() / "kp-test-XXXXXX").string();

@@ -7,11 +7,11 @@
 
 #include <array>
 
-#include "kerfpilot/shell/appfolder.h"
+#include "kerfpilot/base/appfolder.h"
+#include "kerfpilot/base/stdiofileex.h"
+#include "kerfpilot/controls/logrow.h"
+#include "kerfpilot/controls/ui/colorstatic.h"
 #include "kerfpilot/shell/kerfpilotdoc.h"
-#include "kerfpilot/shell/logrow.h"
-#include "kerfpilot/shell/stdiofileex.h"
-#include "kerfpilot/shell/ui/colorstatic.h"
 #include "platform/win/controltemplate.h"
 
 using win::ControlKind;

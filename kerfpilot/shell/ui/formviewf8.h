@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "kerfpilot/shell/languagetable.h"
-#include "kerfpilot/shell/statustexts.h"
+#include "kerfpilot/base/languagetable.h"
+#include "kerfpilot/controls/statustexts.h"
 #include "kerfpilot/shell/ui/statusscreen.h"
 
 class wxListCtrl;

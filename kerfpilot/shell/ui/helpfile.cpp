@@ -3,7 +3,7 @@
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
-#include "kerfpilot/shell/appfolder.h"
+#include "kerfpilot/base/appfolder.h"
 
 std::filesystem::path HelpFinderFile() {
     return AppFolder() / "Kerfpilot.CHM";

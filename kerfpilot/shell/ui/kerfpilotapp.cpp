@@ -3,8 +3,8 @@
 #include <wx/msgdlg.h>
 #include <wx/snglinst.h>
 
-#include "kerfpilot/shell/appfolder.h"
-#include "kerfpilot/shell/defaultsettings.h"
+#include "kerfpilot/base/appfolder.h"
+#include "kerfpilot/base/defaultsettings.h"
 #include "kerfpilot/shell/ui/aboutdlg.h"
 #include "kerfpilot/shell/ui/helpfile.h"
 #include "kerfpilot/shell/ui/stationscreen.h"
@@ -28,7 +28,7 @@ bool CKerfpilotApp::OnInit() {
         return false;
     }
     StartupLogText() = startupTexts_.LogText();
-    plcServer_ = std::make_unique<SimulatedPlcServer>();
+    StartPlcServer();
 
     auto* splash = new CWndSplash;
     splash->Show();
@@ -49,7 +49,7 @@ bool CKerfpilotApp::OnInit() {
 int CKerfpilotApp::OnExit() {
     // The frame has closed the document by now; the lock goes last.
     document_.reset();
-    plcServer_.reset();
+    StopPlcServer();
     instanceChecker_.reset();
     return wxApp::OnExit();
 }

@@ -7,9 +7,8 @@
 
 #include <memory>
 
-#include "kerfpilot/plc/ui/simulatedplcserver.h"
+#include "kerfpilot/base/startuptexts.h"
 #include "kerfpilot/shell/kerfpilotdoc.h"
-#include "kerfpilot/shell/startuptexts.h"
 #include "kerfpilot/shell/ui/mainframe.h"
 
 class wxSingleInstanceChecker;
@@ -22,6 +21,12 @@ public:
     bool OnInit() override;
     int OnExit() override;
 
+protected:
+    // The program brings up the OPC server the link will reach, once the instance is confirmed,
+    // and takes it down after the document is gone.
+    virtual void StartPlcServer() {}
+    virtual void StopPlcServer() {}
+
 private:
     void OnAppAbout(wxCommandEvent& event);
     void OnAppExit(wxCommandEvent& event);
@@ -30,8 +35,6 @@ private:
     ScreenCreators screens_;
     StartupTexts startupTexts_;
     std::unique_ptr<wxSingleInstanceChecker> instanceChecker_;
-    // The OPC server "S7200.OPCServer" of a station without a saw.
-    std::unique_ptr<SimulatedPlcServer> plcServer_;
     std::unique_ptr<CKerfpilotDoc> document_;
     CMainFrame* frame_ = nullptr;
 };

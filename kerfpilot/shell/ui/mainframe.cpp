@@ -5,9 +5,9 @@
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 
+#include "kerfpilot/base/appfolder.h"
+#include "kerfpilot/controls/ui/dialogerrorwarning.h"
 #include "kerfpilot/plc/plcaddressmap.h"
-#include "kerfpilot/shell/appfolder.h"
-#include "kerfpilot/shell/ui/dialogerrorwarning.h"
 #include "kerfpilot/shell/ui/helpfile.h"
 #include "kerfpilot/shell/ui/stationscreen.h"
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <string_view>
 
+#include "kerfpilot/base/stationmessages.h"
 #include "kerfpilot/plc/plcnotify.h"
 #include "kerfpilot/shell/kerfpilotdoc.h"
 #include "kerfpilot/shell/ui/menutextlist.h"
-#include "kerfpilot/shell/stationmessages.h"
 #include "platform/win/usermessage.h"
 
 class CDialogErrorWarning;

@@ -1,6 +1,6 @@
 #include "kerfpilot/shell/ui/menutextlist.h"
 
-#include "kerfpilot/shell/languagetable.h"
+#include "kerfpilot/base/languagetable.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <wx/eventfilter.h>
 #include <wx/panel.h>
 
-#include "kerfpilot/shell/stationmessages.h"
+#include "kerfpilot/base/stationmessages.h"
 #include "platform/win/usermessage.h"
 
 class CKerfpilotDoc;

@@ -1,7 +1,5 @@
 #include "kerfpilot/shell/ui/statusscreen.h"
 
-#include "kerfpilot/shell/ui/formviewf8.h"
-
 using station::ScreenId;
 
 StatusWords CStatusScreen::shownWords_;
@@ -11,21 +9,8 @@ CStatusScreen::CStatusScreen(wxWindow* parent, CKerfpilotDoc& document, ScreenId
 
 CStatusScreen::CStatusScreen(wxWindow* parent, CKerfpilotDoc& document, ScreenId id,
                              StatusWords& shownWords)
-    : CStationScreen(parent, document, id), statusRow_(*this, shownWords) {}
+    : CStationScreen(parent, document, id), statusRow_(*this, document, id, shownWords) {}
 
 void CStatusScreen::OnInitialUpdate() {
     statusRow_.Initialise(StatusRowTexts{});
-}
-
-ScreenCreators StationScreens() {
-    ScreenCreators creators;
-    for (const auto id : {ScreenId::F2, ScreenId::F4, ScreenId::F5}) {
-        creators[id] = [id](wxWindow& parent, CKerfpilotDoc& document) {
-            return new CStatusScreen(&parent, document, id);
-        };
-    }
-    creators[ScreenId::F8] = [](wxWindow& parent, CKerfpilotDoc& document) {
-        return new CFormViewF8(&parent, document);
-    };
-    return creators;
 }

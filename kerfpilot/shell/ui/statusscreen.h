@@ -3,10 +3,10 @@
 // in for a screen whose own window is still to come, so that every screen has its F-buttons and
 // status lines.
 
-#include "kerfpilot/shell/statustexts.h"
+#include "kerfpilot/controls/statustexts.h"
+#include "kerfpilot/controls/ui/statusrow.h"
 #include "kerfpilot/shell/ui/mainframe.h"
 #include "kerfpilot/shell/ui/stationscreen.h"
-#include "kerfpilot/shell/ui/statusrow.h"
 
 class CStatusScreen : public CStationScreen {
 public:
@@ -31,7 +31,3 @@ private:
     static StatusWords shownWords_;
     CStatusRow statusRow_;
 };
-
-// The screens the frame creates: the log screen, and the nesting, simulation and manual-layout
-// screens as status-row screens until their own windows replace them.
-ScreenCreators StationScreens();

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "kerfpilot/shell/startuptexts.h"
+#include "kerfpilot/base/startuptexts.h"
 #include "labelsmith/labelformatfile.h"
 #include "platform/text/encoding.h"
 #include "tests/support/tempappfolder.h"

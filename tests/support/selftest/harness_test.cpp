@@ -4,13 +4,13 @@
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
 
-#include "kerfpilot/shell/appfolder.h"
+#include "kerfpilot/base/appfolder.h"
 #include "tests/support/tempappfolder.h"
 
 TEST(GuiHarness, AnnouncedMessageBoxIsAnswered) {
     int answer = wxID_NONE;
-    wxTEST_DIALOG(answer = wxMessageBox(wxString::FromUTF8("是否退出系统？"), wxASCII_STR("Kerfpilot"),
-                                        wxYES_NO),
+    wxTEST_DIALOG(answer = wxMessageBox(wxString::FromUTF8("是否退出系统？"),
+                                        wxASCII_STR("Kerfpilot"), wxYES_NO),
                   wxExpectModal<wxMessageDialog>(wxYES));
     EXPECT_EQ(answer, wxYES);
 }

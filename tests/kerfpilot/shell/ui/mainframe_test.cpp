@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "kerfpilot/shell/startuptexts.h"
+#include "kerfpilot/base/startuptexts.h"
+#include "kerfpilot/controls/ui/dialogerrorwarning.h"
 #include "kerfpilot/shell/ui/aboutdlg.h"
-#include "kerfpilot/shell/ui/dialogerrorwarning.h"
 #include "kerfpilot/shell/ui/kerfpilotapp.h"
 #include "kerfpilot/shell/ui/stationscreen.h"
 #include "platform/text/encoding.h"

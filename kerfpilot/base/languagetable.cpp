@@ -1,0 +1,110 @@
+#include "kerfpilot/base/languagetable.h"
+
+#include "kerfpilot/base/stdiofileex.h"
+#include "platform/text/numbers.h"
+#include "platform/text/strings.h"
+
+namespace {
+
+constexpr std::string_view kIdSeparators = " \t";
+using text::Trim;
+
+// "<id> <text>"; blank lines and lines starting with '#' hold no entry.
+std::optional<LanguageEntry> ParseLine(std::string_view line) {
+    line = Trim(line);
+    if (line.empty() || line.front() == '#') {
+        return std::nullopt;
+    }
+    const auto separator = line.find_first_of(kIdSeparators);
+    LanguageEntry entry;
+    entry.Id = text::ParseIntPrefix(line.substr(0, separator));
+    if (separator != std::string_view::npos) {
+        entry.Text = Trim(line.substr(separator + 1));
+    }
+    return entry;
+}
+
+// Every entry of the file in file order; nothing when the file does not open.
+std::optional<std::vector<LanguageEntry>> ReadLanguageEntries(const std::filesystem::path& file) {
+    CStdioFileEx stream;
+    if (!stream.Open(file, CStdioFileEx::kTypeText)) {
+        return std::nullopt;
+    }
+    std::vector<LanguageEntry> entries;
+    std::string line;
+    while (stream.ReadString(line)) {
+        if (auto entry = ParseLine(line)) {
+            entries.push_back(std::move(*entry));
+        }
+    }
+    return entries;
+}
+
+}  // namespace
+
+std::filesystem::path LanguageFilePath(const std::filesystem::path& folder, std::string_view name) {
+    return folder / "UI_Language" / (std::string(name) + ".txt");
+}
+
+std::vector<std::string> ReadLanguageTexts(const std::filesystem::path& folder,
+                                           std::string_view name) {
+    std::vector<std::string> texts;
+    if (const auto entries = ReadLanguageEntries(LanguageFilePath(folder, name))) {
+        for (const auto& entry : *entries) {
+            texts.push_back(entry.Text);
+        }
+    }
+    return texts;
+}
+
+bool LanguageTable::Read(const std::filesystem::path& folder, std::string_view name) {
+    auto entries = ReadLanguageEntries(LanguageFilePath(folder, name));
+    if (!entries) {
+        return false;
+    }
+    Clear();
+    for (auto& entry : *entries) {
+        if (entry.Id >= kFirstMessageId) {
+            messages_.push_back(std::move(entry.Text));
+        } else {
+            controls_.push_back(std::move(entry));
+        }
+    }
+    return true;
+}
+
+void LanguageTable::Clear() {
+    controls_.clear();
+    messages_.clear();
+}
+
+std::string LanguageTable::Message(std::size_t index, std::string_view builtIn) const {
+    return index < messages_.size() ? messages_[index] : std::string(builtIn);
+}
+
+WindowTexts LanguageTable::TextsToApply() const {
+    WindowTexts texts;
+    std::size_t i = 0;
+    for (; i < controls_.size() && controls_[i].Id <= kLastControlId; ++i) {
+        texts.ControlTexts.emplace_back(controls_[i].Id, controls_[i].Text);
+    }
+    texts.StopIndex = i;
+    if (i < controls_.size()) {
+        texts.Caption = controls_[i].Text;
+    }
+    return texts;
+}
+
+void SharedLanguageTable::Load(const std::filesystem::path& folder, std::string_view name) {
+    // A file of messages only does not count as loaded: it is read again next time.
+    if (loadedCount_ == 0 && table_.Read(folder, name) && !table_.ControlEntries().empty()) {
+        ++loadedCount_;
+    }
+}
+
+void SharedLanguageTable::Free() {
+    if (loadedCount_ > 0) {
+        table_.Clear();
+        loadedCount_ = 0;
+    }
+}

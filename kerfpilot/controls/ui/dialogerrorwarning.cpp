@@ -1,0 +1,81 @@
+#include "kerfpilot/controls/ui/dialogerrorwarning.h"
+
+#include <wx/artprov.h>
+#include <wx/statbmp.h>
+
+#include <array>
+
+#include "kerfpilot/base/appfolder.h"
+#include "kerfpilot/base/languagetable.h"
+#include "kerfpilot/controls/ui/colorstatic.h"
+#include "platform/win/controltemplate.h"
+
+namespace {
+
+using win::ControlKind;
+using win::ControlTemplate;
+
+constexpr int kOkId = 1;
+constexpr int kTextLineId = 1225;
+constexpr int kWidth = 220;  // dialog units
+constexpr int kHeight = 80;
+constexpr int kTextFontHeight = 20;
+
+constexpr ControlTemplate kOkButton{kOkId, ControlKind::Button, 85, 58, 50, 15, "确定"};
+constexpr ControlTemplate kIcon{-1, ControlKind::Custom, 10, 14, 22, 22, ""};
+constexpr ControlTemplate kTextLine{kTextLineId, ControlKind::Custom, 40, 12, 170, 26, ""};
+
+const wxColour kRed(255, 0, 0);
+const wxColour kGreen(0, 255, 0);
+
+// The next flash shows green while set; shared by the whole process and never
+// reset.
+bool nextFlashGreen = true;
+
+}  // namespace
+
+CDialogErrorWarning::CDialogErrorWarning(wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, wxString::FromUTF8("故障警告"), wxDefaultPosition,
+               win::DialogUnitsToPixels(kWidth, kHeight), wxCAPTION | wxCLOSE_BOX),
+      blinkTimer_(this, kBlinkTimerId) {
+    const wxRect icon = win::ControlRect(kIcon);
+    new wxStaticBitmap(
+        this, wxID_ANY,
+        wxArtProvider::GetBitmap(wxASCII_STR(wxART_WARNING), wxASCII_STR(wxART_MESSAGE_BOX)),
+        icon.GetPosition(), icon.GetSize());
+    const wxRect line = win::ControlRect(kTextLine);
+    textLine_ = new CColorStatic(this, kTextLineId, "警告", line.GetPosition(), line.GetSize());
+    textLine_->SetFontHeight(kTextFontHeight);
+    textLine_->SetColors(*wxBLACK, kRed);
+    win::CreateControls(*this, {&kOkButton, 1});
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { ShowWarning(false); }, kOkId);
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { ShowWarning(false); });
+    Bind(
+        wxEVT_TIMER, [this](wxTimerEvent&) { OnBlinkTick(); }, kBlinkTimerId);
+}
+
+void CDialogErrorWarning::LoadLanguageTexts() {
+    LanguageTable table;
+    if (!table.Read(AppFolder(), "ErrorWarning")) {
+        return;
+    }
+    const WindowTexts texts = table.TextsToApply();
+    win::ApplyControlTexts(*this, texts.ControlTexts, texts.Caption);
+}
+
+void CDialogErrorWarning::ShowWarning(bool show) {
+    if (!show) {
+        blinkTimer_.Stop();
+        Hide();
+        return;
+    }
+    Show();
+    textLine_->SetText(messageText_);
+    blinkTimer_.Start(kBlinkPeriodMs);
+}
+
+void CDialogErrorWarning::OnBlinkTick() {
+    textLine_->SetColors(*wxBLACK, nextFlashGreen ? kGreen : kRed);
+    nextFlashGreen = !nextFlashGreen;
+}

@@ -1,0 +1,30 @@
+#include "kerfpilot/controls/ui/resourcebitmap.h"
+
+#include <wx/image.h>
+#include <wx/log.h>
+
+#include <string>
+
+#include "kerfpilot/base/appfolder.h"
+
+std::filesystem::path ResourceBitmapPath(int bitmapId) {
+    return AppFolder() / "bmp" / (std::to_string(bitmapId) + ".png");
+}
+
+wxBitmap LoadResourceBitmap(int bitmapId) {
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) {
+        wxImage::AddHandler(new wxPNGHandler);
+    }
+    const auto path = ResourceBitmapPath(bitmapId);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        return wxNullBitmap;
+    }
+    // A damaged file leaves the button empty instead of raising wx's error box.
+    wxLogNull quiet;
+    wxImage image;
+    if (!image.LoadFile(wxString::FromUTF8(path.string()), wxBITMAP_TYPE_PNG)) {
+        return wxNullBitmap;
+    }
+    return wxBitmap(image);
+}

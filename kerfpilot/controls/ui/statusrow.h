@@ -1,0 +1,107 @@
+#pragma once
+// The row every screen carries along its bottom edge: the work-state and fault lines fed from the
+// PLC words, the communication and cutting LEDs, the clock and the running time, the
+// press-and-hold fault-recovery button, the ten F-buttons (each doing what its key does, the
+// screen's own disabled) and the program's picture.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "kerfpilot/base/stationmessages.h"
+#include "kerfpilot/controls/statustexts.h"
+#include "kerfpilot/plc/plcimage.h"
+#include "platform/win/usermessage.h"
+
+class CColorStatic;
+class CContinueButton;
+class CDynamicLed;
+class CPushButton;
+class CKerfpilotDoc;
+class wxWindow;
+class wxCommandEvent;
+
+// What a screen's language file gives the row.
+struct StatusRowTexts {
+    StatusFormats Formats;
+    std::string RecoveryStarted = "开始故障恢复";
+    std::string RecoveryStopped = "停止故障恢复";
+    // F1..F10, then 1022, 1198, 1199, 1072, 1073.
+    std::array<std::string, 15> ToolTips{"操作说明", "自动排料",      "锯切加工",        "锯切仿真",
+                                         "人工下料", "输入/输出信号", "机床调试",        "日志",
+                                         "手动控制", "机床参数设置",  "清除故障状态",    "通信状态",
+                                         "锯切状态", "当前时间",      "系统连续工作时间"};
+};
+
+namespace status_row {
+inline constexpr int kWorkStateLineId = 1036;
+inline constexpr int kFaultLineId = 1225;
+inline constexpr int kLinkLedId = 1198;
+inline constexpr int kCuttingLedId = 1199;
+inline constexpr int kClockLineId = 1072;
+inline constexpr int kRunTimeLineId = 1073;
+inline constexpr int kFaultRecoveryId = 1022;
+inline constexpr int kFirstFKeyId = 1011;  // F1; F10 is 1020
+inline constexpr int kFirstFKeyBitmap = 175;
+inline constexpr int kPictureBitmap = 204;
+// Where the fault line and the picture start (dialog units); the cutting and simulation screens
+// place them a little further left.
+inline constexpr int kFaultLineLeft = 347;
+inline constexpr int kPictureLeft = 588;
+}  // namespace status_row
+
+class CStatusRow {
+public:
+    // Creates the row's controls on the screen, whose own F-button is disabled. The last shown
+    // words are the screen class's.
+    CStatusRow(wxWindow& screen, CKerfpilotDoc& document, station::ScreenId screenId,
+               StatusWords& shownWords, int faultLineLeft = status_row::kFaultLineLeft,
+               int pictureLeft = status_row::kPictureLeft);
+
+    // The initial update: LEDs, colours, bitmaps, the own key disabled, the hold mode, the
+    // texts, the PLC words and the tool tips.
+    void Initialise(const StatusRowTexts& texts);
+
+    // Copies the PLC words under the link's lock, then rewrites the status lines that changed.
+    void RefreshWordValues();
+    void UpdateStatusTexts();
+
+    win::LResult OnClockTick();
+    // PLC update, link lost and download state as the frame relays them.
+    win::LResult OnPlcMessage(win::MessageId message, win::WParam wParam, win::LParam lParam);
+    // The hold of button 1022 starts (true) or ends (false).
+    void OnFaultRecovery(bool pressed);
+    // F-button 1011 + index clicked: F1 asks for the help, the others for their screen.
+    void OnFunctionButton(int index);
+
+    CColorStatic& WorkStateLine() const { return *workStateLine_; }
+    CColorStatic& FaultLine() const { return *faultLine_; }
+    CDynamicLed& LinkLed() const { return *linkLed_; }
+    CDynamicLed& CuttingLed() const { return *cuttingLed_; }
+    CColorStatic& ClockLine() const { return *clockLine_; }
+    CColorStatic& RunTimeLine() const { return *runTimeLine_; }
+    CContinueButton& FaultRecoveryButton() const { return *faultRecovery_; }
+    CPushButton& FunctionButton(int index) const { return *functionButtons_.at(index); }
+
+private:
+    bool LinkConnected() const;
+    void ShowLinkLed(bool good);
+    void ShowCuttingLed(bool active);
+    void AttachToolTips();
+    void OnButton(wxCommandEvent& event);
+
+    wxWindow& screen_;
+    CKerfpilotDoc& document_;
+    const station::ScreenId screenId_;
+    StatusWords& shownWords_;
+    StatusRowTexts texts_;
+    decltype(PlcImage::VW) words_{};
+    CColorStatic* workStateLine_;
+    CColorStatic* faultLine_;
+    CDynamicLed* linkLed_;
+    CDynamicLed* cuttingLed_;
+    CColorStatic* clockLine_;
+    CColorStatic* runTimeLine_;
+    CContinueButton* faultRecovery_;
+    std::array<CPushButton*, 10> functionButtons_{};
+};

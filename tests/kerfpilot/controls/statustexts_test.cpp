@@ -1,0 +1,75 @@
+#include "kerfpilot/controls/statustexts.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include "kerfpilot/controls/logrow.h"
+
+namespace {
+
+const std::vector<std::string> kErrorTexts{"", "急停", "气压低"};
+const std::vector<std::string> kWorkStateTexts{"待机", "锯切"};
+
+TEST(StatusWords, FaultLineChangesOnlyWithItsWord) {
+    StatusWords words;
+    EXPECT_FALSE(words.FaultChange(0, kErrorTexts, kBuiltInStatusFormats));
+    const auto fault = words.FaultChange(2, kErrorTexts, kBuiltInStatusFormats);
+    ASSERT_TRUE(fault);
+    EXPECT_EQ(fault->Text, "故障：2   气压低");
+    EXPECT_TRUE(fault->IsFault);
+    EXPECT_FALSE(words.FaultChange(2, kErrorTexts, kBuiltInStatusFormats));
+    const auto cleared = words.FaultChange(0, kErrorTexts, kBuiltInStatusFormats);
+    ASSERT_TRUE(cleared);
+    EXPECT_EQ(cleared->Text, "故障：无");
+    EXPECT_FALSE(cleared->IsFault);
+}
+
+TEST(StatusWords, AFaultWithoutATextLineStillShowsItsNumber) {
+    StatusWords words;
+    for (const std::uint16_t word : {3, 65535}) {
+        const auto fault = words.FaultChange(word, kErrorTexts, kBuiltInStatusFormats);
+        ASSERT_TRUE(fault) << word;
+        EXPECT_EQ(fault->Text, word == 3 ? "故障：3   " : "故障：65535");
+        EXPECT_TRUE(fault->IsFault);
+    }
+}
+
+TEST(StatusWords, WorkStateLineAppendsItsTextWhenThereIsOne) {
+    StatusWords words;
+    EXPECT_EQ(words.WorkStateChange(1, kWorkStateTexts, kBuiltInStatusFormats),
+              "当前工作状态：1   锯切");
+    EXPECT_EQ(words.WorkStateChange(7, kWorkStateTexts, kBuiltInStatusFormats),
+              "当前工作状态：7   ");
+    EXPECT_FALSE(words.WorkStateChange(7, kWorkStateTexts, kBuiltInStatusFormats));
+}
+
+TEST(StatusFormats, AFormatFromAFileMustHoldOneIntegerConversion) {
+    EXPECT_EQ(FormatOneNumber("Fault: %-4d!", "F%d", 7), "Fault: 7   !");
+    EXPECT_EQ(FormatOneNumber("100%% %05d", "F%d", 7), "100% 00007");
+    EXPECT_EQ(FormatOneNumber("%-99.99d", "F%d", 7).size(), 99u);
+    for (const char* unsafe :
+         {"%s", "%d %d", "no number", "%n", "%-4.2f", "%*d", "%", "%999999999d", "%.100d"}) {
+        EXPECT_EQ(FormatOneNumber(unsafe, "F%d", 7), "F7") << unsafe;
+    }
+}
+
+TEST(StatusClocks, RunningTimeShowsDaysThenTwoDigitFields) {
+    EXPECT_EQ(FormatRunningTime(1000, 1000 + 86400 + 2 * 3600 + 3 * 60 + 4), "1:02:03:04");
+    EXPECT_EQ(FormatRunningTime(1000, 1000), "0:00:00:00");
+    EXPECT_EQ(FormatRunningTime(1000, 900), "0:00:00:00");
+    setenv("TZ", "UTC", 1);
+    tzset();
+    EXPECT_EQ(FormatClock(1304431509), "2011/05/03 14:05:09");
+}
+
+TEST(LogRows, SplitIntoTimeCodeAndTheWholeText) {
+    using Cells = std::vector<std::string>;
+    EXPECT_EQ(SplitLogRow("2011/05/03_14:05:09 0 系统启动！"),
+              (Cells{"2011/05/03_14:05:09", "0", "系统启动！"}));
+    EXPECT_EQ(SplitLogRow("t 1 a  b "), (Cells{"t", "1", "a  b "}));
+    EXPECT_EQ(SplitLogRow("nospaces"), (Cells{"nospaces"}));
+    EXPECT_EQ(SplitLogRow("t 1"), (Cells{"t", "1"}));
+    EXPECT_EQ(SplitLogRow("   "), Cells{});
+}
+
+}  // namespace
