@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "labelsmith/labelformatfile.h"
+#include "labelsmith/postekprinting.h"
 #include "labelsmith/sampledatafile.h"
 
 namespace {
@@ -65,6 +66,22 @@ EdgeChange GripChange(ItemKind kind, int grip, int dx, int dy) {
 }
 
 }  // namespace
+
+std::optional<std::string> PrintFailureText(PostekJobResult result) {
+    switch (result) {
+        case PostekJobResult::Printed:
+            return std::nullopt;
+        case PostekJobResult::NoLibrary:
+            return "找不到标签打印机的驱动库 libwinPSK.so，标签未打印。";
+        case PostekJobResult::NoPort:
+            return "打不开标签打印机的端口，标签未打印。";
+        case PostekJobResult::SetupFailed:
+            return "标签打印机设置失败，标签未打印。";
+        case PostekJobResult::EmptyLabel:
+            return editor_text::kEmptyLabel;
+    }
+    return std::nullopt;
+}
 
 void LabelEditor::LayoutPage(int cx, int cy) {
     page_ = ::LayoutPage(cx, cy, layout_.Width, layout_.Height);
@@ -300,8 +317,7 @@ void LabelEditor::EditProperties() {
                 item.Text = kNewBarcodeText;
                 item.Rotation = barcode.Rotation;
                 item.Symbology = barcode.Symbology;
-                item.DigitsFlag =
-                    barcode.PrintDigits ? kBarcodeDigitsShown : kBarcodeDigitsHidden;
+                item.DigitsFlag = barcode.PrintDigits ? kBarcodeDigitsShown : kBarcodeDigitsHidden;
             }
             break;
         }

@@ -46,7 +46,13 @@ constexpr const char* kPromptCaption = "提示";
 constexpr const char* kUnknownFileType = "不能识别的文件类型！打开失败！";
 constexpr const char* kSaveFailed = "\n文件保存失败！             \n\n";
 constexpr const char* kApplicationTitle = "Labelsmith";
+constexpr const char* kNoPrinter = "没有可用的打印机，标签未打印。";
+constexpr const char* kEmptyLabel = "标签区域为空，标签未打印。";
 }  // namespace editor_text
+
+enum class PostekJobResult;
+// What the user is told when a label did not print; none when it printed.
+std::optional<std::string> PrintFailureText(PostekJobResult result);
 
 // What the editor needs of its window: drawing, questions, file choices, the property dialogs
 // and the clipboard.

@@ -24,8 +24,8 @@ bool IsValidLabelSize(float mm) {
 }
 
 bool IsWhole(const Contents& contents) {
-    return contents.HeaderComplete && contents.ItemsComplete &&
-           IsValidLabelSize(contents.Width) && IsValidLabelSize(contents.Height);
+    return contents.HeaderComplete && contents.ItemsComplete && IsValidLabelSize(contents.Width) &&
+           IsValidLabelSize(contents.Height);
 }
 
 bool HasMagic(std::string_view bytes) {

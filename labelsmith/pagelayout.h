@@ -35,7 +35,8 @@ std::optional<LabelPoint> RotatedTextStart(const CLabelItem& item, int textWidth
 
 // What a text item shows: a static text its own text; a dynamic text its own text without a
 // field, the sample value of its field, or nothing when the field has no value.
-std::optional<std::string> ShownText(const CLabelItem& item, const std::vector<std::string>& values);
+std::optional<std::string> ShownText(const CLabelItem& item,
+                                     const std::vector<std::string>& values);
 
 // The digits a barcode bound to a field shows: the value's digits padded with '0' to 13 and cut
 // to what an item's text holds; none when the field has no value. An unbound barcode shows its

@@ -20,7 +20,7 @@ struct LineDialogModel {
 struct TextDialogModel {
     std::string NamesLine;  // the list's source
     int Selection = 0;
-    std::string Text;       // after OK: the edit part's text
+    std::string Text;  // after OK: the edit part's text
     int Rotation = 0;
     bool Centred = false;
 

@@ -306,11 +306,11 @@ TEST_F(LabelEditorTest, BadFilesChangeNothing) {
         std::string message;
     };
     const std::string badFormat = std::string(label_format::kBadFormatMessage) + "|错误";
-    for (const Case& c : {Case{"short.ini", good.substr(0, good.size() - 1), badFormat},
-                          Case{"magic.ini", "X" + good.substr(1), badFormat},
-                          Case{"size.ini", badSize, badFormat},
-                          Case{"names.CsV", "a,b\n1\n", "不能识别的文件类型！打开失败！|Labelsmith"},
-                          Case{"text.TXT", "", "不能识别的文件类型！打开失败！|Labelsmith"}}) {
+    for (const Case& c :
+         {Case{"short.ini", good.substr(0, good.size() - 1), badFormat},
+          Case{"magic.ini", "X" + good.substr(1), badFormat}, Case{"size.ini", badSize, badFormat},
+          Case{"names.CsV", "a,b\n1\n", "不能识别的文件类型！打开失败！|Labelsmith"},
+          Case{"text.TXT", "", "不能识别的文件类型！打开失败！|Labelsmith"}}) {
         editor.Layout().Modified = true;
         host.OpenFile = folder.WriteFile(c.name, c.bytes);
         host.Messages.clear();

@@ -40,11 +40,10 @@ TEST(TextPlacement, TurnedTextsStartAtTheirEdgeAndCentreAlongIt) {
         std::optional<LabelPoint> start;
         int fontHeight;
     };
-    for (const Case& c : {Case{0, false, std::nullopt, 40}, Case{1, false, LabelPoint{10, 60}, 100},
-                          Case{1, true, LabelPoint{10, 50}, 100},
-                          Case{2, true, LabelPoint{70, 60}, 40},
-                          Case{3, true, LabelPoint{110, 30}, 100},
-                          Case{4, false, std::nullopt, 40}}) {
+    for (const Case& c :
+         {Case{0, false, std::nullopt, 40}, Case{1, false, LabelPoint{10, 60}, 100},
+          Case{1, true, LabelPoint{10, 50}, 100}, Case{2, true, LabelPoint{70, 60}, 40},
+          Case{3, true, LabelPoint{110, 30}, 100}, Case{4, false, std::nullopt, 40}}) {
         text.Rotation = c.rotation;
         text.TextFormat = kTextSingleLine | (c.centred ? kTextCentred : 0);
         const auto start = RotatedTextStart(text, 20);
@@ -85,7 +84,7 @@ TEST(PrinterScaling, TheLabelPrintsAtItsTrueSize) {
     ASSERT_TRUE(scaled);
     EXPECT_EQ(scaled->Rect.Left, 0);
     EXPECT_EQ(scaled->Rect.Right, 590);  // 50 mm at 300 dpi, edges put in order
-    EXPECT_EQ(scaled->Rect.Top, 39);  // 40 px of 482 for 40 mm
+    EXPECT_EQ(scaled->Rect.Top, 39);     // 40 px of 482 for 40 mm
     layout.LabelRectangle = {};
     EXPECT_FALSE(ScaleForPrinter(layout, line, 300, 300));
 }
@@ -120,11 +119,11 @@ TEST(PropertyModels, TakeAndGiveBackWhatTheDialogsShow) {
         std::optional<int> width;
         std::optional<float> size;
     };
-    for (const Typed& t : {Typed{"1", 1, 1.0f}, Typed{" 20 ", 20, 20.0f}, Typed{"0", {}, {}},
-                           Typed{"21", {}, 21.0f}, Typed{"2.5", {}, 2.5f},
-                           Typed{"1000", {}, 1000.0f}, Typed{"1000.1", {}, {}},
-                           Typed{"-3", {}, {}}, Typed{"abc", {}, {}}, Typed{"", {}, {}},
-                           Typed{"nan", {}, {}}, Typed{"5x", {}, {}}}) {
+    for (const Typed& t :
+         {Typed{"1", 1, 1.0f}, Typed{" 20 ", 20, 20.0f}, Typed{"0", {}, {}}, Typed{"21", {}, 21.0f},
+          Typed{"2.5", {}, 2.5f}, Typed{"1000", {}, 1000.0f}, Typed{"1000.1", {}, {}},
+          Typed{"-3", {}, {}}, Typed{"abc", {}, {}}, Typed{"", {}, {}}, Typed{"nan", {}, {}},
+          Typed{"5x", {}, {}}}) {
         EXPECT_EQ(LineDialogModel::ParseWidth(t.text), t.width) << t.text;
         EXPECT_EQ(LabelSizeModel::ParseSize(t.text), t.size) << t.text;
     }
