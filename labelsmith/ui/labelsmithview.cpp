@@ -4,6 +4,7 @@
 #include <wx/dataobj.h>
 #include <wx/dcclient.h>
 #include <wx/filedlg.h>
+#include <wx/filename.h>
 #include <wx/msgdlg.h>
 #include <wx/printdlg.h>
 
@@ -20,8 +21,16 @@ wxString FromUtf8(const std::string& text) {
     return wxString::FromUTF8(text.data(), text.size());
 }
 
-std::filesystem::path ToPath(const wxString& file) {
-    return std::filesystem::path(std::string(file.ToUTF8().data()));
+// The chosen file; none when the dialog gives no name.
+std::optional<std::filesystem::path> ChosenFile(const wxFileDialog& dialog) {
+    wxString path = dialog.GetPath();
+    if (path.empty() && !dialog.GetFilename().empty()) {
+        path = wxFileName(dialog.GetDirectory(), dialog.GetFilename()).GetFullPath();
+    }
+    if (path.empty()) {
+        return std::nullopt;
+    }
+    return std::filesystem::path(std::string(path.ToUTF8().data()));
 }
 
 const wxDataFormat& ItemFormat() {
@@ -258,7 +267,7 @@ std::optional<std::filesystem::path> CLabelsmithView::ChooseFileToOpen() {
     if (dialog.ShowModal() != wxID_OK) {
         return std::nullopt;
     }
-    return ToPath(dialog.GetPath());
+    return ChosenFile(dialog);
 }
 
 std::optional<std::filesystem::path> CLabelsmithView::ChooseFileToSave() {
@@ -269,9 +278,9 @@ std::optional<std::filesystem::path> CLabelsmithView::ChooseFileToSave() {
     if (dialog.ShowModal() != wxID_OK) {
         return std::nullopt;
     }
-    std::filesystem::path file = ToPath(dialog.GetPath());
-    if (!file.has_extension()) {
-        file += ".ini";
+    auto file = ChosenFile(dialog);
+    if (file && !file->has_extension()) {
+        *file += ".ini";
     }
     return file;
 }
@@ -319,10 +328,14 @@ std::optional<std::string> CLabelsmithView::TakeFromClipboard() {
 }
 
 void CLabelsmithView::QueryClipboard() {
-    wxTheClipboard->IsSupportedAsync(this);
+    // One question at a time: GTK answers only the latest.
+    if (!clipboardQueried_) {
+        clipboardQueried_ = wxTheClipboard->IsSupportedAsync(this);
+    }
 }
 
 void CLabelsmithView::OnClipboardChanged(wxClipboardEvent& event) {
+    clipboardQueried_ = false;
     editor_.SetPasteEnabled(event.SupportsFormat(ItemFormat()));
 }
 

@@ -40,6 +40,15 @@ constexpr int kNextPane = 57680;
 constexpr int kPreviousPane = 57681;
 constexpr int kToolBar = 59392;
 constexpr int kStatusBar = 59393;
+
+// wx takes window and menu ids below 0x7fff: the commands from 0x7fff on go 0x8000 lower.
+constexpr int MenuId(int command) {
+    return command >= 0x7fff ? command - 0x8000 : command;
+}
+// The command of a menu id: the commands kept as they are lie between 100 and 999.
+constexpr int CommandOf(int menuId) {
+    return menuId >= 100 && menuId < 1000 ? menuId : menuId + 0x8000;
+}
 }  // namespace command_id
 
 class CLabelsmithView : public wxWindow, public EditorHost {
@@ -87,4 +96,5 @@ private:
 
     LabelEditor editor_{*this};
     std::set<int> keysDown_;
+    bool clipboardQueried_ = false;
 };

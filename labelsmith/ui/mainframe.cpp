@@ -69,7 +69,7 @@ wxMenu* BuildMenu(std::span<const MenuEntry> entries, bool checks = false) {
         if (entry.Id == 0) {
             menu->AppendSeparator();
         } else {
-            menu->Append(entry.Id, Text(entry.Label), wxEmptyString,
+            menu->Append(MenuId(entry.Id), Text(entry.Label), wxEmptyString,
                          checks ? wxITEM_CHECK : wxITEM_NORMAL);
         }
     }
@@ -130,7 +130,7 @@ wxAuiToolBar* BuildToolBar(wxWindow* parent, std::span<const int> buttons, bool 
             bar->AddSeparator();
             continue;
         }
-        bar->AddTool(id, Text(ToolTip(id)), ToolImage(id), Text(ToolTip(id)),
+        bar->AddTool(MenuId(id), Text(ToolTip(id)), ToolImage(id), Text(ToolTip(id)),
                      checks ? wxITEM_CHECK : wxITEM_NORMAL);
     }
     bar->Realize();
@@ -139,19 +139,19 @@ wxAuiToolBar* BuildToolBar(wxWindow* parent, std::span<const int> buttons, bool 
 
 // The shortcuts that the menu's texts do not carry.
 std::array<wxAcceleratorEntry, 6> ExtraShortcuts() {
-    return {{{wxACCEL_ALT, WXK_BACK, kUndo},
-             {wxACCEL_SHIFT, WXK_DELETE, kCut},
-             {wxACCEL_CTRL, WXK_INSERT, kCopy},
-             {wxACCEL_SHIFT, WXK_INSERT, kPaste},
-             {wxACCEL_NORMAL, WXK_F6, kNextPane},
-             {wxACCEL_SHIFT, WXK_F6, kPreviousPane}}};
+    return {{{wxACCEL_ALT, WXK_BACK, MenuId(kUndo)},
+             {wxACCEL_SHIFT, WXK_DELETE, MenuId(kCut)},
+             {wxACCEL_CTRL, WXK_INSERT, MenuId(kCopy)},
+             {wxACCEL_SHIFT, WXK_INSERT, MenuId(kPaste)},
+             {wxACCEL_NORMAL, WXK_F6, MenuId(kNextPane)},
+             {wxACCEL_SHIFT, WXK_F6, MenuId(kPreviousPane)}}};
 }
 
 }  // namespace
 
 CMainFrame::CMainFrame(const wxSize& size)
     : wxFrame(nullptr, wxID_ANY, wxEmptyString, wxDefaultPosition, size),
-      recentFiles_(kRecentFiles, kRecentFile) {
+      recentFiles_(kRecentFiles, MenuId(kRecentFile)) {
     wxIcon icon;
     icon.CopyFromBitmap(ApplicationIcon());
     SetIcon(icon);
@@ -182,7 +182,7 @@ CMainFrame::~CMainFrame() {
 void CMainFrame::CreateMenu() {
     auto* bar = new wxMenuBar;
     fileMenu_ = BuildMenu(kFileMenu);
-    fileMenu_->Append(kExit, Text("退出(&X)"));
+    fileMenu_->Append(MenuId(kExit), Text("退出(&X)"));
     bar->Append(fileMenu_, Text("文件(&F)"));
     bar->Append(BuildMenu(kEditMenu), Text("编辑(&E)"));
     bar->Append(BuildMenu(kOptionsMenu), Text("选项(&O)"));
@@ -226,21 +226,21 @@ void CMainFrame::ToggleDrawingTools() {
 
 void CMainFrame::RefreshRecentMenu() {
     for (int id = kRecentFile; id <= kLastRecentFile; ++id) {
-        if (fileMenu_->FindItem(id) != nullptr) {
-            fileMenu_->Delete(id);
+        if (fileMenu_->FindItem(MenuId(id)) != nullptr) {
+            fileMenu_->Delete(MenuId(id));
         }
     }
     // Just before the separator above Exit.
     size_t position = fileMenu_->GetMenuItemCount() - 2;
     const size_t count = recentFiles_.GetCount();
     if (count == 0) {
-        fileMenu_->Insert(position, kRecentFile, Text("最近的文件"))->Enable(false);
+        fileMenu_->Insert(position, MenuId(kRecentFile), Text("最近的文件"))->Enable(false);
         return;
     }
     for (size_t i = 0; i < count; ++i) {
         const wxString label =
             wxString::Format(wxASCII_STR("&%zu %s"), i + 1, recentFiles_.GetHistoryFile(i));
-        fileMenu_->Insert(position++, kRecentFile + static_cast<int>(i), label);
+        fileMenu_->Insert(position++, MenuId(kRecentFile) + static_cast<int>(i), label);
     }
 }
 
@@ -255,7 +255,7 @@ void CMainFrame::OpenDocumentFile(const std::filesystem::path& file) {
 }
 
 void CMainFrame::OnCommand(wxCommandEvent& event) {
-    const int id = event.GetId();
+    const int id = CommandOf(event.GetId());
     if (view_->HandleCommand(id)) {
         return;
     }
@@ -305,7 +305,7 @@ void CMainFrame::ShowPrintSetup() {
 }
 
 void CMainFrame::OnUpdateUi(wxUpdateUIEvent& event) {
-    const int id = event.GetId();
+    const int id = CommandOf(event.GetId());
     if (const auto state = view_->StateOf(id)) {
         event.Enable(state->Enabled);
         if (event.IsCheckable()) {

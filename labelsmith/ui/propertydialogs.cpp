@@ -86,11 +86,11 @@ constexpr std::array<win::ControlTemplate, 10> kTextLayout{{
     {-1, ControlKind::Static, 10, 12, 24, 8, "文本"},
     {kText, ControlKind::Combo, 38, 10, 120, 80, "", wxCB_DROPDOWN},
     {-1, ControlKind::GroupBox, 10, 30, 148, 30, "旋转"},
-    {kRotation0, ControlKind::Radio, 18, 43, 30, 10, "0", wxRB_GROUP},
-    {kTextRotation90, ControlKind::Radio, 52, 43, 30, 10, "90"},
-    {kTextRotation180, ControlKind::Radio, 86, 43, 30, 10, "180"},
-    {kTextRotation270, ControlKind::Radio, 120, 43, 30, 10, "270"},
-    {kCentred, ControlKind::CheckBox, 10, 68, 60, 10, "居中"},
+    {kRotation0, ControlKind::Radio, 18, 43, 30, 12, "0", wxRB_GROUP},
+    {kTextRotation90, ControlKind::Radio, 52, 43, 30, 12, "90"},
+    {kTextRotation180, ControlKind::Radio, 86, 43, 30, 12, "180"},
+    {kTextRotation270, ControlKind::Radio, 120, 43, 30, 12, "270"},
+    {kCentred, ControlKind::CheckBox, 10, 68, 60, 12, "居中"},
     {wxID_OK, ControlKind::Button, 168, 7, 50, 14, "确定"},
     {wxID_CANCEL, ControlKind::Button, 168, 25, 50, 14, "取消"},
 }};
@@ -98,14 +98,14 @@ constexpr std::array<win::ControlTemplate, 10> kTextLayout{{
 constexpr std::array<int, 4> kCodeRotations{kRotation0, kCodeRotation90, kCodeRotation180,
                                             kCodeRotation270};
 constexpr std::array<win::ControlTemplate, 12> kCodeLayout{{
-    {kPrintDigits, ControlKind::CheckBox, 10, 10, 90, 10, "打印编码数字"},
+    {kPrintDigits, ControlKind::CheckBox, 10, 10, 90, 12, "打印编码数字"},
     {-1, ControlKind::Static, 10, 29, 40, 8, "编码标准"},
     {kSymbology, ControlKind::Combo, 52, 27, 120, 120, "", wxCB_READONLY},
     {-1, ControlKind::GroupBox, 10, 47, 162, 30, "旋转方向"},
-    {kRotation0, ControlKind::Radio, 18, 60, 30, 10, "0", wxRB_GROUP},
-    {kCodeRotation90, ControlKind::Radio, 54, 60, 30, 10, "90"},
-    {kCodeRotation180, ControlKind::Radio, 90, 60, 30, 10, "180"},
-    {kCodeRotation270, ControlKind::Radio, 126, 60, 30, 10, "270"},
+    {kRotation0, ControlKind::Radio, 18, 60, 30, 12, "0", wxRB_GROUP},
+    {kCodeRotation90, ControlKind::Radio, 54, 60, 30, 12, "90"},
+    {kCodeRotation180, ControlKind::Radio, 90, 60, 30, 12, "180"},
+    {kCodeRotation270, ControlKind::Radio, 126, 60, 30, 12, "270"},
     {-1, ControlKind::Static, 10, 88, 40, 8, "编码"},
     {kField, ControlKind::Combo, 52, 86, 120, 80, "", wxCB_READONLY},
     {wxID_OK, ControlKind::Button, 182, 7, 50, 14, "确定"},
@@ -135,18 +135,17 @@ CDialogSetLine::CDialogSetLine(wxWindow* parent, LineDialogModel& model)
     : wxDialog(parent, dialog_id::kSetLine, wxString::FromUTF8("线型设置")), model_(model) {
     BuildDialog(*this, 165, 48, kLineLayout);
     win::SetControlText(*this, kLineWidth, std::to_string(model.Width));
-    Bind(wxEVT_BUTTON, &CDialogSetLine::OnOk, this, wxID_OK);
 }
 
-void CDialogSetLine::OnOk(wxCommandEvent&) {
+bool CDialogSetLine::TransferDataFromWindow() {
     const auto width =
         LineDialogModel::ParseWidth(ToUtf8(Get<wxTextCtrl>(*this, kLineWidth).GetValue()));
     if (!width) {
         Refuse(*this, kLineWidthRefusal, kLineWidth);
-        return;
+        return false;
     }
     model_.Width = *width;
-    EndModal(wxID_OK);
+    return true;
 }
 
 CDialogSetStatic::CDialogSetStatic(wxWindow* parent, TextDialogModel& model)
@@ -159,20 +158,19 @@ CDialogSetStatic::CDialogSetStatic(wxWindow* parent, TextDialogModel& model)
     }
     SetRotation(*this, kTextRotations, model.Rotation);
     Get<wxCheckBox>(*this, kCentred).SetValue(model.Centred);
-    Bind(wxEVT_BUTTON, &CDialogSetStatic::OnOk, this, wxID_OK);
 }
 
-void CDialogSetStatic::OnOk(wxCommandEvent&) {
+bool CDialogSetStatic::TransferDataFromWindow() {
     const auto& text = Get<wxComboBox>(*this, kText);
     model_.Rotation = Rotation(*this, kTextRotations);
     model_.Centred = Get<wxCheckBox>(*this, kCentred).GetValue();
     model_.Confirm(text.GetSelection(), ToUtf8(text.GetValue()));
-    EndModal(wxID_OK);
+    return true;
 }
 
 CDialogSetCode::CDialogSetCode(wxWindow* parent, BarcodeDialogModel& model)
     : wxDialog(parent, dialog_id::kSetCode, wxString::FromUTF8("条形码设置")), model_(model) {
-    BuildDialog(*this, 242, 104, kCodeLayout);
+    BuildDialog(*this, 242, 116, kCodeLayout);
     Get<wxCheckBox>(*this, kPrintDigits).SetValue(model.PrintDigits);
     auto& symbology = Get<wxComboBox>(*this, kSymbology);
     for (const char* name : kBarcodeSymbologyNames) {
@@ -185,15 +183,14 @@ CDialogSetCode::CDialogSetCode(wxWindow* parent, BarcodeDialogModel& model)
         field.SetSelection(first);
     }
     SetRotation(*this, kCodeRotations, model.Rotation);
-    Bind(wxEVT_BUTTON, &CDialogSetCode::OnOk, this, wxID_OK);
 }
 
-void CDialogSetCode::OnOk(wxCommandEvent&) {
+bool CDialogSetCode::TransferDataFromWindow() {
     model_.PrintDigits = Get<wxCheckBox>(*this, kPrintDigits).GetValue();
     model_.Rotation = Rotation(*this, kCodeRotations);
     model_.Confirm(Get<wxComboBox>(*this, kSymbology).GetSelection(),
                    Get<wxComboBox>(*this, kField).GetSelection());
-    EndModal(wxID_OK);
+    return true;
 }
 
 CDialogSetLabel::CDialogSetLabel(wxWindow* parent, LabelSizeModel& model)
@@ -201,25 +198,24 @@ CDialogSetLabel::CDialogSetLabel(wxWindow* parent, LabelSizeModel& model)
     BuildDialog(*this, 192, 52, kLabelLayout);
     win::SetControlText(*this, kLabelWidth, text::FormatC("%g", model.Width));
     win::SetControlText(*this, kLabelHeight, text::FormatC("%g", model.Height));
-    Bind(wxEVT_BUTTON, &CDialogSetLabel::OnOk, this, wxID_OK);
 }
 
-void CDialogSetLabel::OnOk(wxCommandEvent&) {
+bool CDialogSetLabel::TransferDataFromWindow() {
     const auto width =
         LabelSizeModel::ParseSize(ToUtf8(Get<wxTextCtrl>(*this, kLabelWidth).GetValue()));
     if (!width) {
         Refuse(*this, kLabelSizeRefusal, kLabelWidth);
-        return;
+        return false;
     }
     const auto height =
         LabelSizeModel::ParseSize(ToUtf8(Get<wxTextCtrl>(*this, kLabelHeight).GetValue()));
     if (!height) {
         Refuse(*this, kLabelSizeRefusal, kLabelHeight);
-        return;
+        return false;
     }
     model_.Width = *width;
     model_.Height = *height;
-    EndModal(wxID_OK);
+    return true;
 }
 
 CLabelsmithAboutDialog::CLabelsmithAboutDialog(wxWindow* parent)

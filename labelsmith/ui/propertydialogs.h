@@ -21,8 +21,10 @@ class CDialogSetLine : public wxDialog {
 public:
     CDialogSetLine(wxWindow* parent, LineDialogModel& model);
 
+    // OK: reads the controls into the model; false (the dialog stays) for a refused value.
+    bool TransferDataFromWindow() override;
+
 private:
-    void OnOk(wxCommandEvent& event);
     LineDialogModel& model_;
 };
 
@@ -30,8 +32,10 @@ class CDialogSetStatic : public wxDialog {
 public:
     CDialogSetStatic(wxWindow* parent, TextDialogModel& model);
 
+    // OK: reads the controls into the model; false (the dialog stays) for a refused value.
+    bool TransferDataFromWindow() override;
+
 private:
-    void OnOk(wxCommandEvent& event);
     TextDialogModel& model_;
 };
 
@@ -39,8 +43,10 @@ class CDialogSetCode : public wxDialog {
 public:
     CDialogSetCode(wxWindow* parent, BarcodeDialogModel& model);
 
+    // OK: reads the controls into the model; false (the dialog stays) for a refused value.
+    bool TransferDataFromWindow() override;
+
 private:
-    void OnOk(wxCommandEvent& event);
     BarcodeDialogModel& model_;
 };
 
@@ -48,8 +54,10 @@ class CDialogSetLabel : public wxDialog {
 public:
     CDialogSetLabel(wxWindow* parent, LabelSizeModel& model);
 
+    // OK: reads the controls into the model; false (the dialog stays) for a refused value.
+    bool TransferDataFromWindow() override;
+
 private:
-    void OnOk(wxCommandEvent& event);
     LabelSizeModel& model_;
 };
 

@@ -1,0 +1,112 @@
+#pragma once
+// What the editor's window tests share: answering its dialogs, driving the mouse and saving
+// screenshots.
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/image.h>
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
+#include <wx/uiaction.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "labelsmith/ui/propertydialogs.h"
+#include "platform/win/controltemplate.h"
+
+inline std::string Utf8(const wxString& text) {
+    return std::string(text.ToUTF8().data());
+}
+
+// Answers a dialog after letting the test set its controls; OK only when the dialog accepts.
+template <class Dialog>
+class AnswerDialog : public wxExpectModalBase<Dialog, AnswerDialog<Dialog>> {
+public:
+    explicit AnswerDialog(std::function<void(Dialog&)> fill = {}, int answer = wxID_OK)
+        : fill_(std::move(fill)), answer_(answer) {}
+
+protected:
+    int OnInvoked(Dialog* dialog) const override {
+        if (fill_) {
+            fill_(*dialog);
+        }
+        return answer_ == wxID_OK && !dialog->TransferDataFromWindow() ? wxID_CANCEL : answer_;
+    }
+
+private:
+    std::function<void(Dialog&)> fill_;
+    int answer_;
+};
+
+inline std::function<void(CDialogSetLine&)> LineWidth(int width) {
+    return [width](CDialogSetLine& dialog) {
+        win::SetControlText(dialog, control_id::kLineWidth, std::to_string(width));
+    };
+}
+
+class ExpectMessage : public wxExpectModal<wxMessageDialog> {
+public:
+    ExpectMessage(std::string text, std::string caption, int answer = wxID_OK)
+        : wxExpectModal<wxMessageDialog>(answer),
+          text_(std::move(text)),
+          caption_(std::move(caption)) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override {
+        EXPECT_EQ(Utf8(dialog->GetMessage()), text_);
+        EXPECT_EQ(Utf8(dialog->GetTitle()), caption_);
+        return wxExpectModal<wxMessageDialog>::OnInvoked(dialog);
+    }
+
+private:
+    std::string text_;
+    std::string caption_;
+};
+
+// Lets the display and the window catch up.
+inline void Settle() {
+    for (int i = 0; i < 5; ++i) {
+        wxYield();
+        wxMilliSleep(10);
+    }
+}
+
+// A drag with the left button, in the window's client coordinates.
+inline void Drag(wxWindow& window, wxPoint from, wxPoint to) {
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(window.ClientToScreen(from));
+    Settle();
+    mouse.MouseDown();
+    Settle();
+    mouse.MouseMove(window.ClientToScreen((from + to) / 2));
+    Settle();
+    mouse.MouseMove(window.ClientToScreen(to));
+    Settle();
+    mouse.MouseUp();
+    Settle();
+}
+
+// Saves what the screen shows of the window, for a person to look at, when KP_SCREENSHOT_DIR
+// names a folder.
+inline void SaveScreenshot(wxWindow& window, const std::string& name) {
+    const char* folder = std::getenv("KP_SCREENSHOT_DIR");
+    if (folder == nullptr || *folder == '\0') {
+        return;
+    }
+    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) {
+        wxImage::AddHandler(new wxPNGHandler);
+    }
+    Settle();
+    const wxRect rect = window.GetScreenRect();
+    wxBitmap shot(rect.width, rect.height, 24);
+    wxMemoryDC memory(shot);
+    wxScreenDC screen;
+    memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+    memory.SelectObject(wxNullBitmap);
+    shot.SaveFile(wxString::FromUTF8((std::filesystem::path(folder) / (name + ".png")).string()),
+                  wxBITMAP_TYPE_PNG);
+}
