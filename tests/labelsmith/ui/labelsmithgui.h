@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/image.h>
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
 #include <wx/uiaction.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -97,16 +97,18 @@ inline void SaveScreenshot(wxWindow& window, const std::string& name) {
     if (folder == nullptr || *folder == '\0') {
         return;
     }
-    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) {
-        wxImage::AddHandler(new wxPNGHandler);
+    window.Refresh();
+    window.Update();
+    for (int i = 0; i < 4; ++i) {
+        Settle();
+        wxMilliSleep(50);
     }
-    Settle();
     const wxRect rect = window.GetScreenRect();
-    wxBitmap shot(rect.width, rect.height, 24);
-    wxMemoryDC memory(shot);
-    wxScreenDC screen;
-    memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-    memory.SelectObject(wxNullBitmap);
-    shot.SaveFile(wxString::FromUTF8((std::filesystem::path(folder) / (name + ".png")).string()),
-                  wxBITMAP_TYPE_PNG);
+    const auto file = std::filesystem::path(folder) / (name + ".png");
+    const std::string crop = std::to_string(rect.width) + "x" + std::to_string(rect.height) + "+" +
+                             std::to_string(rect.x) + "+" + std::to_string(rect.y);
+    EXPECT_EQ(
+        std::system(("xwd -root -silent | convert xwd:- -crop " + crop + " '" + file.string() + "'")
+                        .c_str()),
+        0);
 }
