@@ -39,7 +39,7 @@ TEST(PropertyDialogs, TheLineDialogTakesOnlyOneToTwenty) {
     for (const char* refused : {"0", "21", "x"}) {
         Get<wxTextCtrl>(dialog, kLineWidth).ChangeValue(wxString::FromUTF8(refused));
         wxTEST_DIALOG(EXPECT_FALSE(dialog.TransferDataFromWindow()),
-                      ExpectMessage(kLineWidthRefusal, "Labelsmith"));
+                      ExpectMessageBox(wxID_OK, kLineWidthRefusal, "Labelsmith"));
     }
     EXPECT_EQ(model.Width, 4);
     Get<wxTextCtrl>(dialog, kLineWidth).ChangeValue(wxASCII_STR("20"));
@@ -108,7 +108,7 @@ TEST(PropertyDialogs, TheLabelDialogTakesSizesUpToAMetre) {
     for (const char* refused : {"0", "-5", "1001", "abc"}) {
         Get<wxTextCtrl>(dialog, kLabelHeight).ChangeValue(wxString::FromUTF8(refused));
         wxTEST_DIALOG(EXPECT_FALSE(dialog.TransferDataFromWindow()),
-                      ExpectMessage(kLabelSizeRefusal, "Labelsmith"));
+                      ExpectMessageBox(wxID_OK, kLabelSizeRefusal, "Labelsmith"));
     }
     Get<wxTextCtrl>(dialog, kLabelHeight).ChangeValue(wxASCII_STR("1000"));
     EXPECT_TRUE(dialog.TransferDataFromWindow());

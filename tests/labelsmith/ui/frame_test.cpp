@@ -79,7 +79,7 @@ TEST_F(LabelsmithFrameTest, TheDrawingToolsBarTogglesWithItsCheck) {
 TEST_F(LabelsmithFrameTest, ClosingAModifiedLayoutAsksOnce) {
     AddRectangle();
     wxTEST_DIALOG(frame->Close(),
-                  ExpectMessage("\n文件已改变，是否保存？    \n\n", "提示", wxID_NO));
+                  ExpectMessageBox(wxID_NO, "\n文件已改变，是否保存？    \n\n", "提示"));
     closed = true;
 }
 
@@ -87,14 +87,14 @@ TEST_F(LabelsmithFrameTest, AFailedSaveOnClosingKeepsTheWindow) {
     AddRectangle();
     const auto unwritable = folder.Path() / "missing" / "x.ini";
     wxTEST_DIALOG(frame->Close(),
-                  ExpectMessage("\n文件已改变，是否保存？    \n\n", "提示", wxID_YES),
+                  ExpectMessageBox(wxID_YES, "\n文件已改变，是否保存？    \n\n", "提示"),
                   wxExpectModal<wxFileDialog>(wxString::FromUTF8(unwritable.string())),
-                  ExpectMessage("\n文件保存失败！             \n\n", "错误"));
+                  ExpectMessageBox(wxID_OK, "\n文件保存失败！             \n\n", "错误"));
     EXPECT_TRUE(frame->IsShown());
     EXPECT_TRUE(Editor().CanSave());
     // Cancelling the file choice closes all the same.
     wxTEST_DIALOG(frame->Close(),
-                  ExpectMessage("\n文件已改变，是否保存？    \n\n", "提示", wxID_YES),
+                  ExpectMessageBox(wxID_YES, "\n文件已改变，是否保存？    \n\n", "提示"),
                   wxExpectModal<wxFileDialog>(wxString(), wxID_CANCEL));
     closed = true;
 }

@@ -6,7 +6,6 @@
 #include <wx/app.h>
 #include <wx/dcmemory.h>
 #include <wx/image.h>
-#include <wx/msgdlg.h>
 #include <wx/testing.h>
 #include <wx/uiaction.h>
 
@@ -17,10 +16,7 @@
 
 #include "labelsmith/ui/propertydialogs.h"
 #include "platform/win/controltemplate.h"
-
-inline std::string Utf8(const wxString& text) {
-    return std::string(text.ToUTF8().data());
-}
+#include "tests/kerfpilot/shell/ui/expectmessagebox.h"
 
 // Answers a dialog after letting the test set its controls; OK only when the dialog accepts.
 template <class Dialog>
@@ -47,25 +43,6 @@ inline std::function<void(CDialogSetLine&)> LineWidth(int width) {
         win::SetControlText(dialog, control_id::kLineWidth, std::to_string(width));
     };
 }
-
-class ExpectMessage : public wxExpectModal<wxMessageDialog> {
-public:
-    ExpectMessage(std::string text, std::string caption, int answer = wxID_OK)
-        : wxExpectModal<wxMessageDialog>(answer),
-          text_(std::move(text)),
-          caption_(std::move(caption)) {}
-
-protected:
-    int OnInvoked(wxMessageDialog* dialog) const override {
-        EXPECT_EQ(Utf8(dialog->GetMessage()), text_);
-        EXPECT_EQ(Utf8(dialog->GetTitle()), caption_);
-        return wxExpectModal<wxMessageDialog>::OnInvoked(dialog);
-    }
-
-private:
-    std::string text_;
-    std::string caption_;
-};
 
 // Lets the display and the window catch up.
 inline void Settle() {

@@ -223,8 +223,8 @@ TEST_F(LabelsmithViewTest, WithoutAnyPrinterNothingPrintsAndTheUserIsTold) {
     unsetenv("PRINTER");
     unsetenv("CUPS_SERVER");
     setenv("CUPS_SERVER", "/nonexistent/socket", 1);
-    wxTEST_DIALOG(Command(kPrintDirect),
-                  ExpectMessage(editor_text::kNoPrinter, editor_text::kApplicationTitle));
+    wxTEST_DIALOG(Command(kPrintDirect), ExpectMessageBox(wxID_OK, editor_text::kNoPrinter,
+                                                          editor_text::kApplicationTitle));
     unsetenv("CUPS_SERVER");
 }
 
