@@ -7,7 +7,8 @@
 
 class CLabelsmithDoc {
 public:
-    static constexpr const char* kNewTitle = "Labelsmith";
+    // The template names no document, so a new one is untitled.
+    static constexpr const char* kNewTitle = "无标题";
     static constexpr const char* kWindowTitle = "标签格式编辑软件";
 
     const std::string& Title() const { return title_; }

@@ -173,6 +173,7 @@ CMainFrame::CMainFrame(const wxSize& size)
     Bind(wxEVT_ACTIVATE, &CMainFrame::OnActivate, this);
     Bind(wxEVT_DROP_FILES, &CMainFrame::OnDropFiles, this);
     DragAcceptFiles(true);
+    view_->SetFocus();
 }
 
 CMainFrame::~CMainFrame() {

@@ -51,7 +51,7 @@ protected:
 };
 
 TEST_F(LabelsmithFrameTest, ADocumentFileOnlyTitlesTheWindow) {
-    EXPECT_EQ(Utf8(frame->GetTitle()), "Labelsmith - 标签格式编辑软件");
+    EXPECT_EQ(Utf8(frame->GetTitle()), "无标题 - 标签格式编辑软件");
     EXPECT_FALSE(MenuItem(kRecentFile).IsEnabled()) << "an empty recent-file list is grayed";
     frame->OpenDocumentFile(folder.Path() / "part.fmt");
     EXPECT_EQ(Utf8(frame->GetTitle()), "part.fmt - 标签格式编辑软件");

@@ -1,4 +1,5 @@
 #include <wx/filedlg.h>
+#include <wx/print.h>
 #include <wx/textctrl.h>
 
 #include <cmath>
@@ -6,7 +7,9 @@
 
 #include "kerfpilot/base/appfolder.h"
 #include "labelsmith/labelformatfile.h"
+#include "labelsmith/postekprinting.h"
 #include "labelsmith/ui/labeldrawing.h"
+#include "labelsmith/ui/labelprinting.h"
 #include "labelsmith/ui/labelsmithview.h"
 #include "labelsmith/ui/mainframe.h"
 #include "tests/kerfpilot/controls/ui/pixels.h"
@@ -204,9 +207,13 @@ TEST_F(LabelsmithViewTest, APostekPrinterPrintsDirectlyWithoutAPreview) {
     View().Editor().Fields().SetLines("a", "1");
     Command(kRectangle);
     wxTEST_DIALOG(Drag(View(), {200, 150}, {500, 400}), AnswerDialog<CDialogSetLine>());
-    for (const int command : {kPrintPreview, kPrintDirect}) {
+    for (const int command : {kPrint, kPrintPreview, kPrintDirect}) {
         std::filesystem::remove_all(out);
-        Command(command);
+        if (command == kPrint) {
+            wxTEST_DIALOG(Command(command), AnswerDialog<wxDialog>());
+        } else {
+            Command(command);
+        }
         const auto trace = TraceLines(out);
         ASSERT_GE(trace.size(), 3u) << command;
         EXPECT_EQ(trace[0], "OpenPort(\"POSTEK G-3106\") = 0");
@@ -218,14 +225,31 @@ TEST_F(LabelsmithViewTest, APostekPrinterPrintsDirectlyWithoutAPreview) {
     }
 }
 
+TEST_F(LabelsmithViewTest, AnotherPrinterOpensThePreview) {
+    const PrinterVariable office("Office");
+    Command(kRectangle);
+    wxTEST_DIALOG(Drag(View(), {200, 150}, {500, 400}), AnswerDialog<CDialogSetLine>());
+    Command(kPrintPreview);
+    wxPreviewFrame* preview = nullptr;
+    for (wxWindow* window : wxTopLevelWindows) {
+        preview = preview ? preview : dynamic_cast<wxPreviewFrame*>(window);
+    }
+    ASSERT_NE(preview, nullptr);
+    SaveScreenshot(*preview, "preview");
+    preview->Destroy();
+}
+
 TEST_F(LabelsmithViewTest, WithoutAnyPrinterNothingPrintsAndTheUserIsTold) {
-    const PrinterVariable none("");
     unsetenv("PRINTER");
-    unsetenv("CUPS_SERVER");
-    setenv("CUPS_SERVER", "/nonexistent/socket", 1);
+    setenv("CUPS_SERVER", "/nonexistent/socket", 1);  // no server, so no default printer
     wxTEST_DIALOG(Command(kPrintDirect), ExpectMessageBox(wxID_OK, editor_text::kNoPrinter,
                                                           editor_text::kApplicationTitle));
     unsetenv("CUPS_SERVER");
+    // The program folder of the test holds no printer library.
+    const PrinterVariable postek("POSTEK G-3106");
+    wxTEST_DIALOG(Command(kPrintDirect),
+                  ExpectMessageBox(wxID_OK, *PrintFailureText(PostekJobResult::NoLibrary),
+                                   editor_text::kApplicationTitle));
 }
 
 }  // namespace
