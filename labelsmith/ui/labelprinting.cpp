@@ -42,6 +42,14 @@ bool LabelPrintout::OnPrintPage(int) {
     int dpx = 0;
     int dpy = 0;
     GetPPIPrinter(&dpx, &dpy);
+    // One unit a printer dot, in the preview's picture of the page as on the printer.
+    int pageWidth = 0;
+    int pageHeight = 0;
+    GetPageSizePixels(&pageWidth, &pageHeight);
+    const wxSize device = dc->GetSize();
+    if (pageWidth > 0 && pageHeight > 0) {
+        dc->SetUserScale(double(device.x) / pageWidth, double(device.y) / pageHeight);
+    }
     return DrawPrinter(*dc, layout_, values_, dpx, dpy);
 }
 
