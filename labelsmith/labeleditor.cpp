@@ -28,6 +28,22 @@ std::int32_t TextFormat(bool centred) {
     return kTextSingleLine | (centred ? kTextCentred : 0);
 }
 
+// What the text and barcode dialogs set on an item, new or edited.
+void ApplyText(CLabelItem& item, const TextDialogModel& text) {
+    item.FieldIndex = text.Selection;
+    item.Text = item.Kind == ItemKind::StaticText ? text.Text : kDynamicTextText;
+    item.Rotation = text.Rotation;
+    item.TextFormat = TextFormat(text.Centred);
+}
+
+void ApplyBarcode(CLabelItem& item, const BarcodeDialogModel& barcode) {
+    item.FieldIndex = barcode.FieldIndex;
+    item.Text = kNewBarcodeText;
+    item.Rotation = barcode.Rotation;
+    item.Symbology = barcode.Symbology;
+    item.DigitsFlag = barcode.PrintDigits ? kBarcodeDigitsShown : kBarcodeDigitsHidden;
+}
+
 // The grip drag as AdjustRect's (left, top, right, bottom) changes.
 struct EdgeChange {
     int Left = 0;
@@ -234,20 +250,13 @@ void LabelEditor::FinishDrawing(LabelPoint release) {
         text.NamesLine = fields_.NamesLine;
         confirmed = host_.EditText(text);
         item.Normalize();
-        item.FieldIndex = text.Selection;
-        item.Text = tool_ == tool::kStaticText ? text.Text : kDynamicTextText;
-        item.Rotation = text.Rotation;
-        item.TextFormat = TextFormat(text.Centred);
+        ApplyText(item, text);
     } else {
         BarcodeDialogModel barcode;
         barcode.NamesLine = fields_.NamesLine;
         confirmed = host_.EditBarcode(barcode);
         item.Normalize();
-        item.FieldIndex = barcode.FieldIndex;
-        item.Text = kNewBarcodeText;
-        item.Rotation = barcode.Rotation;
-        item.Symbology = barcode.Symbology;
-        item.DigitsFlag = barcode.PrintDigits ? kBarcodeDigitsShown : kBarcodeDigitsHidden;
+        ApplyBarcode(item, barcode);
     }
     if (!confirmed) {
         tool_ = tool::kNone;
@@ -263,71 +272,66 @@ void LabelEditor::DoubleClick() {
 
 void LabelEditor::EditProperties() {
     CLabelItem* current = layout_.GetCurItem();
-    if (current == nullptr) {
+    if (current == nullptr || current->Kind == ItemKind::Unset) {
         return;
     }
-    CLabelItem& item = *current;
     bool confirmed = false;
-    switch (item.Kind) {
-        case ItemKind::HorizontalLine:
-        case ItemKind::VerticalLine:
-        case ItemKind::Rectangle: {
-            const bool horizontal = item.Kind == ItemKind::HorizontalLine;
-            LineDialogModel line;
-            line.Width = item.Kind == ItemKind::Rectangle ? item.BorderWidth
-                         : horizontal                     ? item.Rect.Height()
-                                                          : item.Rect.Width();
-            confirmed = host_.EditLine(line);
-            if (confirmed && item.Kind == ItemKind::Rectangle) {
-                item.BorderWidth = line.Width;
-            } else if (confirmed && horizontal) {
-                item.AdjustRect(0, 0, 0, item.Rect.Height() - line.Width);
-            } else if (confirmed) {
-                item.AdjustRect(0, 0, item.Rect.Width() - line.Width, 0);
-            }
-            if (item.Kind == ItemKind::Rectangle) {
-                dragging_ = false;
-            }
-            host_.Invalidate();
-            break;
-        }
-        case ItemKind::StaticText:
-        case ItemKind::DynamicText: {
-            TextDialogModel text;
-            text.NamesLine = fields_.NamesLine;
-            text.Rotation = item.Rotation;
-            text.Centred = (item.TextFormat & kTextCentred) != 0;
-            confirmed = host_.EditText(text);
-            if (confirmed) {
-                item.FieldIndex = text.Selection;
-                item.Text = item.Kind == ItemKind::StaticText ? text.Text : kDynamicTextText;
-                item.Rotation = text.Rotation;
-                item.TextFormat = TextFormat(text.Centred);
-            }
-            break;
-        }
-        case ItemKind::Barcode: {
-            BarcodeDialogModel barcode;
-            barcode.NamesLine = fields_.NamesLine;
-            barcode.Rotation = item.Rotation;
-            barcode.PrintDigits = item.DigitsFlag == kBarcodeDigitsShown;
-            confirmed = host_.EditBarcode(barcode);
-            if (confirmed) {
-                item.FieldIndex = barcode.FieldIndex;
-                item.Text = kNewBarcodeText;
-                item.Rotation = barcode.Rotation;
-                item.Symbology = barcode.Symbology;
-                item.DigitsFlag = barcode.PrintDigits ? kBarcodeDigitsShown : kBarcodeDigitsHidden;
-            }
-            break;
-        }
-        case ItemKind::Unset:
-            return;
+    if (current->IsLine() || current->Kind == ItemKind::Rectangle) {
+        confirmed = EditLineProperties(*current);
+        host_.Invalidate();  // lines and rectangles repaint whatever the answer
+    } else if (current->Kind == ItemKind::Barcode) {
+        confirmed = EditBarcodeProperties(*current);
+    } else {
+        confirmed = EditTextProperties(*current);
     }
     if (confirmed) {
         layout_.Modified = true;
         host_.Invalidate();
     }
+}
+
+bool LabelEditor::EditLineProperties(CLabelItem& item) {
+    const bool horizontal = item.Kind == ItemKind::HorizontalLine;
+    LineDialogModel line;
+    line.Width = item.Kind == ItemKind::Rectangle ? item.BorderWidth
+                 : horizontal                     ? item.Rect.Height()
+                                                  : item.Rect.Width();
+    const bool confirmed = host_.EditLine(line);
+    if (item.Kind == ItemKind::Rectangle) {
+        dragging_ = false;
+        if (confirmed) {
+            item.BorderWidth = line.Width;
+        }
+    } else if (confirmed && horizontal) {
+        item.AdjustRect(0, 0, 0, item.Rect.Height() - line.Width);
+    } else if (confirmed) {
+        item.AdjustRect(0, 0, item.Rect.Width() - line.Width, 0);
+    }
+    return confirmed;
+}
+
+bool LabelEditor::EditTextProperties(CLabelItem& item) {
+    TextDialogModel text;
+    text.NamesLine = fields_.NamesLine;
+    text.Rotation = item.Rotation;
+    text.Centred = (item.TextFormat & kTextCentred) != 0;
+    const bool confirmed = host_.EditText(text);
+    if (confirmed) {
+        ApplyText(item, text);
+    }
+    return confirmed;
+}
+
+bool LabelEditor::EditBarcodeProperties(CLabelItem& item) {
+    BarcodeDialogModel barcode;
+    barcode.NamesLine = fields_.NamesLine;
+    barcode.Rotation = item.Rotation;
+    barcode.PrintDigits = item.DigitsFlag == kBarcodeDigitsShown;
+    const bool confirmed = host_.EditBarcode(barcode);
+    if (confirmed) {
+        ApplyBarcode(item, barcode);
+    }
+    return confirmed;
 }
 
 void LabelEditor::KeyDown(EditorKey key, bool ctrl, bool firstPress) {

@@ -139,6 +139,9 @@ private:
     void ChangeItems();
     void AddNewItem(const CLabelItem& item);
     void EditProperties();
+    bool EditLineProperties(CLabelItem& item);
+    bool EditTextProperties(CLabelItem& item);
+    bool EditBarcodeProperties(CLabelItem& item);
     void ResizeCurrent(int dx, int dy);
     void FinishDrawing(LabelPoint release);
     void OpenSampleData(const std::filesystem::path& file);
