@@ -284,17 +284,34 @@ int COPCClient::WriteHold(int writerTag, int byte, int bit, bool pressed) {
     return written;
 }
 
-// Runs inside a data change, under the image lock; the update notice that follows shows the
-// cleared bits.
-void COPCClient::RetryPendingReleases() {
+void COPCClient::RetryHoldReleases() {
+    if (!Connected || !target_.Image || pendingReleases_.Empty()) {
+        return;
+    }
+    bool released = false;
+    {
+        std::lock_guard lock(ImageLock);
+        released = RetryPendingReleases();
+    }
+    if (released) {
+        Notify(plc_message::kPlcUpdate, kAnyWriter, plc_message::kUpdateDone);
+    }
+}
+
+// Under the image lock; whether a release got through. In a data change the update notice that
+// follows shows the cleared bits.
+bool COPCClient::RetryPendingReleases() {
+    bool released = false;
     for (const PlcMarker& marker : pendingReleases_.Take()) {
         if (WriteM(marker.Byte, marker.Bit, 0)) {
             std::uint8_t& bits = target_.Image->MB[marker.Byte];
             bits = static_cast<std::uint8_t>(bits & ~(1u << marker.Bit));
+            released = true;
         } else {
             pendingReleases_.Add(marker.Byte, marker.Bit);
         }
     }
+    return released;
 }
 
 int COPCClient::WriteWord(int, int area, int address, int value) {

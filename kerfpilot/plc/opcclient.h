@@ -64,6 +64,9 @@ public:
     // release never leaves a motion or recovery marker set; a new press drops it.
     int WriteHold(int writerTag, int byte, int bit, bool pressed);
     const PendingReleases& PendingHoldReleases() const { return pendingReleases_; }
+    // The pending releases written again now, for a PLC whose values rest and so sends no data
+    // change; the screens hear of it when one got through.
+    void RetryHoldReleases();
     int ReadAll();
 
     // The group download: the next group on the PLC's request (the image lock held), the
@@ -101,7 +104,7 @@ private:
     void OnDataChange(std::span<const opc::OPCHANDLE> handles, std::span<const opc::Variant> values,
                       std::span<const std::uint16_t> qualities,
                       std::span<const opc::HRESULT> errors);
-    void RetryPendingReleases();
+    bool RetryPendingReleases();
     void OnReadComplete(std::span<const opc::OPCHANDLE> handles,
                         std::span<const opc::Variant> values, std::span<const opc::HRESULT> errors);
 

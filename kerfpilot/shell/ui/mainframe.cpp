@@ -268,6 +268,8 @@ void CMainFrame::OnClockTimer(wxTimerEvent&) {
         clock_.Stop();
         return;
     }
+    // A hold release the PLC missed must not wait for the PLC's next change.
+    document_->Plc.RetryHoldReleases();
     win::PostMessage(active_, station::kClockTick);
 }
 

@@ -83,6 +83,23 @@ TEST_F(PlcLinkFaults, ReleaseIsRetriedAtEachUpdateUntilTaken) {
     EXPECT_TRUE(link.Client.PendingHoldReleases().Empty());
 }
 
+TEST_F(PlcLinkFaults, ReleaseIsRetriedWithoutADataChangeWhenAsked) {
+    ASSERT_EQ(link.Client.WriteHold(0x90, 6, 5, true), 1);
+    link.Plc->Pump();  // the press reported back
+    link.Plc->FailWrites(1);
+    EXPECT_EQ(link.Client.WriteHold(0x90, 6, 5, false), 0);
+    link.Frame.Messages.clear();
+    link.Plc->Pump();  // the PLC rests: no data change
+    EXPECT_TRUE(link.Frame.Messages.empty());
+
+    link.Client.RetryHoldReleases();
+    EXPECT_FALSE(link.Plc->Marker(6, 5));
+    EXPECT_EQ(link.Image.MB[6], 0);
+    EXPECT_EQ(link.Frame.Messages, std::vector<SentMessage>{kUpdateDone});
+    link.Client.RetryHoldReleases();  // nothing pending: nothing sent
+    EXPECT_EQ(link.Frame.Messages.size(), 1u);
+}
+
 TEST_F(PlcLinkFaults, NewPressDropsThePendingRelease) {
     link.Plc->FailWrites(1);
     EXPECT_EQ(link.Client.WriteHold(0x80, 6, 5, false), 0);

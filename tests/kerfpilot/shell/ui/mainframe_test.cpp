@@ -453,6 +453,17 @@ TEST_F(SitePlcLink, OneStartsTheLinkAndSendsTheParameterList) {
     EXPECT_FLOAT_EQ(document.Image.VD[110], 1.5f);
 }
 
+TEST_F(SitePlcLink, ClockWritesAMissedHoldReleaseAgain) {
+    folder.WriteFile("ini/plclink.txt", "1\r\n");
+    Start();
+    ASSERT_EQ(document.Plc.WriteHold(0x90, 2, 1, true), 1);
+    plc->FailWrites(1);
+    EXPECT_EQ(document.Plc.WriteHold(0x90, 2, 1, false), 0);
+    EXPECT_TRUE(plc->Marker(2, 1));
+    frame->ClockTimer().Notify();
+    EXPECT_FALSE(plc->Marker(2, 1));
+}
+
 TEST_F(MainFrame, FailedPlcLinkIsLoggedAndTheStationRunsOn) {
     folder.WriteFile("ini/plclink.txt", "1\r\n");  // no OPC server stands by
     Start();
