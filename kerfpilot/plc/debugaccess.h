@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string_view>
+#include <utility>
 
 inline constexpr const char* kDebugPasswordPrompt = "请输入调试密码：";
 inline constexpr const char* kDebugPasswordCaption = "机床调试";

@@ -1,11 +1,11 @@
 #include "platform/opc/simulateds7200.h"
 
-#include "platform/opc/simulatedsaw.h"
-
 #include <algorithm>
 #include <bit>
 #include <charconv>
 #include <optional>
+
+#include "platform/opc/simulatedsaw.h"
 
 namespace opc {
 
