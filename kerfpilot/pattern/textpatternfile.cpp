@@ -29,28 +29,6 @@ constexpr int kBoardFieldsWithoutCode = 13;
 constexpr int kCutFields = 4;
 constexpr int kLayerFields = 3;
 
-// The lines of a text, each without its line end (LF, or CR LF); the last line needs none.
-class LineReader {
-public:
-    explicit LineReader(std::string_view text) : rest_(text) {}
-
-    std::optional<std::string_view> Next() {
-        if (rest_.empty()) {
-            return std::nullopt;
-        }
-        const auto end = rest_.find('\n');
-        std::string_view line = rest_.substr(0, end);
-        rest_.remove_prefix(end == std::string_view::npos ? rest_.size() : end + 1);
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
-        return line;
-    }
-
-private:
-    std::string_view rest_;
-};
-
 // Reads comma-separated fields in the manner of sscanf: each field but the first follows a ',',
 // blanks before a field are skipped, and the first field that does not convert ends the record.
 class FieldScanner {
@@ -140,7 +118,7 @@ private:
 };
 
 std::optional<std::string_view> FindOverlongLine(std::string_view bytes) {
-    LineReader lines(bytes);
+    text::LineReader lines(bytes);
     while (const auto line = lines.Next()) {
         if (line->size() > kMaxTextPatternLine) {
             return line;
@@ -185,7 +163,7 @@ std::string CheckBoardLinks(const PatternBoard& board, int index) {
 }
 
 // Up to CutCount cut records; a short one ends them and is lost with its line.
-void ParseCuts(LineReader& lines, PatternBoard& board) {
+void ParseCuts(text::LineReader& lines, PatternBoard& board) {
     for (int i = 0; i < board.CutCount; ++i) {
         const auto line = lines.Next();
         if (!line) {
@@ -203,7 +181,7 @@ void ParseCuts(LineReader& lines, PatternBoard& board) {
 }
 
 // False when the file is refused; the boards read so far are kept otherwise.
-bool ParseBoards(LineReader& lines, std::int32_t stated, PatternFileContent& pattern,
+bool ParseBoards(text::LineReader& lines, std::int32_t stated, PatternFileContent& pattern,
                  std::string& error) {
     for (std::int32_t i = 0; i < stated; ++i) {
         if (!lines.Next()) {
@@ -228,7 +206,7 @@ bool ParseBoards(LineReader& lines, std::int32_t stated, PatternFileContent& pat
     return true;
 }
 
-void ParseLayers(LineReader& lines, std::int32_t stated, PatternFileContent& pattern) {
+void ParseLayers(text::LineReader& lines, std::int32_t stated, PatternFileContent& pattern) {
     for (std::int32_t i = 0; i < stated; ++i) {
         if (!lines.Next()) {
             return;
@@ -278,7 +256,7 @@ bool ParseTextPattern(std::string_view bytes, PatternFileContent& pattern, std::
         return false;
     }
     const std::string utf8 = text::CodePageToUtf8(bytes);
-    LineReader lines(utf8);
+    text::LineReader lines(utf8);
     const auto comment = lines.Next();
     const auto header = comment ? lines.Next() : std::nullopt;
     std::int32_t boardCount = 0;

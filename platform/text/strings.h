@@ -2,6 +2,7 @@
 // Small string helpers shared by the text-file readers.
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -44,5 +45,29 @@ inline bool LessWithoutCase(std::string_view a, std::string_view b) {
     }
     return a < b;
 }
+
+// The lines of a text in turn, each without its line end (LF, or CR LF); the last line needs
+// none.
+class LineReader {
+public:
+    explicit LineReader(std::string_view text) : rest_(text) {}
+
+    // Nullopt after the last line.
+    std::optional<std::string_view> Next() {
+        if (rest_.empty()) {
+            return std::nullopt;
+        }
+        const auto end = rest_.find('\n');
+        std::string_view line = rest_.substr(0, end);
+        rest_.remove_prefix(end == std::string_view::npos ? rest_.size() : end + 1);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        return line;
+    }
+
+private:
+    std::string_view rest_;
+};
 
 }  // namespace text
