@@ -8,8 +8,10 @@
 #include "kerfpilot/base/eventlog.h"
 #include "kerfpilot/base/settingsfiles.h"
 #include "kerfpilot/base/startuptexts.h"
+#include "kerfpilot/cutting/cuttingcsv.h"
 #include "kerfpilot/cutting/cuttinggroups.h"
 #include "kerfpilot/pattern/patternfile.h"
+#include "kerfpilot/pattern/textpatternfile.h"
 #include "kerfpilot/plc/systemparameters.h"
 #include "platform/text/strings.h"
 
@@ -23,6 +25,22 @@ std::vector<std::string> ReadTextList(const std::filesystem::path& path) {
 // paths themselves keep their case.
 std::string ComparablePath(const std::filesystem::path& path) {
     return text::UpperAscii(text::Trim(path.lexically_normal().string()));
+}
+
+// The names of the data fields that the template's texts and barcodes fill.
+std::vector<std::string> LabelDataFields(const LabelTemplateHolder& label) {
+    std::vector<std::string> fields;
+    if (!label.Loaded) {
+        return fields;
+    }
+    const auto& names = label.FieldNames();
+    for (const CLabelItem& item : label.Template.Items) {
+        const bool filled = item.Kind == ItemKind::DynamicText || item.Kind == ItemKind::Barcode;
+        if (filled && item.FieldIndex >= 0 && item.FieldIndex < std::ssize(names)) {
+            fields.push_back(names[item.FieldIndex]);
+        }
+    }
+    return fields;
 }
 
 }  // namespace
@@ -94,6 +112,22 @@ int CKerfpilotDoc::ListRemainingPatterns() {
     RemainingPatterns.erase(RemainingPatterns.begin(),
                             open == RemainingPatterns.end() ? open : open + 1);
     return static_cast<int>(RemainingPatterns.size());
+}
+
+int CKerfpilotDoc::ImportTextPattern(const std::filesystem::path& textPath,
+                                     const std::filesystem::path& patternPath, std::string* error) {
+    return ImportTextPatternFile(textPath, patternPath, defaults_, error);
+}
+
+int CKerfpilotDoc::WriteTextPattern(const std::filesystem::path& patternPath,
+                                    const std::filesystem::path& textPath) {
+    return WriteTextPatternFile(patternPath, textPath, LabelDataFields(LabelTemplate));
+}
+
+int CKerfpilotDoc::ExportCuttingCsv(const std::filesystem::path& patternPath,
+                                    const std::filesystem::path& csvPath) {
+    return ExportCuttingCsvFile(patternPath, csvPath, FirstOutFirstCut != 0,
+                                AppFolder / "UI_Language" / "csv_template.txt");
 }
 
 int CKerfpilotDoc::BuildCuttingJob(int remnantFirst) {
