@@ -1,7 +1,6 @@
 #include "kerfpilot/pattern/patternfile.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -145,14 +144,13 @@ bool HasPatternExtension(const std::filesystem::path& path) {
 }
 
 std::optional<PatternCounts> ReadPatternCounts(const std::filesystem::path& path) {
-    // O_NONBLOCK: a FIFO under a pattern's name must not stall a listing.
+    // O_NONBLOCK: a FIFO under a pattern's name must not stall a listing; reading it, or a
+    // folder, fails.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return std::nullopt;
-    struct stat status {};
     std::string header;
-    const bool read = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-                      files::ReadAt(fd, 0, kPatternCountsEnd, header);
+    const bool read = files::ReadAt(fd, 0, kPatternCountsEnd, header);
     ::close(fd);
     if (!read || text::Uint32At(header, 0) != static_cast<std::uint32_t>(kPatternFileMagic))
         return std::nullopt;
