@@ -1,6 +1,5 @@
 #include "kerfpilot/pattern/textpatternfile.h"
 
-#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -35,22 +34,27 @@ class FieldScanner {
 public:
     explicit FieldScanner(std::string_view line) : rest_(line) {}
 
-    FieldScanner& Int(std::int32_t& value) {
-        Number(value);
-        return *this;
-    }
-    FieldScanner& Double(double& value) {
-        Number(value);
-        return *this;
-    }
-    FieldScanner& Float(float& value) {
-        double wide = 0.0;
-        if (Number(wide) && std::fabs(wide) > FLT_MAX) {
-            --count_;
-            stopped_ = true;
-        } else {
-            value = static_cast<float>(wide);
+    // An integer or floating-point field; one out of its type's range, or not finite, does not
+    // convert.
+    template <class T>
+    FieldScanner& Number(T& value) {
+        if (!StartField()) {
+            return *this;
         }
+        std::string_view digits = rest_;
+        if (digits.size() > 1 && digits[0] == '+' && digits[1] != '-' && digits[1] != '+') {
+            digits.remove_prefix(1);
+        }
+        T parsed{};
+        const auto [end, status] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), parsed);
+        if (status != std::errc() || !std::isfinite(static_cast<double>(parsed))) {
+            stopped_ = true;
+            return *this;
+        }
+        value = parsed;
+        rest_.remove_prefix(static_cast<std::size_t>(end - rest_.data()));
+        ++count_;
         return *this;
     }
     // A word: everything up to the next blank.
@@ -89,29 +93,6 @@ private:
         return true;
     }
 
-    // A value out of its type's range, or not finite, does not convert.
-    template <class T>
-    bool Number(T& value) {
-        if (!StartField()) {
-            return false;
-        }
-        std::string_view digits = rest_;
-        if (digits.size() > 1 && digits[0] == '+' && digits[1] != '-' && digits[1] != '+') {
-            digits.remove_prefix(1);
-        }
-        T parsed{};
-        const auto [end, status] =
-            std::from_chars(digits.data(), digits.data() + digits.size(), parsed);
-        if (status != std::errc() || !std::isfinite(static_cast<double>(parsed))) {
-            stopped_ = true;
-            return false;
-        }
-        value = parsed;
-        rest_.remove_prefix(static_cast<std::size_t>(end - rest_.data()));
-        ++count_;
-        return true;
-    }
-
     std::string_view rest_;
     int count_ = 0;
     bool stopped_ = false;
@@ -132,19 +113,19 @@ bool ParseBoard(std::string_view line, PatternBoard& board) {
     std::int32_t index = 0;
     board.Code.clear();
     FieldScanner fields(line);
-    fields.Int(index)
-        .Int(board.ChildCount)
-        .Int(board.CombineKind)
-        .Double(board.Length)
-        .Double(board.UsableLength)
-        .Int(board.CutCount)
-        .Double(board.LengthTrim)
-        .Int(board.Parent)
-        .Double(board.X)
-        .Double(board.Y)
-        .Double(board.Width)
-        .Double(board.UsableWidth)
-        .Double(board.WidthTrim)
+    fields.Number(index)
+        .Number(board.ChildCount)
+        .Number(board.CombineKind)
+        .Number(board.Length)
+        .Number(board.UsableLength)
+        .Number(board.CutCount)
+        .Number(board.LengthTrim)
+        .Number(board.Parent)
+        .Number(board.X)
+        .Number(board.Y)
+        .Number(board.Width)
+        .Number(board.UsableWidth)
+        .Number(board.WidthTrim)
         .Word(board.Code);
     return fields.Count() >= kBoardFieldsWithoutCode;
 }
@@ -172,7 +153,7 @@ void ParseCuts(text::LineReader& lines, PatternBoard& board) {
         std::int32_t index = 0;
         CutItem cut;
         FieldScanner fields(*line);
-        fields.Int(index).Int(cut.Kind).Double(cut.Distance).Int(cut.Count);
+        fields.Number(index).Number(cut.Kind).Number(cut.Distance).Number(cut.Count);
         if (fields.Count() != kCutFields) {
             return;
         }
@@ -219,7 +200,7 @@ void ParseLayers(text::LineReader& lines, std::int32_t stated, PatternFileConten
         std::int32_t entries = 0;
         LayerRecord layer;
         FieldScanner fields(*record);
-        fields.Int(index).Int(layer.SheetCount).Int(entries);
+        fields.Number(index).Number(layer.SheetCount).Number(entries);
         if (fields.Count() != kLayerFields || !lines.Next()) {
             return;
         }
@@ -264,16 +245,16 @@ bool ParseTextPattern(std::string_view bytes, PatternFileContent& pattern, std::
     pattern = PatternFileContent{};
     if (header) {
         FieldScanner fields(*header);
-        fields.Double(pattern.Thickness)
-            .Int(pattern.PlannedCount)
-            .Int(pattern.RemainingCount)
-            .Double(pattern.SheetLength)
-            .Double(pattern.SheetWidth)
-            .Double(pattern.Kerf)
-            .Double(pattern.Trim)
-            .Int(boardCount)
-            .Float(pattern.Utilisation)
-            .Int(layerCount)
+        fields.Number(pattern.Thickness)
+            .Number(pattern.PlannedCount)
+            .Number(pattern.RemainingCount)
+            .Number(pattern.SheetLength)
+            .Number(pattern.SheetWidth)
+            .Number(pattern.Kerf)
+            .Number(pattern.Trim)
+            .Number(boardCount)
+            .Number(pattern.Utilisation)
+            .Number(layerCount)
             .Word(pattern.Material);
         if (fields.Count() < kHeaderFields) {
             error = "the header record has " + std::to_string(fields.Count()) + " of 11 fields";
