@@ -188,6 +188,7 @@ protected:
         folder.WriteFile("NCData/Plan1/f.ncp", PatternFile(5).substr(0, 43));  // cut short
         folder.WriteFile("NCData/Plan1/g.lab", PatternFile(4));
         folder.WriteFile("NCData/Plan1/h.ncp", PatternFile(1));
+        folder.WriteFile("NCData/Plan1/i.ncp.bak", PatternFile(1));  // the extension is ".bak"
         fs::create_directories(folder.Path() / "NCData/Plan1/x.ncp");
     }
     fs::path PlanFile(const char* name) const { return folder.Path() / "NCData/Plan1" / name; }
@@ -338,6 +339,8 @@ TEST_F(Document, TextPatternsAndTheCsvTableLeaveTheOpenPattern) {
     EXPECT_EQ(doc.PatternPath, file);
     EXPECT_EQ(doc.Pattern.Modified, 1);
     EXPECT_EQ(doc.Pattern.Boards[0].CutCount, 1);
+    ASSERT_NE(doc.Pattern.Undo(), 0);  // the scratch models left the undo store alone
+    EXPECT_EQ(doc.Pattern.Boards[0].CutCount, 0);
 
     // The label heading names the data fields of the template's texts and barcodes.
     doc.Pattern.Layers = {LayerRecord{1, {"000001,x"}}};
