@@ -21,7 +21,10 @@ constexpr char kCutComment[] =
     "宽度方向横切裁边-水平 ),相对距离,重复线数";
 constexpr char kLayersComment[] = "#图层数据(标签项信息必须与标签模板一致)";
 constexpr char kLayerComment[] = "#图层编号,包含板数,标签项数";
+// Before each layer's label lines; every label field adds ',' and its name.
+constexpr char kLabelHeadingStart[] = "#编码(关键字-要求在图案中唯一)";
 constexpr char kLineEnd[] = "\r\n";
+constexpr std::size_t kMaxTextPatternLine = 2047;  // bytes of one line without its line end
 
 constexpr int kHeaderFields = 11;
 constexpr int kBoardFieldsWithoutCode = 13;

@@ -10,13 +10,10 @@
 
 #include "kerfpilot/pattern/patternfile.h"
 
-// Before each layer's label lines; every label field adds ',' and its name.
-constexpr char kLabelHeadingStart[] = "#编码(关键字-要求在图案中唯一)";
-constexpr std::size_t kMaxTextPatternLine = 2047;  // bytes of one line without its line end
-
-// Reads the text's pattern; false with the reason in error when the file is refused. Other
-// damage shortens what is read: a short board record ends the boards, a short cut record that
-// board's cuts, a short layer record the layers.
+// Reads the text's pattern; false with the reason in error when the file is refused, among
+// others for a line longer than 2047 bytes, a cut count beyond 0..22 or a parent that is not an
+// earlier board. Other damage shortens what is read: a short board record ends the boards, a
+// short cut record that board's cuts, a short layer record the layers.
 bool ParseTextPattern(std::string_view bytes, PatternFileContent& pattern, std::string& error);
 // The pattern as text; labelFields name the label heading's fields (none without a template).
 std::string FormatTextPattern(const PatternFileContent& pattern,
