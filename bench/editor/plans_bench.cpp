@@ -41,6 +41,7 @@ public:
             std::abort();
         }
         path_ = pattern;
+        setenv("TMPDIR", pattern.c_str(), 1);  // the model's undo store goes here too
         const std::string bytes = HundredBoardPattern();
         for (int plan = 0; plan < 20; ++plan) {
             const fs::path folder = TwentyPlans() / ("计划" + std::to_string(plan));

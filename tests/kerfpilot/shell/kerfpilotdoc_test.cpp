@@ -8,6 +8,7 @@
 #include "kerfpilot/pattern/patternfile.h"
 #include "labelsmith/labelformatfile.h"
 #include "platform/text/encoding.h"
+#include "tests/support/scopedtemporaryfolder.h"
 #include "tests/support/tempappfolder.h"
 
 namespace {
@@ -53,6 +54,8 @@ protected:
     void TearDown() override { StartupLogText().clear(); }
 
     TempAppFolder folder;
+    // The document's model takes the undo store in the test's own temporary folder.
+    ScopedTemporaryFolder temporary{folder.Path() / "tmp"};
     DefaultSettings defaults;
     CKerfpilotDoc doc{defaults};
 };
