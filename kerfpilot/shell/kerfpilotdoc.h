@@ -57,6 +57,18 @@ public:
     int CreatePattern(const std::filesystem::path& path);
     int WritePattern();
 
+    // Text pattern files and the CSV table go between files; the open pattern is not touched.
+    // ImportTextPattern gives 1 when the pattern file was written, else 0 with the reason in
+    // error. WriteTextPattern heads the label lines with the label template's data fields.
+    // ExportCuttingCsv orders the groups by FirstOutFirstCut and takes its headings from
+    // UI_Language/csv_template.txt when there is one. Each gives 1 when it wrote its file.
+    int ImportTextPattern(const std::filesystem::path& textPath,
+                          const std::filesystem::path& patternPath, std::string* error = nullptr);
+    int WriteTextPattern(const std::filesystem::path& patternPath,
+                         const std::filesystem::path& textPath);
+    int ExportCuttingCsv(const std::filesystem::path& patternPath,
+                         const std::filesystem::path& csvPath);
+
     // The cutting groups of the open pattern into Job, depth-first when FirstOutFirstCut is set;
     // 1 when there is a group. Nothing changes without an open pattern with boards.
     int BuildCuttingJob(int remnantFirst);
