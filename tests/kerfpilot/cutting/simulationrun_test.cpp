@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "tests/support/tempappfolder.h"
 
@@ -228,6 +229,38 @@ TEST_F(SimulationRunTest, AStopBetweenLoadsStartsNothing) {
     ASSERT_TRUE(Begin());
     run_.RunLoad();
     EXPECT_EQ(GroupsPlayed(), (std::vector<int>{0, 1, 2}));
+}
+
+// The worker on its own thread, waiting on the real events while this thread is the timer.
+TEST_F(SimulationRunTest, OnTwoThreadsNoArrivalIsLost) {
+    run_.SetAxisWait([this](RunEvent axis) { return run_.Events().WaitForAxis(axis); });
+    job_.remainingSheets = 1;
+    ASSERT_TRUE(Begin());
+    std::thread worker([this] { run_.RunLoad(); });
+    while (run_.Running()) {
+        run_.Tick(speed_, true);
+    }
+    worker.join();
+    EXPECT_EQ(run_.Progress().currentGroup, 2);
+    EXPECT_EQ(sent_, std::vector<int>{SimulationRun::kReadControls});
+    EXPECT_EQ(job_.remainingSheets, 0);
+}
+
+TEST_F(SimulationRunTest, AStopWakesAWorkerWaitingOnTheRealEvents) {
+    run_.SetAxisWait([this](RunEvent axis) { return run_.Events().WaitForAxis(axis); });
+    job_.remainingSheets = 4;
+    ASSERT_TRUE(Begin());
+    std::thread worker([this] { run_.RunLoad(); });
+    // Until the worker waits for its first push; no tick ever moves it.
+    for (bool waiting = false; !waiting; std::this_thread::yield()) {
+        const std::lock_guard lock(run_.SimLock());
+        waiting = run_.Progress().motion != 0;
+    }
+    run_.Stop();
+    worker.join();
+    EXPECT_FALSE(run_.Running());
+    EXPECT_TRUE(posted_.empty());
+    EXPECT_EQ(job_.remainingSheets, 4);
 }
 
 TEST_F(SimulationRunTest, ACurrentGroupOutsideTheJobStartsNothing) {
