@@ -79,11 +79,11 @@ void SelectFirst(GroupListState& list) {
     list.Text = list.Items.empty() ? std::string() : list.Items.front();
 }
 
-// Items from first to last, counting up or down, the first selected.
-void Fill(GroupListState& list, int first, int last) {
+// The numbers from first to last by step (1 or -1), the first selected; none when the step
+// never reaches last.
+void Fill(GroupListState& list, int first, int last, int step) {
     list.Items.clear();
-    const int step = first <= last ? 1 : -1;
-    for (int value = first; first <= last ? value <= last : value >= last; value += step) {
+    for (int value = first; step > 0 ? value <= last : value >= last; value += step) {
         list.Items.push_back(std::to_string(value));
     }
     SelectFirst(list);
@@ -145,12 +145,9 @@ void PrepareCuttingModel::GetPrintSettings(PrintSettings& settings) const {
 }
 
 void PrepareCuttingModel::Open(const std::string& defaultPrinter) {
-    Fill(start_, 1, groupCount_);
-    Fill(current_, 1, groupCount_);
-    Fill(continuous_, groupCount_ - 1, 0);
-    if (groupCount_ <= 0) {
-        continuous_ = {};
-    }
+    Fill(start_, 1, groupCount_, 1);
+    Fill(current_, 1, groupCount_, 1);
+    Fill(continuous_, groupCount_ - 1, 0, -1);
     sheetsInLoad_ = std::min(sheetsInLoad_, mostSheetsPerLoad_);
     labels_.PrinterName = defaultPrinter;
 }
@@ -173,8 +170,8 @@ GroupListState& PrepareCuttingModel::ListOf(GroupList list) {
 
 // The run from the start item on: every later group may follow it, and it may go on from any.
 void PrepareCuttingModel::FillStartingAt(int startIndex) {
-    Fill(continuous_, groupCount_ - (startIndex + 1), 0);
-    Fill(current_, startIndex + 1, groupCount_);
+    Fill(continuous_, groupCount_ - (startIndex + 1), 0, -1);
+    Fill(current_, startIndex + 1, groupCount_, 1);
 }
 
 void PrepareCuttingModel::TypeInto(GroupList list, std::string_view text) {
@@ -202,7 +199,7 @@ void PrepareCuttingModel::Choose(GroupList list, int index) {
     if (list == GroupList::Start && s >= 0) {
         FillStartingAt(s);
     } else if (list == GroupList::Continuous && s >= 0 && continuous_.Selection >= 0) {
-        Fill(current_, s + 1, groupCount_ - continuous_.Selection);
+        Fill(current_, s + 1, groupCount_ - continuous_.Selection, 1);
     }
     Edited(TypedHint(list) + 6);
 }

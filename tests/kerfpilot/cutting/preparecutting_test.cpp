@@ -173,7 +173,10 @@ TEST(PrepareCuttingGroups, NoGroupsFormNoRun) {
     PrepareCuttingModel model;
     model.SetCounters(0, 0, 0, 0, 1, 1, 1);
     model.Open("");
-    EXPECT_TRUE(model.List(GroupList::Continuous).Items.empty());
+    for (const GroupList list : {GroupList::Start, GroupList::Current, GroupList::Continuous}) {
+        EXPECT_TRUE(model.List(list).Items.empty());
+        EXPECT_EQ(model.List(list).Text, "");
+    }
     EXPECT_EQ(model.PressOk({"1"}), OkOutcome::AskConfirmation);
     EXPECT_EQ(model.PressOk({"1"}), OkOutcome::Invalid);
 }
