@@ -266,8 +266,8 @@ void SimulationRun::RunLoad() {
         runEnd = p.startGroup + p.continuousCount;
     });
     const int groupCount = std::min<int>(job_.groupCount, static_cast<int>(job_.groups.size()));
-    while (g < groupCount && g <= runEnd) {
-        if (g < 0 || !PlayGroup(g)) {
+    while (g >= 0 && g < groupCount && g <= runEnd) {
+        if (!PlayGroup(g)) {
             return;
         }
         ++g;
