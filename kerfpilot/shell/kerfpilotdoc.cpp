@@ -130,6 +130,19 @@ int CKerfpilotDoc::ExportCuttingCsv(const std::filesystem::path& patternPath,
                                 AppFolder / "UI_Language" / "csv_template.txt");
 }
 
+int CKerfpilotDoc::OpenNextRemainingPattern() {
+    int remaining = 0;
+    while (remaining <= 0 && !RemainingPatterns.empty()) {
+        if (PatternOpen && WritePattern() == 0) {
+            return 0;
+        }
+        const std::filesystem::path next = RemainingPatterns.front();
+        RemainingPatterns.erase(RemainingPatterns.begin());
+        remaining = ReadPattern(next) ? Pattern.RemainingCount : 0;
+    }
+    return remaining;
+}
+
 int CKerfpilotDoc::BuildCuttingJob(int remnantFirst) {
     if (!PatternOpen) {
         return 0;

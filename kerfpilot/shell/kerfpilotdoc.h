@@ -49,6 +49,10 @@ public:
 
     // The patterns of the plan after the open one that still have sheets to cut; their count.
     int ListRemainingPatterns();
+    // Opens the first of the remaining patterns that reads and has sheets left, taking the ones
+    // before it off the list; its remaining count, 0 when none is left. A modified open pattern
+    // is written first, and when that fails nothing is opened.
+    int OpenNextRemainingPattern();
 
     // The open pattern and its file. ReadPattern and CreatePattern give 1 when the pattern is
     // open afterwards; WritePattern gives 0 when no pattern is open or the file cannot be

@@ -285,6 +285,54 @@ TEST_F(Document, CreatesWritesAndReadsThePatternFile) {
     EXPECT_EQ(doc.Pattern.Boards.size(), 1u);
 }
 
+class NextPattern : public Document {
+protected:
+    void SetUp() override {
+        Document::SetUp();
+        ASSERT_TRUE(doc.OnNewDocument());
+        fs::create_directories(folder.Path() / "NCData/Plan1");
+    }
+    // A pattern file with the remaining count, created through the document.
+    fs::path MakePattern(const char* name, int remaining) {
+        const fs::path file = folder.Path() / "NCData/Plan1" / name;
+        EXPECT_EQ(doc.CreatePattern(file), 1);
+        doc.Pattern.RemainingCount = remaining;
+        doc.Pattern.Modified = 1;
+        EXPECT_EQ(doc.WritePattern(), 1);
+        return file;
+    }
+};
+
+TEST_F(NextPattern, SkipsPatternsWithoutSheetsAndKeepsTheOpenPatternsEdits) {
+    const fs::path first = MakePattern("p1.ncp", 0);
+    const fs::path second = MakePattern("p2.ncp", 0);
+    const fs::path third = MakePattern("p3.ncp", 4);
+    const fs::path open = MakePattern("open.ncp", 2);
+    doc.Pattern.Material = "oak";
+    doc.Pattern.Modified = 1;
+    doc.RemainingPatterns = {first, second, third};
+    EXPECT_EQ(doc.OpenNextRemainingPattern(), 4);
+    EXPECT_EQ(doc.PatternPath, third);
+    EXPECT_TRUE(doc.RemainingPatterns.empty());
+    EXPECT_EQ(doc.OpenNextRemainingPattern(), 0);
+
+    ASSERT_EQ(doc.ReadPattern(open), 1);
+    EXPECT_EQ(doc.Pattern.Material, "oak");
+}
+
+TEST_F(NextPattern, AnOpenPatternThatCannotBeWrittenStaysOpen) {
+    const fs::path next = MakePattern("p1.ncp", 3);
+    const fs::path open = MakePattern("open.ncp", 2);
+    fs::remove(open);
+    fs::create_directories(open / "blocked");  // the save cannot replace a folder
+    doc.Pattern.Modified = 1;
+    doc.RemainingPatterns = {next};
+    EXPECT_EQ(doc.OpenNextRemainingPattern(), 0);
+    EXPECT_EQ(doc.PatternPath, open);
+    EXPECT_EQ(doc.Pattern.Modified, 1);
+    EXPECT_EQ(doc.RemainingPatterns.size(), 1u);
+}
+
 TEST_F(Document, RefusesADamagedPatternAndKeepsTheOpenOne) {
     ASSERT_TRUE(doc.OnNewDocument());
     const fs::path good = folder.Path() / "NCData/Plan1/good.ncp";
