@@ -1,6 +1,7 @@
 #include "kerfpilot/shell/kerfpilotdoc.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <string_view>
 #include <system_error>
@@ -35,11 +36,11 @@ std::optional<std::int32_t> RemainingQuantity(const std::filesystem::path& path)
 // Paths compare trimmed and without letter case, as the plan folders always have; the stored
 // paths themselves keep their case.
 std::string ComparablePath(const std::filesystem::path& path) {
-    std::string s(text::Trim(path.lexically_normal().string()));
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) {
-        return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    });
-    return s;
+    return text::AsciiUpper(text::Trim(path.lexically_normal().string()));
+}
+
+bool IsDrawableSize(double value) {
+    return std::isfinite(value) && value > 0.0;
 }
 
 bool IsPatternFileName(const std::filesystem::path& path) {
@@ -169,6 +170,10 @@ void CKerfpilotDoc::OpenedPattern(const std::filesystem::path& path) {
 }
 
 void CKerfpilotDoc::SetViewScale(double length, double width) {
+    // A damaged sheet size has no fit; the drawing shows nothing for it.
+    if (!IsDrawableSize(length) || !IsDrawableSize(width) || !IsDrawableSize(CanvasAspect)) {
+        return;
+    }
     PatternLength = length;
     PatternWidth = width;
     const double sheetAspect = length / width;
