@@ -19,6 +19,7 @@
 #include "kerfpilot/pattern/ui/setpatterninfo.h"
 #include "kerfpilot/shell/kerfpilotdoc.h"
 #include "platform/win/controltemplate.h"
+#include "platform/win/fonts.h"
 
 using win::ControlKind;
 using win::ControlTemplate;
@@ -114,6 +115,10 @@ CEditorScreen::CEditorScreen(wxWindow* parent, CKerfpilotDoc& document,
     CreateControls();
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnPatternSettings(); }, kPatternSettingsId);
+    win::BindMessage(*this, station::kRefreshAll, [this](win::WParam, win::LParam) {
+        StatusRow().RefreshWordValues();
+        return win::LResult{0};
+    });
     Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
         if (canvas_) {
             canvas_->OnScreenShown(event.IsShown());
@@ -149,6 +154,11 @@ void CEditorScreen::CreateControls() {
                                    kToolButtonTop + kToolButtonPitch * i, 20, 22, ""});
         toolButtons_[i] =
             new CPushButton(this, kFirstToolButtonId + i, rect.GetPosition(), rect.GetSize());
+    }
+    // The size fields and their units are narrow for GTK's padding and this face: a smaller
+    // face keeps "2440.0" and "mm" whole.
+    for (const int id : {1211, 1212, 1213, 1214, 1215, 1216, 1049, 1053, 1075, 1076, 1077, 1078}) {
+        win::FindControl(*this, id)->SetFont(win::MakeFont(win::kFallbackFace, -9));
     }
     const wxRect consoleRect = place(kConsole);
     console_ = new CConsoleBox(this, kConsoleId, consoleRect.GetPosition(), consoleRect.GetSize());

@@ -221,7 +221,10 @@ void CSetPatternInfo::OnOK() {
         return;
     }
     KeepBladeThickness(values_.Kerf, defaults_, baseFolder_);
-    EndModal(wxID_OK);
+    SetReturnCode(wxID_OK);
+    if (IsModal()) {
+        EndModal(wxID_OK);
+    }
 }
 
 void CSetPatternInfo::OnDefault() {
