@@ -1,6 +1,8 @@
 #include "kerfpilot/shell/kerfpilotdoc.h"
 
 #include <algorithm>
+#include <cmath>
+#include <fstream>
 #include <string_view>
 #include <system_error>
 
@@ -25,6 +27,10 @@ std::vector<std::string> ReadTextList(const std::filesystem::path& path) {
 // paths themselves keep their case.
 std::string ComparablePath(const std::filesystem::path& path) {
     return text::UpperAscii(text::Trim(path.lexically_normal().string()));
+}
+
+bool IsDrawableSize(double value) {
+    return std::isfinite(value) && value > 0.0;
 }
 
 // The names of the data fields that the template's texts and barcodes fill.
@@ -187,6 +193,10 @@ void CKerfpilotDoc::OpenedPattern(const std::filesystem::path& path) {
 }
 
 void CKerfpilotDoc::SetViewScale(double length, double width) {
+    // A damaged sheet size has no fit; the drawing shows nothing for it.
+    if (!IsDrawableSize(length) || !IsDrawableSize(width) || !IsDrawableSize(CanvasAspect)) {
+        return;
+    }
     PatternLength = length;
     PatternWidth = width;
     const double sheetAspect = length / width;

@@ -34,6 +34,9 @@ public:
     CKerfpilotDoc(const CKerfpilotDoc&) = delete;
     CKerfpilotDoc& operator=(const CKerfpilotDoc&) = delete;
 
+    // The station's start-up settings that this document changes (blade thickness, board size).
+    DefaultSettings& Defaults() const { return defaults_; }
+
     // The listener may be none; it must outlive the document or be reset first.
     void SetListener(DocumentListener* listener) { listener_ = listener; }
 
@@ -77,6 +80,8 @@ public:
     // 1 when there is a group. Nothing changes without an open pattern with boards.
     int BuildCuttingJob(int remnantFirst);
 
+    // The fit of the sheet into the canvas; a size that is not positive and finite keeps the
+    // last fit.
     void SetViewScale(double length, double width);
     void SetCanvasAspect(double aspect);
     void SetDefaultBoardSize(float length, float width);
