@@ -14,10 +14,9 @@
 
 #include "kerfpilot/cutting/machinemodels.h"
 #include "kerfpilot/cutting/sceneshapes.h"
-#include "kerfpilot/cutting/scenesource.h"
 #include "kerfpilot/cutting/ui/machinescene.h"
-#include "kerfpilot/pattern/patternmodel.h"
 #include "platform/text/numbers.h"
+#include "tests/kerfpilot/cutting/scenetestsource.h"
 
 namespace {
 
@@ -26,77 +25,55 @@ constexpr int kPartsPerStrip = 24;
 constexpr int kCuts = 22;
 constexpr int kSheets = 50;
 
-class BenchSource : public SceneSource {
-public:
-    BenchSource() {
-        pattern.SheetLength = 2440;
-        pattern.SheetWidth = 1220;
-        pattern.Kerf = 4.8;
-        PatternBoard sheet;
-        sheet.Length = 2440;
-        sheet.Width = 1220;
-        sheet.Cuts[0] = {WidthCut, kStrips, 55};
-        sheet.CutCount = 1;
-        sheet.ChildCount = kStrips;
-        pattern.Boards.push_back(sheet);
-        for (int s = 0; s < kStrips; ++s) {
-            PatternBoard strip = sheet;
-            strip.Parent = 0;
-            strip.Width = 55;
-            strip.Y = s * 59.8;
-            strip.Cuts[0] = {LengthCut, kPartsPerStrip, 96};
-            strip.ChildCount = kPartsPerStrip;
-            const int stripIndex = static_cast<int>(pattern.Boards.size());
-            pattern.Boards.push_back(strip);
-            for (int p = 0; p < kPartsPerStrip; ++p) {
-                PatternBoard part = strip;
-                part.Parent = stripIndex;
-                part.Length = 96;
-                part.X = p * 100.8;
-                part.CutCount = 0;
-                part.ChildCount = 0;
-                pattern.Boards.push_back(part);
-            }
+// The load as the simulation screen would hold it.
+void FillLoad(SceneTestSource& load) {
+    PatternModel& pattern = load.pattern;
+    pattern.SheetLength = 2440;
+    pattern.SheetWidth = 1220;
+    pattern.Kerf = 4.8;
+    PatternBoard sheet;
+    sheet.Length = 2440;
+    sheet.Width = 1220;
+    sheet.Cuts[0] = {WidthCut, kStrips, 55};
+    sheet.CutCount = 1;
+    sheet.ChildCount = kStrips;
+    pattern.Boards.push_back(sheet);
+    for (int s = 0; s < kStrips; ++s) {
+        PatternBoard strip = sheet;
+        strip.Parent = 0;
+        strip.Width = 55;
+        strip.Y = s * 59.8;
+        strip.Cuts[0] = {LengthCut, kPartsPerStrip, 96};
+        strip.ChildCount = kPartsPerStrip;
+        const int stripIndex = static_cast<int>(pattern.Boards.size());
+        pattern.Boards.push_back(strip);
+        for (int p = 0; p < kPartsPerStrip; ++p) {
+            PatternBoard part = strip;
+            part.Parent = stripIndex;
+            part.Length = 96;
+            part.X = p * 100.8;
+            part.CutCount = 0;
+            part.ChildCount = 0;
+            pattern.Boards.push_back(part);
         }
-        CuttingGroup group;
-        group.feedLength = 1220;
-        group.cutLength = 2440;
-        group.thickness = 18;
-        group.trim = 10;
-        std::string codes = "CODE:";
-        for (int i = 0; i < kCuts; ++i) {
-            group.mainCuts[i] = {WidthCut, 1, 50};
-            codes += text::FormatC(" P%05d", i);
-        }
-        group.mainCutCount = kCuts;
-        job.groups = {group};
-        job.codeTexts = {codes};
-        job.ready = 1;
-        progress.SetBoardSizes(2440, 1220, 18);
-        progress.liftBoards = kSheets;
-        progress.workpieceBoards = 1;
-        progress.groupBoard = 1;
-        progress.firstLoad = 1;
-        InitSimulationPositions(axes, true, 1220);
     }
+    std::string codes = "CODE:";
+    std::vector<CutItem> cuts;
+    for (int i = 0; i < kCuts; ++i) {
+        cuts.push_back({WidthCut, 1, 50});
+        codes += text::FormatC(" P%05d", i);
+    }
+    load.SetStrip(1220, 2440, cuts, codes).trim = 10;
+    CutProgress& progress = load.progress;
+    progress.SetBoardSizes(2440, 1220, 18);
+    progress.liftBoards = kSheets;
+    progress.workpieceBoards = 1;
+    progress.groupBoard = 1;
+    progress.firstLoad = 1;
+    InitSimulationPositions(load.axes, true, 1220);
+}
 
-    bool HasDocument() const override { return true; }
-    const CutProgress& Progress() const override { return progress; }
-    const CuttingJob& Job() const override { return job; }
-    const PatternModel& Pattern() const override { return pattern; }
-    bool PatternLoaded() const override { return patternLoaded; }
-    const AxisSlots& Axes() const override { return axes; }
-    bool DownloadActive() const override { return false; }
-    bool FirstOutFirstCut() const override { return false; }
-
-    CutProgress progress;
-    CuttingJob job;
-    PatternModel pattern;
-    bool patternLoaded = true;
-    AxisSlots axes;
-};
-
-BenchSource* source = nullptr;
+SceneTestSource* source = nullptr;
 MachineScene* scene = nullptr;
 
 int TriangleCount() {
@@ -149,7 +126,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     {
-        auto state = std::make_unique<BenchSource>();
+        auto state = std::make_unique<SceneTestSource>();
+        FillLoad(*state);
         source = state.get();
         auto* frame = new wxFrame(nullptr, wxID_ANY, wxASCII_STR("scene"), wxPoint(0, 0),
                                   wxSize(1024, 768), wxBORDER_NONE);

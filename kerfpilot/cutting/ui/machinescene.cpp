@@ -153,12 +153,7 @@ int MachineScene::SetupGlContext() {
     glEnable(GL_DEPTH_TEST);
     const wxSize size = GetClientSize();
     viewport_ = {size.x, size.y == 0 ? 1 : size.y};
-    glViewport(0, 0, viewport_.x, viewport_.y);
-    glMatrixMode(GL_PROJECTION);
-    LoadMatrix(SceneProjection(viewport_.x, viewport_.y));
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glClearColor(0, 0, 0, 0);
+    LoadViewAndClearColour();
     glDepthFunc(GL_LEQUAL);
     glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
     BuildModelLists();
@@ -182,13 +177,26 @@ void MachineScene::FailSetup(const char* message) {
     box.ShowModal();
 }
 
-void MachineScene::BuildModelLists() {
+void MachineScene::LoadViewAndClearColour() {
+    glViewport(0, 0, viewport_.x, viewport_.y);
+    glMatrixMode(GL_PROJECTION);
+    LoadMatrix(SceneProjection(viewport_.x, viewport_.y));
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glClearColor(0, 0, 0, 0);
+}
+
+void MachineScene::DeleteModelLists() {
     for (int& slot : slots_) {
         if (slot != -1 && glIsList(static_cast<GLuint>(slot))) {
             glDeleteLists(static_cast<GLuint>(slot), 1);
         }
         slot = -1;
     }
+}
+
+void MachineScene::BuildModelLists() {
+    DeleteModelLists();
     const auto& models = MachineModels();
     for (int i = 0; i < kMachineModelCount; ++i) {
         slots_[i] = static_cast<int>(BuildModelList(models[i]));
@@ -199,12 +207,7 @@ void MachineScene::ApplyShownState() {
     if (!context_ || !context_->SetCurrent(*this)) {
         return;
     }
-    glViewport(0, 0, viewport_.x, viewport_.y);
-    glMatrixMode(GL_PROJECTION);
-    LoadMatrix(SceneProjection(viewport_.x, viewport_.y));
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glClearColor(0, 0, 0, 0);
+    LoadViewAndClearColour();
     glClearDepth(1.0);
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_LIGHTING);
@@ -317,12 +320,7 @@ void MachineScene::ReleaseGlContext() {
     if (context_) {
         context_->SetCurrent(*this);
         font_.reset();
-        for (int& slot : slots_) {
-            if (slot != -1) {
-                glDeleteLists(static_cast<GLuint>(slot), 1);
-            }
-            slot = -1;
-        }
+        DeleteModelLists();
     }
     font_.reset();
     context_.reset();

@@ -70,6 +70,8 @@ private:
 
     void FailSetup(const char* message);
     void ApplyShownState();
+    void LoadViewAndClearColour();
+    void DeleteModelLists();
     void BuildModelLists();
     void DrawMachine(const std::array<double, kAxisSlotCount>& at);
     void DrawPanels();

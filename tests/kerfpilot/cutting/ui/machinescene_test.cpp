@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/imagpng.h>
@@ -97,24 +99,27 @@ public:
         return count;
     }
 
-    void Save(const std::string& path) const {
-        wxImage image(size_.x, size_.y);
-        for (int y = 0; y < size_.y; ++y) {
-            for (int x = 0; x < size_.x; ++x) {
-                const Rgb c = At(x, y);
-                image.SetRGB(x, size_.y - 1 - y, c.R, c.G, c.B);
-            }
-        }
-        if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) {
-            wxImage::AddHandler(new wxPNGHandler);
-        }
-        image.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG);
-    }
-
 private:
     wxSize size_;
     std::vector<unsigned char> pixels_;
 };
+
+// The whole screen as the operator sees it, saved when KP_SCENE_SCREENSHOT names a file.
+void SaveScreenWhenAsked() {
+    const char* path = std::getenv("KP_SCENE_SCREENSHOT");
+    if (path == nullptr) {
+        return;
+    }
+    wxScreenDC screen;
+    wxBitmap shot(1024, 768, 24);
+    wxMemoryDC memory(shot);
+    memory.Blit(0, 0, 1024, 768, &screen, 0, 0);
+    memory.SelectObject(wxNullBitmap);
+    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) {
+        wxImage::AddHandler(new wxPNGHandler);
+    }
+    shot.ConvertToImage().SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG);
+}
 
 class MachineSceneTest : public testing::Test {
 protected:
@@ -241,9 +246,7 @@ TEST_F(MachineSceneTest, ALoadedRunShowsTheMachineTheBoardsAndBothPanels) {
     source_.axes.Current[SawCarriage] = 1.65;
     source_.axes.Current[Gripper] = 2.5;
     const Frame frame = Render();
-    if (const char* shot = std::getenv("KP_SCENE_SCREENSHOT")) {
-        frame.Save(shot);
-    }
+    SaveScreenWhenAsked();
 
     const double liftTop = axes.Start[LiftTable] + 5 * 0.018 + 0.001;
     EXPECT_TRUE(frame.At(Project({1.65, axes.Start[LiftStackY] - 0.6, liftTop})).Near(kBoardTop))
@@ -285,28 +288,35 @@ TEST_F(MachineSceneTest, TheGripperFollowsItsAxis) {
     EXPECT_FALSE(moved.At(Project(beam + Vec3{0, 0.5, 0})).Near(before, 30));
 }
 
-TEST_F(MachineSceneTest, ADragOnTheFormTurnsTheView) {
+TEST_F(MachineSceneTest, ADragOnTheFormOrTheViewTurnsTheView) {
     LoadPattern();
     OpenAndSetUp();
     Render();
     wxUIActionSimulator mouse;
-    const wxPoint start = screen_->ClientToScreen(wxPoint(100, 620));
-    mouse.MouseMove(start);
-    wxTheApp->Yield(true);
-    mouse.MouseDown();
-    wxTheApp->Yield(true);
-    for (int step = 1; step <= 4; ++step) {
-        mouse.MouseMove(start + wxPoint(9 * step, 0));
+    const auto drag = [&](wxPoint start) {
+        mouse.MouseMove(start);
         wxTheApp->Yield(true);
-    }
-    mouse.MouseUp();
-    wxTheApp->Yield(true);
+        mouse.MouseDown();
+        wxTheApp->Yield(true);
+        for (int step = 1; step <= 4; ++step) {
+            mouse.MouseMove(start + wxPoint(9 * step, 0));
+            wxTheApp->Yield(true);
+        }
+        mouse.MouseUp();
+        wxTheApp->Yield(true);
+    };
+    // On the form beside the view, then on the view itself.
+    drag(screen_->ClientToScreen(wxPoint(100, 620)));
     EXPECT_DOUBLE_EQ(Scene().Camera().Yaw(), 10.0);
     EXPECT_DOUBLE_EQ(Scene().Camera().Pitch(), 0.0);
     EXPECT_EQ(Scene().Camera().LastPoint(), (ScreenPoint{0, 0}));
 
     const AxisSlots& axes = source_.axes;
     const Vec3 liftTop{1.65, axes.Start[LiftStackY] - 0.6, axes.Start[LiftTable] + 0.091};
+    EXPECT_TRUE(Render().At(Project(liftTop)).Near(kBoardTop));
+
+    drag(Scene().ClientToScreen(wxPoint(100, 100)));
+    EXPECT_DOUBLE_EQ(Scene().Camera().Yaw(), 20.0);
     EXPECT_TRUE(Render().At(Project(liftTop)).Near(kBoardTop));
 }
 
