@@ -206,6 +206,26 @@ TEST_F(SceneShapesTest, SideCutsLayTheCodesOutColumnByColumn) {
     }
 }
 
+TEST_F(SceneShapesTest, SideCutsReachingTheStripsFarEndAreLeftOutOfTheDiagram) {
+    for (const auto combination : {kSideCutsWidthBoard, kSideCutsLengthBoard}) {
+        CuttingGroup& group = source_.SetStrip(500, 1000, {{WidthCut, 1, 200}});
+        group.combination = combination;
+        group.sideCuts[0] = {LengthCut, 3, 400};
+        group.sideCutCount = 1;
+        std::vector<double> xs;
+        for (const SceneShape& line : Having(Diagram(), ShapeKind::Lines, {0, 0, 0.7f})) {
+            if (line.Points[0].X == line.Points[1].X) {
+                xs.push_back(line.Points[0].X);
+            }
+        }
+        // From the right end for a width board, from the left for a length board.
+        const double side = combination == kSideCutsWidthBoard ? 1 : -1;
+        ASSERT_EQ(xs.size(), 2u) << combination;
+        EXPECT_NEAR(xs[0], side * (1 - 2 * 400.0 / 1000), 1e-12);
+        EXPECT_NEAR(xs[1], side * (1 - 2 * 804.8 / 1000), 1e-12);
+    }
+}
+
 TEST_F(SceneShapesTest, OnlyPiecesWiderThan80mmGetTheirSize) {
     source_.SetStrip(1000, 2440, {{WidthCut, 1, 80}, {WidthCut, 1, 80.1}});
     EXPECT_EQ(Texts(Diagram(), kDistanceText), (std::vector<std::string>{"80.1"}));
