@@ -20,6 +20,7 @@
 #include <GL/gl.h>
 
 #include <cstdlib>
+#include <thread>
 
 #include "kerfpilot/controls/ui/gloutlinefont.h"
 #include "kerfpilot/cutting/cuttinggroups.h"
@@ -165,16 +166,24 @@ protected:
         InitSimulationPositions(source_.axes, true, 1220);
     }
 
-    void Open(SceneScreen kind = SceneScreen::Simulation, MachineScene::Options options = {}) {
+    void Create(SceneScreen kind, MachineScene::Options options) {
         frame_ = new wxFrame(nullptr, wxID_ANY, wxASCII_STR("scene"), wxPoint(0, 0),
                              wxSize(1024, 768), wxBORDER_NONE);
         screen_ = new ScreenStandIn(frame_, kind, source_, std::move(options));
+    }
+
+    void ShowAndWait() {
         frame_->Show();
         for (int attempt = 0; attempt < 200 && !Scene().IsShownOnScreen(); ++attempt) {
             wxTheApp->Yield(true);
             wxMilliSleep(10);
         }
         ASSERT_TRUE(Scene().IsShownOnScreen());
+    }
+
+    void Open(SceneScreen kind = SceneScreen::Simulation, MachineScene::Options options = {}) {
+        Create(kind, std::move(options));
+        ShowAndWait();
     }
 
     void OpenAndSetUp(SceneScreen kind = SceneScreen::Simulation,
@@ -376,6 +385,87 @@ TEST_F(MachineSceneTest, TheCuttingScreenShowsTheLoadIconWhileADownloadRuns) {
     EXPECT_FALSE(Render().At(icon).Near(iconFront));
     source_.downloadActive = true;
     EXPECT_TRUE(Render().At(icon).Near(iconFront)) << Render().At(icon);
+}
+
+// The depth-buffer bits a pixel format asks for.
+int DepthBits(const wxGLAttributes& format) {
+    constexpr int kGlxDepthSize = 12;
+    for (const int* a = format.GetGLAttrs(); a != nullptr && *a != 0; a += 2) {
+        if (a[0] == kGlxDepthSize) {
+            return a[1];
+        }
+    }
+    return 0;
+}
+
+TEST_F(MachineSceneTest, ADisplayWithoutA32BitDepthBufferGetsA24BitOne) {
+    std::vector<int> asked;
+    MachineScene::Options options;
+    options.Supported = [&asked](const wxGLAttributes& format) {
+        asked.push_back(DepthBits(format));
+        return asked.back() == 24 && wxGLCanvas::IsDisplaySupported(format);
+    };
+    LoadPattern();
+    OpenAndSetUp(SceneScreen::Simulation, options);
+    EXPECT_EQ(asked, (std::vector<int>{32, 24}));
+    GLint depthBits = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+    EXPECT_GE(depthBits, 24);
+}
+
+TEST_F(MachineSceneTest, ASetUpBeforeTheViewIsRealisedWaitsForIt) {
+    LoadPattern();
+    Create(SceneScreen::Simulation, {});
+    EXPECT_EQ(Scene().SetupGlContext(), 0);
+    EXPECT_FALSE(Scene().GlReady());
+    ShowAndWait();
+    for (int attempt = 0; attempt < 200 && !Scene().GlReady(); ++attempt) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(10);
+    }
+    ASSERT_TRUE(Scene().GlReady());
+    EXPECT_TRUE(Render().At(Project({0.15, 0.97 - 1.22, 0.036})).Near(kBoardTop));
+}
+
+// Reads the run only while another thread cannot take the screen's lock.
+class LockCheckingSource : public SceneTestSource {
+public:
+    const CutProgress& Progress() const override {
+        std::thread other([this] {
+            if (frameLock.try_lock()) {
+                frameLock.unlock();
+                readUnlocked = true;
+            }
+        });
+        other.join();
+        return SceneTestSource::Progress();
+    }
+
+    mutable bool readUnlocked = false;
+};
+
+TEST(MachineSceneLock, AFrameHoldsTheScreensLockWhileItReadsTheRun) {
+    LockCheckingSource source;
+    auto* frame = new wxFrame(nullptr, wxID_ANY, wxASCII_STR("scene"), wxPoint(0, 0),
+                              wxSize(1024, 768), wxBORDER_NONE);
+    auto* screen = new ScreenStandIn(frame, SceneScreen::Simulation, source, {});
+    frame->Show();
+    for (int attempt = 0; attempt < 200 && !screen->scene->IsShownOnScreen(); ++attempt) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(10);
+    }
+    ASSERT_EQ(screen->scene->SetupGlContext(), 1);
+    source.progress.liftBoards = 3;
+    screen->scene->RenderScene();
+    EXPECT_FALSE(source.readUnlocked);
+    // The lock is re-entrant: a frame drawn while the screen holds it is drawn.
+    {
+        std::lock_guard held(source.frameLock);
+        screen->scene->RenderScene();
+    }
+    EXPECT_FALSE(source.readUnlocked);
+    frame->Destroy();
+    wxTheApp->Yield(true);
 }
 
 TEST_F(MachineSceneTest, WithoutAPixelFormatTheViewStaysBlack) {
