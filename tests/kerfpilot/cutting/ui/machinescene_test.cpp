@@ -481,6 +481,20 @@ TEST_F(MachineSceneTest, WithoutAPixelFormatTheViewStaysBlack) {
     EXPECT_TRUE(Scene().Slots()[0] == -1);
 }
 
+TEST_F(MachineSceneTest, AHiddenScreenDrawsNoFrames) {
+    LoadPattern();
+    OpenAndSetUp();
+    const Vec3 onStrip = Project({0.15, 0.97 - 1.22, 0.036});
+    EXPECT_TRUE(Render().At(onStrip).Near(kBoardTop));
+    screen_->Hide();
+    EXPECT_FALSE(Scene().Shown());
+    source_.progress.workpieceBoards = 0;
+    EXPECT_TRUE(Render().At(onStrip).Near(kBoardTop));
+    screen_->Show();
+    EXPECT_TRUE(Scene().Shown());
+    EXPECT_FALSE(Render().At(onStrip).Near(kBoardTop));
+}
+
 TEST_F(MachineSceneTest, WithoutADocumentAFrameOnlyShowsTheBuffer) {
     LoadPattern();
     source_.hasDocument = false;
