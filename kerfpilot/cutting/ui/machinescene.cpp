@@ -25,7 +25,7 @@ constexpr GLfloat kPanelDepth = -5.8f;
 constexpr GLfloat kPanelY = 1.2f;
 
 // A frame asked for while one is being drawn is dropped; one flag per kind of screen.
-std::array<bool, 2> busy{};
+std::array<bool, 2> drawingFrame{};
 
 wxGLAttributes SceneFormat(int depthBits) {
     wxGLAttributes attributes;
@@ -216,7 +216,7 @@ void MachineScene::ApplyShownState() {
 }
 
 void MachineScene::RenderScene() {
-    bool& drawing = busy[static_cast<int>(kind_)];
+    bool& drawing = drawingFrame[static_cast<int>(kind_)];
     if (!glReady_ || !shown_ || drawing || !context_->SetCurrent(*this)) {
         return;
     }
