@@ -1,5 +1,7 @@
 #include "kerfpilot/app/stationscreens.h"
 
+#include "kerfpilot/editor/ui/formviewf2.h"
+#include "kerfpilot/editor/ui/formviewf5.h"
 #include "kerfpilot/shell/ui/formviewf8.h"
 #include "kerfpilot/shell/ui/statusscreen.h"
 
@@ -7,11 +9,15 @@ using station::ScreenId;
 
 ScreenCreators StationScreens() {
     ScreenCreators creators;
-    for (const auto id : {ScreenId::F2, ScreenId::F4, ScreenId::F5}) {
-        creators[id] = [id](wxWindow& parent, CKerfpilotDoc& document) {
-            return new CStatusScreen(&parent, document, id);
-        };
-    }
+    creators[ScreenId::F2] = [](wxWindow& parent, CKerfpilotDoc& document) {
+        return new CFormViewF2(&parent, document);
+    };
+    creators[ScreenId::F4] = [](wxWindow& parent, CKerfpilotDoc& document) {
+        return new CStatusScreen(&parent, document, ScreenId::F4);
+    };
+    creators[ScreenId::F5] = [](wxWindow& parent, CKerfpilotDoc& document) {
+        return new CFormViewF5(&parent, document);
+    };
     creators[ScreenId::F8] = [](wxWindow& parent, CKerfpilotDoc& document) {
         return new CFormViewF8(&parent, document);
     };

@@ -3,6 +3,6 @@
 
 #include "kerfpilot/shell/ui/mainframe.h"
 
-// The log screen, and the nesting, simulation and manual-layout screens as status-row screens
-// until their own windows replace them.
+// The nesting, manual-layout and log screens, and the simulation screen as a status-row screen
+// until its own window replaces it.
 ScreenCreators StationScreens();

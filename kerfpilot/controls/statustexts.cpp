@@ -1,59 +1,9 @@
 #include "kerfpilot/controls/statustexts.h"
 
+#include "kerfpilot/base/messageformat.h"
 #include "platform/text/numbers.h"
 
 namespace {
-
-constexpr std::string_view kFlags = "-+ #0";
-constexpr std::string_view kDigits = "0123456789";
-// A wider field than any status line needs would have printf fill memory with blanks.
-constexpr std::size_t kMostFieldDigits = 2;
-
-// Past the digits of a width or precision at position; npos when there are too many.
-std::size_t SkipFieldDigits(std::string_view format, std::size_t position) {
-    const std::size_t end = format.find_first_not_of(kDigits, position);
-    if (end == std::string_view::npos || end - position > kMostFieldDigits) {
-        return std::string_view::npos;
-    }
-    return end;
-}
-
-// Past the flags, width and precision of a conversion starting after '%'; npos when it is not
-// a plain integer conversion.
-std::size_t IntegerConversionEnd(std::string_view format, std::size_t position) {
-    position = format.find_first_not_of(kFlags, position);
-    if (position != std::string_view::npos) {
-        position = SkipFieldDigits(format, position);
-    }
-    if (position != std::string_view::npos && format[position] == '.') {
-        position = SkipFieldDigits(format, position + 1);
-    }
-    if (position == std::string_view::npos ||
-        (format[position] != 'd' && format[position] != 'i')) {
-        return std::string_view::npos;
-    }
-    return position + 1;
-}
-
-bool HoldsOneInteger(std::string_view format) {
-    int conversions = 0;
-    for (std::size_t i = 0; i < format.size(); ++i) {
-        if (format[i] != '%') {
-            continue;
-        }
-        if (i + 1 < format.size() && format[i + 1] == '%') {
-            ++i;
-            continue;
-        }
-        const auto end = IntegerConversionEnd(format, i + 1);
-        if (end == std::string_view::npos) {
-            return false;
-        }
-        ++conversions;
-        i = end - 1;
-    }
-    return conversions == 1 && format.find('\0') == std::string_view::npos;
-}
 
 std::string FormatLocal(std::time_t when, const char* format) {
     std::tm local{};
@@ -65,11 +15,7 @@ std::string FormatLocal(std::time_t when, const char* format) {
 }  // namespace
 
 std::string FormatOneNumber(std::string_view format, std::string_view builtInFormat, int value) {
-    const std::string chosen(HoldsOneInteger(format) ? format : builtInFormat);
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    return text::FormatC(chosen.c_str(), value);
-#pragma GCC diagnostic pop
+    return FormatMessage(format, builtInFormat, {static_cast<long long>(value)});
 }
 
 std::optional<FaultLine> StatusWords::FaultChange(std::uint16_t faultWord,
@@ -91,7 +37,7 @@ std::optional<FaultLine> StatusWords::FaultChange(std::uint16_t faultWord,
 
 std::optional<std::string> StatusWords::WorkStateChange(
     std::uint16_t workStateWord, const std::vector<std::string>& workStateTexts,
-    const StatusFormats& formats) {
+    const StatusFormats& formats, const SecondStateWord* second) {
     if (workStateWord == lastWorkState_) {
         return std::nullopt;
     }
@@ -100,6 +46,14 @@ std::optional<std::string> StatusWords::WorkStateChange(
         FormatOneNumber(formats.WorkState, kBuiltInStatusFormats.WorkState, workStateWord);
     if (workStateWord < workStateTexts.size()) {
         text += workStateTexts[workStateWord];
+    }
+    if (second) {
+        const auto* texts = second->Texts;
+        if (texts && second->Word >= 1 && second->Word < texts->size()) {
+            text += "  ||  " + (*texts)[second->Word];
+        } else {
+            text += second->NormalText;
+        }
     }
     return text;
 }

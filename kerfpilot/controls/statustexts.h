@@ -9,14 +9,22 @@
 #include <string_view>
 #include <vector>
 
-// The format with the number, when it holds exactly one integer conversion (flags and width
-// allowed, "%%" kept); otherwise the built-in format, since the format comes from a file.
+// The format with the number, when it holds exactly one integer conversion as the built-in
+// does; otherwise the built-in format, since the format comes from a file.
 std::string FormatOneNumber(std::string_view format, std::string_view builtInFormat, int value);
 
 struct StatusFormats {
     std::string Fault = "故障：%-4d";
     std::string NoFault = "故障：无";
     std::string WorkState = "当前工作状态：%-4d";
+};
+
+// The nesting screen ends its work-state line with the second state word's text, or with the
+// normal text when the word has none.
+struct SecondStateWord {
+    std::uint16_t Word = 0;
+    const std::vector<std::string>* Texts = nullptr;
+    std::string_view NormalText;
 };
 
 inline const StatusFormats kBuiltInStatusFormats{};
@@ -34,14 +42,18 @@ public:
     std::optional<FaultLine> FaultChange(std::uint16_t faultWord,
                                          const std::vector<std::string>& errorTexts,
                                          const StatusFormats& formats);
-    // The new work-state line when the work-state word changed.
+    // The new work-state line when the work-state word changed; a change of the second state
+    // word alone rewrites nothing.
     std::optional<std::string> WorkStateChange(std::uint16_t workStateWord,
                                                const std::vector<std::string>& workStateTexts,
-                                               const StatusFormats& formats);
+                                               const StatusFormats& formats,
+                                               const SecondStateWord* second = nullptr);
 
 private:
-    std::uint16_t lastFault_ = 0;
-    std::uint16_t lastWorkState_ = 0;
+    // No word has been shown yet: the first refresh writes both lines.
+    static constexpr std::uint16_t kNothingShown = 65535;
+    std::uint16_t lastFault_ = kNothingShown;
+    std::uint16_t lastWorkState_ = kNothingShown;
 };
 
 // "%Y/%m/%d %H:%M:%S" in local time.

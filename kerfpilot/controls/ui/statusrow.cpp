@@ -148,8 +148,14 @@ void CStatusRow::UpdateStatusTexts() {
                              station::TextParam(fault->Text));
         }
     }
-    const auto workState = shownWords_.WorkStateChange(words_[PlcImage::kWorkStateWord],
-                                                       document_.WorkStateTexts, texts_.Formats);
+    std::optional<SecondStateWord> second;
+    if (texts_.NormalState1994) {
+        second = SecondStateWord{words_[PlcImage::kStateWord1994], &document_.StateTexts1994,
+                                 *texts_.NormalState1994};
+    }
+    const auto workState =
+        shownWords_.WorkStateChange(words_[PlcImage::kWorkStateWord], document_.WorkStateTexts,
+                                    texts_.Formats, second ? &*second : nullptr);
     if (workState) {
         workStateLine_->SetText(*workState);
         document_.WriteLog(*workState, 1);
@@ -169,7 +175,7 @@ win::LResult CStatusRow::OnPlcMessage(win::MessageId message, win::WParam wParam
         RefreshWordValues();
         // A marker write of M0.0 reports success with lParam 0; failures carry their own value.
         const bool succeeded = lParam != plc_message::kUpdateFailed;
-        ShowLinkLed(succeeded);
+        linkLed_->UpdateLed(succeeded ? led::kGreen : texts_.FailedUpdateLed, led::kRound, 0);
         document_.PlcCommOk = succeeded ? 1 : 0;
         ShowCuttingLed(document_.DownloadActive != 0);
     } else if (message == station::kPlcLinkLost) {
@@ -184,8 +190,8 @@ void CStatusRow::OnFaultRecovery(bool pressed) {
     if (!LinkConnected()) {
         return;
     }
-    document_.Plc.WriteBit(kAnyWriter, kPlcMarkers, plc_address::kFaultRecovery.Byte,
-                           plc_address::kFaultRecovery.Bit, pressed ? 1 : 0);
+    document_.Plc.WriteHold(kAnyWriter, plc_address::kFaultRecovery.Byte,
+                            plc_address::kFaultRecovery.Bit, pressed);
     document_.WriteLog(pressed ? texts_.RecoveryStarted : texts_.RecoveryStopped, 0);
     win::SendMessage(wxGetTopLevelParent(&screen_), station::kFaultText, 0, 0);
 }

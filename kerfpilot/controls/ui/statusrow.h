@@ -6,9 +6,11 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "kerfpilot/base/stationmessages.h"
+#include "kerfpilot/controls/ledstate.h"
 #include "kerfpilot/controls/statustexts.h"
 #include "kerfpilot/plc/plcimage.h"
 #include "platform/win/usermessage.h"
@@ -26,6 +28,11 @@ struct StatusRowTexts {
     StatusFormats Formats;
     std::string RecoveryStarted = "开始故障恢复";
     std::string RecoveryStopped = "停止故障恢复";
+    // The nesting screen's text for a second state word without a text of its own; without it
+    // the work-state line leaves that word out.
+    std::optional<std::string> NormalState1994;
+    // The link LED after an update that failed; the nesting screen shows yellow.
+    int FailedUpdateLed = led::kRed;
     // F1..F10, then 1022, 1198, 1199, 1072, 1073.
     std::array<std::string, 15> ToolTips{"操作说明", "自动排料",      "锯切加工",        "锯切仿真",
                                          "人工下料", "输入/输出信号", "机床调试",        "日志",

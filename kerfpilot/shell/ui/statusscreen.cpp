@@ -8,8 +8,9 @@ CStatusScreen::CStatusScreen(wxWindow* parent, CKerfpilotDoc& document, ScreenId
     : CStatusScreen(parent, document, id, shownWords_) {}
 
 CStatusScreen::CStatusScreen(wxWindow* parent, CKerfpilotDoc& document, ScreenId id,
-                             StatusWords& shownWords)
-    : CStationScreen(parent, document, id), statusRow_(*this, document, id, shownWords) {}
+                             StatusWords& shownWords, int faultLineLeft, int pictureLeft)
+    : CStationScreen(parent, document, id),
+      statusRow_(*this, document, id, shownWords, faultLineLeft, pictureLeft) {}
 
 void CStatusScreen::OnInitialUpdate() {
     statusRow_.Initialise(StatusRowTexts{});

@@ -19,7 +19,8 @@ public:
 protected:
     // A screen class of its own keeps its own last shown status words.
     CStatusScreen(wxWindow* parent, CKerfpilotDoc& document, station::ScreenId id,
-                  StatusWords& shownWords);
+                  StatusWords& shownWords, int faultLineLeft = status_row::kFaultLineLeft,
+                  int pictureLeft = status_row::kPictureLeft);
 
     win::LResult OnClockTick() override { return statusRow_.OnClockTick(); }
     win::LResult OnPlcMessage(win::MessageId message, win::WParam wParam,

@@ -10,8 +10,11 @@ namespace {
 const std::vector<std::string> kErrorTexts{"", "急停", "气压低"};
 const std::vector<std::string> kWorkStateTexts{"待机", "锯切"};
 
-TEST(StatusWords, FaultLineChangesOnlyWithItsWord) {
+TEST(StatusWords, FaultLineIsWrittenFirstThenOnlyWhenItsWordChanges) {
     StatusWords words;
+    const auto first = words.FaultChange(0, kErrorTexts, kBuiltInStatusFormats);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->Text, "故障：无");
     EXPECT_FALSE(words.FaultChange(0, kErrorTexts, kBuiltInStatusFormats));
     const auto fault = words.FaultChange(2, kErrorTexts, kBuiltInStatusFormats);
     ASSERT_TRUE(fault);
@@ -41,6 +44,22 @@ TEST(StatusWords, WorkStateLineAppendsItsTextWhenThereIsOne) {
     EXPECT_EQ(words.WorkStateChange(7, kWorkStateTexts, kBuiltInStatusFormats),
               "当前工作状态：7   ");
     EXPECT_FALSE(words.WorkStateChange(7, kWorkStateTexts, kBuiltInStatusFormats));
+}
+
+TEST(StatusWords, TheSecondStateWordEndsTheLineButRewritesNothingAlone) {
+    const std::vector<std::string> texts1994{"", "排料中"};
+    StatusWords words;
+    SecondStateWord second{1, &texts1994, "正常"};
+    EXPECT_EQ(words.WorkStateChange(0, kWorkStateTexts, kBuiltInStatusFormats, &second),
+              "当前工作状态：0   待机  ||  排料中");
+    second.Word = 0;
+    EXPECT_FALSE(words.WorkStateChange(0, kWorkStateTexts, kBuiltInStatusFormats, &second));
+    for (const std::uint16_t word : {0, 2}) {
+        second.Word = word;
+        words = StatusWords();
+        EXPECT_EQ(words.WorkStateChange(1, kWorkStateTexts, kBuiltInStatusFormats, &second),
+                  "当前工作状态：1   锯切正常");
+    }
 }
 
 TEST(StatusFormats, AFormatFromAFileMustHoldOneIntegerConversion) {

@@ -1,0 +1,132 @@
+#include "kerfpilot/editor/names.h"
+
+#include <array>
+#include <set>
+#include <string_view>
+#include <system_error>
+
+#include "platform/text/numbers.h"
+#include "platform/text/strings.h"
+
+namespace {
+
+constexpr std::array<std::string_view, 23> kDeviceNames{
+    "CLOCK$.", "AUX.",  "CON.",  "NUL.",  "PRN.",  "COM1.", "COM2.", "COM3.",
+    "COM4.",   "COM5.", "COM6.", "COM7.", "COM8.", "COM9.", "LPT1.", "LPT2.",
+    "LPT3.",   "LPT4.", "LPT5.", "LPT6.", "LPT7.", "LPT8.", "LPT9."};
+constexpr std::string_view kRefusedCharacters = "/\\:*?<>|\"\t";
+constexpr std::string_view kReplacedCharacters = "<>/\\|:*?\"";
+
+void TrimInPlace(std::string& s) {
+    s = std::string(text::Trim(s));
+}
+
+enum class EntryKind { Folders, Files, All };
+
+// The upper-cased names of the folder's entries of that kind that begin with the prefix; none
+// when the folder cannot be listed.
+std::set<std::string> UpperNames(const std::filesystem::path& folder, EntryKind kind,
+                                 std::string_view prefix = {}) {
+    std::set<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const bool isFolder = entry.is_directory(error);
+        if ((kind == EntryKind::Folders && !isFolder) || (kind == EntryKind::Files && isFolder)) {
+            continue;
+        }
+        std::string name = text::UpperAscii(entry.path().filename().string());
+        if (name.starts_with(prefix)) {
+            names.insert(std::move(name));
+        }
+    }
+    return names;
+}
+
+// base_001, base_002, ...: the first number whose file the names lack.
+int FirstFreeNumber(const std::set<std::string>& names, std::string_view base, int first) {
+    int n = first;
+    while (names.contains(text::FormatC("%s_%03d.NCP", std::string(base).c_str(), n))) {
+        ++n;
+    }
+    return n;
+}
+
+}  // namespace
+
+bool SameName(std::string& a, std::string& b) {
+    TrimInPlace(a);
+    TrimInPlace(b);
+    return text::UpperAscii(a) == text::UpperAscii(b);
+}
+
+bool IsValidFileName(std::string& name) {
+    TrimInPlace(name);
+    if (name.empty() || name == "." || name == "..") {
+        return false;
+    }
+    const std::string upper = text::UpperAscii(name);
+    for (const std::string_view device : kDeviceNames) {
+        if (upper.starts_with(device)) {
+            return false;
+        }
+    }
+    return name.find_first_of(kRefusedCharacters) == std::string::npos;
+}
+
+void CleanFileName(std::string& text) {
+    for (char& c : text) {
+        if (kReplacedCharacters.find(c) != std::string_view::npos) {
+            c = '_';
+        }
+    }
+}
+
+std::string MakeNewPlanName(const std::filesystem::path& dataRoot) {
+    const auto names = UpperNames(dataRoot, EntryKind::Folders, "NEWPROJECT");
+    std::string candidate = "NEWPROJECT";
+    for (int n = 1; names.contains(candidate); ++n) {
+        candidate = "NEWPROJECT" + std::to_string(n);
+    }
+    return candidate;
+}
+
+std::string MakeNewPatternName(const std::filesystem::path& planFolder) {
+    const auto names = UpperNames(planFolder, EntryKind::Files, "NEWPATTERN");
+    if (!names.contains("NEWPATTERN.NCP")) {
+        return "NEWPATTERN";
+    }
+    return text::FormatC("NEWPATTERN_%03d", FirstFreeNumber(names, "NEWPATTERN", 1));
+}
+
+std::string MakeUniquePatternName(const std::filesystem::path& planFolder, std::string& base) {
+    base = text::UpperAscii(base);
+    const auto names = UpperNames(planFolder, EntryKind::Files, base);
+    return text::FormatC("%s_%03d", base.c_str(), FirstFreeNumber(names, base, 1));
+}
+
+bool PlanNameExists(const std::filesystem::path& folder, std::string& name) {
+    TrimInPlace(name);
+    return UpperNames(folder, EntryKind::Folders).contains(text::UpperAscii(name));
+}
+
+bool PatternNameExists(const std::filesystem::path& folder, std::string& name) {
+    TrimInPlace(name);
+    return UpperNames(folder, EntryKind::All).contains(text::UpperAscii(name));
+}
+
+int DeleteFolder(const std::filesystem::path& folder) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(folder, error)) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+            const bool realFolder = entry.is_directory(error) && !entry.is_symlink(error);
+            if (realFolder ? !DeleteFolder(entry.path())
+                           : !std::filesystem::remove(entry.path(), error)) {
+                return 0;
+            }
+        }
+        if (error) {
+            return 0;
+        }
+    }
+    return std::filesystem::remove(folder, error) ? 1 : 0;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// Plan and pattern names: plans are folders under the data root and patterns files in them, so
+// every name becomes a file name. Names compare trimmed and without the case of ASCII letters.
+
+#include <filesystem>
+#include <string>
+
+// Both names trimmed in place, then compared without case.
+bool SameName(std::string& a, std::string& b);
+
+// The name trimmed in place; false for an empty name, ".", "..", a name that starts with a device
+// name and its dot (CON., LPT3., ...) or one holding / \ : * ? < > | " or a tab.
+bool IsValidFileName(std::string& name);
+// Replaces < > / \ | : * ? and the double quote by '_'.
+void CleanFileName(std::string& text);
+
+// The first free default plan name under the data root: NEWPROJECT, NEWPROJECT1, ...
+std::string MakeNewPlanName(const std::filesystem::path& dataRoot);
+// The first free default pattern name in the plan, without extension: NEWPATTERN,
+// NEWPATTERN_001, ...; only a file NEWPATTERN.NCP blocks the plain name.
+std::string MakeNewPatternName(const std::filesystem::path& planFolder);
+// The base upper-cased in place, then base_001, base_002, ... whichever is free.
+std::string MakeUniquePatternName(const std::filesystem::path& planFolder, std::string& base);
+
+// The name trimmed in place; true when the folder holds a sub-folder (plan) or any entry (pattern,
+// extension included) of that name.
+bool PlanNameExists(const std::filesystem::path& folder, std::string& name);
+bool PatternNameExists(const std::filesystem::path& folder, std::string& name);
+
+// Removes the folder with everything in it; a symbolic link is removed, never what it points
+// to. 0 at the first entry that cannot be removed (what went before stays removed).
+int DeleteFolder(const std::filesystem::path& folder);

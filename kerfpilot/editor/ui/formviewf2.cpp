@@ -1,0 +1,43 @@
+#include "kerfpilot/editor/ui/formviewf2.h"
+
+#include "kerfpilot/shell/kerfpilotdoc.h"
+
+namespace {
+
+constexpr EditorScreenVariant kF2{
+    .Id = station::ScreenId::F2,
+    .LanguageFile = "F2",
+    .TreeId = 1089,
+    .TreeHeight = 159,
+    .PatternButtonTops = {246, 102, 131, 164},
+    .FaultLineLeft = 340,
+    .PictureLeft = 581,
+    .HasPendingList = true,
+    .UndoRedoEnabled = true,
+    .FailedUpdateLed = led::kYellow,
+    .FaultMessage = 114,
+    .NormalState1994Message = 117,
+    .RecoveryMessage = 126,
+    .FirstToolTipMessage = 128,
+    .StatusLineMessage = 124,
+    .NoPatternMessage = 174,
+    .SettingsQuestionMessage = 118,
+};
+
+}  // namespace
+
+StatusWords CFormViewF2::shownWords_;
+
+CFormViewF2::CFormViewF2(wxWindow* parent, CKerfpilotDoc& document)
+    : CEditorScreen(parent, document, kF2, shownWords_), nesting_(document.Defaults()) {}
+
+void CFormViewF2::OnInitialUpdate() {
+    CEditorScreen::OnInitialUpdate();
+    OnHeaderFilled();
+}
+
+void CFormViewF2::OnHeaderFilled() {
+    const PatternModel& pattern = Document().Pattern;
+    nesting_.Init(pattern.SheetLength, pattern.SheetWidth, pattern.Kerf, pattern.Trim,
+                  pattern.Trim);
+}

@@ -1,0 +1,72 @@
+#pragma once
+// The pattern canvas of an editor screen (control 1032): one GL context of its own, set up once
+// the window is realised, made current whenever its screen is shown and silent while the screen
+// is hidden, so that a hidden screen never draws into the shown one's context. It replays the
+// picture its screen makes of the open pattern, zooms with the wheel while a pattern is open and
+// keeps the mouse for the crosshair.
+
+#include <wx/glcanvas.h>
+#include <wx/image.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "kerfpilot/editor/canvasview.h"
+#include "kerfpilot/editor/patterndrawing.h"
+
+class GlOutlineFont;
+
+class CPatternCanvas : public wxGLCanvas {
+public:
+    static constexpr int kId = 1032;
+    static constexpr char kFaceName[] = "Times New Roman";
+
+    // The best of the attributes the display offers (depth 32, else 24); none when it offers
+    // neither.
+    static std::optional<wxGLAttributes> ChooseAttributes();
+
+    // The picture of the pattern as the screen sees it now.
+    using PictureSource = std::function<PatternPicture()>;
+    // Whether a pattern is open (the wheel zooms only then).
+    using PatternCheck = std::function<bool()>;
+
+    CPatternCanvas(wxWindow* parent, const wxGLAttributes& attributes, const wxPoint& pos,
+                   const wxSize& size, PictureSource picture, PatternCheck patternOpen);
+    ~CPatternCanvas() override;
+
+    // The context exists and has been made current once; 0 while not or after a failure.
+    int GlReady() const { return glReady_; }
+    bool CanvasShown() const { return shown_; }
+    bool HasFont() const { return font_ != nullptr; }
+    CanvasView& View() { return view_; }
+    const CanvasView& View() const { return view_; }
+
+    // The screen was shown or hidden.
+    void OnScreenShown(bool shown);
+    // Draws the picture and shows it; nothing until set up, nor while hidden.
+    void Redraw();
+    // Draws the picture and reads it back instead of showing it (an invalid image when it cannot
+    // draw).
+    wxImage ReadPicture();
+
+private:
+    // Once the window is realised: the context current, the projection and the font. A context
+    // that cannot be made current is reported once.
+    void SetUp();
+    void ApplyProjection();
+    void Render();
+    void OnPaint(wxPaintEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void OnMouseMove(wxMouseEvent& event);
+    void OnWheel(wxMouseEvent& event);
+
+    std::unique_ptr<wxGLContext> context_;
+    std::unique_ptr<GlOutlineFont> font_;
+    PictureSource picture_;
+    PatternCheck patternOpen_;
+    CanvasView view_;
+    int glReady_ = 0;
+    bool setUpTried_ = false;
+    bool shown_ = true;
+};

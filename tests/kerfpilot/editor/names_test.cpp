@@ -1,0 +1,126 @@
+// Default and unique names, typed names, and the deletion of a plan folder.
+
+#include "kerfpilot/editor/names.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "tests/support/tempappfolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Names : public testing::Test {
+protected:
+    void Folders(std::initializer_list<const char*> names) {
+        for (const char* name : names) {
+            fs::create_directories(root.Path() / name);
+        }
+    }
+    void Files(std::initializer_list<std::string> names) {
+        for (const auto& name : names) {
+            std::ofstream(root.Path() / name) << "x";
+        }
+    }
+
+    TempAppFolder root;
+};
+
+TEST_F(Names, NewPlanNames) {
+    EXPECT_EQ(MakeNewPlanName(root.Path()), "NEWPROJECT");
+    Folders({"NEWPROJECT1"});
+    EXPECT_EQ(MakeNewPlanName(root.Path()), "NEWPROJECT");
+    Folders({"NEWPROJECT", "newproject1"});
+    Files({"NEWPROJECT2"});  // a file is no plan
+    EXPECT_EQ(MakeNewPlanName(root.Path()), "NEWPROJECT2");
+    EXPECT_EQ(MakeNewPlanName(root.Path() / "missing"), "NEWPROJECT");
+}
+
+TEST_F(Names, NewPatternNames) {
+    Files({"NEWPATTERN_002.NCP"});
+    EXPECT_EQ(MakeNewPatternName(root.Path()), "NEWPATTERN");
+    Files({"NEWPATTERN.ncp", "NEWPATTERN_001.NCP"});
+    EXPECT_EQ(MakeNewPatternName(root.Path()), "NEWPATTERN_003");
+    for (int i = 3; i <= 9; ++i) {
+        Files({"NEWPATTERN_00" + std::to_string(i) + ".NCP"});
+    }
+    EXPECT_EQ(MakeNewPatternName(root.Path()), "NEWPATTERN_010");
+}
+
+TEST_F(Names, UniquePatternNamesUpperCaseTheBase) {
+    std::string base = "oak_H18";
+    EXPECT_EQ(MakeUniquePatternName(root.Path(), base), "OAK_H18_001");
+    EXPECT_EQ(base, "OAK_H18");
+    for (int i = 1; i <= 99; ++i) {
+        Files({"OAK_H18_" + std::string(i < 10 ? "00" : "0") + std::to_string(i) + ".NCP"});
+    }
+    EXPECT_EQ(MakeUniquePatternName(root.Path(), base), "OAK_H18_100");
+}
+
+TEST_F(Names, TypedNames) {
+    const struct {
+        const char* name;
+        bool accepted;
+    } cases[] = {{"  P1  ", true}, {"", false},      {"   ", false},   {"con.txt", false},
+                 {"LPT3.x", false}, {"a/b", false},   {"a\tb", false},  {"CON", true},
+                 {"计划1", true},   {"a.b", true},    {".", false},     {"..", false},
+                 {"CONSOLE", true}, {"clock$.1", false}};
+    for (const auto& c : cases) {
+        std::string name = c.name;
+        EXPECT_EQ(IsValidFileName(name), c.accepted) << c.name;
+    }
+    std::string trimmed = " P1 ";
+    IsValidFileName(trimmed);
+    EXPECT_EQ(trimmed, "P1");
+}
+
+TEST_F(Names, CleanAndCompare) {
+    std::string text = "a<b>:c\"|?*/\\";
+    CleanFileName(text);
+    EXPECT_EQ(text, "a_b__c______");
+    std::string a = " Abc";
+    std::string b = "aBC ";
+    EXPECT_TRUE(SameName(a, b));
+    EXPECT_EQ(a, "Abc");
+    EXPECT_EQ(b, "aBC");
+    std::string chinese = "计划";
+    std::string other = "计划 ";
+    EXPECT_TRUE(SameName(chinese, other));
+}
+
+TEST_F(Names, ExistingPlansAndPatterns) {
+    Folders({"Plan1"});
+    Files({"p1.ncp"});
+    std::string plan = " PLAN1 ";
+    EXPECT_TRUE(PlanNameExists(root.Path(), plan));
+    EXPECT_EQ(plan, "PLAN1");
+    std::string file = "P1.NCP";
+    EXPECT_FALSE(PlanNameExists(root.Path(), file));
+    EXPECT_TRUE(PatternNameExists(root.Path(), file));
+    std::string folder = "plan1";
+    EXPECT_TRUE(PatternNameExists(root.Path(), folder));
+}
+
+TEST_F(Names, DeleteFolderRemovesLinksNotTheirTargets) {
+    const fs::path plan = root.Path() / "PLAN";
+    fs::create_directories(plan / "sub");
+    std::ofstream(plan / "a.ncp") << "x";
+    std::ofstream(plan / "sub" / "b.lab") << "x";
+    const fs::path kept = root.Path() / "kept";
+    fs::create_directories(kept);
+    std::ofstream(kept / "c.ncp") << "x";
+    fs::create_directory_symlink(kept, plan / "link");
+    fs::create_symlink(kept / "c.ncp", plan / "file-link");
+    EXPECT_EQ(DeleteFolder(plan), 1);
+    EXPECT_FALSE(fs::exists(plan));
+    EXPECT_TRUE(fs::exists(kept / "c.ncp"));
+    // A plan that is itself a link goes alone.
+    fs::create_directory_symlink(kept, root.Path() / "linked-plan");
+    EXPECT_EQ(DeleteFolder(root.Path() / "linked-plan"), 1);
+    EXPECT_TRUE(fs::exists(kept / "c.ncp"));
+    EXPECT_EQ(DeleteFolder(root.Path() / "missing"), 0);
+}
+
+}  // namespace
