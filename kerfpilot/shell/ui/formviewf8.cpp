@@ -62,6 +62,8 @@ constexpr std::array<const char*, 29> kBuiltInMessages{"编号",
                                                        "当前时间",
                                                        "系统连续工作时间"};
 constexpr std::size_t kFirstToolTip = 14;
+// The file dialog fits the 1024 x 768 screen.
+const wxSize kFileDialogSize(800, 560);
 
 constexpr unsigned long kListBackground = 0x00C8D0D4;
 constexpr unsigned long kListTextBackground = 0x00FFFF80;
@@ -76,6 +78,31 @@ wxListCtrl* MakeList(wxWindow& parent, const ControlTemplate& control) {
     return new wxListCtrl(&parent, control.id, rect.GetPosition(), rect.GetSize(),
                           wxLC_REPORT | wxBORDER_SUNKEN);
 }
+
+// The replay list draws its rows on demand from the rows read once, so that a long log file
+// shows at once and costs little more memory than its size.
+class VirtualReplayList : public wxListCtrl {
+public:
+    VirtualReplayList(wxWindow& parent, const ControlTemplate& control, const LogReplayRows& rows)
+        : wxListCtrl(&parent, control.id, win::ControlRect(control).GetPosition(),
+                     win::ControlRect(control).GetSize(),
+                     wxLC_REPORT | wxLC_VIRTUAL | wxBORDER_SUNKEN),
+          rows_(rows) {
+        rowLook_.SetBackgroundColour(ColourFromRef(kListTextBackground));
+    }
+
+private:
+    wxString OnGetItemText(long item, long column) const override {
+        if (column == 0) {
+            return wxString::Format(wxASCII_STR("%ld"), item);
+        }
+        return Utf8(rows_.Cell(static_cast<std::size_t>(item), static_cast<int>(column)));
+    }
+    wxItemAttr* OnGetItemAttr(long) const override { return &rowLook_; }
+
+    const LogReplayRows& rows_;
+    mutable wxItemAttr rowLook_;
+};
 
 // A row at the end: its number, then the line's time, code and text (none for a blank line).
 void AddLogRow(wxListCtrl& list, std::string_view line) {
@@ -104,7 +131,7 @@ StatusWords CFormViewF8::shownWords_;
 CFormViewF8::CFormViewF8(wxWindow* parent, CKerfpilotDoc& document)
     : CStatusScreen(parent, document, station::ScreenId::F8, shownWords_),
       liveList_(MakeList(*this, kLiveList)),
-      replayList_(MakeList(*this, kReplayList)) {
+      replayList_(new VirtualReplayList(*this, kReplayList, replayRows_)) {
     win::CreateControls(*this, kControls);
     wxWindow* print = win::FindControl(*this, kPrintLogId);
     print->Hide();
@@ -164,13 +191,15 @@ win::LResult CFormViewF8::OnLogLine(std::string_view line) {
 
 void CFormViewF8::OnOpenLogFile() {
     if (replayList_->GetItemCount() > 0) {
-        wxWindowUpdateLocker noRedraw(replayList_);
-        replayList_->DeleteAllItems();
+        replayList_->SetItemCount(0);
+        replayRows_.Clear();
+        replayList_->Refresh();
         return;
     }
-    wxFileDialog choose(this, wxString(), wxString(), wxASCII_STR("*.log"),
+    wxFileDialog choose(this, wxString(), wxString::FromUTF8((AppFolder() / "log").string()),
+                        wxASCII_STR("*.log"),
                         wxASCII_STR("LOG Files (*.log)|*.log|All Files (*.*)|*.*"),
-                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition, kFileDialogSize);
     if (choose.ShowModal() != wxID_OK) {
         return;
     }
@@ -185,11 +214,13 @@ void CFormViewF8::ReplayLogFile(const std::filesystem::path& path) {
         failed.ShowModal();
         return;
     }
-    wxWindowUpdateLocker noRedraw(replayList_);
+    replayRows_.Clear();
     std::string line;
     while (file.ReadString(line)) {
-        AddLogRow(*replayList_, line);
+        replayRows_.Append(line);
     }
+    replayList_->SetItemCount(static_cast<long>(replayRows_.RowCount()));
+    replayList_->Refresh();
 }
 
 void CFormViewF8::OnDeleteAllLogs() {

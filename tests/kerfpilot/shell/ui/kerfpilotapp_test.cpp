@@ -1,10 +1,15 @@
 #include "kerfpilot/shell/ui/kerfpilotapp.h"
 
 #include <gtest/gtest.h>
+#include <libintl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <wx/intl.h>
 #include <wx/snglinst.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/text/encoding.h"
 #include "tests/kerfpilot/shell/ui/expectmessagebox.h"
@@ -46,9 +51,27 @@ private:
 
 bool StartsAsOnlyStation(const std::filesystem::path& lockFolder, const StartupTexts& texts) {
     wxSingleInstanceChecker checker;
-    checker.Create(wxASCII_STR(kInstanceName), wxString::FromUTF8(lockFolder.string()));
-    return ConfirmSingleInstance(checker, texts);
+    return ConfirmSingleInstance(checker, lockFolder, texts);
 }
+
+// The box of a lock that cannot be taken: Chinese, naming the folder.
+class ExpectLockNotice : public wxExpectModal<wxMessageDialog> {
+public:
+    explicit ExpectLockNotice(std::string folder)
+        : wxExpectModal<wxMessageDialog>(wxID_OK), folder_(std::move(folder)) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override {
+        const std::string text = Utf8(dialog->GetMessage());
+        EXPECT_TRUE(text.starts_with("无法在程序文件夹中建立运行锁")) << text;
+        EXPECT_NE(text.find(folder_), std::string::npos) << text;
+        EXPECT_EQ(Utf8(dialog->GetOKLabel()), "确定");
+        return wxExpectModal<wxMessageDialog>::OnInvoked(dialog);
+    }
+
+private:
+    std::string folder_;
+};
 
 TEST(SingleInstance, ASecondStationShowsTheAlreadyRunningBoxAndEnds) {
     TempAppFolder folder;
@@ -68,8 +91,45 @@ TEST(SingleInstance, ASecondStationShowsTheAlreadyRunningBoxAndEnds) {
                       ExpectMessageBox(wxID_OK, "程序已在运行", "注意"));
         EXPECT_FALSE(started);
     }
-    // Once the other station has ended, no box.
+    // Once the other station has ended (killed, its lock left behind), no box.
     EXPECT_TRUE(StartsAsOnlyStation(folder.Path(), texts));
+}
+
+TEST(SingleInstance, StationsOnTwoFoldersRunSideBySide) {
+    TempAppFolder first;
+    TempAppFolder second;
+    OtherStation running(first.Path());
+    EXPECT_TRUE(StartsAsOnlyStation(second.Path(), StartupTexts()));
+}
+
+TEST(SingleInstance, WithoutAHomeTheLockStillWorksAndNoBoxShows) {
+    TempAppFolder folder;
+    const std::string home = getenv("HOME") ? getenv("HOME") : "";
+    setenv("HOME", (folder.Path() / "no-such-home").c_str(), 1);
+    EXPECT_TRUE(StartsAsOnlyStation(folder.Path(), StartupTexts()));
+    unsetenv("HOME");
+    EXPECT_TRUE(StartsAsOnlyStation(folder.Path(), StartupTexts()));
+    setenv("HOME", home.c_str(), 1);
+}
+
+TEST(SingleInstance, ALockThatCannotBeTakenIsSaidInChineseAndTheStationRuns) {
+    TempAppFolder folder;
+    const auto missing = folder.Path() / "no-such-folder";
+    bool started = false;
+    wxTEST_DIALOG(started = StartsAsOnlyStation(missing, StartupTexts()),
+                  ExpectLockNotice(missing.string()));
+    EXPECT_TRUE(started);
+}
+
+TEST(ChineseLocale, StockTextsSpeakChineseAndNumbersStayInTheCLocale) {
+    auto locale = UseChineseLocale();
+    ASSERT_TRUE(locale) << "the zh_CN.UTF-8 locale is missing: run scripts/deps";
+    EXPECT_EQ(Utf8(wxGetTranslation(wxASCII_STR("Cancel"))), "取消");
+    EXPECT_NE(std::string(dgettext("gtk30", "_Cancel")).find("取消"), std::string::npos);
+    char number[16];
+    std::snprintf(number, sizeof number, "%.1f", 2.5);
+    EXPECT_STREQ(number, "2.5");
+    EXPECT_DOUBLE_EQ(std::strtod("2.5", nullptr), 2.5);
 }
 
 }  // namespace
