@@ -43,6 +43,11 @@ std::vector<std::string> SplitLogRow(std::string_view line) {
     return std::vector<std::string>(views.begin(), views.end());
 }
 
+void LogReplayRows::Reserve(std::uint64_t fileBytes) {
+    // A double-byte character takes at most three bytes in UTF-8.
+    text_.reserve(static_cast<std::size_t>(fileBytes + fileBytes / 2));
+}
+
 void LogReplayRows::Append(std::string_view line) {
     // A row's cells are found by 16-bit places; the file reader hands out far shorter lines.
     line = line.substr(0, std::numeric_limits<std::uint16_t>::max());

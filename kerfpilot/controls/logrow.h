@@ -16,6 +16,9 @@ std::vector<std::string> SplitLogRow(std::string_view line);
 // the places of its cells, so that a list can draw any row on demand.
 class LogReplayRows {
 public:
+    // Room for the text of a file of that many 8-bit bytes, so that the buffer never grows by
+    // copying; the pages are taken only as the text fills them.
+    void Reserve(std::uint64_t fileBytes);
     void Append(std::string_view line);
     void Clear();
 

@@ -1,6 +1,5 @@
 #include "kerfpilot/shell/ui/formviewf8.h"
 
-#include <wx/filedlg.h>
 #include <wx/listctrl.h>
 #include <wx/msgdlg.h>
 #include <wx/wupdlock.h>
@@ -12,6 +11,7 @@
 #include "kerfpilot/controls/logrow.h"
 #include "kerfpilot/controls/ui/colorstatic.h"
 #include "kerfpilot/shell/kerfpilotdoc.h"
+#include "kerfpilot/shell/ui/logfiledialog.h"
 #include "platform/win/controltemplate.h"
 
 using win::ControlKind;
@@ -62,8 +62,6 @@ constexpr std::array<const char*, 29> kBuiltInMessages{"编号",
                                                        "当前时间",
                                                        "系统连续工作时间"};
 constexpr std::size_t kFirstToolTip = 14;
-// The file dialog fits the 1024 x 768 screen.
-const wxSize kFileDialogSize(800, 560);
 
 constexpr unsigned long kListBackground = 0x00C8D0D4;
 constexpr unsigned long kListTextBackground = 0x00FFFF80;
@@ -196,14 +194,11 @@ void CFormViewF8::OnOpenLogFile() {
         replayList_->Refresh();
         return;
     }
-    wxFileDialog choose(this, wxString(), wxString::FromUTF8((AppFolder() / "log").string()),
-                        wxASCII_STR("*.log"),
-                        wxASCII_STR("LOG Files (*.log)|*.log|All Files (*.*)|*.*"),
-                        wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition, kFileDialogSize);
+    CLogFileDialog choose(this, AppFolder() / "log");
     if (choose.ShowModal() != wxID_OK) {
         return;
     }
-    ReplayLogFile(std::filesystem::u8path(choose.GetPath().ToUTF8().data()));
+    ReplayLogFile(choose.Path());
 }
 
 void CFormViewF8::ReplayLogFile(const std::filesystem::path& path) {
@@ -215,6 +210,7 @@ void CFormViewF8::ReplayLogFile(const std::filesystem::path& path) {
         return;
     }
     replayRows_.Clear();
+    replayRows_.Reserve(file.GetCharCount());
     std::string line;
     while (file.ReadString(line)) {
         replayRows_.Append(line);

@@ -34,6 +34,7 @@ bool CKerfpilotApp::OnInit() {
         return false;
     }
     // Until now a signal ends the process at once: there is nothing to save yet.
+    openDialogs_.Register();
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SetSignalHandler(signal, &CKerfpilotApp::OnEndOfSession);
     }
@@ -76,12 +77,7 @@ void CKerfpilotApp::EndSession() {
         return;
     }
     // Open dialogs give way first, so that their callers are done before the frame goes.
-    for (wxWindow* window : wxTopLevelWindows) {
-        auto* dialog = dynamic_cast<wxDialog*>(window);
-        if (dialog && dialog->IsModal()) {
-            dialog->EndModal(wxID_CANCEL);
-        }
-    }
+    openDialogs_.EndAll();
     CallAfter([this] {
         if (frame_) {
             frame_->Close(true);
@@ -101,6 +97,24 @@ void CKerfpilotApp::OnAppExit(wxCommandEvent&) {
 
 void CKerfpilotApp::OnHelpFinder(wxCommandEvent&) {
     OpenHelpFile(frame_, HelpFinderFile());
+}
+
+void OpenModalDialogs::EndAll() {
+    for (auto dialog = dialogs_.rbegin(); dialog != dialogs_.rend(); ++dialog) {
+        // A message box waits in GTK's own loop and is answered by the operator only.
+        if ((*dialog)->IsModal()) {
+            (*dialog)->EndModal(wxID_CANCEL);
+        }
+    }
+}
+
+int OpenModalDialogs::Enter(wxDialog* dialog) {
+    dialogs_.push_back(dialog);
+    return wxID_NONE;
+}
+
+void OpenModalDialogs::Exit(wxDialog* dialog) {
+    std::erase(dialogs_, dialog);
 }
 
 bool ConfirmSingleInstance(wxSingleInstanceChecker& checker, const std::filesystem::path& folder,

@@ -5,10 +5,12 @@
 // SIGHUP), which closes the station through its exit without asking.
 
 #include <wx/app.h>
+#include <wx/modalhook.h>
 #include <wx/weakref.h>
 
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "kerfpilot/base/startuptexts.h"
 #include "kerfpilot/shell/kerfpilotdoc.h"
@@ -16,6 +18,20 @@
 
 class wxLocale;
 class wxSingleInstanceChecker;
+
+// The modal dialogs open at the moment, the innermost last.
+class OpenModalDialogs : public wxModalDialogHook {
+public:
+    // Ends those that run a modal loop of their own, innermost first.
+    void EndAll();
+
+protected:
+    int Enter(wxDialog* dialog) override;
+    void Exit(wxDialog* dialog) override;
+
+private:
+    std::vector<wxDialog*> dialogs_;
+};
 
 class CKerfpilotApp : public wxApp {
 public:
@@ -41,6 +57,7 @@ private:
     ScreenCreators screens_;
     StartupTexts startupTexts_;
     std::unique_ptr<wxLocale> locale_;
+    OpenModalDialogs openDialogs_;
     std::unique_ptr<wxSingleInstanceChecker> instanceChecker_;
     std::unique_ptr<CKerfpilotDoc> document_;
     wxWeakRef<CMainFrame> frame_;  // gone once the frame has closed

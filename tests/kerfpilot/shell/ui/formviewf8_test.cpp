@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <wx/app.h>
-#include <wx/filedlg.h>
 #include <wx/listctrl.h>
 #include <wx/testing.h>
 
@@ -21,6 +20,7 @@
 #include "kerfpilot/controls/ui/pushbutton.h"
 #include "kerfpilot/plc/plcnotify.h"
 #include "kerfpilot/shell/ui/kerfpilotapp.h"
+#include "kerfpilot/shell/ui/logfiledialog.h"
 #include "kerfpilot/shell/ui/statusscreen.h"
 #include "platform/text/encoding.h"
 #include "platform/win/controltemplate.h"
@@ -32,18 +32,18 @@ namespace {
 using station::ScreenId;
 
 // The open-file dialog for log files, cancelled: it opens in the log folder and fits the screen.
-class ExpectLogFileDialog : public wxExpectModal<wxFileDialog> {
+class ExpectLogFileDialog : public wxExpectModalBase<CLogFileDialog, ExpectLogFileDialog> {
 public:
     explicit ExpectLogFileDialog(std::filesystem::path logFolder)
-        : wxExpectModal<wxFileDialog>(wxString(), wxID_CANCEL), logFolder_(std::move(logFolder)) {}
+        : logFolder_(std::move(logFolder)) {}
 
 protected:
-    int OnInvoked(wxFileDialog* dialog) const override {
-        EXPECT_EQ(Utf8(dialog->GetWildcard()), "LOG Files (*.log)|*.log|All Files (*.*)|*.*");
-        EXPECT_TRUE(dialog->HasFlag(wxFD_FILE_MUST_EXIST));
-        EXPECT_EQ(Utf8(dialog->GetDirectory()), logFolder_.string());
+    int OnInvoked(CLogFileDialog* dialog) const override {
+        EXPECT_EQ(Utf8(dialog->Wildcard()), "LOG Files (*.log)|*.log|All Files (*.*)|*.*");
+        EXPECT_EQ(dialog->StartFolder(), logFolder_);
         EXPECT_LE(dialog->GetSize().y, 768);
         EXPECT_LE(dialog->GetSize().x, 1024);
+        EXPECT_EQ(Utf8(win::FindControl(*dialog, wxID_CANCEL)->GetLabel()), "取消");
         return wxID_CANCEL;
     }
 
