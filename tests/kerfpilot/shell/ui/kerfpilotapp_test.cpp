@@ -5,12 +5,16 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/image.h>
 #include <wx/intl.h>
 #include <wx/snglinst.h>
 
 #include <cstdio>
 #include <cstdlib>
 
+#include "kerfpilot/shell/ui/wndsplash.h"
 #include "platform/text/encoding.h"
 #include "tests/kerfpilot/shell/ui/expectmessagebox.h"
 #include "tests/support/tempappfolder.h"
@@ -119,6 +123,42 @@ TEST(SingleInstance, ALockThatCannotBeTakenIsSaidInChineseAndTheStationRuns) {
     wxTEST_DIALOG(started = StartsAsOnlyStation(missing, StartupTexts()),
                   ExpectLockNotice(missing.string()));
     EXPECT_TRUE(started);
+}
+
+// What the screen shows of the window, as the operator sees it; also saved as a PNG when
+// KP_SCREENSHOT_DIR names a folder.
+wxImage Screenshot(const wxWindow& window, const char* name) {
+    const wxRect rect = window.GetScreenRect();
+    wxBitmap shot(rect.GetSize());
+    wxMemoryDC memory(shot);
+    wxScreenDC screen;
+    memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+    memory.SelectObject(wxNullBitmap);
+    const wxImage image = shot.ConvertToImage();
+    if (const char* folder = getenv("KP_SCREENSHOT_DIR")) {
+        image.SaveFile(wxString::FromUTF8(folder) + wxASCII_STR("/") + wxASCII_STR(name),
+                       wxBITMAP_TYPE_PNG);
+    }
+    return image;
+}
+
+TEST(Splash, TheStatusTextStandsOutFromThePicture) {
+    wxImage::AddHandler(new wxPNGHandler);
+    auto* splash = new CWndSplash;
+    splash->Show();
+    splash->Update();
+    wxTheApp->Yield();
+    splash->SetStatusText("创建程序...");
+    const wxImage shot = Screenshot(*splash, "splash.png");
+    int light = 0;
+    for (int y = shot.GetHeight() - 24; y < shot.GetHeight(); ++y) {
+        for (int x = 0; x < shot.GetWidth() / 3; ++x) {
+            light += shot.GetRed(x, y) + shot.GetGreen(x, y) + shot.GetBlue(x, y) > 600;
+        }
+    }
+    EXPECT_GT(light, 20);
+    splash->Destroy();
+    wxTheApp->ProcessIdle();
 }
 
 TEST(ChineseLocale, StockTextsSpeakChineseAndNumbersStayInTheCLocale) {
