@@ -159,6 +159,7 @@ void ShowStationFrame(CMainFrame& frame) {
     frame.LoadMenuTexts();
     frame.Show();
     frame.Update();
+    frame.StartSitePlcLink();
 }
 
 std::unique_ptr<wxLocale> UseChineseLocale() {

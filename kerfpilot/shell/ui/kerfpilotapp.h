@@ -78,5 +78,6 @@ std::unique_ptr<wxLocale> UseChineseLocale();
 
 // Start-up's frame (hidden), the document's creation and the first screen.
 CMainFrame* CreateStationWindows(CKerfpilotDoc& document, ScreenCreators screens);
-// Start-up's last step: the menu texts, then the frame shown.
+// Start-up's last step: the menu texts, the frame shown, then the PLC link where the site
+// wants it.
 void ShowStationFrame(CMainFrame& frame);
