@@ -107,6 +107,9 @@ void CStatusRow::Initialise(const StatusRowTexts& texts) {
     }
     workStateLine_->SetFontHeight(kStatusFontHeight);
     faultLine_->SetFontHeight(kStatusFontHeight);
+    if (!document_.FaultNotice.empty()) {
+        faultLine_->SetText(document_.FaultNotice);
+    }
     RefreshWordValues();
     AttachToolTips();
 }

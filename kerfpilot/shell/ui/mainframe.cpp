@@ -5,6 +5,8 @@
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 
+#include <cstdio>
+
 #include "kerfpilot/base/appfolder.h"
 #include "kerfpilot/base/plclinksetting.h"
 #include "kerfpilot/controls/ui/dialogerrorwarning.h"
@@ -263,6 +265,12 @@ void CMainFrame::ShowLogLine(const std::string& line) {
     win::SendMessage(Screen(ScreenId::F8), station::kLogLine, 0, station::TextParam(line));
 }
 
+void CMainFrame::ShowFaultNotice(const std::string& text) {
+    for (const auto& [id, screen] : screens_) {
+        screen->ShowFaultNotice(text);
+    }
+}
+
 void CMainFrame::OnClockTimer(wxTimerEvent&) {
     if (!document_) {
         clock_.Stop();
@@ -280,10 +288,31 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
     }
     if (document_) {
         document_->SaveSystemParameters();
-        document_->SaveLimits();
-        CloseDocument();
+        auto unsaved = document_->SaveLimits();
+        const auto closing = CloseDocument();
+        unsaved.insert(unsaved.end(), closing.begin(), closing.end());
+        if (!unsaved.empty()) {
+            ReportUnsavedFiles(unsaved, event.CanVeto());
+        }
     }
     Destroy();
+}
+
+void CMainFrame::ReportUnsavedFiles(const std::vector<std::filesystem::path>& files,
+                                    bool operatorAsked) {
+    std::string text = "以下文件未能保存，本次运行的修改已丢失：";
+    for (const auto& file : files) {
+        text += "\n" + file.string();
+    }
+    // A session that ends has nobody to answer a box.
+    if (!operatorAsked) {
+        std::fprintf(stderr, "%s\n", text.c_str());
+        return;
+    }
+    wxMessageDialog box(this, Utf8(text), Utf8(menuTexts_.ExitQuestionCaption()),
+                        wxOK | wxICON_WARNING);
+    box.SetOKLabel(wxString::FromUTF8("确定"));
+    box.ShowModal();
 }
 
 bool CMainFrame::ConfirmExit() {
@@ -293,8 +322,9 @@ bool CMainFrame::ConfirmExit() {
     return question.ShowModal() == wxID_YES;
 }
 
-void CMainFrame::CloseDocument() {
-    document_->OnCloseDocument();
+std::vector<std::filesystem::path> CMainFrame::CloseDocument() {
+    auto unsaved = document_->OnCloseDocument();
     document_->SetListener(nullptr);
     document_ = nullptr;
+    return unsaved;
 }
