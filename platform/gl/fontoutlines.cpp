@@ -51,7 +51,7 @@ void ClearGlErrors() {
 }
 
 // Curves are drawn as this many straight pieces.
-constexpr int kCurveSteps = 8;
+constexpr int kCurveSteps = 4;
 constexpr double kFixedPoint = 64.0;  // FreeType's 26.6 coordinates
 
 using Vertex = std::array<GLdouble, 3>;
