@@ -90,7 +90,8 @@ void BM_RedrawToFinishedSwap(benchmark::State& state) {
     CPatternCanvas* canvas = nullptr;
     canvas = new CPatternCanvas(
         panel, *attributes, wxDefaultPosition, wxSize(kCanvasWidth, kCanvasHeight),
-        [&pattern, &canvas, withTexts] { return pattern.Draw(canvas->View(), withTexts); }, [] { return true; });
+        [&pattern, &canvas, withTexts] { return pattern.Draw(canvas->View(), withTexts); },
+        [] { return true; });
     frame->Show();
     for (int attempt = 0; attempt < 200 && !canvas->GlReady(); ++attempt) {
         wxTheApp->Yield(true);

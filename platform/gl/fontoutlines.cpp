@@ -129,7 +129,7 @@ private:
 // Vertices the tessellator adds where contours cross; they must live until the list is done.
 using CombinedVertices = std::deque<Vertex>;
 
-void GLAPIENTRY CombineVertex(GLdouble coords[3], void*[4], GLfloat[4], void** out, void* data) {
+void GLAPIENTRY CombineVertex(GLdouble coords[3], void* [4], GLfloat[4], void** out, void* data) {
     auto& combined = *static_cast<CombinedVertices*>(data);
     combined.push_back({coords[0], coords[1], coords[2]});
     *out = combined.back().data();
