@@ -1,6 +1,8 @@
 #include "kerfpilot/controls/keypadentry.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "platform/text/numbers.h"
 
@@ -133,6 +135,28 @@ std::optional<double> ParseKeypadNumber(std::string_view text) {
         return std::nullopt;
     }
     return text::ParseDoublePrefix(text);
+}
+
+bool ParseDouble(std::string_view text, double& out) {
+    const auto value = ParseKeypadNumber(text);
+    if (!value) {
+        return false;
+    }
+    out = *value;
+    return true;
+}
+
+bool ParseInt(std::string_view text, int& out) {
+    const auto value = ParseKeypadNumber(text);
+    if (!value) {
+        return false;
+    }
+    const double whole = std::trunc(*value);
+    if (!(whole >= std::numeric_limits<int>::min() && whole <= std::numeric_limits<int>::max())) {
+        return false;
+    }
+    out = static_cast<int>(whole);
+    return true;
 }
 
 KeypadCheck CheckKeypadEntry(std::string_view trimmedText, double lower, double upper) {

@@ -24,6 +24,12 @@ bool PressKey(KeypadEdit& edit, KeypadKey key);
 // Digits and at most one point; a sign may lead. Empty text passes as 0.0.
 std::optional<double> ParseKeypadNumber(std::string_view text);
 
+// The value fields of the screens and dialogs read numbers by the keypad's rule. Each returns
+// whether the text is a number; a text that is not leaves out unchanged.
+bool ParseDouble(std::string_view text, double& out);
+// The number truncated toward zero; a number outside int is refused as well.
+bool ParseInt(std::string_view text, int& out);
+
 enum class KeypadVerdict { Accepted, NotNumber, AboveUpper, BelowLower };
 
 struct KeypadCheck {

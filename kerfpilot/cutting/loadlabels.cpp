@@ -4,9 +4,10 @@
 #include <string_view>
 #include <system_error>
 
-#include "kerfpilot/base/stdiofileex.h"
 #include "kerfpilot/cutting/labelprinterjob.h"
 #include "kerfpilot/pattern/patternboard.h"
+#include "platform/text/encoding.h"
+#include "platform/text/files.h"
 #include "platform/text/numbers.h"
 #include "platform/text/strings.h"
 
@@ -57,16 +58,14 @@ std::vector<std::string> GroupCodes(const LoadLabelSource& source) {
     return codes;
 }
 
-void WriteHeader(CStdioFileEx& file, const LoadLabelSource& source) {
+std::string Header(const LoadLabelSource& source) {
     const int finished = source.PlannedQuantity - source.RemainingQuantity;
-    file.WriteString("Plan name\t" + source.PlanName + "\r\n");
-    file.WriteString("Partern\t\t" + source.PatternName + "\r\n");
-    file.WriteString(text::FormatC("Total number\t\t%d\r\n", source.PlannedQuantity));
-    file.WriteString(text::FormatC("Singel\t\t\t%d\r\n", source.Job.sheetsPerLoad));
-    file.WriteString(text::FormatC("Finished\t\t%d\r\n", finished));
-    file.WriteString(text::FormatC("Unfinished\t\t%d\r\n", source.RemainingQuantity));
-    file.WriteString("Cutting size\t\t\r\n");
-    file.WriteString("NO.\tLength\tWidth\t\r\n");
+    return "Plan name\t" + source.PlanName + "\r\n" + "Partern\t\t" + source.PatternName + "\r\n" +
+           text::FormatC("Total number\t\t%d\r\n", source.PlannedQuantity) +
+           text::FormatC("Singel\t\t\t%d\r\n", source.Job.sheetsPerLoad) +
+           text::FormatC("Finished\t\t%d\r\n", finished) +
+           text::FormatC("Unfinished\t\t%d\r\n", source.RemainingQuantity) +
+           "Cutting size\t\t\r\n" + "NO.\tLength\tWidth\t\r\n";
 }
 
 // Visits (sheet, item) pairs. Collated: sheet by sheet, all items each time; else item by item,
@@ -105,23 +104,17 @@ int WriteLabelTextFile(const LabelOutputContext& context, const LoadLabelSource&
     }
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
-    CStdioFileEx file;
-    const bool appending = file.Open(path, CStdioFileEx::kModeWrite | CStdioFileEx::kTypeText);
-    if (!appending && !file.Open(path, CStdioFileEx::kModeCreate | CStdioFileEx::kModeWrite |
-                                           CStdioFileEx::kTypeText)) {
+    // The block goes in whole or not at all: the file is rewritten beside itself and renamed
+    // over, so a stop or a crash during output never leaves half a block behind.
+    std::string bytes;
+    const bool appending = std::filesystem::exists(path, ignored);
+    if (appending && !files::ReadWholeFile(path, bytes)) {
         return 0;
     }
-    try {
-        if (appending) {
-            file.SeekToEnd();
-        } else {
-            WriteHeader(file, source);
-        }
-        file.WriteString(SizeRows(sizes, source.Job.sheetsPerLoad, context.Settings.Collate != 0));
-    } catch (const std::system_error&) {
-        return 0;
-    }
-    return 1;
+    std::string block = appending ? std::string() : Header(source);
+    block += SizeRows(sizes, source.Job.sheetsPerLoad, context.Settings.Collate != 0);
+    bytes += text::Utf8ToCodePage(block);
+    return files::ReplaceFile(path, bytes) ? 1 : 0;
 }
 
 // The label texts of the load that belong to the group's parts: one per part and sheet.

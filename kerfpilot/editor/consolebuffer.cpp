@@ -57,9 +57,16 @@ std::u32string ConsoleLines(std::string_view utf8) {
 }  // namespace
 
 std::string ExpandLineEscapes(std::string_view format) {
-    std::string out(format);
-    for (std::size_t i = out.find("\\n"); i != std::string::npos; i = out.find("\\n", i + 1)) {
-        out.replace(i, 2, "\n");
+    // Built forwards rather than replaced in place: gcc 12 warns falsely on string::replace here.
+    std::string out;
+    out.reserve(format.size());
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format.substr(i, 2) == "\\n") {
+            out += '\n';
+            ++i;
+        } else {
+            out += format[i];
+        }
     }
     return out;
 }

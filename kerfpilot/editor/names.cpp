@@ -34,7 +34,7 @@ std::set<std::string> UpperNames(const std::filesystem::path& folder, EntryKind 
         if ((kind == EntryKind::Folders && !isFolder) || (kind == EntryKind::Files && isFolder)) {
             continue;
         }
-        std::string name = text::AsciiUpper(entry.path().filename().string());
+        std::string name = text::UpperAscii(entry.path().filename().string());
         if (name.starts_with(prefix)) {
             names.insert(std::move(name));
         }
@@ -56,7 +56,7 @@ int FirstFreeNumber(const std::set<std::string>& names, std::string_view base, i
 bool SameName(std::string& a, std::string& b) {
     TrimInPlace(a);
     TrimInPlace(b);
-    return text::AsciiUpper(a) == text::AsciiUpper(b);
+    return text::UpperAscii(a) == text::UpperAscii(b);
 }
 
 bool IsValidFileName(std::string& name) {
@@ -64,7 +64,7 @@ bool IsValidFileName(std::string& name) {
     if (name.empty() || name == "." || name == "..") {
         return false;
     }
-    const std::string upper = text::AsciiUpper(name);
+    const std::string upper = text::UpperAscii(name);
     for (const std::string_view device : kDeviceNames) {
         if (upper.starts_with(device)) {
             return false;
@@ -99,19 +99,19 @@ std::string MakeNewPatternName(const std::filesystem::path& planFolder) {
 }
 
 std::string MakeUniquePatternName(const std::filesystem::path& planFolder, std::string& base) {
-    base = text::AsciiUpper(base);
+    base = text::UpperAscii(base);
     const auto names = UpperNames(planFolder, EntryKind::Files, base);
     return text::FormatC("%s_%03d", base.c_str(), FirstFreeNumber(names, base, 1));
 }
 
 bool PlanNameExists(const std::filesystem::path& folder, std::string& name) {
     TrimInPlace(name);
-    return UpperNames(folder, EntryKind::Folders).contains(text::AsciiUpper(name));
+    return UpperNames(folder, EntryKind::Folders).contains(text::UpperAscii(name));
 }
 
 bool PatternNameExists(const std::filesystem::path& folder, std::string& name) {
     TrimInPlace(name);
-    return UpperNames(folder, EntryKind::All).contains(text::AsciiUpper(name));
+    return UpperNames(folder, EntryKind::All).contains(text::UpperAscii(name));
 }
 
 int DeleteFolder(const std::filesystem::path& folder) {

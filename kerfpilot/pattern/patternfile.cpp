@@ -3,8 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <system_error>
+
 #include "platform/text/bytecodec.h"
 #include "platform/text/files.h"
+#include "platform/text/strings.h"
 
 namespace {
 
@@ -73,6 +77,14 @@ bool DecodePatternFile(std::string_view bytes, PatternFileContent& content, std:
     return true;
 }
 
+void LoadPatternFileContent(PatternFileContent&& content, PatternModel& model) {
+    model.RemainingCount = content.RemainingCount;
+    model.Trim = content.Trim;
+    model.Material = std::move(content.Material);
+    content.CurrentBoard = static_cast<std::int32_t>(content.Boards.size()) - 1;
+    model.LoadSnapshot(std::move(content));
+}
+
 PatternNames NamesFromPatternPath(const std::filesystem::path& path) {
     const std::string fileName = path.filename().string();
     return PatternNames{path.parent_path().filename().string(),
@@ -95,11 +107,7 @@ int ReadPatternFile(const std::filesystem::path& path, PatternModel& model, std:
 
     model.Clear();
     model.ResetUndo();
-    model.RemainingCount = content.RemainingCount;
-    model.Trim = content.Trim;
-    model.Material = std::move(content.Material);
-    content.CurrentBoard = static_cast<std::int32_t>(content.Boards.size()) - 1;
-    model.LoadSnapshot(std::move(content));
+    LoadPatternFileContent(std::move(content), model);
     model.Modified = 0;
     model.PushUndoState();
     return 1;
@@ -126,4 +134,42 @@ int CreatePatternFile(const std::filesystem::path& path, PatternModel& model,
                kNewPatternThickness, 0, kNewPatternMaterial, 1, 1);
     WritePatternFile(path, model);
     return 1;
+}
+
+bool HasPatternExtension(const std::filesystem::path& path) {
+    const std::string fileName = path.filename().string();
+    const auto dot = fileName.rfind('.');
+    return dot != std::string::npos &&
+           text::UpperAscii(fileName.substr(dot)).find("NCP") != std::string::npos;
+}
+
+std::optional<PatternCounts> ReadPatternCounts(const std::filesystem::path& path) {
+    // O_NONBLOCK: a FIFO under a pattern's name must not stall a listing; reading it, or a
+    // folder, fails.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return std::nullopt;
+    std::string header;
+    const bool read = files::ReadAt(fd, 0, kPatternCountsEnd, header);
+    ::close(fd);
+    if (!read || text::Uint32At(header, 0) != static_cast<std::uint32_t>(kPatternFileMagic))
+        return std::nullopt;
+    return PatternCounts{static_cast<std::int32_t>(text::Uint32At(header, kPlannedCountOffset)),
+                         static_cast<std::int32_t>(text::Uint32At(header, kRemainingCountOffset))};
+}
+
+std::vector<PatternFileEntry> ListPatternFiles(const std::filesystem::path& planFolder) {
+    std::vector<PatternFileEntry> patterns;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(planFolder, error)) {
+        const std::filesystem::path& path = entry.path();
+        if (!HasPatternExtension(path))
+            continue;
+        if (const auto counts = ReadPatternCounts(path))
+            patterns.push_back({path, NamesFromPatternPath(path).PatternName, *counts});
+    }
+    std::sort(patterns.begin(), patterns.end(), [](const auto& a, const auto& b) {
+        return text::LessWithoutCase(a.Path.filename().string(), b.Path.filename().string());
+    });
+    return patterns;
 }

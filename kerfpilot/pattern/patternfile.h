@@ -5,13 +5,17 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kerfpilot/pattern/patternmodel.h"
 
 constexpr std::int32_t kPatternFileMagic = 0x514D5800;
+constexpr std::size_t kPlannedCountOffset = 36;
 constexpr std::size_t kRemainingCountOffset = 40;  // patched in place by the cutting screen
+constexpr std::size_t kPatternCountsEnd = 44;      // the magic and the counts lie before it
 constexpr std::size_t kMaterialUnits = 32;
 
 // What the file holds beyond a snapshot; its CurrentBoard is not stored.
@@ -26,6 +30,8 @@ struct PatternFileContent : PatternSnapshot {
 std::string EncodePatternFile(PatternModel& model);
 // False with the reason in error when the bytes are not a whole, consistent pattern file.
 bool DecodePatternFile(std::string_view bytes, PatternFileContent& content, std::string& error);
+// Puts the content into the model; the last board becomes the current one.
+void LoadPatternFileContent(PatternFileContent&& content, PatternModel& model);
 
 // The plan (the folder holding the file) and the pattern (the file name up to its last '.').
 struct PatternNames {
@@ -46,3 +52,24 @@ int WritePatternFile(const std::filesystem::path& path, PatternModel& model);
 // Modified and the next WritePatternFile tries again.
 int CreatePatternFile(const std::filesystem::path& path, PatternModel& model,
                       const DefaultSettings& defaults = StationDefaults());
+
+// A pattern file by its name: the extension (from the file name's last '.') holds "NCP" in any
+// letter case, so both ".NCP" and ".ncp" count.
+bool HasPatternExtension(const std::filesystem::path& path);
+
+struct PatternCounts {
+    std::int32_t Planned = 0;    // sheets to cut with the pattern
+    std::int32_t Remaining = 0;  // sheets not yet cut
+};
+// The counts from the file's first bytes; nullopt when it is not a regular file that starts with
+// the magic and holds both counts.
+std::optional<PatternCounts> ReadPatternCounts(const std::filesystem::path& path);
+
+struct PatternFileEntry {
+    std::filesystem::path Path;  // as the folder lists it, letter case kept
+    std::string Name;            // the file name up to its last '.'
+    PatternCounts Counts;
+};
+// The pattern files of a plan folder (by extension and magic) in name order without case; empty
+// when the folder cannot be listed.
+std::vector<PatternFileEntry> ListPatternFiles(const std::filesystem::path& planFolder);

@@ -275,6 +275,45 @@ int COPCClient::WriteBit(int writerTag, int area, int byte, int bit, std::uint16
     return 1;
 }
 
+int COPCClient::WriteHold(int writerTag, int byte, int bit, bool pressed) {
+    pendingReleases_.Forget(byte, bit);
+    const int written = WriteBit(writerTag, kPlcMarkers, byte, bit, pressed ? 1 : 0);
+    if (!written && !pressed) {
+        pendingReleases_.Add(byte, bit);
+    }
+    return written;
+}
+
+void COPCClient::RetryHoldReleases() {
+    if (!Connected || !target_.Image || pendingReleases_.Empty()) {
+        return;
+    }
+    bool released = false;
+    {
+        std::lock_guard lock(ImageLock);
+        released = RetryPendingReleases();
+    }
+    if (released) {
+        Notify(plc_message::kPlcUpdate, kAnyWriter, plc_message::kUpdateDone);
+    }
+}
+
+// Under the image lock; whether a release got through. In a data change the update notice that
+// follows shows the cleared bits.
+bool COPCClient::RetryPendingReleases() {
+    bool released = false;
+    for (const PlcMarker& marker : pendingReleases_.Take()) {
+        if (WriteM(marker.Byte, marker.Bit, 0)) {
+            std::uint8_t& bits = target_.Image->MB[marker.Byte];
+            bits = static_cast<std::uint8_t>(bits & ~(1u << marker.Bit));
+            released = true;
+        } else {
+            pendingReleases_.Add(marker.Byte, marker.Bit);
+        }
+    }
+    return released;
+}
+
 int COPCClient::WriteWord(int, int area, int address, int value) {
     return WriteArea(area, address, value);
 }
@@ -350,18 +389,29 @@ void COPCClient::Notify(unsigned message, std::uintptr_t wParam, std::intptr_t l
     }
 }
 
+// A data change that is not good throughout says the PLC is out of reach: none of it is stored
+// and no download step runs on it, so nothing stale is shown or acted on as current.
 void COPCClient::OnDataChange(std::span<const opc::OPCHANDLE> handles,
-                              std::span<const opc::Variant> values) {
+                              std::span<const opc::Variant> values,
+                              std::span<const std::uint16_t> qualities,
+                              std::span<const opc::HRESULT> errors) {
     if (!target_.Image) {
         return;
     }
+    const std::size_t count = std::min(handles.size(), values.size());
+    const bool allGood =
+        qualities.size() >= count && errors.size() >= count &&
+        std::all_of(qualities.begin(), qualities.begin() + static_cast<std::ptrdiff_t>(count),
+                    opc::IsGoodQuality) &&
+        std::all_of(errors.begin(), errors.begin() + static_cast<std::ptrdiff_t>(count),
+                    [](opc::HRESULT error) { return error == opc::S_OK; });
     int stepResult = 0;
-    {
+    if (allGood) {
         std::lock_guard lock(ImageLock);
-        const std::size_t count = std::min(handles.size(), values.size());
         for (std::size_t i = 0; i < count; ++i) {
             OPCItemTable::Store(*target_.Image, handles[i], values[i]);
         }
+        RetryPendingReleases();
         stepResult = DownloadStep();
     }
     Notify(plc_message::kPlcUpdate, kAnyWriter,
@@ -391,12 +441,15 @@ void COPCClient::OnReadComplete(std::span<const opc::OPCHANDLE> handles,
            ok ? plc_message::kUpdateDone : plc_message::kUpdateFailed);
 }
 
-opc::HRESULT COPCDataCallback::OnDataChange(
-    std::uint32_t, opc::OPCHANDLE, opc::HRESULT, opc::HRESULT,
-    std::span<const opc::OPCHANDLE> clientHandles, std::span<const opc::Variant> values,
-    std::span<const std::uint16_t>, std::span<const std::uint64_t>, std::span<const opc::HRESULT>) {
+opc::HRESULT COPCDataCallback::OnDataChange(std::uint32_t, opc::OPCHANDLE, opc::HRESULT,
+                                            opc::HRESULT,
+                                            std::span<const opc::OPCHANDLE> clientHandles,
+                                            std::span<const opc::Variant> values,
+                                            std::span<const std::uint16_t> qualities,
+                                            std::span<const std::uint64_t>,
+                                            std::span<const opc::HRESULT> errors) {
     if (owner_) {
-        owner_->OnDataChange(clientHandles, values);
+        owner_->OnDataChange(clientHandles, values, qualities, errors);
     }
     return opc::S_OK;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kerfpilot/cutting/cuttingjob.h"
+#include "kerfpilot/plc/pendingreleases.h"
 #include "kerfpilot/plc/plcimage.h"
 #include "kerfpilot/plc/plcnotify.h"
 #include "platform/opc/opcda.h"
@@ -58,6 +59,14 @@ public:
     int WriteBit(int writerTag, int area, int byte, int bit, std::uint16_t value);
     int WriteWord(int writerTag, int area, int address, int value);
     int WriteValue(int writerTag, int area, int address, double value);
+    // A hold button's marker: 1 while pressed, 0 on release, as WriteBit. A release the PLC did
+    // not take is written again at each later good data change until it does, so a lost
+    // release never leaves a motion or recovery marker set; a new press drops it.
+    int WriteHold(int writerTag, int byte, int bit, bool pressed);
+    const PendingReleases& PendingHoldReleases() const { return pendingReleases_; }
+    // The pending releases written again now, for a PLC whose values rest and so sends no data
+    // change; the screens hear of it when one got through.
+    void RetryHoldReleases();
     int ReadAll();
 
     // The group download: the next group on the PLC's request (the image lock held), the
@@ -92,8 +101,10 @@ private:
     void FinishDownload();
     void AdvanceGroup(std::intptr_t wrapParam);
     void Notify(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
-    void OnDataChange(std::span<const opc::OPCHANDLE> handles,
-                      std::span<const opc::Variant> values);
+    void OnDataChange(std::span<const opc::OPCHANDLE> handles, std::span<const opc::Variant> values,
+                      std::span<const std::uint16_t> qualities,
+                      std::span<const opc::HRESULT> errors);
+    bool RetryPendingReleases();
     void OnReadComplete(std::span<const opc::OPCHANDLE> handles,
                         std::span<const opc::Variant> values, std::span<const opc::HRESULT> errors);
 
@@ -113,6 +124,7 @@ private:
     std::vector<opc::HRESULT> addErrors_;  // S_OK: the item exists
     opc::OPCHANDLE groupHandle_ = 0;
     std::string status_;
+    PendingReleases pendingReleases_;
 };
 
 // The data callback the client hands to its group. It outlives the client when the server

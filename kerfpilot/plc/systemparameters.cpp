@@ -6,6 +6,7 @@
 
 #include "kerfpilot/base/settingsfiles.h"
 #include "kerfpilot/base/stdiofileex.h"
+#include "kerfpilot/plc/opcitemtable.h"
 #include "kerfpilot/plc/plcaddressmap.h"
 #include "platform/text/encoding.h"
 #include "platform/text/files.h"
@@ -101,12 +102,14 @@ bool SaveSystemParameterList(COPCClient& plc, const PlcImage& image,
     plc.SetGroupActive(false);
     {
         std::lock_guard lock(plc.ImageLock);
+        // An address without an item never hears from the PLC: its image element is 0, not
+        // the PLC's value, so the line keeps the value it has.
         for (SystemParameterLine& line : lines) {
             if (IsMarker(line)) {
                 line.Value = (image.MB[line.Address] >> line.Bit) & 1;
-            } else if (IsWord(line)) {
+            } else if (IsWord(line) && OPCItemTable::WordHandle(line.Address)) {
                 line.Value = image.VW[line.Address / 2];
-            } else if (IsReal(line)) {
+            } else if (IsReal(line) && OPCItemTable::RealHandle(line.Address)) {
                 line.Value = image.VD[line.Address / 4];
             }
         }

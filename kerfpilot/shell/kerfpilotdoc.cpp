@@ -10,10 +10,11 @@
 #include "kerfpilot/base/eventlog.h"
 #include "kerfpilot/base/settingsfiles.h"
 #include "kerfpilot/base/startuptexts.h"
+#include "kerfpilot/cutting/cuttingcsv.h"
 #include "kerfpilot/cutting/cuttinggroups.h"
 #include "kerfpilot/pattern/patternfile.h"
+#include "kerfpilot/pattern/textpatternfile.h"
 #include "kerfpilot/plc/systemparameters.h"
-#include "platform/text/bytecodec.h"
 #include "platform/text/strings.h"
 
 namespace {
@@ -22,29 +23,30 @@ std::vector<std::string> ReadTextList(const std::filesystem::path& path) {
     return ReadNonEmptyLines(path).value_or(std::vector<std::string>{});
 }
 
-// The remaining quantity of a pattern file; nullopt when it is not a whole pattern file header.
-std::optional<std::int32_t> RemainingQuantity(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::string header(kRemainingCountOffset + 4, '\0');
-    if (!file.read(header.data(), static_cast<std::streamsize>(header.size())) ||
-        text::Uint32At(header, 0) != static_cast<std::uint32_t>(kPatternFileMagic)) {
-        return std::nullopt;
-    }
-    return static_cast<std::int32_t>(text::Uint32At(header, kRemainingCountOffset));
-}
-
 // Paths compare trimmed and without letter case, as the plan folders always have; the stored
 // paths themselves keep their case.
 std::string ComparablePath(const std::filesystem::path& path) {
-    return text::AsciiUpper(text::Trim(path.lexically_normal().string()));
+    return text::UpperAscii(text::Trim(path.lexically_normal().string()));
 }
 
 bool IsDrawableSize(double value) {
     return std::isfinite(value) && value > 0.0;
 }
 
-bool IsPatternFileName(const std::filesystem::path& path) {
-    return ComparablePath(path.filename()).find(".NCP") != std::string::npos;
+// The names of the data fields that the template's texts and barcodes fill.
+std::vector<std::string> LabelDataFields(const LabelTemplateHolder& label) {
+    std::vector<std::string> fields;
+    if (!label.Loaded) {
+        return fields;
+    }
+    const auto& names = label.FieldNames();
+    for (const CLabelItem& item : label.Template.Items) {
+        const bool filled = item.Kind == ItemKind::DynamicText || item.Kind == ItemKind::Barcode;
+        if (filled && item.FieldIndex >= 0 && item.FieldIndex < std::ssize(names)) {
+            fields.push_back(names[item.FieldIndex]);
+        }
+    }
+    return fields;
 }
 
 }  // namespace
@@ -103,20 +105,12 @@ int CKerfpilotDoc::WriteLog(const std::string& text, int code) {
 
 int CKerfpilotDoc::ListRemainingPatterns() {
     RemainingPatterns.clear();
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(NCDataRoot / PlanName, error)) {
-        const auto& path = entry.path();
-        if (!entry.is_regular_file(error) || !IsPatternFileName(path)) {
-            continue;
-        }
-        const auto remaining = RemainingQuantity(path);
-        if (remaining && *remaining > 0) {
-            RemainingPatterns.push_back(path);
+    for (const PatternFileEntry& pattern : ListPatternFiles(NCDataRoot / PlanName)) {
+        if (pattern.Counts.Remaining > 0) {
+            RemainingPatterns.push_back(pattern.Path);
         }
     }
-    // In name order, as the plan folders have always been listed.
-    std::sort(RemainingPatterns.begin(), RemainingPatterns.end(),
-              [](const auto& a, const auto& b) { return ComparablePath(a) < ComparablePath(b); });
+    // Only the patterns after the open one; none when the open one has nothing left to cut.
     const auto openPattern = ComparablePath(PatternPath);
     const auto open = std::find_if(
         RemainingPatterns.begin(), RemainingPatterns.end(),
@@ -124,6 +118,35 @@ int CKerfpilotDoc::ListRemainingPatterns() {
     RemainingPatterns.erase(RemainingPatterns.begin(),
                             open == RemainingPatterns.end() ? open : open + 1);
     return static_cast<int>(RemainingPatterns.size());
+}
+
+int CKerfpilotDoc::ImportTextPattern(const std::filesystem::path& textPath,
+                                     const std::filesystem::path& patternPath, std::string* error) {
+    return ImportTextPatternFile(textPath, patternPath, defaults_, error);
+}
+
+int CKerfpilotDoc::WriteTextPattern(const std::filesystem::path& patternPath,
+                                    const std::filesystem::path& textPath) {
+    return WriteTextPatternFile(patternPath, textPath, LabelDataFields(LabelTemplate));
+}
+
+int CKerfpilotDoc::ExportCuttingCsv(const std::filesystem::path& patternPath,
+                                    const std::filesystem::path& csvPath) {
+    return ExportCuttingCsvFile(patternPath, csvPath, FirstOutFirstCut != 0,
+                                AppFolder / "UI_Language" / "csv_template.txt");
+}
+
+int CKerfpilotDoc::OpenNextRemainingPattern() {
+    int remaining = 0;
+    while (remaining <= 0 && !RemainingPatterns.empty()) {
+        if (PatternOpen && WritePattern() == 0) {
+            return 0;
+        }
+        const std::filesystem::path next = RemainingPatterns.front();
+        RemainingPatterns.erase(RemainingPatterns.begin());
+        remaining = ReadPattern(next) ? Pattern.RemainingCount : 0;
+    }
+    return remaining;
 }
 
 int CKerfpilotDoc::BuildCuttingJob(int remnantFirst) {

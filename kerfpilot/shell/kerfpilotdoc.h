@@ -52,6 +52,10 @@ public:
 
     // The patterns of the plan after the open one that still have sheets to cut; their count.
     int ListRemainingPatterns();
+    // Opens the first of the remaining patterns that reads and has sheets left, taking the ones
+    // before it off the list; its remaining count, 0 when none is left. A modified open pattern
+    // is written first, and when that fails nothing is opened.
+    int OpenNextRemainingPattern();
 
     // The open pattern and its file. ReadPattern and CreatePattern give 1 when the pattern is
     // open afterwards; WritePattern gives 0 when no pattern is open or the file cannot be
@@ -59,6 +63,18 @@ public:
     int ReadPattern(const std::filesystem::path& path);
     int CreatePattern(const std::filesystem::path& path);
     int WritePattern();
+
+    // Text pattern files and the CSV table go between files; the open pattern is not touched.
+    // ImportTextPattern gives 1 when the pattern file was written, else 0 with the reason in
+    // error. WriteTextPattern heads the label lines with the label template's data fields.
+    // ExportCuttingCsv orders the groups by FirstOutFirstCut and takes its headings from
+    // UI_Language/csv_template.txt when there is one. Each gives 1 when it wrote its file.
+    int ImportTextPattern(const std::filesystem::path& textPath,
+                          const std::filesystem::path& patternPath, std::string* error = nullptr);
+    int WriteTextPattern(const std::filesystem::path& patternPath,
+                         const std::filesystem::path& textPath);
+    int ExportCuttingCsv(const std::filesystem::path& patternPath,
+                         const std::filesystem::path& csvPath);
 
     // The cutting groups of the open pattern into Job, depth-first when FirstOutFirstCut is set;
     // 1 when there is a group. Nothing changes without an open pattern with boards.

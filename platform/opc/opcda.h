@@ -73,6 +73,11 @@ double VariantToDouble(const Variant& value);
 
 // Item qualities.
 constexpr std::uint16_t kQualityGood = 0xC0;
+constexpr std::uint16_t kQualityCommFailure = 0x18;  // bad: the device is out of reach
+// Good whatever its limit bits and substatus say.
+constexpr bool IsGoodQuality(std::uint16_t quality) {
+    return (quality & 0xC0) == 0xC0;
+}
 
 enum OPCDATASOURCE : std::uint32_t {
     OPC_DS_CACHE = 1,

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <optional>
 
+#include "platform/opc/simulatedsaw.h"
+
 namespace opc {
 
 namespace {
@@ -180,7 +182,7 @@ public:
 
     bool Delivers() const { return active_ && callback_ != nullptr; }
     std::uint32_t Rate() const { return rate_; }
-    void DeliverChanges(bool everyItem);
+    void DeliverChanges(bool everyItem, std::uint16_t quality);
 
 private:
     struct Item {
@@ -355,7 +357,7 @@ HRESULT SimulatedGroup::Write(std::span<const OPCHANDLE> serverHandles,
         errors->push_back(error);
     }
     if (plc_->deliversDuringWrite_) {
-        plc_->DeliverChanges(false);
+        plc_->Deliver(false);
     }
     return overall;
 }
@@ -385,16 +387,18 @@ HRESULT SimulatedGroup::Unadvise(std::uint32_t cookie) {
     return S_OK;
 }
 
-void SimulatedGroup::DeliverChanges(bool everyItem) {
+void SimulatedGroup::DeliverChanges(bool everyItem, std::uint16_t quality) {
     if (!Delivers()) {
         return;
     }
+    const bool good = quality == kQualityGood;
     std::vector<OPCHANDLE> handles;
     std::vector<Variant> values;
     for (auto& [serverHandle, item] : items_) {
         const Variant value = plc_->Read(item.Where);
         if (everyItem || item.LastSent != RawBits(value)) {
-            item.LastSent = RawBits(value);
+            // A value that went out bad is sent again once the link is good.
+            item.LastSent = good ? std::optional(RawBits(value)) : std::nullopt;
             handles.push_back(item.ClientHandle);
             values.push_back(value);
         }
@@ -402,13 +406,13 @@ void SimulatedGroup::DeliverChanges(bool everyItem) {
     if (handles.empty()) {
         return;
     }
-    const std::vector<std::uint16_t> qualities(handles.size(), kQualityGood);
+    const std::vector<std::uint16_t> qualities(handles.size(), quality);
     const std::vector<std::uint64_t> timeStamps(handles.size(), 0);
     const std::vector<HRESULT> errors(handles.size(), S_OK);
     // The callback may unadvise, or release the group, while it runs.
     const auto callback = callback_;
-    callback->OnDataChange(0, clientGroup_, S_OK, S_OK, handles, values, qualities, timeStamps,
-                           errors);
+    callback->OnDataChange(0, clientGroup_, good ? S_OK : S_FALSE, S_OK, handles, values, qualities,
+                           timeStamps, errors);
 }
 
 SimulatedS7200::SimulatedS7200() {
@@ -616,6 +620,9 @@ void SimulatedS7200::FailWrites(int count, WriteFault fault) {
 }
 
 HRESULT SimulatedS7200::WriteFaultFor() {
+    if (link_ == LinkState::kDropping || link_ == LinkState::kDown) {
+        return kDeviceFault;
+    }
     if (failingWrites_ == 0) {
         return S_OK;
     }
@@ -664,19 +671,52 @@ void SimulatedS7200::RunDownloadStep() {
 
 void SimulatedS7200::Pump() {
     RunDownloadStep();
-    DeliverChanges(false);
+    if (playsMachine_) {
+        RunSawStep(*this);
+    }
+    Deliver(false);
 }
 
 void SimulatedS7200::Refresh() {
-    DeliverChanges(true);
+    Deliver(true);
 }
 
-void SimulatedS7200::DeliverChanges(bool everyItem) {
+void SimulatedS7200::DropLink() {
+    link_ = LinkState::kDropping;
+}
+
+void SimulatedS7200::RestoreLink() {
+    if (link_ != LinkState::kUp) {
+        link_ = LinkState::kRestoring;
+    }
+}
+
+// What an update sends depends on the link: changes while it is up, every item bad once as it
+// drops, nothing while it is down, and every item good once as it comes back.
+void SimulatedS7200::Deliver(bool everyItem) {
+    switch (link_) {
+        case LinkState::kUp:
+            DeliverChanges(everyItem, kQualityGood);
+            break;
+        case LinkState::kDropping:
+            link_ = LinkState::kDown;
+            DeliverChanges(true, kQualityCommFailure);
+            break;
+        case LinkState::kDown:
+            break;
+        case LinkState::kRestoring:
+            link_ = LinkState::kUp;
+            DeliverChanges(true, kQualityGood);
+            break;
+    }
+}
+
+void SimulatedS7200::DeliverChanges(bool everyItem, std::uint16_t quality) {
     // A callback may remove groups; deliver to those still alive.
     const auto groups = groups_;
     for (SimulatedGroup* group : groups) {
         if (std::find(groups_.begin(), groups_.end(), group) != groups_.end()) {
-            group->DeliverChanges(everyItem);
+            group->DeliverChanges(everyItem, quality);
         }
     }
 }

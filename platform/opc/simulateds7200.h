@@ -70,6 +70,9 @@ public:
     // update and asks for the next group with VW10 := 2. Off, VW10 is left to the caller.
     void SetPlaysDownload(bool plays) { playsDownload_ = plays; }
     const std::vector<GroupBlock>& TakenGroups() const { return takenGroups_; }
+    // The saw's side of the manual buttons, one step per update (simulatedsaw.h). It drives the
+    // outputs paired with markers: a test that sets those outputs by hand leaves it off.
+    void SetPlaysMachine(bool plays) { playsMachine_ = plays; }
 
     // One update: the PLC program takes one step, then every active group with a callback gets
     // the items that changed since its last data change. With a message loop installed, this
@@ -81,6 +84,12 @@ public:
     void SetDeliversDuringWrite(bool delivers) { deliversDuringWrite_ = delivers; }
 
     // Faults.
+    // The link drops: writes fail with a device error, the next update reports every item bad,
+    // and then nothing comes until RestoreLink, which lets writes through again; the update
+    // after it reports every item good. The PLC keeps running and keeps its memory meanwhile.
+    void DropLink();
+    void RestoreLink();
+    bool LinkDropped() const { return link_ != LinkState::kUp; }
     void RefuseItem(std::string itemName) { refusedItems_.insert(std::move(itemName)); }
     // The next count writes fail (a negative count: all, until FailWrites(0)).
     void FailWrites(int count, WriteFault fault = WriteFault::kCallFails);
@@ -105,6 +114,8 @@ private:
     friend class SimulatedServer;
     friend class SimulatedGroup;
 
+    enum class LinkState { kUp, kDropping, kDown, kRestoring };
+
     enum Area { kInputArea, kOutputArea, kMarkerArea, kVArea, kAreaCount };
     static constexpr int kAreaBytes[kAreaCount] = {kInputBytes, kOutputBytes, kMarkerBytes,
                                                    kVBytes};
@@ -119,13 +130,16 @@ private:
     void Write(const Location& location, const Variant& value);
     HRESULT WriteFaultFor();
     void RunDownloadStep();
-    void DeliverChanges(bool everyItem);
+    void Deliver(bool everyItem);
+    void DeliverChanges(bool everyItem, std::uint16_t quality);
     void UpdateTimer();
     void Log(std::string call) { calls_.push_back(std::move(call)); }
 
     std::array<std::vector<std::uint8_t>, kAreaCount> memory_;
 
     bool playsDownload_ = false;
+    bool playsMachine_ = false;
+    LinkState link_ = LinkState::kUp;
     int downloadPhase_ = 0;
     std::vector<GroupBlock> takenGroups_;
     bool deliversDuringWrite_ = false;

@@ -190,8 +190,8 @@ void CStatusRow::OnFaultRecovery(bool pressed) {
     if (!LinkConnected()) {
         return;
     }
-    document_.Plc.WriteBit(kAnyWriter, kPlcMarkers, plc_address::kFaultRecovery.Byte,
-                           plc_address::kFaultRecovery.Bit, pressed ? 1 : 0);
+    document_.Plc.WriteHold(kAnyWriter, plc_address::kFaultRecovery.Byte,
+                            plc_address::kFaultRecovery.Bit, pressed);
     document_.WriteLog(pressed ? texts_.RecoveryStarted : texts_.RecoveryStopped, 0);
     win::SendMessage(wxGetTopLevelParent(&screen_), station::kFaultText, 0, 0);
 }

@@ -34,6 +34,7 @@ SimulatedPlcServer::SimulatedPlcServer()
       registration_(plc_->Register()) {
     opc::SetMessageLoop(loop_.get());
     plc_->SetPlaysDownload(true);
+    plc_->SetPlaysMachine(true);
 }
 
 SimulatedPlcServer::~SimulatedPlcServer() {

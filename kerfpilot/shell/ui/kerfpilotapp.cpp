@@ -90,4 +90,5 @@ void ShowStationFrame(CMainFrame& frame) {
     frame.LoadMenuTexts();
     frame.Show();
     frame.Update();
+    frame.StartSitePlcLink();
 }

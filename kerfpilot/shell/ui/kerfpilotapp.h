@@ -47,5 +47,6 @@ bool ConfirmSingleInstance(const wxSingleInstanceChecker& checker, const Startup
 
 // Start-up's frame (hidden), the document's creation and the first screen.
 CMainFrame* CreateStationWindows(CKerfpilotDoc& document, ScreenCreators screens);
-// Start-up's last step: the menu texts, then the frame shown.
+// Start-up's last step: the menu texts, the frame shown, then the PLC link where the site
+// wants it.
 void ShowStationFrame(CMainFrame& frame);

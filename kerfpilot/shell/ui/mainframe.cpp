@@ -6,6 +6,7 @@
 #include <wx/sizer.h>
 
 #include "kerfpilot/base/appfolder.h"
+#include "kerfpilot/base/plclinksetting.h"
 #include "kerfpilot/controls/ui/dialogerrorwarning.h"
 #include "kerfpilot/plc/plcaddressmap.h"
 #include "kerfpilot/shell/ui/helpfile.h"
@@ -145,9 +146,9 @@ CStationScreen* CMainFrame::Screen(ScreenId id) const {
 void CMainFrame::SwitchView(win::LParam param) {
     if (station::LowWord(param) == station::kF12Hold) {
         if (document_ && document_->Plc.Connected) {
-            document_->Plc.WriteBit(kAnyWriter, kPlcMarkers, plc_address::kFaultRecovery.Byte,
-                                    plc_address::kFaultRecovery.Bit,
-                                    static_cast<std::uint16_t>(station::HighWord(param)));
+            document_->Plc.WriteHold(kAnyWriter, plc_address::kFaultRecovery.Byte,
+                                     plc_address::kFaultRecovery.Bit,
+                                     station::HighWord(param) != 0);
         }
         return;
     }
@@ -246,6 +247,18 @@ int CMainFrame::DownloadSystemParameters() {
     return document_ && document_->LoadSystemParameters() ? 1 : 0;
 }
 
+int CMainFrame::StartSitePlcLink() {
+    if (!document_ || !PlcLinkWanted(document_->AppFolder)) {
+        return 0;
+    }
+    if (!StartPlcLink()) {
+        document_->WriteLog(document_->Plc.StatusText(), 0);
+        return 0;
+    }
+    DownloadSystemParameters();
+    return 1;
+}
+
 void CMainFrame::ShowLogLine(const std::string& line) {
     win::SendMessage(Screen(ScreenId::F8), station::kLogLine, 0, station::TextParam(line));
 }
@@ -255,6 +268,8 @@ void CMainFrame::OnClockTimer(wxTimerEvent&) {
         clock_.Stop();
         return;
     }
+    // A hold release the PLC missed must not wait for the PLC's next change.
+    document_->Plc.RetryHoldReleases();
     win::PostMessage(active_, station::kClockTick);
 }
 

@@ -61,10 +61,13 @@ public:
     CDialogErrorWarning* FaultDialog() const { return faultDialog_; }
 
     // Connects the document's OPC client with the frame as its notify window, and sends the
-    // machine parameter list to the PLC; each 0 without a document or on failure. Nothing calls
-    // them in this configuration.
+    // machine parameter list to the PLC; each 0 without a document or on failure.
     int StartPlcLink();
     int DownloadSystemParameters();
+    // Start-up's last step where the site wants the link (ini/plclink.txt): the link, then the
+    // machine parameter list into the PLC. A link that fails logs the client's status text and
+    // the station runs on without it. 1 when the link came up.
+    int StartSitePlcLink();
 
     std::int32_t LastLinkLostParam() const { return lastLinkLostParam_; }
     std::int32_t LastDownloadStateParam() const { return lastDownloadStateParam_; }

@@ -70,6 +70,45 @@ TEST(KeypadNumber, AcceptsDigitsAPointAndALeadingSign) {
     }
 }
 
+TEST(FieldNumbers, ParseByTheKeypadRuleAndLeaveARefusedOutputAlone) {
+    double real = -1.0;
+    EXPECT_TRUE(ParseDouble("-12.75", real));
+    EXPECT_EQ(real, -12.75);
+    EXPECT_TRUE(ParseDouble("", real));
+    EXPECT_EQ(real, 0.0);
+    real = 7.0;
+    EXPECT_FALSE(ParseDouble("1.2.3", real));
+    EXPECT_FALSE(ParseDouble(" 1", real));
+    EXPECT_EQ(real, 7.0);
+
+    struct IntCase {
+        const char* text;
+        bool ok;
+        int value;
+    };
+    const IntCase cases[] = {
+        {"3.9", true, 3},
+        {"-3.9", true, -3},
+        {"+12", true, 12},
+        {"", true, 0},
+        {".", true, 0},
+        {"2147483647", true, 2147483647},
+        {"-2147483648.7", true, -2147483647 - 1},
+        {"2147483648", false, 0},
+        {"-2147483649", false, 0},
+        {"1e3", false, 0},
+        {"3-", false, 0},
+    };
+    for (const IntCase& c : cases) {
+        int value = 99;
+        EXPECT_EQ(ParseInt(c.text, value), c.ok) << c.text;
+        EXPECT_EQ(value, c.ok ? c.value : 99) << c.text;
+    }
+    int huge = 5;
+    EXPECT_FALSE(ParseInt(std::string(400, '9'), huge));
+    EXPECT_EQ(huge, 5);
+}
+
 TEST(KeypadCheck, LimitsAreInclusiveAndShowTheViolatedLimit) {
     EXPECT_EQ(CheckKeypadEntry("3000", 0, 3000).Verdict, KeypadVerdict::Accepted);
     EXPECT_EQ(CheckKeypadEntry("3000", 0, 3000).ScaledValue, 3000000);

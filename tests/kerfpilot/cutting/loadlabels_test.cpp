@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 
 #include "kerfpilot/cutting/labelprinterjob.h"
 #include "labelsmith/postekprinting.h"
@@ -128,6 +131,40 @@ TEST_F(LoadLabels, TextFileHasTheHeaderAndOneRowPerSizeAndSheet) {
         "1\t600.00\t400.00\r\n2\t300.00\t400.00\r\n1\t600.00\t400.00\r\n2\t300.00\t400.00\r\n";
     EXPECT_EQ(LabelFile(), text::Utf8ToCodePage(header + separateRows + collatedRows));
     EXPECT_FALSE(fs::exists(out_));
+}
+
+// Files may grow only to the given size while it lives; a write beyond fails as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*previousHandler_)(int) = nullptr;
+};
+
+TEST_F(LoadLabels, ATextFileWriteThatFailsPartWayLeavesThePreviousFile) {
+    settings_.PrintMode = PrintSettings::kLabelTextFiles;
+    ASSERT_EQ(Print(), 1);
+    const std::string before = LabelFile();
+    {
+        const FileSizeLimit limit(before.size() + 20);
+        EXPECT_EQ(Print(), 0);
+    }
+    EXPECT_EQ(LabelFile(), before);
+    EXPECT_EQ(
+        std::distance(fs::directory_iterator(folder_.Path() / "QLprint"), fs::directory_iterator()),
+        1);
 }
 
 TEST_F(LoadLabels, NothingToWriteOrPrint) {

@@ -53,7 +53,8 @@ TEST(SystemParameterLine, ReadsFiveFieldsAndWritesThemWithTabs) {
 TEST_F(ParameterList, SaveTakesTheImagesValues) {
     folder.WriteFile("ini/system.txt",
                      "# clamp\r\n  ClampTime 2 440 0 1.5\r\n\r\nShort 1 2 3\r\n"
-                     "Fence 0 5 6 0\r\nStep 1 4 0 0\r\nFar 2 5000 0 7.25\r\nOther 5 0 0 3.25\r\n");
+                     "Fence 0 5 6 0\r\nStep 1 4 0 0\r\nFar 2 5000 0 7.25\r\nOther 5 0 0 3.25\r\n"
+                     "NoItem 2 600 0 8.5\r\nState 1 1994 0 3\r\n");
     plc->SetReal(440, 2.25f);
     plc->SetMarker(5, 6, true);
     plc->SetWord(4, 65535);
@@ -62,7 +63,9 @@ TEST_F(ParameterList, SaveTakesTheImagesValues) {
     ASSERT_TRUE(doc.SaveSystemParameters());
     const std::string expected =
         "ClampTime\t2\t440\t0\t2.25\r\nShort 1 2 3\r\nFence\t0\t5\t6\t1.00\r\n"
-        "Step\t1\t4\t0\t65535.00\r\nFar\t2\t5000\t0\t7.25\r\nOther\t5\t0\t0\t3.25\r\n";
+        "Step\t1\t4\t0\t65535.00\r\nFar\t2\t5000\t0\t7.25\r\nOther\t5\t0\t0\t3.25\r\n"
+        // Addresses without an item keep their values: the image never has the PLC's.
+        "NoItem\t2\t600\t0\t8.50\r\nState\t1\t1994\t0\t3.00\r\n";
     EXPECT_EQ(ReadFileBytes(Ini("system.txt")), expected);
     EXPECT_EQ(ReadFileBytes(Ini("system.bak")), expected);
     EXPECT_TRUE(plc->Marker(1, 0));

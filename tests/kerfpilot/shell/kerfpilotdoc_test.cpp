@@ -5,8 +5,10 @@
 #include <algorithm>
 
 #include "kerfpilot/base/startuptexts.h"
+#include "kerfpilot/pattern/patternfile.h"
 #include "labelsmith/labelformatfile.h"
 #include "platform/text/encoding.h"
+#include "tests/support/scopedtemporaryfolder.h"
 #include "tests/support/tempappfolder.h"
 
 namespace {
@@ -52,6 +54,8 @@ protected:
     void TearDown() override { StartupLogText().clear(); }
 
     TempAppFolder folder;
+    // The document's model takes the undo store in the test's own temporary folder.
+    ScopedTemporaryFolder temporary{folder.Path() / "tmp"};
     DefaultSettings defaults;
     CKerfpilotDoc doc{defaults};
 };
@@ -187,6 +191,7 @@ protected:
         folder.WriteFile("NCData/Plan1/f.ncp", PatternFile(5).substr(0, 43));  // cut short
         folder.WriteFile("NCData/Plan1/g.lab", PatternFile(4));
         folder.WriteFile("NCData/Plan1/h.ncp", PatternFile(1));
+        folder.WriteFile("NCData/Plan1/i.ncp.bak", PatternFile(1));  // the extension is ".bak"
         fs::create_directories(folder.Path() / "NCData/Plan1/x.ncp");
     }
     fs::path PlanFile(const char* name) const { return folder.Path() / "NCData/Plan1" / name; }
@@ -280,6 +285,54 @@ TEST_F(Document, CreatesWritesAndReadsThePatternFile) {
     EXPECT_EQ(doc.Pattern.Boards.size(), 1u);
 }
 
+class NextPattern : public Document {
+protected:
+    void SetUp() override {
+        Document::SetUp();
+        ASSERT_TRUE(doc.OnNewDocument());
+        fs::create_directories(folder.Path() / "NCData/Plan1");
+    }
+    // A pattern file with the remaining count, created through the document.
+    fs::path MakePattern(const char* name, int remaining) {
+        const fs::path file = folder.Path() / "NCData/Plan1" / name;
+        EXPECT_EQ(doc.CreatePattern(file), 1);
+        doc.Pattern.RemainingCount = remaining;
+        doc.Pattern.Modified = 1;
+        EXPECT_EQ(doc.WritePattern(), 1);
+        return file;
+    }
+};
+
+TEST_F(NextPattern, SkipsPatternsWithoutSheetsAndKeepsTheOpenPatternsEdits) {
+    const fs::path first = MakePattern("p1.ncp", 0);
+    const fs::path second = MakePattern("p2.ncp", 0);
+    const fs::path third = MakePattern("p3.ncp", 4);
+    const fs::path open = MakePattern("open.ncp", 2);
+    doc.Pattern.Material = "oak";
+    doc.Pattern.Modified = 1;
+    doc.RemainingPatterns = {first, second, third};
+    EXPECT_EQ(doc.OpenNextRemainingPattern(), 4);
+    EXPECT_EQ(doc.PatternPath, third);
+    EXPECT_TRUE(doc.RemainingPatterns.empty());
+    EXPECT_EQ(doc.OpenNextRemainingPattern(), 0);
+
+    ASSERT_EQ(doc.ReadPattern(open), 1);
+    EXPECT_EQ(doc.Pattern.Material, "oak");
+}
+
+TEST_F(NextPattern, AnOpenPatternThatCannotBeWrittenStaysOpen) {
+    const fs::path next = MakePattern("p1.ncp", 3);
+    const fs::path open = MakePattern("open.ncp", 2);
+    fs::remove(open);
+    fs::create_directories(open / "blocked");  // the save cannot replace a folder
+    doc.Pattern.Modified = 1;
+    doc.RemainingPatterns = {next};
+    EXPECT_EQ(doc.OpenNextRemainingPattern(), 0);
+    EXPECT_EQ(doc.PatternPath, open);
+    EXPECT_EQ(doc.Pattern.Modified, 1);
+    EXPECT_EQ(doc.RemainingPatterns.size(), 1u);
+}
+
 TEST_F(Document, RefusesADamagedPatternAndKeepsTheOpenOne) {
     ASSERT_TRUE(doc.OnNewDocument());
     const fs::path good = folder.Path() / "NCData/Plan1/good.ncp";
@@ -292,4 +345,59 @@ TEST_F(Document, RefusesADamagedPatternAndKeepsTheOpenOne) {
     EXPECT_EQ(doc.PatternPath, good);
     EXPECT_EQ(doc.Pattern.Boards.size(), 1u);
     EXPECT_EQ(doc.LogLines.size(), logLines + 1);  // the reason is logged
+}
+
+// Text patterns and the CSV table work on files: the open pattern keeps its unsaved changes.
+TEST_F(Document, TextPatternsAndTheCsvTableLeaveTheOpenPattern) {
+    CPrintTemplate layout;
+    const struct {
+        ItemKind kind;
+        int field;
+    } items[] = {{ItemKind::DynamicText, 2},
+                 {ItemKind::StaticText, 0},
+                 {ItemKind::Barcode, 0},
+                 {ItemKind::DynamicText, 3},
+                 {ItemKind::DynamicText, -1}};
+    for (const auto& item : items) {
+        CLabelItem& added = layout.AddItem(CLabelItem());
+        added.Kind = item.kind;
+        added.FieldIndex = item.field;
+    }
+    FieldList fields;
+    fields.SetLines("名称,,条码", "a,b,c");
+    ASSERT_TRUE(label_format::Write(folder.Path() / "printtmpl.ini", layout, fields));
+    folder.WriteFile("UI_Language/csv_template.txt", "Sheet\r\nGroup\r\n");
+    ASSERT_TRUE(doc.OnNewDocument());
+    const fs::path file = folder.Path() / "NCData/Plan1/P1.ncp";
+    fs::create_directories(file.parent_path());
+    ASSERT_EQ(doc.CreatePattern(file), 1);
+    doc.Pattern.CurrentBoard = 0;
+    ASSERT_EQ(doc.Pattern.AddCutLines(600.0, WidthCut, 1), 1);  // unsaved
+
+    ASSERT_EQ(doc.WriteTextPattern(file, folder.Path() / "P1.csv"), 1);
+    const std::string text = text::CodePageToUtf8(ReadFileBytes(folder.Path() / "P1.csv"));
+    EXPECT_TRUE(text.ends_with("#图层数据(标签项信息必须与标签模板一致)\r\n")) << text;
+    ASSERT_EQ(doc.ImportTextPattern(folder.Path() / "P1.csv", file.parent_path() / "P2.ncp"), 1);
+    PatternFileContent saved, imported;
+    std::string error;
+    ASSERT_TRUE(DecodePatternFile(ReadFileBytes(file), saved, error));
+    ASSERT_TRUE(DecodePatternFile(ReadFileBytes(file.parent_path() / "P2.ncp"), imported, error));
+    EXPECT_EQ(imported.Boards, saved.Boards);
+    ASSERT_EQ(doc.ExportCuttingCsv(file, folder.Path() / "P1-groups.csv"), 1);
+    EXPECT_EQ(ReadFileBytes(folder.Path() / "P1-groups.csv"),
+              "Sheet\r\n2440.0,1420.0,NONE,14.0,,4.8,0\r\n\r\n");  // the saved file has no cut
+
+    EXPECT_EQ(doc.PatternPath, file);
+    EXPECT_EQ(doc.Pattern.Modified, 1);
+    EXPECT_EQ(doc.Pattern.Boards[0].CutCount, 1);
+    ASSERT_NE(doc.Pattern.Undo(), 0);  // the scratch models left the undo store alone
+    EXPECT_EQ(doc.Pattern.Boards[0].CutCount, 0);
+
+    // The label heading names the data fields of the template's texts and barcodes.
+    doc.Pattern.Layers = {LayerRecord{1, {"000001,x"}}};
+    ASSERT_EQ(doc.WritePattern(), 1);
+    ASSERT_EQ(doc.WriteTextPattern(file, folder.Path() / "P1.csv"), 1);
+    EXPECT_NE(text::CodePageToUtf8(ReadFileBytes(folder.Path() / "P1.csv"))
+                  .find("\r\n#编码(关键字-要求在图案中唯一),条码,名称\r\n"),
+              std::string::npos);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -22,10 +23,11 @@ class RecordingCallback : public IOPCDataCallback {
 public:
     HRESULT OnDataChange(std::uint32_t, OPCHANDLE, HRESULT, HRESULT,
                          std::span<const OPCHANDLE> handles, std::span<const Variant> values,
-                         std::span<const std::uint16_t>, std::span<const std::uint64_t>,
+                         std::span<const std::uint16_t> qualities, std::span<const std::uint64_t>,
                          std::span<const HRESULT>) override {
         ++Changes;
         LastCount = handles.size();
+        AllGood = std::all_of(qualities.begin(), qualities.end(), IsGoodQuality);
         for (std::size_t i = 0; i < handles.size(); ++i) {
             Values[handles[i]] = VariantToDouble(values[i]);
         }
@@ -44,6 +46,7 @@ public:
 
     int Changes = 0;
     std::size_t LastCount = 0;
+    bool AllGood = false;
     std::map<OPCHANDLE, double> Values;
 };
 
@@ -182,6 +185,40 @@ TEST_F(SimulatedServer, PlcTakesAGroupAndAsksForTheNext) {
     EXPECT_EQ(plc->TakenGroups()[0].size(), 30u);
     EXPECT_FALSE(plc->Marker(30, 0));
     EXPECT_TRUE(plc->Marker(14, 1));
+}
+
+TEST_F(SimulatedServer, DroppedLinkReportsBadOnceThenNothingUntilItIsBack) {
+    Connect({Item("VW0    ,WORD", 0), Item("M9.7   ,BOOL", 1)});
+    plc->Pump();
+    const OPCHANDLE handle = results[1].ServerHandle;
+    const Variant set = Variant::Bool(true);
+    std::vector<HRESULT> writeErrors;
+
+    plc->DropLink();
+    EXPECT_EQ(syncIO->Write({&handle, 1}, {&set, 1}, &writeErrors), S_FALSE);
+    EXPECT_EQ(writeErrors, std::vector<HRESULT>{static_cast<HRESULT>(0xC004F001)});
+    std::string text;
+    EXPECT_NE(server->GetErrorString(writeErrors[0], kLocaleEnglish, &text), S_OK);
+    plc->Pump();
+    EXPECT_EQ(callback->Changes, 2);
+    EXPECT_EQ(callback->LastCount, 2u);
+    EXPECT_FALSE(callback->AllGood);
+
+    plc->SetWord(0, 4);  // the PLC runs on and keeps its memory
+    plc->Pump();
+    plc->Refresh();
+    EXPECT_EQ(callback->Changes, 2);
+
+    plc->RestoreLink();
+    EXPECT_EQ(syncIO->Write({&handle, 1}, {&set, 1}, &writeErrors), S_OK);
+    plc->Pump();
+    EXPECT_EQ(callback->Changes, 3);
+    EXPECT_EQ(callback->LastCount, 2u);
+    EXPECT_TRUE(callback->AllGood);
+    EXPECT_EQ(callback->Values[0], 4.0);
+    EXPECT_EQ(callback->Values[1], 1.0);
+    plc->Pump();
+    EXPECT_EQ(callback->Changes, 3);
 }
 
 TEST_F(SimulatedServer, FaultsOnDemand) {

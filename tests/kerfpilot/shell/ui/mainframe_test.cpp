@@ -8,6 +8,7 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "kerfpilot/shell/ui/aboutdlg.h"
 #include "kerfpilot/shell/ui/kerfpilotapp.h"
 #include "kerfpilot/shell/ui/stationscreen.h"
+#include "platform/opc/simulateds7200.h"
 #include "platform/text/encoding.h"
 #include "platform/win/controltemplate.h"
 #include "tests/kerfpilot/shell/ui/expectmessagebox.h"
@@ -425,6 +427,51 @@ TEST_F(MainFrame, ExitQuestionTakesItsTextsFromMenuTxt) {
     folder.WriteFile("UI_Language/Menu.txt", LanguageFile({"A", "B", "Quit?", "Station"}));
     Start();
     wxTEST_DIALOG(frame->Close(), ExpectMessageBox(wxID_NO, "Quit?", "Station"));
+}
+
+// Start-up with a simulated S7-200 standing by as the OPC server.
+class SitePlcLink : public MainFrame {
+protected:
+    std::shared_ptr<opc::SimulatedS7200> plc = std::make_shared<opc::SimulatedS7200>();
+    opc::ServerRegistration registration = plc->Register();
+};
+
+TEST_F(SitePlcLink, StationShipsWithoutTheLink) {
+    folder.WriteFile("ini/plclink.txt", "0\r\n");
+    Start();
+    EXPECT_EQ(document.Plc.Connected, 0);
+    EXPECT_TRUE(plc->Calls().empty());
+}
+
+TEST_F(SitePlcLink, OneStartsTheLinkAndSendsTheParameterList) {
+    folder.WriteFile("ini/plclink.txt", "1\r\n");
+    folder.WriteFile("ini/system.txt", "ClampTime 2 440 0 1.5\r\nDryRun 0 4 2 1\r\n");
+    Start();
+    EXPECT_EQ(document.Plc.Connected, 1);
+    EXPECT_FLOAT_EQ(plc->Real(440), 1.5f);
+    EXPECT_TRUE(plc->Marker(4, 2));
+    EXPECT_FLOAT_EQ(document.Image.VD[110], 1.5f);
+}
+
+TEST_F(SitePlcLink, ClockWritesAMissedHoldReleaseAgain) {
+    folder.WriteFile("ini/plclink.txt", "1\r\n");
+    Start();
+    ASSERT_EQ(document.Plc.WriteHold(0x90, 2, 1, true), 1);
+    plc->FailWrites(1);
+    EXPECT_EQ(document.Plc.WriteHold(0x90, 2, 1, false), 0);
+    EXPECT_TRUE(plc->Marker(2, 1));
+    frame->ClockTimer().Notify();
+    EXPECT_FALSE(plc->Marker(2, 1));
+}
+
+TEST_F(MainFrame, FailedPlcLinkIsLoggedAndTheStationRunsOn) {
+    folder.WriteFile("ini/plclink.txt", "1\r\n");  // no OPC server stands by
+    Start();
+    EXPECT_EQ(document.Plc.Connected, 0);
+    ASSERT_FALSE(document.LogLines.empty());
+    EXPECT_TRUE(document.LogLines.back().ends_with(" 0 Retrival of CLSID failed"))
+        << document.LogLines.back();
+    EXPECT_TRUE(frame->IsShown());
 }
 
 }  // namespace

@@ -1,0 +1,219 @@
+#include "kerfpilot/pattern/textpatternfile.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/text/encoding.h"
+#include "tests/kerfpilot/pattern/patterntest.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The lines of a text joined by the line end given.
+std::string Lines(const std::vector<std::string>& lines, const std::string& end = "\n") {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line + end;
+    }
+    return text;
+}
+
+const std::string kComment = "#";
+const std::string kHeading = "#编码";
+
+class TextPatternTest : public PatternTest {
+protected:
+    fs::path File(const std::string& name) const { return folder_.Path() / name; }
+
+    // Writes the text (UTF-8 here) as a GBK file and imports it into target.
+    int Import(const std::string& utf8, std::string* error = nullptr) {
+        const auto textPath = folder_.WriteFile("in.csv", text::Utf8ToCodePage(utf8));
+        return ImportTextPatternFile(textPath, target_, defaults_, error);
+    }
+
+    PatternFileContent ReadTarget() const {
+        PatternFileContent content;
+        std::string error;
+        EXPECT_TRUE(DecodePatternFile(ReadFileBytes(target_), content, error)) << error;
+        return content;
+    }
+
+    // Sheet with a length trim and two length cuts, split into strips with Chinese codes, and a
+    // layer of label entries; every size passes the text's six decimals exactly.
+    void MakeLabelledPattern(PatternModel& model) {
+        model.Init(2440.0, 1220.0, 4.0, 18.0, 0, "密度板", 1, 1);
+        model.AddCutLines(10.0, LengthTrim, 1);
+        model.AddCutLines(1000.0, LengthCut, 2);
+        model.SplitBoards();
+        model.RenameBoard(2, "门板A");
+        model.PlannedCount = 6;
+        model.RemainingCount = 4;
+        model.Utilisation = 0.1234567f;
+        model.Layers.resize(1);
+        model.Layers[0].SheetCount = 6;
+        model.Layers[0].Entries = {"门板A,左门,1200", "000012,侧板,600"};
+    }
+
+    const fs::path target_ = folder_.Path() / "out.ncp";
+};
+
+TEST_F(TextPatternTest, NewPatternWritesTheReferenceHeader) {
+    PatternModel model(defaults_);
+    const auto patternPath = File("NEWPATTERN.ncp");
+    ASSERT_EQ(CreatePatternFile(patternPath, model, defaults_), 1);
+    ASSERT_EQ(WriteTextPatternFile(patternPath, File("new.csv"), {}), 1);
+    const std::string written = text::CodePageToUtf8(ReadFileBytes(File("new.csv")));
+    const auto header = written.find("\r\n") + 2;
+    EXPECT_EQ(written.substr(header, written.find("\r\n", header) - header),
+              "14.000000,1,1,2440.000000,1420.000000,4.800000,5.000000,1,0.000000,0,NONE");
+}
+
+TEST_F(TextPatternTest, RoundTripKeepsBoardsCutsAndLayersInGbk) {
+    PatternModel model(defaults_);
+    MakeLabelledPattern(model);
+    const auto patternPath = File("P.ncp");
+    ASSERT_EQ(WritePatternFile(patternPath, model), 1);
+    const std::vector<std::string> fields{"名称", "条码"};
+    ASSERT_EQ(WriteTextPatternFile(patternPath, File("P.csv"), fields), 1);
+    const std::string bytes = ReadFileBytes(File("P.csv"));
+    EXPECT_NE(bytes.find(text::Utf8ToCodePage("\r\n门板A,左门,1200\r\n")), std::string::npos);
+    EXPECT_NE(bytes.find(text::Utf8ToCodePage("\r\n#编码(关键字-要求在图案中唯一),名称,条码\r\n")),
+              std::string::npos);
+
+    std::string error;
+    ASSERT_EQ(ImportTextPatternFile(File("P.csv"), target_, defaults_, &error), 1) << error;
+    const PatternFileContent read = ReadTarget();
+    EXPECT_EQ(read.Boards, model.Boards);
+    EXPECT_EQ(read.Material, "密度板");
+    EXPECT_EQ(read.PlannedCount, 6);
+    EXPECT_EQ(read.RemainingCount, 4);
+    EXPECT_EQ(read.Utilisation, 0.123457f);  // through "%f"
+    EXPECT_EQ(read.Thickness, model.Thickness);
+    EXPECT_EQ(read.Kerf, model.Kerf);
+    EXPECT_EQ(read.Trim, model.Trim);
+    ASSERT_EQ(read.Layers.size(), 1u);
+    EXPECT_EQ(read.Layers[0].SheetCount, 6);
+    EXPECT_EQ(read.Layers[0].Entries, model.Layers[0].Entries);
+}
+
+// Without a label template the layers stand under the bare heading, so the text imports whole;
+// LF line ends and a last line without one are read as well.
+TEST_F(TextPatternTest, BareHeadingLfAndAnOpenLastLineImport) {
+    PatternModel model(defaults_);
+    MakeLabelledPattern(model);
+    const auto patternPath = File("P.ncp");
+    ASSERT_EQ(WritePatternFile(patternPath, model), 1);
+    ASSERT_EQ(WriteTextPatternFile(patternPath, File("P.csv"), {}), 1);
+    std::string text = text::CodePageToUtf8(ReadFileBytes(File("P.csv")));
+    EXPECT_NE(text.find("\r\n#编码(关键字-要求在图案中唯一)\r\n"), std::string::npos);
+    for (auto at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
+        text.erase(at, 1);
+    }
+    text.pop_back();
+
+    std::string error;
+    ASSERT_EQ(Import(text, &error), 1) << error;
+    const PatternFileContent read = ReadTarget();
+    EXPECT_EQ(read.Boards, model.Boards);
+    ASSERT_EQ(read.Layers.size(), 1u);
+    EXPECT_EQ(read.Layers[0].Entries, model.Layers[0].Entries);
+}
+
+// Short records shorten what is read: a board stating three cuts followed by two keeps its third
+// entry zero, and the failed third read has taken the next comment, so the boards end there; a
+// board without a code has an empty code and is no finished part.
+TEST_F(TextPatternTest, ShortRecordsShortenWhatIsRead) {
+    const std::string text = Lines({
+        kComment, "18,2,2,2440,1220,4.8,5,3,0.5,1,MDF",        //
+        kComment, "0,1,0,2440,2440,0,0,-1,0,0,1220,1220,0",    // no code
+        kComment,                                              //
+        kComment, "1,0,0,1000,1000,3,0,0,0,0,1220,1220,0,AB",  //
+        kComment, "0,0,300.5,1", "1,1,200,2",                  // count 1, 2
+        kComment, "2,0,0,500,500,0,0,0,0,0,1220,1220,0,C",     // never reached
+        kComment, "0,3,2", kHeading, "AB,x",                   //
+    });
+    std::string error;
+    ASSERT_EQ(Import(text, &error), 1) << error;
+    const PatternFileContent read = ReadTarget();
+    ASSERT_EQ(read.Boards.size(), 2u);
+    EXPECT_EQ(read.Boards[0].Code, "");
+    EXPECT_FALSE(IsFinishedPart(read.Boards[0]));
+    EXPECT_EQ(read.Boards[1].Code, "AB");
+    EXPECT_EQ(read.Boards[1].CutCount, 3);
+    EXPECT_EQ(read.Boards[1].Cuts[0], (CutItem{0, 1, 300.5}));
+    EXPECT_EQ(read.Boards[1].Cuts[1], (CutItem{1, 2, 200.0}));
+    EXPECT_EQ(read.Boards[1].Cuts[2], CutItem{});
+    EXPECT_EQ(read.Trim, 5.0);
+    EXPECT_EQ(read.Kerf, 4.8);
+    // The layers' comment was read from the third board's record: the layers are off by a line.
+    EXPECT_TRUE(read.Layers.empty());
+}
+
+TEST_F(TextPatternTest, BadFilesAreRefusedAndTheTargetStays) {
+    const std::string header = "18,1,1,2440,1220,4.8,5,2,0.5,0,MDF";
+    const std::string sheet = "0,1,0,2440,2440,0,0,-1,0,0,1220,1220,0,S";
+    const std::string part = "1,0,0,1000,1000,0,0,0,0,0,1220,1220,0,P";
+    auto file = [&](const std::string& head, const std::string& first, const std::string& second) {
+        return Lines(
+            {kComment, head, kComment, first, kComment, kComment, second, kComment, kComment});
+    };
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"empty", ""},
+        {"only the comment", Lines({kComment})},
+        {"header without material", file("18,1,1,2440,1220,4.8,5,2,0.5,0,", sheet, part)},
+        {"header number not a number", file("18,x,1,2440,1220,4.8,5,2,0.5,0,M", sheet, part)},
+        {"no board stated", Lines({kComment, "18,1,1,2440,1220,4.8,5,0,0.5,0,M", kComment})},
+        {"first board record short", file(header, "0,1,0,2440", part)},
+        {"cut count 23", file(header, "0,1,0,2440,2440,23,0,-1,0,0,1220,1220,0,S", part)},
+        {"cut count -1", file(header, "0,1,0,2440,2440,-1,0,-1,0,0,1220,1220,0,S", part)},
+        {"sheet with a parent", file(header, "0,1,0,2440,2440,0,0,0,0,0,1220,1220,0,S", part)},
+        {"parent is itself", file(header, sheet, "1,0,0,1000,1000,0,0,1,0,0,1220,1220,0,P")},
+        {"parent is later", file(header, sheet, "1,0,0,1000,1000,0,0,2,0,0,1220,1220,0,P")},
+        {"parent -1 after the sheet", file(header, sheet, "1,0,0,1000,1000,0,0,-1,0,0,1,1,0,P")},
+        {"ends inside a board", Lines({kComment, header, kComment, sheet, kComment, kComment})},
+        {"ends before the layers",
+         Lines({kComment, header, kComment, sheet, kComment, kComment, part, kComment})},
+        {"repeat count beyond range",
+         Lines({kComment, "18,1,1,2440,1220,4.8,5,1,0.5,0,M", kComment,
+                "0,0,0,2440,2440,1,0,-1,0,0,1220,1220,0,S", kComment, "0,0,100,100001", kComment})},
+        {"a line over 2047 bytes", file(header, sheet, part) + std::string(2048, 'x') + "\n"},
+    };
+    const std::string before = "the pattern that was here";
+    folder_.WriteFile("out.ncp", before);
+    ASSERT_EQ(Import(file(header, sheet, part)), 1);  // the well-formed file of the table
+    for (const auto& c : cases) {
+        folder_.WriteFile("out.ncp", before);
+        std::string error;
+        EXPECT_EQ(Import(c.text, &error), 0) << c.name;
+        EXPECT_FALSE(error.empty()) << c.name;
+        EXPECT_EQ(ReadFileBytes(target_), before) << c.name;
+    }
+    EXPECT_EQ(ImportTextPatternFile(File("missing.csv"), target_, defaults_), 0);
+}
+
+TEST_F(TextPatternTest, ALineOf2047BytesIsRead) {
+    const std::string entry = "P," + std::string(2045, 'x');
+    const std::string text = Lines({kComment, "18,1,1,2440,1220,4.8,5,2,0.5,1,M", kComment,
+                                    "0,1,0,2440,2440,0,0,-1,0,0,1220,1220,0,S", kComment, kComment,
+                                    "1,0,0,1000,1000,0,0,0,0,0,1220,1220,0,P", kComment, kComment,
+                                    kComment, "0,1,1", kHeading, entry});
+    std::string error;
+    ASSERT_EQ(Import(text, &error), 1) << error;
+    EXPECT_EQ(ReadTarget().Layers.at(0).Entries, std::vector<std::string>{entry});
+}
+
+TEST_F(TextPatternTest, WritingNeedsASoundPatternFile) {
+    folder_.WriteFile("bad.ncp", "not a pattern");
+    std::string error;
+    EXPECT_EQ(WriteTextPatternFile(File("bad.ncp"), File("bad.csv"), {}, &error), 0);
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(fs::exists(File("bad.csv")));
+    EXPECT_EQ(WriteTextPatternFile(File("missing.ncp"), File("bad.csv"), {}), 0);
+}
+
+}  // namespace

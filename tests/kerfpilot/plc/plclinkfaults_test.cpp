@@ -1,0 +1,113 @@
+// The link's answers to a PLC out of reach: bad data changes store nothing, failed writes leave
+// the image as the PLC has it, and hold releases the PLC missed are written again.
+
+#include <gtest/gtest.h>
+
+#include "kerfpilot/plc/opcclient.h"
+#include "tests/kerfpilot/plc/plclink.h"
+
+namespace {
+
+constexpr SentMessage kUpdateFailed{plc_message::kPlcUpdate, 255, plc_message::kUpdateFailed};
+constexpr SentMessage kUpdateDone{plc_message::kPlcUpdate, 255, plc_message::kUpdateDone};
+
+class PlcLinkFaults : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(link.Start(), 1);
+        link.Plc->Pump();  // the first update: every item
+        link.Frame.Messages.clear();
+    }
+    PlcLink link;
+};
+
+TEST_F(PlcLinkFaults, BadDataChangeStoresNothingAndRunsNoDownloadStep) {
+    link.Plc->SetReal(400, 812.5f);
+    link.Job.SetArmed(0);  // VW10 is 0: a download step would arm again
+    link.Plc->DropLink();
+    link.Plc->Pump();
+    EXPECT_EQ(link.Image.VD[100], 0.0f);
+    EXPECT_EQ(link.Job.IsArmed(), 0);
+    EXPECT_EQ(link.Frame.Messages, std::vector<SentMessage>{kUpdateFailed});
+
+    link.Plc->RestoreLink();
+    link.Plc->Pump();
+    EXPECT_FLOAT_EQ(link.Image.VD[100], 812.5f);
+    EXPECT_EQ(link.Job.IsArmed(), 1);
+    EXPECT_EQ(link.Frame.Messages.back(), kUpdateDone);
+}
+
+TEST_F(PlcLinkFaults, FailedWritesLeaveTheImageAsThePlcHasIt) {
+    link.Plc->SetReal(428, 0.1f);
+    link.Plc->Pump();
+    link.Plc->DropLink();
+    EXPECT_EQ(link.Client.WriteValue(0xA0, 2, 428, 0.2), 0);
+    EXPECT_EQ(link.Client.WriteBit(0x90, 0, 6, 2, 1), 0);
+    EXPECT_FLOAT_EQ(link.Image.VD[107], 0.1f);
+    EXPECT_EQ(link.Image.MB[6], 0);
+    EXPECT_FLOAT_EQ(link.Plc->Real(428), 0.1f);
+    EXPECT_EQ(link.Client.StatusText(), "同步写入失败，错误码： c004f001");
+}
+
+TEST_F(PlcLinkFaults, ReleaseLostInADropIsWrittenOnceTheLinkIsBack) {
+    ASSERT_EQ(link.Client.WriteHold(0x90, 2, 1, true), 1);
+    EXPECT_TRUE(link.Plc->Marker(2, 1));
+    link.Plc->DropLink();
+    EXPECT_EQ(link.Client.WriteHold(0x90, 2, 1, false), 0);
+    EXPECT_TRUE(link.Client.PendingHoldReleases().Contains(2, 1));
+    link.Plc->Pump();  // bad: no retry
+    link.Plc->Pump();  // silence
+    EXPECT_TRUE(link.Plc->Marker(2, 1));
+
+    link.Plc->RestoreLink();
+    link.Plc->Pump();
+    EXPECT_FALSE(link.Plc->Marker(2, 1));
+    EXPECT_EQ(link.Image.MB[2], 0);
+    EXPECT_TRUE(link.Client.PendingHoldReleases().Empty());
+    EXPECT_EQ(link.Frame.Messages.back(), kUpdateDone);
+}
+
+TEST_F(PlcLinkFaults, ReleaseIsRetriedAtEachUpdateUntilTaken) {
+    ASSERT_EQ(link.Client.WriteHold(255, 9, 7, true), 1);
+    link.Plc->FailWrites(3);
+    EXPECT_EQ(link.Client.WriteHold(255, 9, 7, false), 0);
+    link.Plc->SetWord(0, 1);  // something to report
+    link.Plc->Pump();
+    link.Plc->SetWord(0, 2);
+    link.Plc->Pump();
+    EXPECT_TRUE(link.Plc->Marker(9, 7));
+    EXPECT_FALSE(link.Client.PendingHoldReleases().Empty());
+    link.Plc->SetWord(0, 3);
+    link.Plc->Pump();
+    EXPECT_FALSE(link.Plc->Marker(9, 7));
+    EXPECT_TRUE(link.Client.PendingHoldReleases().Empty());
+}
+
+TEST_F(PlcLinkFaults, ReleaseIsRetriedWithoutADataChangeWhenAsked) {
+    ASSERT_EQ(link.Client.WriteHold(0x90, 6, 5, true), 1);
+    link.Plc->Pump();  // the press reported back
+    link.Plc->FailWrites(1);
+    EXPECT_EQ(link.Client.WriteHold(0x90, 6, 5, false), 0);
+    link.Frame.Messages.clear();
+    link.Plc->Pump();  // the PLC rests: no data change
+    EXPECT_TRUE(link.Frame.Messages.empty());
+
+    link.Client.RetryHoldReleases();
+    EXPECT_FALSE(link.Plc->Marker(6, 5));
+    EXPECT_EQ(link.Image.MB[6], 0);
+    EXPECT_EQ(link.Frame.Messages, std::vector<SentMessage>{kUpdateDone});
+    link.Client.RetryHoldReleases();  // nothing pending: nothing sent
+    EXPECT_EQ(link.Frame.Messages.size(), 1u);
+}
+
+TEST_F(PlcLinkFaults, NewPressDropsThePendingRelease) {
+    link.Plc->FailWrites(1);
+    EXPECT_EQ(link.Client.WriteHold(0x80, 6, 5, false), 0);
+    ASSERT_EQ(link.Client.WriteHold(0x80, 6, 5, true), 1);
+    EXPECT_TRUE(link.Client.PendingHoldReleases().Empty());
+    link.Plc->SetWord(0, 1);
+    link.Plc->Pump();
+    EXPECT_TRUE(link.Plc->Marker(6, 5));  // still held
+}
+
+}  // namespace
