@@ -75,7 +75,8 @@ void BM_PictureList(benchmark::State& state) {
 }
 BENCHMARK(BM_PictureList)->Unit(benchmark::kMillisecond);
 
-// Argument 1: with the texts, 0: the lines and boards alone.
+// Arguments: with the texts (1) or the lines and boards alone (0); a whole redraw (0) or a mouse
+// move over the picture kept from the last one (1).
 void BM_RedrawToFinishedSwap(benchmark::State& state) {
     BusyPattern& pattern = Pattern();
     const bool withTexts = state.range(0) != 0;
@@ -101,14 +102,26 @@ void BM_RedrawToFinishedSwap(benchmark::State& state) {
     if (!canvas->GlReady() || !canvas->HasFont()) {
         state.SkipWithError("canvas not ready");
     }
+    const bool mouseMoves = state.range(1) != 0;
+    canvas->Redraw();
+    int x = 0;
     for (auto _ : state) {
-        canvas->Redraw();
+        if (mouseMoves) {
+            canvas->View().SetMousePixel(x++ % kCanvasWidth, kCanvasHeight / 2);
+            canvas->RedrawCrosshair();
+        } else {
+            canvas->Redraw();
+        }
         glFinish();
     }
     frame->Destroy();
     wxTheApp->Yield(true);
 }
-BENCHMARK(BM_RedrawToFinishedSwap)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RedrawToFinishedSwap)
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
