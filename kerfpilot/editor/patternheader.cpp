@@ -61,9 +61,9 @@ std::optional<std::string> PatternStatusLine(const CKerfpilotDoc& document, int 
         return std::nullopt;
     }
     const PatternBoard& board = pattern.Boards[i];
-    return FormatMessage(texts.BoardFormat, texts.BuiltInBoardFormat,
-                         {board.Code, board.Length, board.UsableLength, board.Width,
-                          board.UsableWidth});
+    return FormatMessage(
+        texts.BoardFormat, texts.BuiltInBoardFormat,
+        {board.Code, board.Length, board.UsableLength, board.Width, board.UsableWidth});
 }
 
 SettingsApplied ApplyPatternSettings(CKerfpilotDoc& document, const PatternSettings& settings,
