@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <limits>
+#include <type_traits>
 
 #include "platform/text/bytecodec.h"
 #include "tests/kerfpilot/pattern/patterntest.h"
@@ -220,6 +223,72 @@ TEST_F(PatternFileTest, BadFilesAreRefused) {
     EXPECT_EQ(ReadPatternFile(folder_.Path() / "none.ncp", model, &error), 0);
     EXPECT_NE(error.find("cannot be opened"), std::string::npos);
     EXPECT_EQ(ReadPatternFile(folder_.WriteFile("good.ncp", good), model), 1);
+}
+
+// Values out of range are refused like damaged structure, the field named, the open pattern kept.
+TEST_F(PatternFileTest, ValuesOutOfRangeAreRefusedWithTheFieldNamed) {
+    PatternModel source(defaults_);
+    MakeSplitPattern(source);
+    const std::string good = EncodePatternFile(source);
+    const std::size_t firstBoard = 52;
+    const std::size_t trim = 52 + 520 * 4;
+    const std::size_t layerCount = trim + 72;
+    auto put = [&good](std::size_t offset, auto value) {
+        std::string field;
+        text::ByteWriter writer(field);
+        if constexpr (std::is_same_v<decltype(value), double>)
+            writer.PutDouble(value);
+        else
+            writer.PutInt32(value);
+        return std::string(good).replace(offset, field.size(), field);
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        std::string bytes;
+        const char* field;
+    } cases[] = {
+        {put(firstBoard + 144, nan), "cut 0 distance"},
+        {put(firstBoard + 144, -5.0), "cut 0 distance"},
+        {put(firstBoard + 144, 1e300), "cut 0 distance"},
+        {put(4, inf), "sheet length"},
+        {put(12, 100000.5), "sheet width"},
+        {put(28, -4.8), "kerf"},
+        {put(trim, nan), "trim"},
+        {put(36, std::int32_t{-2147483647}), "planned count"},
+        {put(40, std::int32_t{16777473}), "remaining count"},
+        {put(layerCount + 4, std::int32_t{16777473}), "layer 0 sheet count"},
+        {put(firstBoard + 520 + 120, -1.0), "board 1: x"},
+        {put(firstBoard + 520 + 72, nan), "board 1: length"},
+    };
+    PatternModel model(defaults_);
+    NewSheet(model);
+    model.Material = "OPEN";
+    const std::vector<PatternBoard> boards = model.Boards;
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_EQ(ReadPatternFile(folder_.WriteFile("bad.ncp", c.bytes), model, &error), 0)
+            << c.field;
+        EXPECT_NE(error.find(c.field), std::string::npos) << error;
+        EXPECT_EQ(model.Boards, boards) << c.field;
+        EXPECT_EQ(model.Material, "OPEN") << c.field;
+    }
+    // A remnant one kerf long in the negative is what a split of exact pieces leaves.
+    EXPECT_EQ(
+        ReadPatternFile(folder_.WriteFile("remnant.ncp", put(firstBoard + 520 + 72, -4.8)), model),
+        1);
+}
+
+TEST_F(PatternFileTest, SaveKeepsTheFilesPermissionBits) {
+    PatternModel model(defaults_);
+    MakeSplitPattern(model);
+    const auto path = PlanFile("R.ncp");
+    ASSERT_EQ(WritePatternFile(path, model), 1);
+    ASSERT_EQ(::chmod(path.c_str(), 0400), 0);
+    model.Trim = 3.0;
+    model.Modified = 1;
+    ASSERT_EQ(WritePatternFile(path, model), 1);
+    EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms::owner_read);
 }
 
 }  // namespace
