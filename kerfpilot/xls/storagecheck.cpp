@@ -176,13 +176,15 @@ bool CStorageFile::CompactInto(std::u16string_view name) {
     const std::filesystem::path rewritten = files::TemporaryPathBeside(original);
     CStorageFile source;
     CStorageFile target;
-    if (!source.OpenChecked(name, CStorageBlockFile::kModeRead) ||
-        !target.Create(std::string_view(rewritten.string()))) {
+    if (!source.OpenChecked(name, CStorageBlockFile::kModeRead)) {
         return false;
     }
-    target.header.clsid = source.header.clsid;
     std::u16string path;
-    bool copied = source.WriteEntryTree(target, source.root.get(), path);
+    bool copied = target.Create(std::string_view(rewritten.string()));
+    if (copied) {
+        target.header.clsid = source.header.clsid;
+        copied = source.WriteEntryTree(target, source.root.get(), path);
+    }
     if (copied) {
         CStorageEntry& targetRoot = *target.entries[0];
         const CStorageEntry& sourceRoot = *source.entries[0];
@@ -193,16 +195,13 @@ bool CStorageFile::CompactInto(std::u16string_view name) {
         target.WriteAll();
     }
     source.Close();
-    target.Close();
-    std::error_code error;
-    if (copied) {
-        std::filesystem::rename(rewritten, original, error);
-    }
-    if (!copied || error) {
+    // Only a complete copy, every byte of it on disk, takes the original's place.
+    copied = target.Close() && copied && files::RenameOver(rewritten, original);
+    if (!copied) {
+        std::error_code error;
         std::filesystem::remove(rewritten, error);
-        return false;
     }
-    return true;
+    return copied;
 }
 
 bool CStorageFile::WriteEntryTree(CStorageFile& target, CStorageTree* node, std::u16string& path) {

@@ -15,9 +15,11 @@ bool IsUsed(const CStorageEntry& entry) {
 }
 
 // Checks that the ids reachable from the root name used, terminated entries below the table's end,
-// that no entry is reached twice (no cycles) and that nesting stays within bounds.
-bool TreeLinksValid(const std::vector<std::unique_ptr<CStorageEntry>>& slots) {
-    std::vector<bool> seen(slots.size(), false);
+// that no entry is reached twice (no cycles) and that nesting stays within bounds; marks the
+// entries reached in seen.
+bool TreeLinksValid(const std::vector<std::unique_ptr<CStorageEntry>>& slots,
+                    std::vector<bool>& seen) {
+    seen.assign(slots.size(), false);
     struct Visit {
         std::int32_t id;
         std::size_t depth;
@@ -69,8 +71,17 @@ bool CStorageFile::ReadDirectory() {
         slots.push_back(std::make_unique<CStorageEntry>());
         slots.back()->Read(directory.data() + offset);
     }
-    if (slots[0]->type != CStorageEntry::kTypeRoot || !TreeLinksValid(slots)) {
+    std::vector<bool> reached;
+    if (slots[0]->type != CStorageEntry::kTypeRoot || !TreeLinksValid(slots, reached)) {
         return false;
+    }
+    // An entry the tree does not reach would be dropped by the next save: a storage, or a stream
+    // whose sectors are in use, means a link was cut, and the file is refused whole. Only the
+    // left-overs of removed streams may lie outside the tree.
+    for (std::size_t i = 1; i < slots.size(); ++i) {
+        if (!reached[i] && IsUsed(*slots[i]) && HoldsData(*slots[i])) {
+            return false;
+        }
     }
     std::vector<std::int32_t> newIds(slots.size(), kNoId);
     for (std::size_t i = 0; i < slots.size(); ++i) {
@@ -89,6 +100,16 @@ bool CStorageFile::ReadDirectory() {
         AddToTree(root.get(), static_cast<std::uint32_t>(entries[0]->child));
     }
     return true;
+}
+
+bool CStorageFile::HoldsData(const CStorageEntry& entry) const {
+    if (entry.type != CStorageEntry::kTypeStream) {
+        return true;
+    }
+    const std::vector<std::int32_t>& table = entry.IsSmallStream() ? miniFat : fat;
+    const std::int32_t start = entry.startSector;
+    return entry.size > 0 && start >= 0 && static_cast<std::size_t>(start) < table.size() &&
+           table[static_cast<std::size_t>(start)] != kFreeSector;
 }
 
 std::vector<char> CStorageFile::EncodeDirectory() const {

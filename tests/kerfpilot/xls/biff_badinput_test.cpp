@@ -43,7 +43,9 @@ public:
 
 class XlsBadInputTest : public ::testing::Test {
 protected:
-    std::filesystem::path Workbook(const std::vector<char>& stream) {
+    // The stream in a new file, its BOUNDSHEETs pointing at its sheets.
+    std::filesystem::path Workbook(const std::vector<char>& handMade) {
+        const std::vector<char> stream = PlaceBoundSheets(handMade);
         const auto path = folder.Path() / ("hand" + std::to_string(++files) + ".xls");
         CStorageFile file;
         EXPECT_TRUE(file.Create(path.string()));
