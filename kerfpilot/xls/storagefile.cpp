@@ -455,7 +455,8 @@ int CStorageFile::WriteStream(std::u16string_view path, const char* data, std::i
         return kNotWritable;
     }
     CStorageTree* node = FindPath(path);
-    if (node == nullptr) {
+    // Only a stream holds data: a storage given data would lose its children's place.
+    if (node == nullptr || node->entry->type != CStorageEntry::kTypeStream) {
         return kNoSuchEntry;
     }
     CStorageEntry& entry = *node->entry;

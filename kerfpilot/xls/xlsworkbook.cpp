@@ -185,7 +185,10 @@ bool CXlsWorkbook::WriteBeside(const std::filesystem::path& target, bool copyExi
                 beside, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
                 error);
         }
+        // A file that opened without a workbook stream gets one.
         written = written && !error && file.Open(beside.string(), kOpenReadWrite);
+        const int made = written ? file.MakeStream(kWorkbookStream) : kSuccess;
+        written = written && (made == kSuccess || made == kNameExists);
     } else {
         written = file.Create(beside.string()) && file.MakeStream(kWorkbookStream) == kSuccess;
     }

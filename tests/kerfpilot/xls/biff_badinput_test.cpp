@@ -187,6 +187,14 @@ TEST_F(XlsBadInputTest, FilesWithoutAWorkbook) {
     file.Close();
     EXPECT_TRUE(book.Open(path.u16string()));
     EXPECT_EQ(book.SheetCount(), 0);
+    // Saved, it gets the stream, and a sheet added before the save is there when reopened.
+    ASSERT_NE(book.AddSheet("Added"), nullptr);
+    book.SheetAt(0)->CellAt(1, 1)->SetInt(5);
+    EXPECT_TRUE(book.Save());
+    CXlsWorkbook reopened;
+    ASSERT_TRUE(reopened.Open(path.string()));
+    ASSERT_EQ(reopened.SheetCount(), 1);
+    EXPECT_EQ(reopened.SheetAt(0)->CellAt(1, 1)->GetInt(), 5);
 
     CXlsWorkbook unbound;
     unbound.CreateNew(1);
