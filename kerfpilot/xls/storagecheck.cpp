@@ -54,9 +54,11 @@ std::size_t CountNodes(const CStorageTree& node) {
 bool CStorageFile::CheckStreams() {
     const CStorageEntry& rootEntry = *entries[0];
     std::vector<std::int32_t> chain;
-    auto inFile = [this](const std::vector<std::int32_t>& sectors) {
+    // A short last sector cannot be read: a chain into it does not hold its stream.
+    const auto wholeSectors = static_cast<std::int32_t>(blockFile.FileSize() / kSectorSize) - 1;
+    auto inFile = [wholeSectors](const std::vector<std::int32_t>& sectors) {
         return std::all_of(sectors.begin(), sectors.end(),
-                           [this](std::int32_t s) { return s < SectorCount(); });
+                           [wholeSectors](std::int32_t s) { return s < wholeSectors; });
     };
     if (rootEntry.size < 0 || !GetChain(rootEntry.startSector, chain, true) || !inFile(chain) ||
         chain.size() < SectorsFor(rootEntry.size, kSectorSize)) {

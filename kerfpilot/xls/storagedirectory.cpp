@@ -57,8 +57,8 @@ std::int32_t Remap(std::int32_t id, const std::vector<std::int32_t>& newIds) {
 
 }  // namespace
 
-// Unused slots that other writers leave between entries are dropped and the ids past them
-// renumbered, so that the directory is dense as the library keeps it.
+// Unused slots and left-over entries that other writers leave between entries are dropped and the
+// ids past them renumbered, so that the directory is dense as the library keeps it.
 bool CStorageFile::ReadDirectory() {
     entries.clear();
     root.reset();
@@ -72,7 +72,8 @@ bool CStorageFile::ReadDirectory() {
         slots.back()->Read(directory.data() + offset);
     }
     std::vector<bool> reached;
-    if (slots[0]->type != CStorageEntry::kTypeRoot || !TreeLinksValid(slots, reached)) {
+    if (slots[0]->type != CStorageEntry::kTypeRoot || !IsUsed(*slots[0]) ||
+        !TreeLinksValid(slots, reached)) {
         return false;
     }
     // An entry the tree does not reach would be dropped by the next save: a storage, or a stream
@@ -85,7 +86,7 @@ bool CStorageFile::ReadDirectory() {
     }
     std::vector<std::int32_t> newIds(slots.size(), kNoId);
     for (std::size_t i = 0; i < slots.size(); ++i) {
-        if (IsUsed(*slots[i])) {
+        if (reached[i]) {
             newIds[i] = static_cast<std::int32_t>(entries.size());
             entries.push_back(std::move(slots[i]));
         }
