@@ -121,9 +121,11 @@ TEST_F(WorkbookDamageTest, SaveIntoAFullFilesystemFailsAndKeepsTheFile) {
         if (folder.WriteFile("small/full.xls", before).empty()) {
             return 2;
         }
-        // The filesystem is filled, then the workbook is saved larger than before.
+        // The filesystem is filled up to room for a copy of the file, then the workbook is saved
+        // larger than before.
         std::string filler(4096, 'f');
-        for (int i = 0; std::filesystem::space(mount).available >= filler.size(); ++i) {
+        for (int i = 0; std::filesystem::space(mount).available > before.size() + filler.size();
+             ++i) {
             folder.WriteFile("small/filler" + std::to_string(i), filler);
         }
         CXlsWorkbook book;
