@@ -14,6 +14,12 @@ bool IsUsed(const CStorageEntry& entry) {
     return entry.name[0] != u'\0' && entry.type != CStorageEntry::kTypeUnused;
 }
 
+// A backslash, which the format forbids in names, would split the entry's path.
+bool HasValidName(const CStorageEntry& entry) {
+    const std::u16string_view name = entry.Name();
+    return name.size() <= kMaxNameLength && name.find(u'\\') == name.npos;
+}
+
 // Checks that the ids reachable from the root name used, terminated entries below the table's end,
 // that no entry is reached twice (no cycles) and that nesting stays within bounds; marks the
 // entries reached in seen.
@@ -36,7 +42,7 @@ bool TreeLinksValid(const std::vector<std::unique_ptr<CStorageEntry>>& slots,
         if (visit.id < 0 || id >= slots.size() || seen[id] || !IsUsed(*slots[id]) ||
             (slots[id]->type != CStorageEntry::kTypeStorage &&
              slots[id]->type != CStorageEntry::kTypeStream) ||
-            slots[id]->Name().size() > kMaxNameLength || visit.depth > kMaxStorageDepth) {
+            !HasValidName(*slots[id]) || visit.depth > kMaxStorageDepth) {
             return false;
         }
         seen[id] = true;

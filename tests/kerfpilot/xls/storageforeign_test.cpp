@@ -181,6 +181,7 @@ TEST_F(ForeignFileTest, RefusesDamagedFiles) {
         {"truncated", [](ForeignFile& f) { f.bytes.resize(f.bytes.size() - 700); }},
         {"mini stream in a short last sector",
          [](ForeignFile& f) { f.bytes.resize(f.bytes.size() - 100); }},
+        {"backslash in a name", [](ForeignFile& f) { f.bytes[ForeignFile::kDirOffset + 128] = '\\'; }},
         {"root entry without a name", [](ForeignFile& f) { f.bytes[ForeignFile::kDirOffset] = 0; }},
         {"cut inside the directory", [](ForeignFile& f) { f.bytes.resize(512 * 3 + 100); }},
         {"too many FAT sectors", [](ForeignFile& f) { Put32(f.bytes, 44, 1000000); }},
