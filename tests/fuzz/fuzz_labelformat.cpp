@@ -6,9 +6,7 @@
 #include "tests/fuzz/fuzzsupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    EmptyFuzzFolder();
-    const std::string_view input = AsBytes(data, size);
-    const auto path = WriteInput("printtmpl.ini", input);
+    const auto [input, path] = TakeInput(data, size, "printtmpl.ini");
     LabelTemplateHolder holder;
     std::vector<std::string> printerCodes;
     holder.Read(path, printerCodes);

@@ -25,7 +25,8 @@ void CheckGroups(const PatternFileContent& content, const GroupBuildOptions& opt
         }
     }
     // The label rows of the first group's load, written as the label text file.
-    const PrintSettings settings{PrintSettings::kLabelTextFiles};
+    PrintSettings settings;
+    settings.PrintMode = PrintSettings::kLabelTextFiles;
     const CPrintTemplate layout;
     const std::vector<std::string> codes;
     const LabelOutputContext context{settings, layout, codes, 0, {}, FuzzFolder(), {}, {}};
@@ -38,9 +39,7 @@ void CheckGroups(const PatternFileContent& content, const GroupBuildOptions& opt
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    EmptyFuzzFolder();
-    const std::string_view input = AsBytes(data, size);
-    const auto path = WriteInput("PLAN/P.ncp", input);
+    const auto [input, path] = TakeInput(data, size, "PLAN/P.ncp");
     static PatternModel model;
     if (ReadPatternFile(path, model) == 0) {
         Require(ReadBytes(path) == input, "a refused pattern file is left as it was");

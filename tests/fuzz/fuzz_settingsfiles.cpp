@@ -8,8 +8,7 @@
 #include "tests/fuzz/fuzzsupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    EmptyFuzzFolder();
-    const std::string_view input = AsBytes(data, size);
+    const auto [input, limits] = TakeInput(data, size, "ini/limit.txt");
     const std::filesystem::path& folder = FuzzFolder();
     // limit.bak is the input with its first line dropped, so that a limit.txt that lacks its last
     // line meets a limit.bak that may be complete.
@@ -17,7 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view rest = firstLineEnd == std::string_view::npos
                                       ? std::string_view{}
                                       : input.substr(firstLineEnd + 1);
-    const auto limits = WriteInput("ini/limit.txt", input);
     const auto limitCopy = WriteInput("ini/limit.bak", rest);
     const auto initDat = WriteInput("ini/init.dat", input);
     const auto printInfo = WriteInput("printinfo.ini", input);

@@ -37,9 +37,7 @@ bool ReadTree(CStorageFile& file, const std::u16string& path, Contents& streams,
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    EmptyFuzzFolder();
-    const std::string_view input = AsBytes(data, size);
-    const auto path = WriteInput("file.xls", input);
+    const auto [input, path] = TakeInput(data, size, "file.xls");
     CStorageFile file;
     const bool opened = file.Open(std::string_view(path.string()), 1);
     Contents before;

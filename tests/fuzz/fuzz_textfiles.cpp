@@ -35,9 +35,7 @@ bool Rewritable(const std::vector<std::string>& lines) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    EmptyFuzzFolder();
-    const std::string_view input = AsBytes(data, size);
-    const auto path = WriteInput("UI_Language/F2.txt", input);
+    const auto [input, path] = TakeInput(data, size, "UI_Language/F2.txt");
     LanguageTable table;
     table.Read(FuzzFolder() / "UI_Language", "F2.txt");
     ReadLanguageTexts(FuzzFolder() / "UI_Language", "F2.txt");

@@ -27,9 +27,7 @@ std::string Content(CXlsWorkbook& book) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    EmptyFuzzFolder();
-    const std::string_view input = AsBytes(data, size);
-    const auto path = WriteInput("book.xls", input);
+    const auto [input, path] = TakeInput(data, size, "book.xls");
     CXlsWorkbook book;
     if (!book.Open(path.string())) {
         Require(ReadBytes(path) == input, "a refused workbook is left as it was");

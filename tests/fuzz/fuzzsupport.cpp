@@ -19,10 +19,13 @@ const std::filesystem::path& FuzzFolder() {
     return folder;
 }
 
-void EmptyFuzzFolder() {
+FuzzInput TakeInput(const std::uint8_t* data, std::size_t size,
+                    const std::filesystem::path& relative) {
     for (const auto& entry : std::filesystem::directory_iterator(FuzzFolder())) {
         std::filesystem::remove_all(entry.path());
     }
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    return {bytes, WriteInput(relative, bytes)};
 }
 
 std::filesystem::path WriteInput(const std::filesystem::path& relative, std::string_view bytes) {
