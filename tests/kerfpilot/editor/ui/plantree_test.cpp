@@ -1,0 +1,295 @@
+// The plan tree of the editor screens over a made NCData folder: the listing and its colours,
+// selection with its questions, the tree menu as a right click builds it, the commands and the
+// label edit, each checked on the files.
+
+#include <gtest/gtest.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/filedlg.h>
+#include <wx/testing.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "kerfpilot/app/stationscreens.h"
+#include "kerfpilot/base/startuptexts.h"
+#include "kerfpilot/controls/ui/treectrlenter.h"
+#include "kerfpilot/editor/ui/consolebox.h"
+#include "kerfpilot/editor/ui/formviewf2.h"
+#include "kerfpilot/editor/ui/formviewf5.h"
+#include "kerfpilot/editor/ui/plantree.h"
+#include "kerfpilot/shell/kerfpilotdoc.h"
+#include "kerfpilot/shell/ui/kerfpilotapp.h"
+#include "kerfpilot/shell/ui/mainframe.h"
+#include "platform/text/bytecodec.h"
+#include "tests/kerfpilot/editor/planfolders.h"
+#include "tests/kerfpilot/shell/ui/expectmessagebox.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tree_command;
+using station::ScreenId;
+
+// An OK box or question, answered, whose text is checked; the caption is not.
+class ExpectBox : public wxExpectModal<wxMessageDialog> {
+public:
+    ExpectBox(int answer, std::string text)
+        : wxExpectModal<wxMessageDialog>(answer), text_(std::move(text)) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override {
+        EXPECT_EQ(Utf8(dialog->GetMessage()), text_);
+        return wxExpectModal<wxMessageDialog>::OnInvoked(dialog);
+    }
+
+private:
+    std::string text_;
+};
+
+constexpr char kSaveQuestion[] = "当前图案已被修改，是否保存修改后的结果？";
+constexpr char kReloadQuestion[] = "重新载入当前图案将导致更改结果丢失，是否重新载入？";
+
+std::int32_t CountAt(const fs::path& file, std::size_t offset) {
+    return static_cast<std::int32_t>(text::Uint32At(ReadFileBytes(file), offset));
+}
+
+class PlanTreeWindow : public PlanFolders {
+protected:
+    void SetUp() override {
+        StartupLogText() = StartupTexts().LogText();
+        folder_.WriteFile("log/.keep", "");
+        folder_.WriteFile("ini/.keep", "");
+    }
+    void TearDown() override {
+        if (frame) {
+            frame->Destroy();
+            wxTheApp->ProcessIdle();
+        }
+    }
+    // PLAN1 with B.NCP (5 of 5 left), c.ncp (2 of 5), D.ncp (none left), E.ncp (no count), a
+    // file with a bad magic and a text file; PLAN2 empty.
+    void MakeData() {
+        b = Write("PLAN1/B.NCP", PatternBytes(5, 5));
+        c = Write("PLAN1/c.ncp", PatternBytes(5, 2));
+        d = Write("PLAN1/D.ncp", PatternBytes(5, 0));
+        e = Write("PLAN1/E.ncp", PatternBytes(0, 3));
+        Write("PLAN1/A.ncp", "not a pattern file at all, not at all");
+        Write("PLAN1/d.txt", PatternBytes(5, 5));
+        fs::create_directories(Root() / "PLAN2");
+    }
+    void Start(bool openB = true) {
+        if (openB) {
+            ASSERT_TRUE(document.ReadPattern(b));
+        }
+        frame = CreateStationWindows(document, StationScreens());
+        ShowStationFrame(*frame);
+        wxTheApp->ProcessPendingEvents();
+    }
+    CFormViewF2& F2() const { return *dynamic_cast<CFormViewF2*>(frame->Screen(ScreenId::F2)); }
+    CTreeCtrlEnter& Tree() const { return F2().PlanTree(); }
+    CPlanTree& Plans() const { return F2().Plans(); }
+
+    std::vector<std::string> Children(const wxTreeItemId& parent) const {
+        std::vector<std::string> names;
+        wxTreeItemIdValue cookie;
+        for (auto item = Tree().GetFirstChild(parent, cookie); item.IsOk();
+             item = Tree().GetNextChild(parent, cookie)) {
+            names.push_back(Utf8(Tree().GetItemText(item)));
+        }
+        return names;
+    }
+    wxTreeItemId Item(const std::string& plan, const std::string& pattern = {}) const {
+        const wxTreeItemId planItem = Plans().FindPlanItem(plan);
+        if (pattern.empty() || !planItem.IsOk()) {
+            return planItem;
+        }
+        wxTreeItemIdValue cookie;
+        for (auto item = Tree().GetFirstChild(planItem, cookie); item.IsOk();
+             item = Tree().GetNextChild(planItem, cookie)) {
+            if (Utf8(Tree().GetItemText(item)) == pattern) {
+                return item;
+            }
+        }
+        return {};
+    }
+    wxPoint PointOf(const wxTreeItemId& item) const {
+        Tree().EnsureVisible(item);
+        wxRect rect;
+        Tree().GetBoundingRect(item, rect, true);
+        return rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2);
+    }
+    // The labels of the menu a right click at the item shows; "-" for a separator, a greyed
+    // item marked with "~".
+    std::vector<std::string> MenuLabels(const wxPoint& point) const {
+        std::vector<std::string> labels;
+        const auto menu = Plans().MenuAt(point);
+        if (!menu) {
+            return labels;
+        }
+        for (const wxMenuItem* entry : menu->GetMenuItems()) {
+            labels.push_back(entry->IsSeparator()
+                                 ? "-"
+                                 : (entry->IsEnabled() ? "" : "~") + Utf8(entry->GetItemLabel()));
+        }
+        return labels;
+    }
+    void Select(const wxTreeItemId& item) {
+        Tree().SelectItem(item);
+        wxTheApp->ProcessPendingEvents();
+    }
+    void Press(int button) {
+        wxCommandEvent press(wxEVT_BUTTON, button);
+        F2().ProcessWindowEvent(press);
+    }
+    void Command(int command) {
+        Plans().OnPlanTreeCommand(command);
+        wxTheApp->ProcessPendingEvents();
+    }
+    // Ends the open label edit as typing text and Enter would; Escape without text.
+    void EndEdit(const std::optional<std::string>& typed) {
+        wxTextCtrl* edit = Tree().GetEditControl();
+        ASSERT_NE(edit, nullptr);
+        const wxTreeItemId item = Tree().GetFocusedItem();
+        if (typed) {
+            edit->SetValue(wxString::FromUTF8(*typed));
+        }
+        ASSERT_TRUE(Tree().HandleEditKey(typed ? WXK_RETURN : WXK_ESCAPE));
+        wxTheApp->ProcessPendingEvents();
+        (void)item;
+    }
+    std::vector<std::string> Listing(const std::string& plan) const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(Root() / plan)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    void ModifyOpenPattern() {
+        document.Pattern.RemainingCount = 4;
+        document.Pattern.Modified = 1;
+    }
+
+    CKerfpilotDoc document{defaults_};
+    CMainFrame* frame = nullptr;
+    fs::path b, c, d, e;
+};
+
+TEST_F(PlanTreeWindow, ListsPlansAndPatternFilesColouredByProgressWithTheOpenOneSelected) {
+    MakeData();
+    Start();
+    EXPECT_EQ(Children(Tree().GetRootItem()), (std::vector<std::string>{"PLAN1", "PLAN2"}));
+    EXPECT_EQ(Children(Item("PLAN1")), (std::vector<std::string>{"B", "c", "D", "E"}));
+    EXPECT_TRUE(Children(Item("PLAN2")).empty());
+    EXPECT_EQ(Tree().GetItemColor(Item("PLAN1", "B")), *wxBLACK);
+    EXPECT_EQ(Tree().GetItemColor(Item("PLAN1", "c")), wxColour(0, 0, 255));
+    EXPECT_EQ(Tree().GetItemColor(Item("PLAN1", "D")), wxColour(255, 0, 0));
+    EXPECT_EQ(Tree().GetItemColor(Item("PLAN1", "E")), wxColour(128, 128, 128));
+    EXPECT_EQ(Tree().GetSelection(), Item("PLAN1", "B"));
+    EXPECT_TRUE(Tree().IsExpanded(Item("PLAN1")));
+    EXPECT_EQ(Plans().ItemPath(Item("PLAN1", "B")), b);
+}
+
+TEST_F(PlanTreeWindow, ARebuildWritesTheModifiedPatternFirstAndEmptiesTheClipboardMode) {
+    MakeData();
+    Start();
+    Command(kPatternCopy);
+    ModifyOpenPattern();
+    F2().RefreshPlanTree();
+    EXPECT_EQ(CountAt(b, kRemainingCountOffset), 4);
+    EXPECT_EQ(Tree().GetItemColor(Item("PLAN1", "B")), wxColour(0, 0, 255));
+    EXPECT_EQ(Plans().Clipboard().Mode, ClipMode::None);
+}
+
+TEST_F(PlanTreeWindow, SelectingAnotherPatternAsksToSaveTheModifiedOne) {
+    MakeData();
+    Start();
+    ModifyOpenPattern();
+    // Cancel: the other item shows selected, the open pattern stays open and modified.
+    wxTEST_DIALOG(Select(Item("PLAN1", "c")), ExpectBox(wxID_CANCEL, kSaveQuestion));
+    EXPECT_EQ(document.PatternPath, b);
+    EXPECT_TRUE(document.Pattern.Modified);
+    EXPECT_EQ(Tree().GetSelection(), Item("PLAN1", "c"));
+    // No: the changes are dropped and c opens.
+    wxTEST_DIALOG(Select(Item("PLAN1", "D")), ExpectBox(wxID_NO, kSaveQuestion));
+    EXPECT_EQ(document.PatternPath, d);
+    EXPECT_EQ(CountAt(b, kRemainingCountOffset), 5);
+    // Yes: written, then the other opens.
+    ModifyOpenPattern();
+    wxTEST_DIALOG(Select(Item("PLAN1", "B")), ExpectBox(wxID_YES, kSaveQuestion));
+    EXPECT_EQ(document.PatternPath, b);
+    EXPECT_EQ(CountAt(d, kRemainingCountOffset), 4);
+    EXPECT_EQ(document.PatternName, "B");
+}
+
+TEST_F(PlanTreeWindow, TheOpenPatternReloadsOnlyWhenModifiedAndAsked) {
+    MakeData();
+    Start();
+    Select(Item("PLAN1", "c"));
+    ASSERT_EQ(document.PatternPath, c);
+    ModifyOpenPattern();
+    Select(Item("PLAN1"));
+    wxTEST_DIALOG(Select(Item("PLAN1", "c")), ExpectBox(wxID_NO, kReloadQuestion));
+    EXPECT_EQ(document.Pattern.RemainingCount, 4);
+    Select(Item("PLAN1"));
+    wxTEST_DIALOG(Select(Item("PLAN1", "c")), ExpectBox(wxID_YES, kReloadQuestion));
+    EXPECT_EQ(document.Pattern.RemainingCount, 2);
+    EXPECT_FALSE(document.Pattern.Modified);
+}
+
+TEST_F(PlanTreeWindow, AFileThatNoLongerReadsKeepsTheOpenPatternAndItsItem) {
+    MakeData();
+    Start();
+    Write("PLAN1/c.ncp", "damaged since the listing");
+    Select(Item("PLAN1", "c"));
+    EXPECT_EQ(document.PatternPath, b);
+    EXPECT_EQ(Tree().GetSelection(), Item("PLAN1", "B"));
+    EXPECT_NE(document.LogLines.back().find("c.ncp"), std::string::npos);
+}
+
+TEST_F(PlanTreeWindow, ButtonsSaveAndClearTheOpenPattern) {
+    MakeData();
+    Start();
+    ModifyOpenPattern();
+    Press(1025);
+    EXPECT_EQ(CountAt(b, kRemainingCountOffset), 4);
+    const int undo = document.Pattern.UndoState;
+    Press(1024);
+    EXPECT_EQ(document.Pattern.Boards.size(), 1u);
+    EXPECT_TRUE(document.Pattern.Modified);
+    EXPECT_EQ(document.Pattern.UndoState, undo);
+}
+
+TEST_F(PlanTreeWindow, ARightClickShowsTheMenuOfWhatItHits) {
+    MakeData();
+    Start();
+    const wxPoint blank(5, Tree().GetClientSize().y - 5);
+    EXPECT_EQ(MenuLabels(blank), (std::vector<std::string>{"新建计划", "删除全部"}));
+    EXPECT_EQ(MenuLabels(PointOf(Item("PLAN1", "B"))),
+              (std::vector<std::string>{"保存图案", "清除图案内容", "-", "剪切", "拷贝", "删除",
+                                        "重命名", "导出...", "-", "清除加工信息"}));
+    EXPECT_TRUE(MenuLabels(PointOf(Item("PLAN1", "c"))).empty());  // not the open pattern
+    EXPECT_TRUE(MenuLabels(PointOf(Item("PLAN2"))).empty());       // not selected
+    Command(kPatternCopy);
+    Select(Item("PLAN2"));
+    const std::vector<std::string> plan{"新建图案",    "导入工件清单", "导入外部图案", "粘贴图案",
+                                        "-",           "删除计划",     "重命名",       "-",
+                                        "清除加工信息"};
+    EXPECT_EQ(MenuLabels(PointOf(Item("PLAN2"))), plan);
+    Command(kPatternSave);  // any other command empties the clipboard
+    EXPECT_EQ(MenuLabels(PointOf(Item("PLAN2")))[3], "~粘贴图案");
+    frame->SwitchView(static_cast<win::LParam>(ScreenId::F5));
+    auto& f5 = *dynamic_cast<CFormViewF5*>(frame->ActiveScreen());
+    f5.PlanTree().SelectItem(f5.Plans().FindPlanItem("PLAN2"));
+    const auto f5Menu = f5.Plans().MenuAt([&] {
+        wxRect rect;
+        f5.PlanTree().GetBoundingRect(f5.Plans().FindPlanItem("PLAN2"), rect, true);
+        return rect.GetPosition() + wxPoint(2, 2);
+    }());
+    ASSERT_TRUE(f5Menu);
+    EXPECT_FALSE(f5Menu->IsEnabled(CPlanTree::MenuId(kPlanImportList)));
+}
+
+}  // namespace
