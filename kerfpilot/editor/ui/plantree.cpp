@@ -692,13 +692,19 @@ void CPlanTree::ExportCsv() {
     if (dialog.ShowModal() != wxID_OK) {
         return;
     }
-    fs::path chosen(FromWx(dialog.GetPath()));
-    if (!chosen.has_extension()) {
-        chosen += ".csv";
+    ExportOpenPatternTo(fs::path(FromWx(dialog.GetPath())));
+}
+
+void CPlanTree::ExportOpenPatternTo(fs::path csv) {
+    if (!document_.PatternOpen || csv.empty()) {
+        return;
+    }
+    if (!csv.has_extension()) {
+        csv += ".csv";
     }
     const int results = variant_.ExportResults;
     const auto message = [results](int offset) { return results < 0 ? -1 : results + offset; };
-    if (document_.ExportCuttingCsv(document_.PatternPath, chosen)) {
+    if (document_.ExportCuttingCsv(document_.PatternPath, csv)) {
         Tell(message(0), "导出文件成功！", message(1), kExportCaption);
     } else {
         Tell(message(2), "导出文件失败！", message(3), kExportCaption);
@@ -706,8 +712,7 @@ void CPlanTree::ExportCsv() {
 }
 
 void CPlanTree::ImportPatterns() {
-    const wxTreeItemId plan = tree_.GetSelection();
-    if (!IsPlan(plan)) {
+    if (!IsPlan(tree_.GetSelection())) {
         return;
     }
     wxFileDialog dialog(&screen_, wxString(), wxString(), wxASCII_STR("*.csv"), Utf8(kCsvFilter),
@@ -717,7 +722,19 @@ void CPlanTree::ImportPatterns() {
     }
     wxArrayString chosen;
     dialog.GetPaths(chosen);
-    if (chosen.size() > kMostImportedFiles) {
+    std::vector<fs::path> files;
+    for (const wxString& file : chosen) {
+        files.emplace_back(FromWx(file));
+    }
+    ImportPatternFiles(files);
+}
+
+void CPlanTree::ImportPatternFiles(const std::vector<fs::path>& files) {
+    const wxTreeItemId plan = tree_.GetSelection();
+    if (!IsPlan(plan)) {
+        return;
+    }
+    if (files.size() > kMostImportedFiles) {
         screen_.Console().PrintMessage(
             Message(variant_.TooManyFiles, "错误：导入文件数超过最大允许数量（400）！\n"));
         return;
@@ -725,15 +742,13 @@ void CPlanTree::ImportPatterns() {
     const fs::path folder = PlanFolder(plan);
     int replaced = 0;
     std::vector<std::string> failed;
-    for (const wxString& file : chosen) {
-        const fs::path textFile(FromWx(file));
-        const fs::path target = ImportTargetPath(folder, textFile);
-        const bool existed = fs::exists(target);
-        if (!document_.ImportTextPattern(textFile, target)) {
-            failed.push_back(textFile.string());
-            continue;
-        }
-        if (existed) {
+    for (const fs::path& file : files) {
+        const fs::path target = ImportTargetPath(folder, file);
+        std::error_code error;
+        const bool existed = fs::exists(target, error);
+        if (!document_.ImportTextPattern(file, target)) {
+            failed.push_back(file.string());
+        } else if (existed) {
             ++replaced;
         } else {
             AppendPattern(plan, target);
@@ -748,7 +763,7 @@ void CPlanTree::ImportPatterns() {
     texts.Replaced = Message(variant_.ImportReport + 1, kImportReplaced);
     texts.FailedHeading = Message(variant_.ImportReport + 2, kImportFailedHeading);
     const ImportReport report =
-        MakeImportReport(texts, static_cast<int>(chosen.size()), replaced, failed);
+        MakeImportReport(texts, static_cast<int>(files.size()), replaced, failed);
     for (const std::string& line : report.LogLines) {
         document_.WriteLog(line, 1);
     }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kerfpilot/editor/plantreemenu.h"
 
@@ -34,6 +35,13 @@ public:
     // texts and greyed items; none where no menu shows.
     std::unique_ptr<wxMenu> MenuAt(const wxPoint& point);
     void OnPlanTreeCommand(int command);
+
+    // The text pattern files into the selected plan, with the report in the console and the
+    // event log; more than 400 files import nothing.
+    void ImportPatternFiles(const std::vector<std::filesystem::path>& files);
+
+    // The CSV export of the open pattern's file to the chosen path, with its result box.
+    void ExportOpenPatternTo(std::filesystem::path csv);
 
     // Buttons 1024 and 1025.
     void OnClearPattern();
