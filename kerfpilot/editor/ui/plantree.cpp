@@ -143,6 +143,16 @@ void CPlanTree::Tell(int textIndex, std::string_view text, int captionIndex,
     wxMessageDialog(&screen_, Utf8(Message(textIndex, text)), title, wxOK).ShowModal();
 }
 
+std::vector<wxTreeItemId> CPlanTree::Children(const wxTreeItemId& parent) const {
+    std::vector<wxTreeItemId> children;
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId child = tree_.GetFirstChild(parent, cookie); child.IsOk();
+         child = tree_.GetNextChild(parent, cookie)) {
+        children.push_back(child);
+    }
+    return children;
+}
+
 bool CPlanTree::IsPlan(const wxTreeItemId& item) const {
     return item.IsOk() && tree_.GetItemParent(item) == tree_.GetRootItem();
 }
@@ -166,9 +176,7 @@ fs::path CPlanTree::ItemPath(const wxTreeItemId& item) const {
 }
 
 wxTreeItemId CPlanTree::FindPlanItem(std::string_view name) const {
-    wxTreeItemIdValue cookie;
-    for (wxTreeItemId plan = tree_.GetFirstChild(tree_.GetRootItem(), cookie); plan.IsOk();
-         plan = tree_.GetNextChild(tree_.GetRootItem(), cookie)) {
+    for (const wxTreeItemId& plan : Children(tree_.GetRootItem())) {
         std::string text = Text(plan);
         std::string wanted(name);
         if (SameName(text, wanted)) {
@@ -186,9 +194,7 @@ wxTreeItemId CPlanTree::OpenPatternItem() const {
     if (!plan.IsOk()) {
         return {};
     }
-    wxTreeItemIdValue cookie;
-    for (wxTreeItemId item = tree_.GetFirstChild(plan, cookie); item.IsOk();
-         item = tree_.GetNextChild(plan, cookie)) {
+    for (const wxTreeItemId& item : Children(plan)) {
         if (SamePath(ItemPath(item), document_.PatternPath)) {
             return item;
         }
@@ -211,9 +217,7 @@ void CPlanTree::FollowRename(const wxTreeItemId& item, const fs::path& path) {
         SetItemPath(item, path);
         return;
     }
-    wxTreeItemIdValue cookie;
-    for (wxTreeItemId child = tree_.GetFirstChild(item, cookie); child.IsOk();
-         child = tree_.GetNextChild(item, cookie)) {
+    for (const wxTreeItemId& child : Children(item)) {
         SetItemPath(child, path / ItemPath(child).filename());
     }
 }
@@ -505,9 +509,7 @@ bool CPlanTree::NewPlan() {
     const std::string name = MakeNewPlanName(document_.NCDataRoot);
     const wxTreeItemId item = tree_.AppendItem(tree_.GetRootItem(), Utf8(name), 0, 0);
     tree_.SetItemColor(item, *wxBLACK);
-    tree_.EnsureVisible(item);
-    pendingTreeEdit_ = kPlanNew;
-    tree_.EditLabel(item);
+    StartNaming(item, kPlanNew);
     return true;
 }
 
@@ -525,11 +527,14 @@ bool CPlanTree::NewPattern() {
     }
     const fs::path folder = PlanFolder(plan);
     const std::string name = MakeNewPatternName(folder);
-    const wxTreeItemId item = AppendPattern(plan, folder / (name + ".ncp"));
-    tree_.EnsureVisible(item);
-    pendingTreeEdit_ = kPatternNew;
-    tree_.EditLabel(item);
+    StartNaming(AppendPattern(plan, folder / (name + ".ncp")), kPatternNew);
     return true;
+}
+
+void CPlanTree::StartNaming(const wxTreeItemId& item, int creation) {
+    tree_.EnsureVisible(item);
+    pendingTreeEdit_ = creation;
+    tree_.EditLabel(item);
 }
 
 bool CPlanTree::DeletePlan() {
@@ -570,9 +575,7 @@ bool CPlanTree::ClearPlanProgress() {
     }
     ResetPlanRemainingCounts(PlanFolder(plan));
     wxWindowUpdateLocker noRedraw(&tree_);
-    wxTreeItemIdValue cookie;
-    for (wxTreeItemId item = tree_.GetFirstChild(plan, cookie); item.IsOk();
-         item = tree_.GetNextChild(plan, cookie)) {
+    for (const wxTreeItemId& item : Children(plan)) {
         PaintBlack(item);
     }
     return true;
@@ -609,9 +612,7 @@ bool CPlanTree::PastePattern() {
         document_.PatternPath = target;
         document_.PlanName = target.parent_path().filename().string();
     }
-    wxTreeItemIdValue cookie;
-    for (wxTreeItemId item = tree_.GetFirstChild(plan, cookie); item.IsOk();
-         item = tree_.GetNextChild(plan, cookie)) {
+    for (const wxTreeItemId& item : Children(plan)) {
         if (SamePath(ItemPath(item), target)) {
             tree_.Delete(item);
             break;

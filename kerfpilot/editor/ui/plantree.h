@@ -77,6 +77,8 @@ private:
     bool RunCommand(int command);
     bool NewPlan();
     bool NewPattern();
+    // Opens the label edit on a new item; its end creates the folder or file.
+    void StartNaming(const wxTreeItemId& item, int creation);
     bool DeletePlan();
     bool ClearPlanProgress();
     bool PastePattern();
@@ -91,6 +93,7 @@ private:
     // A renamed pattern's item, or a renamed plan's pattern items, name the new files.
     void FollowRename(const wxTreeItemId& item, const std::filesystem::path& path);
     void PaintBlack(const wxTreeItemId& item);
+    std::vector<wxTreeItemId> Children(const wxTreeItemId& parent) const;
     bool IsPlan(const wxTreeItemId& item) const;
     std::string Text(const wxTreeItemId& item) const;
     std::filesystem::path PlanFolder(const wxTreeItemId& plan) const;
