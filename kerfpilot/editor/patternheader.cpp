@@ -66,16 +66,6 @@ std::optional<std::string> PatternStatusLine(const CKerfpilotDoc& document, int 
                           board.UsableWidth});
 }
 
-unsigned long PatternItemColour(int planned, int remaining) {
-    if (planned <= 0) {
-        return item_colour::kGrey;
-    }
-    if (remaining == 0) {
-        return item_colour::kRed;
-    }
-    return remaining == planned ? item_colour::kBlack : item_colour::kBlue;
-}
-
 SettingsApplied ApplyPatternSettings(CKerfpilotDoc& document, const PatternSettings& settings,
                                      const std::function<bool()>& askToClear) {
     PatternModel& pattern = document.Pattern;

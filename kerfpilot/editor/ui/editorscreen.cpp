@@ -14,6 +14,7 @@
 #include "kerfpilot/controls/ui/resourcebitmap.h"
 #include "kerfpilot/controls/ui/treectrlenter.h"
 #include "kerfpilot/editor/names.h"
+#include "kerfpilot/editor/planscan.h"
 #include "kerfpilot/editor/ui/consolebox.h"
 #include "kerfpilot/editor/ui/patterncanvas.h"
 #include "kerfpilot/editor/ui/plantree.h"
@@ -423,7 +424,7 @@ void CEditorScreen::ColourOpenPatternItem() {
     }
     const PatternModel& pattern = document.Pattern;
     tree_->SetItemColor(
-        item, ColourFromRef(PatternItemColour(pattern.PlannedCount, pattern.RemainingCount)));
+        item, ColourFromRef(PatternItemColour({pattern.PlannedCount, pattern.RemainingCount})));
     tree_->Refresh();
     tree_->Update();
 }
