@@ -105,15 +105,24 @@ CPlanTree::CPlanTree(CEditorScreen& screen, CTreeCtrlEnter& tree)
                              wxTR_HAS_BUTTONS);
     tree_.AddRoot(wxString());
     tree_.Bind(wxEVT_TREE_SEL_CHANGED, [this](wxTreeEvent&) { OnSelChanged(); });
-    tree_.Bind(wxEVT_TREE_ITEM_ACTIVATED,
-               [this](wxTreeEvent&) { OnDoubleClick(tree_.ScreenToClient(wxGetMousePosition())); });
-    tree_.Bind(wxEVT_TREE_END_LABEL_EDIT, [this](wxTreeEvent& event) { OnEndLabelEdit(event); });
-    tree_.Bind(wxEVT_TREE_ITEM_RIGHT_CLICK, [this](wxTreeEvent& event) {
-        OnRightClick(tree_.ScreenToClient(wxGetMousePosition()));
-        event.Skip(false);
+    // A double click only: Enter on an item is no reload.
+    tree_.Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent& event) {
+        OnDoubleClick(event.GetPosition());
+        event.Skip();
     });
+    tree_.Bind(wxEVT_TREE_END_LABEL_EDIT, [this](wxTreeEvent& event) { OnEndLabelEdit(event); });
+    // The tree reports a right click on an item as such, and one on empty space as a context
+    // menu request.
+    tree_.Bind(wxEVT_TREE_ITEM_RIGHT_CLICK,
+               [this](wxTreeEvent& event) { OnRightClick(event.GetPoint()); });
     tree_.Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& event) {
-        OnRightClick(tree_.ScreenToClient(event.GetPosition()));
+        const wxPoint screenPoint =
+            event.GetPosition() == wxDefaultPosition ? wxGetMousePosition() : event.GetPosition();
+        const wxPoint point = tree_.ScreenToClient(screenPoint);
+        int flags = 0;
+        if (!tree_.HitTest(point, flags).IsOk()) {
+            OnRightClick(point);
+        }
     });
     tree_.Bind(
         wxEVT_MENU, [this](wxCommandEvent& event) { OnPlanTreeCommand(event.GetId() - MenuId(0)); },
@@ -151,6 +160,15 @@ std::vector<wxTreeItemId> CPlanTree::Children(const wxTreeItemId& parent) const 
         children.push_back(child);
     }
     return children;
+}
+
+wxTreeItemId CPlanTree::ChildWithPath(const wxTreeItemId& plan, const fs::path& path) const {
+    for (const wxTreeItemId& item : Children(plan)) {
+        if (SamePath(ItemPath(item), path)) {
+            return item;
+        }
+    }
+    return {};
 }
 
 bool CPlanTree::IsPlan(const wxTreeItemId& item) const {
@@ -191,15 +209,7 @@ wxTreeItemId CPlanTree::OpenPatternItem() const {
         return {};
     }
     const wxTreeItemId plan = FindPlanItem(document_.PatternPath.parent_path().filename().string());
-    if (!plan.IsOk()) {
-        return {};
-    }
-    for (const wxTreeItemId& item : Children(plan)) {
-        if (SamePath(ItemPath(item), document_.PatternPath)) {
-            return item;
-        }
-    }
-    return {};
+    return plan.IsOk() ? ChildWithPath(plan, document_.PatternPath) : wxTreeItemId();
 }
 
 wxTreeItemId CPlanTree::AppendPattern(const wxTreeItemId& plan, const fs::path& path) {
@@ -612,11 +622,8 @@ bool CPlanTree::PastePattern() {
         document_.PatternPath = target;
         document_.PlanName = target.parent_path().filename().string();
     }
-    for (const wxTreeItemId& item : Children(plan)) {
-        if (SamePath(ItemPath(item), target)) {
-            tree_.Delete(item);
-            break;
-        }
+    if (const wxTreeItemId old = ChildWithPath(plan, target); old.IsOk()) {
+        tree_.Delete(old);
     }
     const wxTreeItemId pasted = AppendPattern(plan, target);
     if (const auto counts = ReadPatternCounts(target)) {
@@ -745,11 +752,9 @@ void CPlanTree::ImportPatternFiles(const std::vector<fs::path>& files) {
     std::vector<std::string> failed;
     for (const fs::path& file : files) {
         const fs::path target = ImportTargetPath(folder, file);
-        std::error_code error;
-        const bool existed = fs::exists(target, error);
         if (!document_.ImportTextPattern(file, target)) {
             failed.push_back(file.string());
-        } else if (existed) {
+        } else if (ChildWithPath(plan, target).IsOk()) {
             ++replaced;
         } else {
             AppendPattern(plan, target);

@@ -94,6 +94,7 @@ private:
     void FollowRename(const wxTreeItemId& item, const std::filesystem::path& path);
     void PaintBlack(const wxTreeItemId& item);
     std::vector<wxTreeItemId> Children(const wxTreeItemId& parent) const;
+    wxTreeItemId ChildWithPath(const wxTreeItemId& plan, const std::filesystem::path& path) const;
     bool IsPlan(const wxTreeItemId& item) const;
     std::string Text(const wxTreeItemId& item) const;
     std::filesystem::path PlanFolder(const wxTreeItemId& plan) const;

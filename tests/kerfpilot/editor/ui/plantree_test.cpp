@@ -239,6 +239,17 @@ TEST_F(PlanTreeWindow, TheOpenPatternReloadsOnlyWhenModifiedAndAsked) {
     EXPECT_FALSE(document.Pattern.Modified);
 }
 
+TEST_F(PlanTreeWindow, ADoubleClickOnTheModifiedOpenPatternAsksToReload) {
+    MakeData();
+    Start();
+    ModifyOpenPattern();
+    wxMouseEvent click(wxEVT_LEFT_DCLICK);
+    click.SetPosition(PointOf(Item("PLAN1", "B")));
+    wxTEST_DIALOG(Tree().ProcessWindowEvent(click), ExpectBox(wxID_YES, kReloadQuestion));
+    EXPECT_EQ(document.Pattern.RemainingCount, 5);
+    EXPECT_FALSE(document.Pattern.Modified);
+}
+
 TEST_F(PlanTreeWindow, AFileThatNoLongerReadsKeepsTheOpenPatternAndItsItem) {
     MakeData();
     Start();
