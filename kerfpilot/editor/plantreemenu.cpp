@@ -13,6 +13,47 @@
 #include "platform/text/files.h"
 #include "platform/text/strings.h"
 
+namespace {
+
+using namespace tree_command;
+
+constexpr TreeMenuEntry kBlankMenu[] = {{kPlanNew, "新建计划"}, {kDeleteAll, "删除全部"}};
+constexpr TreeMenuEntry kPlanMenu[] = {{kPatternNew, "新建图案"},
+                                       {kPlanImportList, "导入工件清单"},
+                                       {kPlanImportPatterns, "导入外部图案"},
+                                       {kPatternPaste, "粘贴图案"},
+                                       {0, ""},
+                                       {kPlanDelete, "删除计划"},
+                                       {kPlanRename, "重命名"},
+                                       {0, ""},
+                                       {kPlanClearProgress, "清除加工信息"}};
+constexpr TreeMenuEntry kPatternMenu[] = {{kPatternSave, "保存图案"},
+                                          {kPatternClear, "清除图案内容"},
+                                          {0, ""},
+                                          {kPatternCut, "剪切"},
+                                          {kPatternCopy, "拷贝"},
+                                          {kPatternDelete, "删除"},
+                                          {kPatternRename, "重命名"},
+                                          {kPatternExportCsv, "导出..."},
+                                          {0, ""},
+                                          {kPatternClearProgress, "清除加工信息"}};
+
+}  // namespace
+
+std::span<const TreeMenuEntry> TreeMenuEntries(TreeMenu menu) {
+    switch (menu) {
+        case TreeMenu::Blank:
+            return kBlankMenu;
+        case TreeMenu::Plan:
+            return kPlanMenu;
+        case TreeMenu::OpenPattern:
+            return kPatternMenu;
+        case TreeMenu::None:
+            break;
+    }
+    return {};
+}
+
 TreeMenu ChooseTreeMenu(TreeHit hit, bool isSelectedPlan, bool isOpenPattern) {
     switch (hit) {
         case TreeHit::Nothing:

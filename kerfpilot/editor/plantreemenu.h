@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,14 @@ constexpr int kLast = kPlanImportPatterns;
 
 // The drop-downs of the tree menu, by their place in it.
 enum class TreeMenu { None = -1, Blank = 0, Plan = 1, OpenPattern = 2 };
+
+// One item of a drop-down: its command and built-in text; command 0 is a separator.
+struct TreeMenuEntry {
+    int Command;
+    const char* Text;
+};
+// The items of a drop-down in menu order; none for TreeMenu::None.
+std::span<const TreeMenuEntry> TreeMenuEntries(TreeMenu menu);
 
 enum class TreeHit { Nothing, Plan, Pattern };
 

@@ -250,8 +250,13 @@ void CPlanTree::RefreshPlanTree() {
         }
     }
     if (open.IsOk()) {
+        // The pattern is open already: its selection only empties the clipboard's mode, and
+        // after a failed save asks no reload question.
+        selecting_ = true;
         tree_.SelectItem(open);
+        selecting_ = false;
         tree_.EnsureVisible(open);
+        ClearClipboardMode();
     }
     screen_.UpdatePatternHeader();
 }
@@ -389,33 +394,17 @@ std::unique_ptr<wxMenu> CPlanTree::MenuAt(const wxPoint& point) {
     }
     // Menu 153: three drop-downs, named by their place, that Menu.txt gives their texts.
     wxMenu menu;
-    auto* blank = new wxMenu;
-    blank->Append(MenuId(kPlanNew), Utf8("新建计划"));
-    blank->Append(MenuId(kDeleteAll), Utf8("删除全部"));
-    auto* plan = new wxMenu;
-    plan->Append(MenuId(kPatternNew), Utf8("新建图案"));
-    plan->Append(MenuId(kPlanImportList), Utf8("导入工件清单"));
-    plan->Append(MenuId(kPlanImportPatterns), Utf8("导入外部图案"));
-    plan->Append(MenuId(kPatternPaste), Utf8("粘贴图案"));
-    plan->AppendSeparator();
-    plan->Append(MenuId(kPlanDelete), Utf8("删除计划"));
-    plan->Append(MenuId(kPlanRename), Utf8("重命名"));
-    plan->AppendSeparator();
-    plan->Append(MenuId(kPlanClearProgress), Utf8("清除加工信息"));
-    auto* pattern = new wxMenu;
-    pattern->Append(MenuId(kPatternSave), Utf8("保存图案"));
-    pattern->Append(MenuId(kPatternClear), Utf8("清除图案内容"));
-    pattern->AppendSeparator();
-    pattern->Append(MenuId(kPatternCut), Utf8("剪切"));
-    pattern->Append(MenuId(kPatternCopy), Utf8("拷贝"));
-    pattern->Append(MenuId(kPatternDelete), Utf8("删除"));
-    pattern->Append(MenuId(kPatternRename), Utf8("重命名"));
-    pattern->Append(MenuId(kPatternExportCsv), Utf8("导出..."));
-    pattern->AppendSeparator();
-    pattern->Append(MenuId(kPatternClearProgress), Utf8("清除加工信息"));
-    menu.AppendSubMenu(blank, wxASCII_STR("0"));
-    menu.AppendSubMenu(plan, wxASCII_STR("1"));
-    menu.AppendSubMenu(pattern, wxASCII_STR("2"));
+    for (const TreeMenu dropDown : {TreeMenu::Blank, TreeMenu::Plan, TreeMenu::OpenPattern}) {
+        auto* items = new wxMenu;
+        for (const TreeMenuEntry& entry : TreeMenuEntries(dropDown)) {
+            if (entry.Command == 0) {
+                items->AppendSeparator();
+            } else {
+                items->Append(MenuId(entry.Command), Utf8(entry.Text));
+            }
+        }
+        menu.AppendSubMenu(items, wxString::Format(wxASCII_STR("%d"), static_cast<int>(dropDown)));
+    }
     if (auto* frame = dynamic_cast<CMainFrame*>(wxGetTopLevelParent(&tree_))) {
         frame->ApplyPopupMenuTexts(menu);
     }
