@@ -268,9 +268,16 @@ TEST_F(PlanTreeWindow, ButtonsSaveAndClearTheOpenPattern) {
     EXPECT_EQ(CountAt(b, kRemainingCountOffset), 4);
     const int undo = document.Pattern.UndoState;
     Press(1024);
-    EXPECT_EQ(document.Pattern.Boards.size(), 1u);
+    EXPECT_EQ(document.Pattern.Boards.front().CutCount, 0);
     EXPECT_TRUE(document.Pattern.Modified);
     EXPECT_EQ(document.Pattern.UndoState, undo);
+    // The menu's clear pushes an undo state, so UNDO brings the contents back.
+    ASSERT_TRUE(document.ReadPattern(b));
+    ASSERT_EQ(document.Pattern.Boards.front().CutCount, 1);
+    Command(kPatternClear);
+    EXPECT_EQ(document.Pattern.Boards.front().CutCount, 0);
+    ASSERT_TRUE(document.Pattern.Undo());
+    EXPECT_EQ(document.Pattern.Boards.front().CutCount, 1);
 }
 
 TEST_F(PlanTreeWindow, ARightClickShowsTheMenuOfWhatItHits) {
@@ -291,6 +298,10 @@ TEST_F(PlanTreeWindow, ARightClickShowsTheMenuOfWhatItHits) {
     EXPECT_EQ(MenuLabels(PointOf(Item("PLAN2"))), plan);
     Command(kPatternSave);  // any other command empties the clipboard
     EXPECT_EQ(MenuLabels(PointOf(Item("PLAN2")))[3], "~粘贴图案");
+    Command(kPatternCopy);
+    Command(kDeleteAll);  // which does nothing else
+    EXPECT_EQ(Plans().Clipboard().Mode, ClipMode::None);
+    EXPECT_TRUE(Plans().Clipboard().Path.empty());
     frame->SwitchView(static_cast<win::LParam>(ScreenId::F5));
     auto& f5 = *dynamic_cast<CFormViewF5*>(frame->ActiveScreen());
     f5.PlanTree().SelectItem(f5.Plans().FindPlanItem("PLAN2"));
