@@ -180,11 +180,14 @@ int CKerfpilotDoc::BuildCuttingJob(int remnantFirst) {
                               DocumentBuild(remnantFirst != 0, FirstOutFirstCut != 0));
 }
 
-int CKerfpilotDoc::ReadPattern(const std::filesystem::path& path) {
-    std::string error;
-    if (!ReadPatternFile(path, Pattern, &error)) {
-        if (!error.empty()) {
-            WriteLog(error, 1);
+int CKerfpilotDoc::ReadPattern(const std::filesystem::path& path, std::string* error) {
+    std::string reason;
+    if (!ReadPatternFile(path, Pattern, &reason)) {
+        if (!reason.empty()) {
+            WriteLog(reason, 1);
+        }
+        if (error) {
+            *error = reason;
         }
         return 0;
     }

@@ -63,8 +63,9 @@ public:
 
     // The open pattern and its file. ReadPattern and CreatePattern give 1 when the pattern is
     // open afterwards; WritePattern gives 0 when no pattern is open or the file cannot be
-    // written, else 1 (also when there was nothing to write).
-    int ReadPattern(const std::filesystem::path& path);
+    // written, else 1 (also when there was nothing to write). A failed read logs why and gives
+    // it in error too.
+    int ReadPattern(const std::filesystem::path& path, std::string* error = nullptr);
     int CreatePattern(const std::filesystem::path& path);
     int WritePattern();
 

@@ -17,6 +17,7 @@
 #include "kerfpilot/editor/planscan.h"
 #include "kerfpilot/editor/ui/consolebox.h"
 #include "kerfpilot/editor/ui/patterncanvas.h"
+#include "kerfpilot/editor/ui/plantree.h"
 #include "kerfpilot/pattern/ui/setpatterninfo.h"
 #include "kerfpilot/shell/kerfpilotdoc.h"
 #include "platform/win/controltemplate.h"
@@ -117,6 +118,13 @@ CEditorScreen::CEditorScreen(wxWindow* parent, CKerfpilotDoc& document,
                     variant.PictureLeft),
       variant_(variant) {
     CreateControls();
+    planTree_ = std::make_unique<CPlanTree>(*this, *tree_);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { planTree_->OnClearPattern(); },
+        kFirstPatternButtonId + 1);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { planTree_->OnSavePattern(); },
+        kFirstPatternButtonId + 2);
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnPatternSettings(); }, kPatternSettingsId);
     win::BindMessage(*this, station::kRefreshAll, [this](win::WParam, win::LParam) {
@@ -206,7 +214,7 @@ void CEditorScreen::OnInitialUpdate() {
     SetUpTree();
     StatusRow().Initialise(RowTexts());
     AttachToolTips();
-    UpdatePatternHeader();
+    RefreshPlanTree();
 }
 
 void CEditorScreen::SetUpButtons() {
@@ -320,7 +328,7 @@ void CEditorScreen::AttachToolTips() {
 }
 
 void CEditorScreen::RefreshPlanTree() {
-    UpdatePatternHeader();
+    planTree_->RefreshPlanTree();
 }
 
 void CEditorScreen::SetFocus() {
