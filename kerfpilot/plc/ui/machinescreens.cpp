@@ -1,0 +1,24 @@
+#include "kerfpilot/plc/ui/machinescreens.h"
+
+#include "kerfpilot/base/plclinksetting.h"
+#include "kerfpilot/plc/ui/formviewf10.h"
+
+using station::ScreenId;
+
+namespace {
+
+template <typename Screen>
+ScreenCreator OnSiteLink() {
+    return [](wxWindow& parent, CKerfpilotDoc& document) -> CStationScreen* {
+        if (!PlcLinkWanted(document.AppFolder)) {
+            return nullptr;
+        }
+        return new Screen(&parent, document);
+    };
+}
+
+}  // namespace
+
+void AddMachineScreens(ScreenCreators& creators) {
+    creators[ScreenId::F10] = OnSiteLink<CFormViewF10>();
+}

@@ -1,0 +1,128 @@
+#include "kerfpilot/plc/ui/plcscreen.h"
+
+#include "kerfpilot/controls/keypadentry.h"
+#include "kerfpilot/controls/ui/dynamicled.h"
+#include "kerfpilot/controls/ui/numkeyboardstatic.h"
+#include "kerfpilot/plc/machinecontrols.h"
+#include "kerfpilot/plc/plcaddressmap.h"
+#include "kerfpilot/plc/plcnotify.h"
+#include "platform/win/controltemplate.h"
+
+CPlcScreen::CPlcScreen(wxWindow* parent, CKerfpilotDoc& document, station::ScreenId id,
+                       StatusWords& shownWords, const PlcScreenTexts& texts)
+    : CStatusScreen(parent, document, id, shownWords), textPlaces_(texts) {
+    win::BindMessage(*this, station::kRefreshAll, [this](win::WParam, win::LParam) {
+        RefreshAll();
+        return win::LResult{0};
+    });
+}
+
+void CPlcScreen::OnInitialUpdate() {
+    texts_.Read(Document().AppFolder, textPlaces_.LanguageFile);
+    win::ApplyControlTexts(*this, texts_.TextsToApply().ControlTexts);
+    SetUpControls();
+    StatusRow().Initialise(RowTexts());
+    RefreshAll();
+}
+
+void CPlcScreen::RefreshAll() {
+    if (!Linked()) {
+        return;
+    }
+    RefreshAreas();
+    StatusRow().RefreshWordValues();
+}
+
+StatusRowTexts CPlcScreen::RowTexts() const {
+    const StatusRowTexts builtIn;
+    StatusRowTexts texts;
+    const std::size_t formats = textPlaces_.StatusFormats;
+    texts.Formats = {Message(formats, builtIn.Formats.Fault),
+                     Message(formats + 1, builtIn.Formats.NoFault),
+                     Message(formats + 2, builtIn.Formats.WorkState)};
+    texts.RecoveryStarted = Message(textPlaces_.RecoveryTexts, builtIn.RecoveryStarted);
+    texts.RecoveryStopped = Message(textPlaces_.RecoveryTexts + 1, builtIn.RecoveryStopped);
+    for (std::size_t i = 0; i < texts.ToolTips.size(); ++i) {
+        texts.ToolTips[i] = Message(textPlaces_.ToolTips + i, builtIn.ToolTips[i]);
+    }
+    return texts;
+}
+
+bool CPlcScreen::Linked() const {
+    return Document().Plc.Connected != 0;
+}
+
+std::string CPlcScreen::Message(std::size_t index, std::string_view builtIn) const {
+    return texts_.Message(index, builtIn);
+}
+
+const PlcImage& CPlcScreen::Image() const {
+    return Document().Image;
+}
+
+win::LResult CPlcScreen::OnPlcMessage(win::MessageId message, win::WParam wParam,
+                                      win::LParam lParam) {
+    if (message != station::kPlcUpdate || !Linked()) {
+        return CStatusScreen::OnPlcMessage(message, wParam, lParam);
+    }
+    const bool markerWrite = wParam != static_cast<win::WParam>(kAnyWriter);
+    if (!markerWrite) {
+        RefreshAreas();
+    } else {
+        RefreshMarker(station::LowWord(lParam), station::HighWord(lParam));
+        if (!MarkerWriteShowsLink()) {
+            StatusRow().CuttingLed().UpdateLed(
+                Document().DownloadActive != 0 ? led::kGreen : led::kRed, led::kRound, 0);
+            return 0;
+        }
+    }
+    return CStatusScreen::OnPlcMessage(message, wParam, lParam);
+}
+
+bool CPlcScreen::Written(int result, std::string_view controlText, std::string_view value) {
+    if (result == 0) {
+        Document().WriteLog(FailedWriteLogText(controlText, value), 0);
+    }
+    return result != 0;
+}
+
+void CPlcScreen::WriteField(const CNumKeyBoardStatic& field, int area, int address, int writerTag,
+                            std::string_view controlText) {
+    if (!Linked()) {
+        return;
+    }
+    const std::string text = field.Text();
+    if (area == kPlcWords) {
+        int value = 0;
+        if (ParseInt(text, value)) {
+            Written(Document().Plc.WriteWord(writerTag, area, address, value), controlText, text);
+        }
+        return;
+    }
+    double value = 0.0;
+    if (ParseDouble(text, value)) {
+        Written(Document().Plc.WriteValue(writerTag, area, address, value), controlText, text);
+    }
+}
+
+void CPlcScreen::WriteHold(int writerTag, int byte, int bit, bool pressed,
+                           std::string_view controlText) {
+    if (Linked()) {
+        Written(Document().Plc.WriteHold(writerTag, byte, bit, pressed), controlText,
+                pressed ? "1" : "0");
+    }
+}
+
+void CPlcScreen::WriteBit(int writerTag, int byte, int bit, int value,
+                          std::string_view controlText) {
+    if (Linked()) {
+        Written(Document().Plc.WriteBit(writerTag, kPlcMarkers, byte, bit,
+                                        static_cast<std::uint16_t>(value)),
+                controlText, value ? "1" : "0");
+    }
+}
+
+std::string ControlText(const wxWindow& screen, int id) {
+    const wxWindow* control = win::FindControl(screen, id);
+    return control ? std::string(control->GetLabel().ToUTF8().data()) : std::string();
+}

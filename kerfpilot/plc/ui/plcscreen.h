@@ -1,0 +1,83 @@
+#pragma once
+// What the I/O, M-signal, manual control and machine parameter screens share beyond the status
+// row: their language file with the row's texts at the screen's message indexes, the link test,
+// the PLC update split into the full refresh and the one-bit refresh of a marker write, and the
+// event-log line of an entry the PLC did not take.
+
+#include <array>
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "kerfpilot/base/languagetable.h"
+#include "kerfpilot/plc/plcimage.h"
+#include "kerfpilot/shell/kerfpilotdoc.h"
+#include "kerfpilot/shell/ui/statusscreen.h"
+
+class CNumKeyBoardStatic;
+
+struct PlcScreenTexts {
+    const char* LanguageFile = "";
+    // The messages of the fault and work-state formats (three), of the recovery texts (two) and
+    // of the fifteen tooltips start at these indexes.
+    std::size_t StatusFormats = 0;
+    std::size_t RecoveryTexts = 0;
+    std::size_t ToolTips = 0;
+};
+
+class CPlcScreen : public CStatusScreen {
+public:
+    // Language texts, the screen's own controls, the status row, then the first refresh.
+    void OnInitialUpdate() final;
+
+    // Every area the screen shows, then the status lines.
+    void RefreshAll();
+
+protected:
+    CPlcScreen(wxWindow* parent, CKerfpilotDoc& document, station::ScreenId id,
+               StatusWords& shownWords, const PlcScreenTexts& texts);
+
+    // Runs after the language texts and before the status row starts.
+    virtual void SetUpControls() {}
+    // The screen's own areas from the image (the words are the row's).
+    virtual void RefreshAreas() = 0;
+    // A marker write reported with its writer's tag; the screens that show no difference
+    // refresh their areas.
+    virtual void RefreshMarker(int /*byte*/, int /*bit*/) { RefreshAreas(); }
+    // Whether a marker write's notice sets the link LED, as a data change's does.
+    virtual bool MarkerWriteShowsLink() const { return false; }
+
+    bool Linked() const;
+    std::string Message(std::size_t index, std::string_view builtIn) const;
+    const LanguageTable& Texts() const { return texts_; }
+
+    // A copy of one image area, taken under the link's lock.
+    template <typename Area>
+    void CopyArea(Area& copy, const Area& area) const {
+        std::lock_guard lock(Document().Plc.ImageLock);
+        copy = area;
+    }
+    const PlcImage& Image() const;
+
+    // A write's result: one the PLC did not take goes to the event log with the control's text
+    // and the value, and the screen keeps showing the PLC's value.
+    bool Written(int result, std::string_view controlText, std::string_view value);
+    // A value field's entry written to its word or real; a text that is no number writes nothing.
+    void WriteField(const CNumKeyBoardStatic& field, int area, int address, int writerTag,
+                    std::string_view controlText);
+    // A hold button's marker, and a toggle's new value.
+    void WriteHold(int writerTag, int byte, int bit, bool pressed, std::string_view controlText);
+    void WriteBit(int writerTag, int byte, int bit, int value, std::string_view controlText);
+
+private:
+    win::LResult OnPlcMessage(win::MessageId message, win::WParam wParam,
+                              win::LParam lParam) override;
+    StatusRowTexts RowTexts() const;
+
+    PlcScreenTexts textPlaces_;
+    LanguageTable texts_;
+};
+
+// The text of a window of the screen by id, for the log line of its write.
+std::string ControlText(const wxWindow& screen, int id);
