@@ -2,6 +2,7 @@
 
 #include "kerfpilot/base/plclinksetting.h"
 #include "kerfpilot/plc/ui/formviewf10.h"
+#include "kerfpilot/plc/ui/formviewf6.h"
 
 using station::ScreenId;
 
@@ -20,5 +21,6 @@ ScreenCreator OnSiteLink() {
 }  // namespace
 
 void AddMachineScreens(ScreenCreators& creators) {
+    creators[ScreenId::F6] = OnSiteLink<CFormViewF6>();
     creators[ScreenId::F10] = OnSiteLink<CFormViewF10>();
 }

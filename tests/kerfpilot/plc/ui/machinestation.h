@@ -19,6 +19,7 @@
 #include "kerfpilot/shell/ui/kerfpilotapp.h"
 #include "kerfpilot/shell/ui/statusscreen.h"
 #include "platform/opc/simulateds7200.h"
+#include "platform/text/encoding.h"
 #include "tests/support/tempappfolder.h"
 
 class MachineStation : public ::testing::Test {
@@ -54,6 +55,11 @@ protected:
         return screen->StatusRow().LinkLed().State().ColourCode();
     }
 
+    // A site's file in its ANSI code page.
+    void WriteAnsiFile(const std::string& name, const std::string& utf8) {
+        folder.WriteFile(name, text::Utf8ToCodePage(utf8));
+    }
+
     bool Logged(const std::string& line) const {
         for (const std::string& logged : document.LogLines) {
             if (logged.ends_with(" 0 " + line)) {
@@ -65,9 +71,13 @@ protected:
 
     // The frame as shown on the display.
     wxImage ShownPixels() const {
-        wxTheApp->ProcessPendingEvents();
-        frame->Update();
-        wxYield();
+        // The display shows what was painted once the paint events have come.
+        frame->Refresh();
+        const wxLongLong until = wxGetLocalTimeMillis() + 300;
+        while (wxGetLocalTimeMillis() < until) {
+            wxYield();
+            wxMilliSleep(10);
+        }
         const wxRect rect = frame->GetScreenRect();
         wxBitmap shot(rect.width, rect.height, 24);
         {
@@ -77,14 +87,9 @@ protected:
         }
         return shot.ConvertToImage();
     }
-    // A pixel of a window, in its own coordinates.
-    wxColour PixelOf(const wxWindow& window, const wxPoint& point) const {
-        const wxImage shown = ShownPixels();
-        const wxPoint at = window.GetScreenPosition() + point - frame->GetScreenPosition();
-        return {shown.GetRed(at.x, at.y), shown.GetGreen(at.x, at.y), shown.GetBlue(at.x, at.y)};
-    }
     // Every control of the shown screen lies inside the 1024 x 768 frame; the screen is saved as
-    // name.png where KP_SCREENSHOT_DIR names a folder, for a look.
+    // name.png where KP_SCREENSHOT_DIR names a folder, for a look. The display is read once per
+    // process: later reads gave the first picture again.
     void CheckScreenshot(const std::string& name) const {
         const wxWindow* screen = frame->ActiveScreen();
         const wxRect frameArea(wxPoint(0, 0), wxSize(1024, 768));
