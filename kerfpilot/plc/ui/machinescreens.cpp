@@ -3,6 +3,7 @@
 #include "kerfpilot/base/plclinksetting.h"
 #include "kerfpilot/plc/ui/formviewf10.h"
 #include "kerfpilot/plc/ui/formviewf6.h"
+#include "kerfpilot/plc/ui/formviewf7.h"
 #include "kerfpilot/plc/ui/formviewf9.h"
 
 using station::ScreenId;
@@ -23,6 +24,7 @@ ScreenCreator OnSiteLink() {
 
 void AddMachineScreens(ScreenCreators& creators) {
     creators[ScreenId::F6] = OnSiteLink<CFormViewF6>();
+    creators[ScreenId::F7] = OnSiteLink<CFormViewF7>();
     creators[ScreenId::F9] = OnSiteLink<CFormViewF9>();
     creators[ScreenId::F10] = OnSiteLink<CFormViewF10>();
 }
