@@ -15,16 +15,8 @@ constexpr std::array<win::ControlTemplate, 2> kControls{{
     {CFormViewF6::kOutputBoxId, ControlKind::GroupBox, 8, 185, 657, 194, "输出信号Q0.0_Q15.7"},
 }};
 
-wxRect ToRect(const GridRect& rect) {
-    return {rect.X, rect.Y, rect.Width, rect.Height};
-}
-
 bool BitOf(const std::array<std::uint8_t, 16>& bytes, int index) {
     return (bytes.at(index / 8) >> (index % 8)) & 1;
-}
-
-void ShowLamp(CDynamicLed& led, bool set) {
-    led.UpdateLed(set ? led::kGreen : led::kRed, led::kRound, 0);
 }
 
 }  // namespace
@@ -47,20 +39,14 @@ void CFormViewF6::CreateSignals(char letter, int boxId, int firstLedId, Signals&
     const std::vector<SignalLine> lines = ReadSignalList(Document().AppFolder / file, letter);
     Bytes& bytes = letter == 'I' ? inputBytes_ : outputBytes_;
     CopyArea(bytes, letter == 'I' ? Image().IB : Image().QB);
-    const wxRect box = win::FindControl(*this, boxId)->GetRect();
-    const GridRect grid{box.x, box.y, box.width, box.height};
     for (std::size_t k = 0; k < lines.size(); ++k) {
         const SignalLine& line = lines[k];
-        const GridCell cell = SignalCell(grid, static_cast<int>(k));
-        const wxRect text = ToRect(cell.Text);
-        const wxRect lamp = ToRect(cell.Lamp);
         Signal& signal = signals.at(line.Index);
-        signal.Text =
-            new CColorStatic(this, wxID_ANY, line.Text, text.GetPosition(), text.GetSize());
-        signal.Text->SetMultiLine(true);
+        const wxRect lamp =
+            CreateCellText(boxId, SignalCell, static_cast<int>(k), line.Text, signal.Text);
         signal.Led =
             new CDynamicLed(this, firstLedId + line.Index, lamp.GetPosition(), lamp.GetSize());
-        ShowLamp(*signal.Led, BitOf(bytes, line.Index));
+        ShowBitLamp(*signal.Led, BitOf(bytes, line.Index));
     }
 }
 
@@ -74,7 +60,7 @@ void CFormViewF6::RefreshAreas() {
 void CFormViewF6::ShowBits(const Signals& signals, const Bytes& bytes) {
     for (std::size_t index = 0; index < signals.size(); ++index) {
         if (signals[index].Led) {
-            ShowLamp(*signals[index].Led, BitOf(bytes, static_cast<int>(index)));
+            ShowBitLamp(*signals[index].Led, BitOf(bytes, static_cast<int>(index)));
         }
     }
 }

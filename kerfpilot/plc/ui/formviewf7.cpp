@@ -21,16 +21,8 @@ wxRect Pixels(int x, int y, int width, int height) {
     return win::ControlRect({-1, ControlKind::Custom, x, y, width, height, ""});
 }
 
-wxRect ToRect(const GridRect& rect) {
-    return {rect.X, rect.Y, rect.Width, rect.Height};
-}
-
 wxString Caption(bool set) {
     return wxASCII_STR(set ? "ON" : "OFF");
-}
-
-void ShowLamp(CDynamicLed& led, bool set) {
-    led.UpdateLed(set ? led::kGreen : led::kRed, led::kRound, 0);
 }
 
 }  // namespace
@@ -77,17 +69,11 @@ void CFormViewF7::SetUpControls() {
 void CFormViewF7::CreateMarkerButtons() {
     const std::vector<MarkerLine> lines = ReadMarkerList(Document().AppFolder / "M.txt");
     CopyArea(markers_, Image().MB);
-    const wxRect box = win::FindControl(*this, kMarkerBoxId)->GetRect();
-    const GridRect grid{box.x, box.y, box.width, box.height};
     for (std::size_t k = 0; k < lines.size(); ++k) {
         const MarkerLine& line = lines[k];
-        const GridCell cell = MarkerCell(grid, static_cast<int>(k));
-        const wxRect text = ToRect(cell.Text);
-        const wxRect button = ToRect(cell.Lamp);
         Marker& marker = markerButtons_.at(line.Index);
-        marker.Text =
-            new CColorStatic(this, wxID_ANY, line.Text, text.GetPosition(), text.GetSize());
-        marker.Text->SetMultiLine(true);
+        const wxRect button =
+            CreateCellText(kMarkerBoxId, MarkerCell, static_cast<int>(k), line.Text, marker.Text);
         marker.Button = new CContinueButton(this, kFirstMarkerButtonId + line.Index,
                                             Caption(MarkerBit(line.Index)).utf8_string(),
                                             button.GetPosition(), button.GetSize());
@@ -151,8 +137,8 @@ void CFormViewF7::ShowCaption(const Marker& marker, int index) {
 }
 
 void CFormViewF7::ShowSelectionLeds() {
-    ShowLamp(*commissioningLed_, MarkerBit(kCommissioning.Byte * 8 + kCommissioning.Bit));
-    ShowLamp(*dryRunLed_, MarkerBit(kDryRun.Byte * 8 + kDryRun.Bit));
+    ShowBitLamp(*commissioningLed_, MarkerBit(kCommissioning.Byte * 8 + kCommissioning.Bit));
+    ShowBitLamp(*dryRunLed_, MarkerBit(kDryRun.Byte * 8 + kDryRun.Bit));
 }
 
 void CFormViewF7::OnShow(wxShowEvent& event) {

@@ -1,6 +1,7 @@
 #include "kerfpilot/plc/ui/plcscreen.h"
 
 #include "kerfpilot/controls/keypadentry.h"
+#include "kerfpilot/controls/ui/colorstatic.h"
 #include "kerfpilot/controls/ui/dynamicled.h"
 #include "kerfpilot/controls/ui/numkeyboardstatic.h"
 #include "kerfpilot/plc/machinecontrols.h"
@@ -120,6 +121,20 @@ void CPlcScreen::WriteBit(int writerTag, int byte, int bit, int value,
                                         static_cast<std::uint16_t>(value)),
                 controlText, value ? "1" : "0");
     }
+}
+
+wxRect CPlcScreen::CreateCellText(int boxId, CellOf cellOf, int k, std::string_view text,
+                                  CColorStatic*& created) {
+    const wxRect box = win::FindControl(*this, boxId)->GetRect();
+    const GridCell cell = cellOf({box.x, box.y, box.width, box.height}, k);
+    created = new CColorStatic(this, wxID_ANY, text, wxPoint(cell.Text.X, cell.Text.Y),
+                               wxSize(cell.Text.Width, cell.Text.Height));
+    created->SetMultiLine(true);
+    return {cell.Lamp.X, cell.Lamp.Y, cell.Lamp.Width, cell.Lamp.Height};
+}
+
+void ShowBitLamp(CDynamicLed& led, bool set) {
+    led.UpdateLed(set ? led::kGreen : led::kRed, led::kRound, 0);
 }
 
 std::string ControlText(const wxWindow& screen, int id) {

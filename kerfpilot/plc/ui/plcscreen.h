@@ -12,9 +12,12 @@
 
 #include "kerfpilot/base/languagetable.h"
 #include "kerfpilot/plc/plcimage.h"
+#include "kerfpilot/plc/signalgrid.h"
 #include "kerfpilot/shell/kerfpilotdoc.h"
 #include "kerfpilot/shell/ui/statusscreen.h"
 
+class CColorStatic;
+class CDynamicLed;
 class CNumKeyBoardStatic;
 
 struct PlcScreenTexts {
@@ -70,6 +73,12 @@ protected:
     void WriteHold(int writerTag, int byte, int bit, bool pressed, std::string_view controlText);
     void WriteBit(int writerTag, int byte, int bit, int value, std::string_view controlText);
 
+    // The k-th listed signal's text, created in its cell of the group box's grid; returns where
+    // the signal's lamp or button goes.
+    using CellOf = GridCell (*)(const GridRect& groupBox, int k);
+    wxRect CreateCellText(int boxId, CellOf cellOf, int k, std::string_view text,
+                          CColorStatic*& created);
+
 private:
     win::LResult OnPlcMessage(win::MessageId message, win::WParam wParam,
                               win::LParam lParam) override;
@@ -78,6 +87,9 @@ private:
     PlcScreenTexts textPlaces_;
     LanguageTable texts_;
 };
+
+// Green while the bit is 1, red while 0.
+void ShowBitLamp(CDynamicLed& led, bool set);
 
 // The text of a window of the screen by id, for the log line of its write.
 std::string ControlText(const wxWindow& screen, int id);
