@@ -82,6 +82,7 @@ TEST_F(SignalScreen, ALinkDropShowsRedAndARecoveryReleasedMeanwhileReachesThePlc
     release.SetInt(0);
     screen.GetEventHandler()->ProcessEvent(release);
     EXPECT_TRUE(plc->Marker(9, 7));
+    EXPECT_TRUE(Logged("写入PLC失败：故障恢复 0"));
     plc->SetInputByte(0, 1);
 
     plc->RestoreLink();
