@@ -1,6 +1,5 @@
 // One full refresh of a machine screen per PLC data change, as the frame relays it: F9 with all
-// its controls, F7 with 256 markers and F6 with 256 signals. Every iteration turns every bit of
-// the image over, so every lamp and caption changes. The data changes come every 50 ms.
+// its controls, F7 with 256 markers and F6 with 256 signals. The data changes come every 50 ms.
 // Run under a display: xvfb-run -a -s "-screen 0 1024x768x24" bench/plcscreens_bench
 
 #include <benchmark/benchmark.h>
@@ -48,18 +47,29 @@ void TurnImageOver() {
     }
 }
 
-void BM_FullRefresh(benchmark::State& state, station::ScreenId screen) {
+// Every bit of the image turned over per update, so that every lamp and caption changes, or
+// the image left as it is (the lamps are set all the same).
+void BM_FullRefresh(benchmark::State& state, station::ScreenId screen, bool turnOver) {
     frame->SwitchView(static_cast<win::LParam>(screen));
     for (auto _ : state) {
-        TurnImageOver();
+        if (turnOver) {
+            TurnImageOver();
+        }
         win::SendMessage(frame, station::kPlcUpdate, kAnyWriter, 1);
     }
 }
-BENCHMARK_CAPTURE(BM_FullRefresh, F9, station::ScreenId::F9)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_FullRefresh, F6_256_signals, station::ScreenId::F6)
+BENCHMARK_CAPTURE(BM_FullRefresh, F9_all_changed, station::ScreenId::F9, true)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FullRefresh, F9_unchanged, station::ScreenId::F9, false)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FullRefresh, F6_256_signals_all_changed, station::ScreenId::F6, true)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FullRefresh, F6_256_signals_unchanged, station::ScreenId::F6, false)
     ->Unit(benchmark::kMicrosecond);
 // Last: showing F7 asks for its password once events run.
-BENCHMARK_CAPTURE(BM_FullRefresh, F7_256_markers, station::ScreenId::F7)
+BENCHMARK_CAPTURE(BM_FullRefresh, F7_256_markers_all_changed, station::ScreenId::F7, true)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FullRefresh, F7_256_markers_unchanged, station::ScreenId::F7, false)
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
