@@ -175,9 +175,15 @@ win::LResult CStatusRow::OnPlcMessage(win::MessageId message, win::WParam wParam
     if (message == station::kPlcUpdate && LinkConnected()) {
         RefreshWordValues();
         // A marker write of M0.0 reports success with lParam 0; failures carry their own value.
-        const bool succeeded = lParam != plc_message::kUpdateFailed;
-        linkLed_->UpdateLed(succeeded ? led::kGreen : texts_.FailedUpdateLed, led::kRound, 0);
-        document_.PlcCommOk = succeeded ? 1 : 0;
+        const LinkUpdate link = LinkAfterUpdate(texts_.LinkRule, wParam == kAnyWriter,
+                                                lParam != plc_message::kUpdateFailed);
+        if (link.LedGood) {
+            linkLed_->UpdateLed(*link.LedGood ? led::kGreen : texts_.FailedUpdateLed, led::kRound,
+                                0);
+        }
+        if (link.LinkOk) {
+            document_.PlcCommOk = *link.LinkOk ? 1 : 0;
+        }
         ShowCuttingLed(document_.DownloadActive != 0);
     } else if (message == station::kPlcLinkLost) {
         ShowLinkLed(false);
