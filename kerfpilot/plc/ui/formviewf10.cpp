@@ -18,7 +18,7 @@ constexpr std::array kRowTops{38, 59, 82, 104, 126, 148, 170, 192};
 StatusWords CFormViewF10::shownWords_;
 
 CFormViewF10::CFormViewF10(wxWindow* parent, CKerfpilotDoc& document)
-    : CPlcScreen(parent, document, station::ScreenId::F10, shownWords_, {"F10", 0, 3, 5}),
+    : CPlcScreen(parent, document, station::ScreenId::F10, shownWords_),
       rows_(MachineParameterRows(document.Defaults())) {
     using win::ControlKind;
     std::vector<win::ControlTemplate> controls{

@@ -24,7 +24,7 @@ bool BitOf(const std::array<std::uint8_t, 16>& bytes, int index) {
 StatusWords CFormViewF6::shownWords_;
 
 CFormViewF6::CFormViewF6(wxWindow* parent, CKerfpilotDoc& document)
-    : CPlcScreen(parent, document, station::ScreenId::F6, shownWords_, {"F6", 0, 4, 6}) {
+    : CPlcScreen(parent, document, station::ScreenId::F6, shownWords_) {
     win::CreateControls(*this, kControls);
 }
 

@@ -35,8 +35,6 @@ private:
 
     void SetUpControls() override;
     void RefreshAreas() override;
-    // Every notice refreshes everything and shows the link's state.
-    bool MarkerWriteShowsLink() const override { return true; }
     void CreateSignals(char letter, int boxId, int firstLedId, Signals& signals);
     static void ShowBits(const Signals& signals, const Bytes& bytes);
 

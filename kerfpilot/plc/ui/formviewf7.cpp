@@ -30,7 +30,7 @@ wxString Caption(bool set) {
 StatusWords CFormViewF7::shownWords_;
 
 CFormViewF7::CFormViewF7(wxWindow* parent, CKerfpilotDoc& document)
-    : CPlcScreen(parent, document, station::ScreenId::F7, shownWords_, {"F7", 0, 4, 6}),
+    : CPlcScreen(parent, document, station::ScreenId::F7, shownWords_),
       access_(
           [&document](std::string_view entered) { return document.CheckDebugPassword(entered); }) {
     const std::array<win::ControlTemplate, 1> box{

@@ -107,7 +107,7 @@ auto& Found(const Map& map, int id) {
 StatusWords CFormViewF9::shownWords_;
 
 CFormViewF9::CFormViewF9(wxWindow* parent, CKerfpilotDoc& document)
-    : CPlcScreen(parent, document, station::ScreenId::F9, shownWords_, {"F9", 0, 13, 15}),
+    : CPlcScreen(parent, document, station::ScreenId::F9, shownWords_),
       valueFields_(ManualValueFields(document.Defaults())) {
     win::CreateControls(*this, kControls);
     for (const Place& place : kButtonPlaces) {

@@ -9,20 +9,10 @@
 #include "kerfpilot/plc/plcnotify.h"
 #include "platform/win/controltemplate.h"
 
-CPlcScreen::CPlcScreen(wxWindow* parent, CKerfpilotDoc& document, station::ScreenId id,
-                       StatusWords& shownWords, const PlcScreenTexts& texts)
-    : CStatusScreen(parent, document, id, shownWords), textPlaces_(texts) {
-    win::BindMessage(*this, station::kRefreshAll, [this](win::WParam, win::LParam) {
-        RefreshAll();
-        return win::LResult{0};
-    });
-}
-
 void CPlcScreen::OnInitialUpdate() {
-    texts_.Read(Document().AppFolder, textPlaces_.LanguageFile);
-    win::ApplyControlTexts(*this, texts_.TextsToApply().ControlTexts);
+    LoadLanguageTexts();
     SetUpControls();
-    StatusRow().Initialise(RowTexts());
+    InitialiseStatusRow();
     RefreshAll();
 }
 
@@ -31,30 +21,11 @@ void CPlcScreen::RefreshAll() {
         return;
     }
     RefreshAreas();
-    StatusRow().RefreshWordValues();
-}
-
-StatusRowTexts CPlcScreen::RowTexts() const {
-    const StatusRowTexts builtIn;
-    StatusRowTexts texts;
-    const std::size_t formats = textPlaces_.StatusFormats;
-    texts.Formats = {Message(formats, builtIn.Formats.Fault),
-                     Message(formats + 1, builtIn.Formats.NoFault),
-                     Message(formats + 2, builtIn.Formats.WorkState)};
-    texts.RecoveryStarted = Message(textPlaces_.RecoveryTexts, builtIn.RecoveryStarted);
-    texts.RecoveryStopped = Message(textPlaces_.RecoveryTexts + 1, builtIn.RecoveryStopped);
-    for (std::size_t i = 0; i < texts.ToolTips.size(); ++i) {
-        texts.ToolTips[i] = Message(textPlaces_.ToolTips + i, builtIn.ToolTips[i]);
-    }
-    return texts;
+    CMachineScreen::RefreshAll();
 }
 
 bool CPlcScreen::Linked() const {
     return Document().Plc.Connected != 0;
-}
-
-std::string CPlcScreen::Message(std::size_t index, std::string_view builtIn) const {
-    return texts_.Message(index, builtIn);
 }
 
 const PlcImage& CPlcScreen::Image() const {
@@ -63,20 +34,14 @@ const PlcImage& CPlcScreen::Image() const {
 
 win::LResult CPlcScreen::OnPlcMessage(win::MessageId message, win::WParam wParam,
                                       win::LParam lParam) {
-    if (message != station::kPlcUpdate || !Linked()) {
-        return CStatusScreen::OnPlcMessage(message, wParam, lParam);
-    }
-    const bool markerWrite = wParam != static_cast<win::WParam>(kAnyWriter);
-    if (!markerWrite) {
-        RefreshAreas();
-    } else {
-        RefreshMarker(station::LowWord(lParam), station::HighWord(lParam));
-        if (!MarkerWriteShowsLink()) {
-            StatusRow().CuttingLed().UpdateLed(
-                Document().DownloadActive != 0 ? led::kGreen : led::kRed, led::kRound, 0);
-            return 0;
+    if (message == station::kPlcUpdate && Linked()) {
+        if (wParam == static_cast<win::WParam>(kAnyWriter)) {
+            RefreshAreas();
+        } else {
+            RefreshMarker(station::LowWord(lParam), station::HighWord(lParam));
         }
     }
+    // The row: the words, and the link and cutting LEDs by the screen's rule.
     return CStatusScreen::OnPlcMessage(message, wParam, lParam);
 }
 

@@ -1,45 +1,32 @@
 #pragma once
-// What the I/O, M-signal, manual control and machine parameter screens share beyond the status
-// row: their language file with the row's texts at the screen's message indexes, the link test,
-// the PLC update split into the full refresh and the one-bit refresh of a marker write, and the
-// event-log line of an entry the PLC did not take.
+// What the I/O, M-signal, manual control and machine parameter screens add to the machine screen
+// base: the link test, the PLC update split into the full refresh and the one-bit refresh of a
+// marker write, the copies of the image's areas, the writes with the event-log line of an entry
+// the PLC did not take, and the signal grid's texts.
 
-#include <array>
-#include <cstddef>
 #include <mutex>
 #include <string>
 #include <string_view>
 
-#include "kerfpilot/base/languagetable.h"
 #include "kerfpilot/plc/plcimage.h"
 #include "kerfpilot/plc/signalgrid.h"
 #include "kerfpilot/shell/kerfpilotdoc.h"
-#include "kerfpilot/shell/ui/statusscreen.h"
+#include "kerfpilot/shell/ui/machinescreen.h"
 
 class CColorStatic;
 class CDynamicLed;
 class CNumKeyBoardStatic;
 
-struct PlcScreenTexts {
-    const char* LanguageFile = "";
-    // The messages of the fault and work-state formats (three), of the recovery texts (two) and
-    // of the fifteen tooltips start at these indexes.
-    std::size_t StatusFormats = 0;
-    std::size_t RecoveryTexts = 0;
-    std::size_t ToolTips = 0;
-};
-
-class CPlcScreen : public CStatusScreen {
+class CPlcScreen : public CMachineScreen {
 public:
     // Language texts, the screen's own controls, the status row, then the first refresh.
     void OnInitialUpdate() final;
 
     // Every area the screen shows, then the status lines.
-    void RefreshAll();
+    void RefreshAll() override;
 
 protected:
-    CPlcScreen(wxWindow* parent, CKerfpilotDoc& document, station::ScreenId id,
-               StatusWords& shownWords, const PlcScreenTexts& texts);
+    using CMachineScreen::CMachineScreen;
 
     // Runs after the language texts and before the status row starts.
     virtual void SetUpControls() {}
@@ -48,12 +35,8 @@ protected:
     // A marker write reported with its writer's tag; the screens that show no difference
     // refresh their areas.
     virtual void RefreshMarker(int /*byte*/, int /*bit*/) { RefreshAreas(); }
-    // Whether a marker write's notice sets the link LED, as a data change's does.
-    virtual bool MarkerWriteShowsLink() const { return false; }
 
     bool Linked() const;
-    std::string Message(std::size_t index, std::string_view builtIn) const;
-    const LanguageTable& Texts() const { return texts_; }
 
     // A copy of one image area, taken under the link's lock.
     template <typename Area>
@@ -82,10 +65,6 @@ protected:
 private:
     win::LResult OnPlcMessage(win::MessageId message, win::WParam wParam,
                               win::LParam lParam) override;
-    StatusRowTexts RowTexts() const;
-
-    PlcScreenTexts textPlaces_;
-    LanguageTable texts_;
 };
 
 // Green while the bit is 1, red while 0.
