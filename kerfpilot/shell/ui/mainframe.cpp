@@ -10,6 +10,7 @@
 #include "kerfpilot/base/appfolder.h"
 #include "kerfpilot/base/plclinksetting.h"
 #include "kerfpilot/controls/ui/dialogerrorwarning.h"
+#include "kerfpilot/plc/machinecontrols.h"
 #include "kerfpilot/plc/plcaddressmap.h"
 #include "kerfpilot/shell/ui/helpfile.h"
 #include "kerfpilot/shell/ui/stationscreen.h"
@@ -148,9 +149,11 @@ CStationScreen* CMainFrame::Screen(ScreenId id) const {
 void CMainFrame::SwitchView(win::LParam param) {
     if (station::LowWord(param) == station::kF12Hold) {
         if (document_ && document_->Plc.Connected) {
-            document_->Plc.WriteHold(kAnyWriter, plc_address::kFaultRecovery.Byte,
-                                     plc_address::kFaultRecovery.Bit,
-                                     station::HighWord(param) != 0);
+            const bool held = station::HighWord(param) != 0;
+            if (!document_->Plc.WriteHold(kAnyWriter, plc_address::kFaultRecovery.Byte,
+                                          plc_address::kFaultRecovery.Bit, held)) {
+                document_->WriteLog(FailedWriteLogText("F12", held ? "1" : "0"), 0);
+            }
         }
         return;
     }

@@ -45,6 +45,8 @@ protected:
     virtual win::LResult OnPlcMessage(win::MessageId, win::WParam, win::LParam) { return 0; }
     // A new event-log line (the log screen).
     virtual win::LResult OnLogLine(std::string_view) { return 0; }
+    // A wheel turn anywhere on the screen (screen coordinates); true when the screen took it.
+    virtual bool OnWheel(int /*delta*/, const wxPoint& /*screenPoint*/) { return false; }
 
 private:
     int FilterEvent(wxEvent& event) override;

@@ -283,7 +283,10 @@ TEST_F(LogScreen, HoldingFaultRecoveryLogsStartAndStopAndHidesTheFaultWindow) {
     EXPECT_FALSE(frame->FaultDialog()->IsShown());
     wxCommandEvent release(wxEVT_BUTTON, status_row::kFaultRecoveryId);
     f8.StatusRow().FaultRecoveryButton().GetEventHandler()->ProcessEvent(release);
-    const std::vector<std::string> expected{"0 系统启动！", "0 开始故障恢复", "0 停止故障恢复"};
+    // The link is marked up without a PLC behind it, so each write fails and is logged too.
+    const std::vector<std::string> expected{"0 系统启动！", "0 写入PLC失败：故障恢复 1",
+                                            "0 开始故障恢复", "0 写入PLC失败：故障恢复 0",
+                                            "0 停止故障恢复"};
     EXPECT_EQ(LoggedTexts(), expected);
 }
 

@@ -517,6 +517,18 @@ TEST_F(SitePlcLink, ClockWritesAMissedHoldReleaseAgain) {
     EXPECT_FALSE(plc->Marker(2, 1));
 }
 
+TEST_F(SitePlcLink, AnF12ReleaseThePlcDidNotTakeIsLogged) {
+    folder.WriteFile("ini/plclink.txt", "1\r\n");
+    Start();
+    frame->SwitchView(station::MakeLParam(station::kF12Hold, 1));
+    EXPECT_TRUE(plc->Marker(9, 7));
+    plc->FailWrites(1);
+    frame->SwitchView(station::kF12Hold);
+    EXPECT_TRUE(plc->Marker(9, 7));
+    ASSERT_FALSE(document.LogLines.empty());
+    EXPECT_TRUE(document.LogLines.back().ends_with(" 0 写入PLC失败：F12 0"));
+}
+
 TEST_F(MainFrame, FailedPlcLinkIsLoggedAndTheStationRunsOn) {
     folder.WriteFile("ini/plclink.txt", "1\r\n");  // no OPC server stands by
     Start();
