@@ -114,7 +114,8 @@ TEST_F(LabelEditorTest, ToolsToggleAndClicksMoveBetweenStates) {
     EXPECT_EQ(editor.Tool(), tool::kNone) << "no tool: clicks do nothing";
 
     host.Confirm = false;
-    Draw(tool::kHorizontalLine, {100, 300}, {200, 300});
+    editor.ChooseTool(tool::kHorizontalLine);
+    Drag({100, 300}, {200, 300});
     EXPECT_EQ(editor.Tool(), tool::kNone);
     EXPECT_EQ(editor.Layout().Items.size(), 1u);
 }
