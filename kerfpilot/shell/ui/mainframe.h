@@ -78,6 +78,10 @@ private:
     void BindMessages();
     CStationScreen* CreateScreen(station::ScreenId id);
     void ShowLogLine(const std::string& line) override;
+    bool RunLayerDialog(const PatternModel& pattern, const LabelTemplateHolder& labels,
+                        const std::filesystem::path& languageFolder,
+                        std::vector<LayerRecord>& layers) override;
+    bool AskYesNo(const std::string& question) override;
     station::LParam SendPlcMessage(station::MessageId message, station::WParam wParam,
                                    station::LParam lParam) override;
     win::LResult RelayToActive(win::MessageId message, win::WParam wParam, win::LParam lParam);
