@@ -4,11 +4,13 @@
 // the status row, built from one control table that each screen varies.
 
 #include <array>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "kerfpilot/base/languagetable.h"
 #include "kerfpilot/editor/patterndrawing.h"
+#include "kerfpilot/editor/patterneditor.h"
 #include "kerfpilot/editor/patternheader.h"
 #include "kerfpilot/shell/ui/statusscreen.h"
 
@@ -16,6 +18,7 @@ class CComboListCtrl;
 class CConsoleBox;
 class CPatternCanvas;
 class CPushButton;
+class CScreenEditing;
 class CTreeCtrlEnter;
 
 // How one editor screen differs from the other.
@@ -31,13 +34,14 @@ struct EditorScreenVariant {
     bool UndoRedoEnabled;
     int FailedUpdateLed;
     // Indices of the screen file's messages.
-    int FaultMessage;            // then no fault, work state
-    int NormalState1994Message;  // -1: no second state word
-    int RecoveryMessage;         // started, then stopped
-    int FirstToolTipMessage;     // 32 tool tips
-    int StatusLineMessage;       // then the line without a pattern
-    int NoPatternMessage;        // then its caption
+    int FaultMessage;             // then no fault, work state
+    int NormalState1994Message;   // -1: no second state word
+    int RecoveryMessage;          // started, then stopped
+    int FirstToolTipMessage;      // 32 tool tips
+    int StatusLineMessage;        // then the line without a pattern
+    int NoPatternMessage;         // then its caption
     int SettingsQuestionMessage;  // then its caption
+    EditorVariant Editing;
 };
 
 class CEditorScreen : public CStatusScreen {
@@ -78,12 +82,15 @@ public:
     CComboListCtrl* PendingList() const { return pendingList_; }
     const PatternHeader& Header() const { return header_; }
     std::string StatusLineText() const;
-    const ToolMarks& Marks() const { return marks_; }
+    const ToolMarks& Marks() const;
+    // The console commands and mouse tools; none before OnInitialUpdate.
+    PatternEditor* Editor() const;
     const LanguageTable& Texts() const { return texts_; }
 
 protected:
+    // The latched tool is one per screen class, like the shown status words.
     CEditorScreen(wxWindow* parent, CKerfpilotDoc& document, const EditorScreenVariant& variant,
-                  StatusWords& shownWords);
+                  StatusWords& shownWords, int& armedToolIndex);
     ~CEditorScreen() override;
 
     // The nesting screen follows the header with its nesting job.
@@ -107,7 +114,8 @@ private:
     const EditorScreenVariant variant_;
     LanguageTable texts_;
     PatternHeader header_;
-    ToolMarks marks_;
+    int& armedToolIndex_;
+    std::unique_ptr<CScreenEditing> editing_;
     CConsoleBox* console_ = nullptr;
     CPatternCanvas* canvas_ = nullptr;
     CTreeCtrlEnter* tree_ = nullptr;
