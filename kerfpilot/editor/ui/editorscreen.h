@@ -34,12 +34,12 @@ struct EditorScreenVariant {
     bool UndoRedoEnabled;
     int FailedUpdateLed;
     // Indices of the screen file's messages.
-    int FaultMessage;             // then no fault, work state
-    int NormalState1994Message;   // -1: no second state word
-    int RecoveryMessage;          // started, then stopped
-    int FirstToolTipMessage;      // 32 tool tips
-    int StatusLineMessage;        // then the line without a pattern
-    int NoPatternMessage;         // then its caption
+    int FaultMessage;            // then no fault, work state
+    int NormalState1994Message;  // -1: no second state word
+    int RecoveryMessage;         // started, then stopped
+    int FirstToolTipMessage;     // 32 tool tips
+    int StatusLineMessage;       // then the line without a pattern
+    int NoPatternMessage;        // then its caption
     int SettingsQuestionMessage;  // then its caption
     EditorVariant Editing;
 };

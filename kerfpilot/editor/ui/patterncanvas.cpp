@@ -76,12 +76,7 @@ void Replay(const DrawText& text, GlOutlineFont* font) {
 std::optional<wxGLAttributes> CPatternCanvas::ChooseAttributes() {
     for (const int depth : {32, 24}) {
         wxGLAttributes attributes;
-        attributes.PlatformDefaults()
-            .RGBA()
-            .DoubleBuffer()
-            .MinRGBA(8, 8, 8, 0)
-            .Depth(depth)
-            .EndList();
+        attributes.PlatformDefaults().RGBA().DoubleBuffer().MinRGBA(8, 8, 8, 0).Depth(depth).EndList();
         if (wxGLCanvas::IsDisplaySupported(attributes)) {
             return attributes;
         }
