@@ -45,6 +45,8 @@ public:
     bool HasFont() const { return font_ != nullptr; }
     CanvasView& View() { return view_; }
     void SetMouseTool(MouseTool tool) { mouseTool_ = std::move(tool); }
+    // A click leaves the keyboard with the console, where the tools type their commands.
+    bool AcceptsFocus() const override { return false; }
     // The left button went down over the canvas; the mouse is captured until its release.
     bool Pressed() const { return pressed_; }
     const CanvasView& View() const { return view_; }
