@@ -146,6 +146,13 @@ void PatternEditor::PickBoardUnder(SheetPoint at) {
 }
 
 void PatternEditor::OnCanvasMouseMove(std::optional<SheetPoint> at) {
+    const ToolMarks marksBefore = marks_;
+    const auto preview = [this] {
+        return HasCurrentBoard()
+                   ? document_.Pattern.Boards[document_.Pattern.CurrentBoard].PreviewCut
+                   : CutItem{};
+    };
+    const CutItem previewBefore = preview();
     if (at && HasCurrentBoard() && !commandHeld_) {
         const int tool = marks_.ActiveTool;
         if (IsPreviewTool(tool)) {
@@ -159,7 +166,11 @@ void PatternEditor::OnCanvasMouseMove(std::optional<SheetPoint> at) {
             marks_.PickedLineBoard = line.Board;
         }
     }
-    screen_.Redraw();
+    if (marks_ == marksBefore && preview() == previewBefore) {
+        screen_.RedrawCrosshair();
+    } else {
+        screen_.Redraw();
+    }
 }
 
 void PatternEditor::PressMerge(SheetPoint at) {

@@ -47,6 +47,8 @@ public:
     // The status line for a board; the current one for index < 0.
     virtual void ShowStatusLine(int index) = 0;
     virtual void Redraw() = 0;
+    // A mouse move that changed nothing but the crosshair's place.
+    virtual void RedrawCrosshair() = 0;
 };
 
 // How the two screens differ.

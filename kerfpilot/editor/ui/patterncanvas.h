@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "kerfpilot/editor/canvasview.h"
 #include "kerfpilot/editor/patterndrawing.h"
@@ -55,16 +56,25 @@ public:
     void OnScreenShown(bool shown);
     // Draws the picture and shows it; nothing until set up, nor while hidden.
     void Redraw();
-    // Draws the picture and reads it back instead of showing it (an invalid image when it cannot
-    // draw).
-    wxImage ReadPicture();
+    // After a mouse move: the picture kept from the last redraw with the crosshair moved (a whole
+    // redraw when none is kept).
+    void RedrawCrosshair();
+    // Draws as Redraw (or RedrawCrosshair) does and reads it back instead of showing it (an
+    // invalid image when it cannot draw).
+    wxImage ReadPicture(bool crosshairOnly = false);
 
 private:
     // Once the window is realised: the context current, the projection and the font. A context
     // that cannot be made current is reported once.
     void SetUp();
     void ApplyProjection();
+    // Returns whether it drew (into the back buffer).
+    bool DrawFrame(bool crosshairOnly);
     void Render();
+    void DrawCrosshair(const std::vector<DrawLine>& lines, double zoom);
+    // The pattern without the crosshair, kept for the next mouse move.
+    void KeepPictureWithoutCrosshair();
+    void DrawKeptPicture();
     void OnPaint(wxPaintEvent& event);
     void OnSize(wxSizeEvent& event);
     void OnMouseMove(wxMouseEvent& event);
@@ -80,6 +90,8 @@ private:
     MouseTool mouseTool_;
     bool pressed_ = false;
     CanvasView view_;
+    std::vector<unsigned char> keptPicture_;  // BGRA rows from the bottom
+    bool cacheValid_ = false;
     int glReady_ = 0;
     bool setUpTried_ = false;
     bool shown_ = true;

@@ -64,6 +64,12 @@ void CScreenEditing::Redraw() {
     screen_.DrawPattern();
 }
 
+void CScreenEditing::RedrawCrosshair() {
+    if (CPatternCanvas* canvas = screen_.Canvas()) {
+        canvas->RedrawCrosshair();
+    }
+}
+
 std::optional<SheetPoint> CScreenEditing::SheetPointAt(double x, double y) const {
     const CKerfpilotDoc& document = screen_.Document();
     const SheetFit fit{document.PatternLength, document.PatternWidth, document.FitScale,

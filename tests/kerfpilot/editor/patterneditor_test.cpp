@@ -45,6 +45,7 @@ public:
     }
     void ShowStatusLine(int index) override { StatusBoard = index; }
     void Redraw() override { ++Redraws; }
+    void RedrawCrosshair() override { ++CrosshairRedraws; }
 
     PatternEditor* Editor = nullptr;
     std::vector<Printed> Answers;
@@ -55,6 +56,7 @@ public:
     bool RedoEnabled = false;
     int StatusBoard = -2;
     int Redraws = 0;
+    int CrosshairRedraws = 0;
 };
 
 class LayerListener : public DocumentListener {
