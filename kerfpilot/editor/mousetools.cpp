@@ -72,6 +72,19 @@ int LineOnBoard(const PatternBoard& board, double kerf, WholePoint at) {
     return -1;
 }
 
+// What the board's cuts and trims of one direction take from its start.
+double TakenByEntries(const PatternBoard& board, double kerf, CutKind cut, CutKind trim) {
+    double taken = 0.0;
+    for (const CutItem& item : UsedCuts(board)) {
+        if (item.Kind == cut) {
+            taken += item.Count * (kerf + item.Distance);
+        } else if (item.Kind == trim) {
+            taken += item.Distance;
+        }
+    }
+    return taken;
+}
+
 }  // namespace
 
 std::optional<int> WholeMillimetres(double value) {
@@ -109,27 +122,11 @@ int LeafBoardAt(const PatternModel& pattern, SheetPoint at, bool withoutCuts) {
 }
 
 double NextLengthOffset(const PatternBoard& board, double kerf, double mx) {
-    double p = mx - board.X;
-    for (const CutItem& cut : UsedCuts(board)) {
-        if (cut.Kind == LengthCut) {
-            p -= cut.Count * (kerf + cut.Distance);
-        } else if (cut.Kind == LengthTrim) {
-            p -= cut.Distance;
-        }
-    }
-    return p;
+    return mx - board.X - TakenByEntries(board, kerf, LengthCut, LengthTrim);
 }
 
 double NextWidthOffset(const PatternBoard& board, double kerf, double my) {
-    double q = my - board.Y;
-    for (const CutItem& cut : UsedCuts(board)) {
-        if (cut.Kind == WidthCut) {
-            q -= cut.Count * (kerf + cut.Distance);
-        } else if (cut.Kind == WidthTrim) {
-            q -= cut.Distance;
-        }
-    }
-    return q;
+    return my - board.Y - TakenByEntries(board, kerf, WidthCut, WidthTrim);
 }
 
 LinePick FindCutLine(const PatternModel& pattern, SheetPoint at) {
