@@ -2,6 +2,7 @@
 
 #include "kerfpilot/editor/ui/formviewf2.h"
 #include "kerfpilot/editor/ui/formviewf5.h"
+#include "kerfpilot/plc/ui/machinescreens.h"
 #include "kerfpilot/shell/ui/formviewf8.h"
 #include "kerfpilot/shell/ui/statusscreen.h"
 
@@ -21,5 +22,6 @@ ScreenCreators StationScreens() {
     creators[ScreenId::F8] = [](wxWindow& parent, CKerfpilotDoc& document) {
         return new CFormViewF8(&parent, document);
     };
+    AddMachineScreens(creators);
     return creators;
 }

@@ -2,12 +2,15 @@
 // The status row every screen carries: the fault and work-state lines built from the PLC words,
 // each rewritten (and logged) only when its word changed, and the two clocks.
 
+#include <array>
 #include <cstdint>
 #include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "kerfpilot/controls/ledstate.h"
 
 // The format with the number, when it holds exactly one integer conversion as the built-in
 // does; otherwise the built-in format, since the format comes from a file.
@@ -17,6 +20,43 @@ struct StatusFormats {
     std::string Fault = "故障：%-4d";
     std::string NoFault = "故障：无";
     std::string WorkState = "当前工作状态：%-4d";
+};
+
+// Which PLC update notices the link LED and the document's link-ok flag follow. A notice after a
+// marker write carries the writer's tag in wParam; general notices carry the any-writer tag.
+enum class LinkLedRule {
+    EveryNotice,
+    GeneralNoticesOnly,
+    // Green for every marker-write notice; the flag follows every notice.
+    WritesShowGreen,
+};
+
+// What a PLC update notice changes: the LED's colour (good or failed) and the link-ok flag,
+// each when the rule lets the notice through. A general notice is one not made by a marker
+// write; success is judged by the notice's failure value alone (a write of M0.0 reports 0).
+struct LinkUpdate {
+    std::optional<bool> LedGood;
+    std::optional<bool> LinkOk;
+};
+LinkUpdate LinkAfterUpdate(LinkLedRule rule, bool generalNotice, bool succeeded);
+
+// What a screen's language file gives its status row.
+struct StatusRowTexts {
+    StatusFormats Formats;
+    std::string RecoveryStarted = "开始故障恢复";
+    std::string RecoveryStopped = "停止故障恢复";
+    // The nesting screen's text for a second state word without a text of its own; without it
+    // the work-state line leaves that word out.
+    std::optional<std::string> NormalState1994;
+    // The link LED after an update that failed; the nesting screen shows yellow.
+    int FailedUpdateLed = led::kRed;
+    // Which PLC notices the link LED and the link-ok flag follow.
+    LinkLedRule LinkRule = LinkLedRule::EveryNotice;
+    // F1..F10, then 1022, 1198, 1199, 1072, 1073.
+    std::array<std::string, 15> ToolTips{"操作说明", "自动排料",      "锯切加工",        "锯切仿真",
+                                         "人工下料", "输入/输出信号", "机床调试",        "日志",
+                                         "手动控制", "机床参数设置",  "清除故障状态",    "通信状态",
+                                         "锯切状态", "当前时间",      "系统连续工作时间"};
 };
 
 // The nesting screen ends its work-state line with the second state word's text, or with the

@@ -10,6 +10,7 @@
 #include "kerfpilot/controls/ui/dynamicled.h"
 #include "kerfpilot/controls/ui/pushbutton.h"
 #include "kerfpilot/controls/ui/resourcebitmap.h"
+#include "kerfpilot/plc/machinecontrols.h"
 #include "kerfpilot/plc/plcaddressmap.h"
 #include "kerfpilot/plc/plcnotify.h"
 #include "kerfpilot/shell/kerfpilotdoc.h"
@@ -107,6 +108,9 @@ void CStatusRow::Initialise(const StatusRowTexts& texts) {
     }
     workStateLine_->SetFontHeight(kStatusFontHeight);
     faultLine_->SetFontHeight(kStatusFontHeight);
+    if (!document_.FaultNotice.empty()) {
+        faultLine_->SetText(document_.FaultNotice);
+    }
     RefreshWordValues();
     AttachToolTips();
 }
@@ -174,9 +178,15 @@ win::LResult CStatusRow::OnPlcMessage(win::MessageId message, win::WParam wParam
     if (message == station::kPlcUpdate && LinkConnected()) {
         RefreshWordValues();
         // A marker write of M0.0 reports success with lParam 0; failures carry their own value.
-        const bool succeeded = lParam != plc_message::kUpdateFailed;
-        linkLed_->UpdateLed(succeeded ? led::kGreen : texts_.FailedUpdateLed, led::kRound, 0);
-        document_.PlcCommOk = succeeded ? 1 : 0;
+        const LinkUpdate link = LinkAfterUpdate(texts_.LinkRule, wParam == kAnyWriter,
+                                                lParam != plc_message::kUpdateFailed);
+        if (link.LedGood) {
+            linkLed_->UpdateLed(*link.LedGood ? led::kGreen : texts_.FailedUpdateLed, led::kRound,
+                                0);
+        }
+        if (link.LinkOk) {
+            document_.PlcCommOk = *link.LinkOk ? 1 : 0;
+        }
         ShowCuttingLed(document_.DownloadActive != 0);
     } else if (message == station::kPlcLinkLost) {
         ShowLinkLed(false);
@@ -190,8 +200,11 @@ void CStatusRow::OnFaultRecovery(bool pressed) {
     if (!LinkConnected()) {
         return;
     }
-    document_.Plc.WriteHold(kAnyWriter, plc_address::kFaultRecovery.Byte,
-                            plc_address::kFaultRecovery.Bit, pressed);
+    if (!document_.Plc.WriteHold(kAnyWriter, plc_address::kFaultRecovery.Byte,
+                                 plc_address::kFaultRecovery.Bit, pressed)) {
+        document_.WriteLog(
+            FailedWriteLogText(faultRecovery_->GetLabel().utf8_string(), pressed ? "1" : "0"), 0);
+    }
     document_.WriteLog(pressed ? texts_.RecoveryStarted : texts_.RecoveryStopped, 0);
     win::SendMessage(wxGetTopLevelParent(&screen_), station::kFaultText, 0, 0);
 }

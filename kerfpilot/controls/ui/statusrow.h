@@ -23,23 +23,6 @@ class CKerfpilotDoc;
 class wxWindow;
 class wxCommandEvent;
 
-// What a screen's language file gives the row.
-struct StatusRowTexts {
-    StatusFormats Formats;
-    std::string RecoveryStarted = "开始故障恢复";
-    std::string RecoveryStopped = "停止故障恢复";
-    // The nesting screen's text for a second state word without a text of its own; without it
-    // the work-state line leaves that word out.
-    std::optional<std::string> NormalState1994;
-    // The link LED after an update that failed; the nesting screen shows yellow.
-    int FailedUpdateLed = led::kRed;
-    // F1..F10, then 1022, 1198, 1199, 1072, 1073.
-    std::array<std::string, 15> ToolTips{"操作说明", "自动排料",      "锯切加工",        "锯切仿真",
-                                         "人工下料", "输入/输出信号", "机床调试",        "日志",
-                                         "手动控制", "机床参数设置",  "清除故障状态",    "通信状态",
-                                         "锯切状态", "当前时间",      "系统连续工作时间"};
-};
-
 namespace status_row {
 inline constexpr int kWorkStateLineId = 1036;
 inline constexpr int kFaultLineId = 1225;
@@ -66,7 +49,8 @@ public:
                int pictureLeft = status_row::kPictureLeft);
 
     // The initial update: LEDs, colours, bitmaps, the own key disabled, the hold mode, the
-    // texts, the PLC words and the tool tips.
+    // texts (a failure the document reported on the fault line), the PLC words and the tool
+    // tips.
     void Initialise(const StatusRowTexts& texts);
 
     // Copies the PLC words under the link's lock, then rewrites the status lines that changed.

@@ -18,6 +18,7 @@
 #include "kerfpilot/editor/ui/consolebox.h"
 #include "kerfpilot/editor/ui/patterncanvas.h"
 #include "kerfpilot/editor/ui/screenediting.h"
+#include "kerfpilot/editor/ui/plantree.h"
 #include "kerfpilot/pattern/ui/setpatterninfo.h"
 #include "kerfpilot/shell/kerfpilotdoc.h"
 #include "platform/win/controltemplate.h"
@@ -120,6 +121,13 @@ CEditorScreen::CEditorScreen(wxWindow* parent, CKerfpilotDoc& document,
       variant_(variant),
       armedToolIndex_(armedToolIndex) {
     CreateControls();
+    planTree_ = std::make_unique<CPlanTree>(*this, *tree_);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { planTree_->OnClearPattern(); },
+        kFirstPatternButtonId + 1);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { planTree_->OnSavePattern(); },
+        kFirstPatternButtonId + 2);
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnPatternSettings(); }, kPatternSettingsId);
     win::BindMessage(*this, station::kRefreshAll, [this](win::WParam, win::LParam) {
@@ -210,7 +218,7 @@ void CEditorScreen::OnInitialUpdate() {
     StatusRow().Initialise(RowTexts());
     AttachToolTips();
     editing_ = std::make_unique<CScreenEditing>(*this, variant_.Editing, armedToolIndex_);
-    UpdatePatternHeader();
+    RefreshPlanTree();
 }
 
 const ToolMarks& CEditorScreen::Marks() const {
@@ -333,7 +341,7 @@ void CEditorScreen::AttachToolTips() {
 }
 
 void CEditorScreen::RefreshPlanTree() {
-    UpdatePatternHeader();
+    planTree_->RefreshPlanTree();
 }
 
 void CEditorScreen::SetFocus() {

@@ -17,6 +17,7 @@
 class CComboListCtrl;
 class CConsoleBox;
 class CPatternCanvas;
+class CPlanTree;
 class CPushButton;
 class CScreenEditing;
 class CTreeCtrlEnter;
@@ -57,8 +58,7 @@ public:
     static constexpr char kBuiltInPrompt[] = "命令: ";
 
     void OnInitialUpdate() override;
-    // The frame's refresh on every switch to the screen; the tree itself is filled by the plan
-    // tree's own code, here only the header follows the open pattern.
+    // The frame's refresh on every switch to the screen.
     void RefreshPlanTree() override;
     // The console keeps the keyboard, so the screen answers its F-keys.
     void SetFocus() override;
@@ -69,11 +69,14 @@ public:
     // The status line for one board; the current one for index < 0. Returns 0.
     int PatternStatusLine(int index);
     void DrawPattern();
+    // The nesting screen starts its nesting job afresh when the pattern is cleared.
+    virtual void ResetNesting() {}
 
     CConsoleBox& Console() const { return *console_; }
     // None when the display offers no usable GL attributes.
     CPatternCanvas* Canvas() const { return canvas_; }
     CTreeCtrlEnter& PlanTree() const { return *tree_; }
+    CPlanTree& Plans() const { return *planTree_; }
     CPushButton& ToolButton(int id) const { return *toolButtons_.at(id - kFirstToolButtonId); }
     CPushButton& PatternButton(int id) const {
         return *patternButtons_.at(id - kFirstPatternButtonId);
@@ -119,6 +122,7 @@ private:
     CConsoleBox* console_ = nullptr;
     CPatternCanvas* canvas_ = nullptr;
     CTreeCtrlEnter* tree_ = nullptr;
+    std::unique_ptr<CPlanTree> planTree_;
     CComboListCtrl* pendingList_ = nullptr;
     std::array<CPushButton*, 13> toolButtons_{};
     std::array<CPushButton*, 4> patternButtons_{};

@@ -11,6 +11,7 @@ public:
 
     void OnInitialUpdate() override;
     NestingJob& Nesting() { return nesting_; }
+    void ResetNesting() override { nesting_.Reset(); }
 
 private:
     void OnHeaderFilled() override;

@@ -68,9 +68,17 @@ CStationScreen::~CStationScreen() {
 
 int CStationScreen::FilterEvent(wxEvent& event) {
     const auto type = event.GetEventType();
-    if ((type != wxEVT_KEY_DOWN && type != wxEVT_KEY_UP) || !IsShown() ||
+    const bool wheel = type == wxEVT_MOUSEWHEEL;
+    if ((type != wxEVT_KEY_DOWN && type != wxEVT_KEY_UP && !wheel) || !IsShown() ||
         !ContainsWindow(event.GetEventObject())) {
         return Event_Skip;
+    }
+    if (wheel) {
+        const auto& mouse = static_cast<const wxMouseEvent&>(event);
+        const auto* window = static_cast<const wxWindow*>(event.GetEventObject());
+        return OnWheel(mouse.GetWheelRotation(), window->ClientToScreen(mouse.GetPosition()))
+                   ? Event_Processed
+                   : Event_Skip;
     }
     return HandleFunctionKey(static_cast<const wxKeyEvent&>(event)) ? Event_Processed : Event_Skip;
 }

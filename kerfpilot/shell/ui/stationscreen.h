@@ -8,6 +8,8 @@
 #include <wx/eventfilter.h>
 #include <wx/panel.h>
 
+#include <string>
+
 #include "kerfpilot/base/stationmessages.h"
 #include "platform/win/usermessage.h"
 
@@ -32,6 +34,8 @@ public:
     // Called by the frame on every switch to the simulation screen (F4), in this order.
     virtual void SyncFirstInFirstCut() {}
     virtual void LoadPatternForSimulation() {}
+    // A failure the operator must see, for the screen's fault line.
+    virtual void ShowFaultNotice(const std::string&) {}
 
 protected:
     // The clock, once a second.
@@ -41,6 +45,8 @@ protected:
     virtual win::LResult OnPlcMessage(win::MessageId, win::WParam, win::LParam) { return 0; }
     // A new event-log line (the log screen).
     virtual win::LResult OnLogLine(std::string_view) { return 0; }
+    // A wheel turn anywhere on the screen (screen coordinates); true when the screen took it.
+    virtual bool OnWheel(int /*delta*/, const wxPoint& /*screenPoint*/) { return false; }
 
 private:
     int FilterEvent(wxEvent& event) override;

@@ -1,6 +1,7 @@
 // The header and status line of the open pattern and the pattern settings on the document.
 
 #include "kerfpilot/editor/patternheader.h"
+#include "kerfpilot/editor/planscan.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,45 @@
+#include "kerfpilot/controls/machinescreentexts.h"
+
+#include <array>
+
+using station::ScreenId;
+
+namespace {
+
+constexpr int kWideFaultLine = 340;
+constexpr int kFaultLine = 347;
+
+constexpr std::array<MachineScreenParams, 6> kMachineScreens{{
+    {ScreenId::F3, "F3", 11, 20, 22, LinkLedRule::WritesShowGreen, kWideFaultLine, true},
+    {ScreenId::F4, "F4", 14, 20, 22, LinkLedRule::EveryNotice, kWideFaultLine, true},
+    {ScreenId::F6, "F6", 0, 4, 6, LinkLedRule::EveryNotice, kFaultLine, false},
+    {ScreenId::F7, "F7", 0, 4, 6, LinkLedRule::GeneralNoticesOnly, kFaultLine, false},
+    {ScreenId::F9, "F9", 0, 13, 15, LinkLedRule::GeneralNoticesOnly, kFaultLine, false},
+    {ScreenId::F10, "F10", 0, 3, 5, LinkLedRule::GeneralNoticesOnly, kFaultLine, false},
+}};
+
+}  // namespace
+
+const MachineScreenParams* MachineScreenParamsOf(ScreenId id) {
+    for (const MachineScreenParams& params : kMachineScreens) {
+        if (params.Id == id) {
+            return &params;
+        }
+    }
+    return nullptr;
+}
+
+StatusRowTexts MachineStatusTexts(const LanguageTable& table, const MachineScreenParams& params) {
+    StatusRowTexts texts;
+    const int fault = params.FaultMessage;
+    texts.Formats.Fault = table.Message(fault, texts.Formats.Fault);
+    texts.Formats.NoFault = table.Message(fault + 1, texts.Formats.NoFault);
+    texts.Formats.WorkState = table.Message(fault + 2, texts.Formats.WorkState);
+    texts.RecoveryStarted = table.Message(params.RecoveryMessage, texts.RecoveryStarted);
+    texts.RecoveryStopped = table.Message(params.RecoveryMessage + 1, texts.RecoveryStopped);
+    for (std::size_t i = 0; i < texts.ToolTips.size(); ++i) {
+        texts.ToolTips[i] = table.Message(params.FirstToolTipMessage + i, texts.ToolTips[i]);
+    }
+    texts.LinkRule = params.LinkRule;
+    return texts;
+}

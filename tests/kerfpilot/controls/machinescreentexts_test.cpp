@@ -1,0 +1,80 @@
+#include "kerfpilot/controls/machinescreentexts.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/tempappfolder.h"
+
+namespace {
+
+using station::ScreenId;
+
+LanguageTable TableWithMessages(const TempAppFolder& folder, std::string_view name, int count) {
+    std::string file;
+    for (int i = 0; i < count; ++i) {
+        file += std::to_string(7000 + i) + " m" + std::to_string(i) + "\r\n";
+    }
+    folder.WriteFile(std::filesystem::path("UI_Language") / (std::string(name) + ".txt"), file);
+    LanguageTable table;
+    EXPECT_TRUE(table.Read(folder.Path(), name));
+    return table;
+}
+
+TEST(MachineStatusTexts, AMessageReplacesItsTextOnlyWhenTheFileGaveIt) {
+    TempAppFolder folder;
+    const MachineScreenParams& f3 = *MachineScreenParamsOf(ScreenId::F3);
+    const StatusRowTexts twelve = MachineStatusTexts(TableWithMessages(folder, "F3", 12), f3);
+    EXPECT_EQ(twelve.Formats.Fault, "m11");
+    EXPECT_EQ(twelve.Formats.NoFault, "故障：无");
+    EXPECT_EQ(twelve.RecoveryStarted, "开始故障恢复");
+
+    const StatusRowTexts all = MachineStatusTexts(TableWithMessages(folder, "F4", 37),
+                                                  *MachineScreenParamsOf(ScreenId::F4));
+    EXPECT_EQ(all.Formats.Fault, "m14");
+    EXPECT_EQ(all.Formats.WorkState, "m16");
+    EXPECT_EQ(all.RecoveryStopped, "m21");
+    EXPECT_EQ(all.ToolTips.front(), "m22");
+    EXPECT_EQ(all.ToolTips.back(), "m36");
+}
+
+TEST(MachineStatusTexts, EachScreenHasItsIndexesAndOnlyMachineScreensHaveAny) {
+    TempAppFolder folder;
+    const LanguageTable table = TableWithMessages(folder, "F9", 30);
+    const StatusRowTexts f9 = MachineStatusTexts(table, *MachineScreenParamsOf(ScreenId::F9));
+    EXPECT_EQ(f9.Formats.Fault, "m0");
+    EXPECT_EQ(f9.RecoveryStarted, "m13");
+    EXPECT_EQ(f9.ToolTips.front(), "m15");
+    const StatusRowTexts f10 = MachineStatusTexts(table, *MachineScreenParamsOf(ScreenId::F10));
+    EXPECT_EQ(f10.RecoveryStarted, "m3");
+    EXPECT_EQ(f10.ToolTips.back(), "m19");
+    EXPECT_EQ(MachineScreenParamsOf(ScreenId::F2), nullptr);
+    EXPECT_EQ(MachineScreenParamsOf(ScreenId::F8), nullptr);
+}
+
+TEST(LinkAfterUpdate, EachRuleFollowsItsNoticesAndJudgesByTheFailureAlone) {
+    const struct {
+        LinkLedRule rule;
+        bool general;
+        bool succeeded;
+        std::optional<bool> led;
+        std::optional<bool> flag;
+    } cases[] = {
+        {LinkLedRule::EveryNotice, false, true, true, true},
+        {LinkLedRule::EveryNotice, false, false, false, false},
+        {LinkLedRule::EveryNotice, true, false, false, false},
+        {LinkLedRule::GeneralNoticesOnly, false, false, std::nullopt, std::nullopt},
+        {LinkLedRule::GeneralNoticesOnly, true, false, false, false},
+        {LinkLedRule::GeneralNoticesOnly, true, true, true, true},
+        {LinkLedRule::WritesShowGreen, false, false, true, false},
+        {LinkLedRule::WritesShowGreen, true, false, false, false},
+        {LinkLedRule::WritesShowGreen, true, true, true, true},
+    };
+    for (const auto& c : cases) {
+        const LinkUpdate update = LinkAfterUpdate(c.rule, c.general, c.succeeded);
+        EXPECT_EQ(update.LedGood, c.led) << static_cast<int>(c.rule) << c.general << c.succeeded;
+        EXPECT_EQ(update.LinkOk, c.flag) << static_cast<int>(c.rule) << c.general << c.succeeded;
+    }
+}
+
+}  // namespace
