@@ -358,10 +358,17 @@ TEST_F(MouseTools, TheLineBandReachesTenMillimetres) {
     editor.OnCanvasLButtonDown(SheetPoint{813, 300});
     EXPECT_EQ(screen.Input, "SL");
     EXPECT_TRUE(editor.CommandHeld());
+    Run("D");  // the split board's line takes its parts with it
+    ASSERT_EQ(Pattern().Boards.size(), 6u);
+    editor.OnToolButton(canvas_tool::kDeleteLine);
+    editor.OnCanvasLButtonDown(SheetPoint{813, 300});
+    EXPECT_EQ(editor.Marks().PickedLineBoard, 2);
     screen.SubmitLine();
     EXPECT_EQ(screen.Answers.back().Text, "所选线及关联线已经删除");
+    EXPECT_EQ(Pattern().Boards.size(), 3u);
     EXPECT_EQ(Board(2).CutCount, 0);
     EXPECT_FALSE(editor.CommandHeld());
+    EXPECT_EQ(editor.Marks().PickedLine, -1);
 }
 
 TEST_F(MouseTools, TheCutToolPreviewsHoldsAndAdds) {
