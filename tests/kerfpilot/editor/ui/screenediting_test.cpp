@@ -267,6 +267,30 @@ TEST_P(ScreenEditing, WithoutAPatternTheButtonsChangeNothing) {
     EXPECT_EQ(Type("L 100"), "请打开或新建图案后继续！");
 }
 
+// The manual-layout screen's own file numbers the console's messages 22 lower, 5 as 2.
+class ManualLayoutTexts : public ScreenEditing {
+protected:
+    void SetUp() override {
+        std::string file;
+        for (int i = 0; i <= 60; ++i) {
+            file +=
+                std::to_string(7000 + i) + (i == 7 ? " %d/%.1lf" : " M" + std::to_string(i)) + "\n";
+        }
+        folder.WriteFile("UI_Language/F5.txt", file);
+        ScreenEditing::SetUp();
+    }
+};
+
+TEST_P(ManualLayoutTexts, AnswerByTheirOwnNumbers) {
+    EXPECT_EQ(Type("L"), "M2");
+    NewPattern();
+    EXPECT_EQ(Type("L"), "M10");
+    EXPECT_EQ(Type("ADD 600 400"), "M52");
+    EXPECT_EQ(Type("L 100 2"), "2/100.0");
+}
+
+INSTANTIATE_TEST_SUITE_P(F5, ManualLayoutTexts, testing::Values(ScreenId::F5));
+
 INSTANTIATE_TEST_SUITE_P(BothScreens, ScreenEditing, testing::Values(ScreenId::F5, ScreenId::F2),
                          [](const auto& info) {
                              return info.param == ScreenId::F2 ? std::string("F2")
