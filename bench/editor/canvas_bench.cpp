@@ -10,7 +10,10 @@
 
 #include <GL/gl.h>
 
+#include <functional>
+
 #include "kerfpilot/editor/patterndrawing.h"
+#include "kerfpilot/editor/patterneditor.h"
 #include "kerfpilot/editor/ui/patterncanvas.h"
 #include "kerfpilot/shell/kerfpilotdoc.h"
 
@@ -75,35 +78,58 @@ void BM_PictureList(benchmark::State& state) {
 }
 BENCHMARK(BM_PictureList)->Unit(benchmark::kMillisecond);
 
+// A shown canvas of the benchmark's size that draws the picture, ready for GL; none (and the
+// benchmark skipped) when the display cannot give it.
+class BenchCanvas {
+public:
+    using Picture = std::function<PatternPicture(const CanvasView& view)>;
+    BenchCanvas(benchmark::State& state, Picture picture) {
+        frame_ = new wxFrame(nullptr, wxID_ANY, wxASCII_STR("bench"), wxDefaultPosition,
+                             wxSize(kCanvasWidth + 40, kCanvasHeight + 80));
+        auto* panel = new wxPanel(frame_);
+        const auto attributes = CPatternCanvas::ChooseAttributes();
+        if (!attributes) {
+            state.SkipWithError("no GL attributes");
+            return;
+        }
+        canvas_ = new CPatternCanvas(
+            panel, *attributes, wxDefaultPosition, wxSize(kCanvasWidth, kCanvasHeight),
+            [this, picture] { return picture(canvas_->View()); }, [] { return true; });
+        frame_->Show();
+        for (int attempt = 0; attempt < 200 && !canvas_->GlReady(); ++attempt) {
+            wxTheApp->Yield(true);
+            canvas_->Redraw();
+            wxMilliSleep(10);
+        }
+        if (!canvas_->GlReady() || !canvas_->HasFont()) {
+            state.SkipWithError("canvas not ready");
+        }
+        canvas_->Redraw();
+    }
+    ~BenchCanvas() {
+        frame_->Destroy();
+        wxTheApp->Yield(true);
+    }
+    CPatternCanvas* Canvas() const { return canvas_; }
+
+private:
+    wxFrame* frame_ = nullptr;
+    CPatternCanvas* canvas_ = nullptr;
+};
+
 // Arguments: with the texts (1) or the lines and boards alone (0); a whole redraw (0) or a mouse
 // move over the picture kept from the last one (1).
 void BM_RedrawToFinishedSwap(benchmark::State& state) {
     BusyPattern& pattern = Pattern();
     const bool withTexts = state.range(0) != 0;
-    auto* frame = new wxFrame(nullptr, wxID_ANY, wxASCII_STR("bench"), wxDefaultPosition,
-                              wxSize(kCanvasWidth + 40, kCanvasHeight + 80));
-    auto* panel = new wxPanel(frame);
-    const auto attributes = CPatternCanvas::ChooseAttributes();
-    if (!attributes) {
-        state.SkipWithError("no GL attributes");
+    BenchCanvas bench(state, [&pattern, withTexts](const CanvasView& view) {
+        return pattern.Draw(view, withTexts);
+    });
+    CPatternCanvas* canvas = bench.Canvas();
+    if (canvas == nullptr) {
         return;
     }
-    CPatternCanvas* canvas = nullptr;
-    canvas = new CPatternCanvas(
-        panel, *attributes, wxDefaultPosition, wxSize(kCanvasWidth, kCanvasHeight),
-        [&pattern, &canvas, withTexts] { return pattern.Draw(canvas->View(), withTexts); },
-        [] { return true; });
-    frame->Show();
-    for (int attempt = 0; attempt < 200 && !canvas->GlReady(); ++attempt) {
-        wxTheApp->Yield(true);
-        canvas->Redraw();
-        wxMilliSleep(10);
-    }
-    if (!canvas->GlReady() || !canvas->HasFont()) {
-        state.SkipWithError("canvas not ready");
-    }
     const bool mouseMoves = state.range(1) != 0;
-    canvas->Redraw();
     int x = 0;
     for (auto _ : state) {
         if (mouseMoves) {
@@ -114,14 +140,65 @@ void BM_RedrawToFinishedSwap(benchmark::State& state) {
         }
         glFinish();
     }
-    frame->Destroy();
-    wxTheApp->Yield(true);
 }
 BENCHMARK(BM_RedrawToFinishedSwap)
     ->Args({1, 0})
     ->Args({0, 0})
     ->Args({1, 1})
     ->Unit(benchmark::kMillisecond);
+
+// The line tool's screen: only the redraws matter here.
+class RedrawingScreen : public EditorScreenPort {
+public:
+    void PrintMessage(int, std::string_view, const std::vector<FormatArg>&) override {}
+    void SetInput(std::string_view) override {}
+    void SubmitLine() override {}
+    void FocusConsole() override {}
+    void SetToolPushed(int, bool) override {}
+    void EnableUndoRedo(bool, bool) override {}
+    void ShowStatusLine(int) override {}
+    void Redraw() override { Canvas->Redraw(); }
+    void RedrawCrosshair() override { Canvas->RedrawCrosshair(); }
+    CPatternCanvas* Canvas = nullptr;
+};
+
+// One move of the line-deleting tool over the busy pattern: the line search, the pick and the
+// redraw. The mouse goes to and fro between a part's cut line and the middle of a part, so that
+// every move changes the pick and redraws the whole picture.
+void BM_DeleteLineToolMove(benchmark::State& state) {
+    BusyPattern& pattern = Pattern();
+    RedrawingScreen screen;
+    int armed = 0;
+    PatternEditor editor(pattern.document, screen, EditorVariant{}, armed);
+    BenchCanvas bench(state, [&pattern, &editor](const CanvasView& view) {
+        PatternDrawing drawing;
+        drawing.Pattern = &pattern.document.Pattern;
+        drawing.Fit = {pattern.document.PatternLength, pattern.document.PatternWidth,
+                       pattern.document.FitScale, pattern.document.RelativeScale};
+        drawing.View = &view;
+        drawing.Marks = editor.Marks();
+        return DrawPattern(drawing);
+    });
+    screen.Canvas = bench.Canvas();
+    if (screen.Canvas == nullptr) {
+        return;
+    }
+    editor.OnToolButton(canvas_tool::kDeleteLine);
+    // In the first strip: its first length cut ends at 85.8 mm, the first part's middle is at 40.
+    const double y = 30;
+    bool onLine = false;
+    int found = 0;
+    for (auto _ : state) {
+        onLine = !onLine;
+        editor.OnCanvasMouseMove(SheetPoint{onLine ? 85.8 : 40.0, y});
+        found += editor.Marks().PickedLine >= 0;
+        glFinish();
+    }
+    if (found * 2 < static_cast<int>(state.iterations())) {
+        state.SkipWithError("the line was not found");
+    }
+}
+BENCHMARK(BM_DeleteLineToolMove)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

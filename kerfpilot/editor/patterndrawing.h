@@ -55,6 +55,8 @@ struct ToolMarks {
     int MergeFirst = -1;
     int PickedLine = -1;
     int PickedLineBoard = -1;
+
+    bool operator==(const ToolMarks&) const = default;
 };
 
 namespace canvas_tool {

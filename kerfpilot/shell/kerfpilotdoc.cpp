@@ -205,6 +205,29 @@ int CKerfpilotDoc::CreatePattern(const std::filesystem::path& path) {
     return 1;
 }
 
+int CKerfpilotDoc::EditLayers() {
+    if (!LabelTemplate.Loaded || listener_ == nullptr) {
+        return 0;
+    }
+    std::vector<LayerRecord> layers;
+    if (!listener_->RunLayerDialog(Pattern, LabelTemplate, AppFolder, layers) || layers.empty()) {
+        return 0;
+    }
+    Pattern.Layers = std::move(layers);
+    Pattern.LayerCount = static_cast<std::int32_t>(Pattern.Layers.size());
+    long long sheets = 0;
+    for (const LayerRecord& layer : Pattern.Layers) {
+        sheets += layer.SheetCount;
+    }
+    if (sheets != Pattern.PlannedCount &&
+        listener_->AskYesNo("当前图案上板总数与图层信息不一致\n是否按图层修改？")) {
+        Pattern.PlannedCount = static_cast<std::int32_t>(sheets);
+        Pattern.RemainingCount = Pattern.PlannedCount;
+    }
+    Pattern.Modified = 1;
+    return 1;
+}
+
 int CKerfpilotDoc::WritePattern() {
     return PatternOpen ? WritePatternFile(PatternPath, Pattern) : 0;
 }

@@ -25,6 +25,13 @@ public:
     virtual ~DocumentListener() = default;
     // A new event-log line, for the log screen when that screen exists.
     virtual void ShowLogLine(const std::string& line) = 0;
+    // The layer dialog on the open pattern, its language texts from the folder; true after OK
+    // with the dialog's layers in layers.
+    virtual bool RunLayerDialog(const PatternModel& pattern, const LabelTemplateHolder& labels,
+                                const std::filesystem::path& languageFolder,
+                                std::vector<LayerRecord>& layers) = 0;
+    // A question with the answers Yes and No; true for Yes.
+    virtual bool AskYesNo(const std::string& question) = 0;
     // A failure the operator must see on every screen's fault line.
     virtual void ShowFaultNotice(const std::string&) {}
 };
@@ -53,6 +60,10 @@ public:
     // plan and pattern file operations). Always 0. The first line that cannot reach the file
     // puts a notice on the fault line and a line on the log screen, once a run.
     int WriteLog(const std::string& text, int code);
+
+    // The layer dialog on the open pattern: 1 when its layers were replaced, else 0. When the
+    // layers' sheets add up to another planned count, the operator may take their sum.
+    int EditLayers();
 
     // The patterns of the plan after the open one that still have sheets to cut; their count.
     int ListRemainingPatterns();

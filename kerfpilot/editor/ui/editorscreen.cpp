@@ -17,6 +17,7 @@
 #include "kerfpilot/editor/planscan.h"
 #include "kerfpilot/editor/ui/consolebox.h"
 #include "kerfpilot/editor/ui/patterncanvas.h"
+#include "kerfpilot/editor/ui/screenediting.h"
 #include "kerfpilot/editor/ui/plantree.h"
 #include "kerfpilot/pattern/ui/setpatterninfo.h"
 #include "kerfpilot/shell/kerfpilotdoc.h"
@@ -113,10 +114,12 @@ wxString Utf8(std::string_view text) {
 }  // namespace
 
 CEditorScreen::CEditorScreen(wxWindow* parent, CKerfpilotDoc& document,
-                             const EditorScreenVariant& variant, StatusWords& shownWords)
+                             const EditorScreenVariant& variant, StatusWords& shownWords,
+                             int& armedToolIndex)
     : CStatusScreen(parent, document, variant.Id, shownWords, variant.FaultLineLeft,
                     variant.PictureLeft),
-      variant_(variant) {
+      variant_(variant),
+      armedToolIndex_(armedToolIndex) {
     CreateControls();
     planTree_ = std::make_unique<CPlanTree>(*this, *tree_);
     Bind(
@@ -197,7 +200,7 @@ void CEditorScreen::CreateCanvas() {
             drawing.Fit = {document.PatternLength, document.PatternWidth, document.FitScale,
                            document.RelativeScale};
             drawing.View = &canvas_->View();
-            drawing.Marks = marks_;
+            drawing.Marks = Marks();
             drawing.WithTexts = canvas_->HasFont();
             drawing.WidthTextsAtSheetEdge = variant_.Id == station::ScreenId::F5;
             return ::DrawPattern(drawing);
@@ -214,7 +217,17 @@ void CEditorScreen::OnInitialUpdate() {
     SetUpTree();
     StatusRow().Initialise(RowTexts());
     AttachToolTips();
+    editing_ = std::make_unique<CScreenEditing>(*this, variant_.Editing, armedToolIndex_);
     RefreshPlanTree();
+}
+
+const ToolMarks& CEditorScreen::Marks() const {
+    static const ToolMarks kNoMarks;
+    return editing_ ? editing_->Editor().Marks() : kNoMarks;
+}
+
+PatternEditor* CEditorScreen::Editor() const {
+    return editing_ ? &editing_->Editor() : nullptr;
 }
 
 void CEditorScreen::SetUpButtons() {

@@ -10,6 +10,7 @@
 
 #include "kerfpilot/base/languagetable.h"
 #include "kerfpilot/editor/patterndrawing.h"
+#include "kerfpilot/editor/patterneditor.h"
 #include "kerfpilot/editor/patternheader.h"
 #include "kerfpilot/shell/ui/statusscreen.h"
 
@@ -18,6 +19,7 @@ class CConsoleBox;
 class CPatternCanvas;
 class CPlanTree;
 class CPushButton;
+class CScreenEditing;
 class CTreeCtrlEnter;
 
 // How one editor screen differs from the other.
@@ -40,6 +42,7 @@ struct EditorScreenVariant {
     int StatusLineMessage;       // then the line without a pattern
     int NoPatternMessage;        // then its caption
     int SettingsQuestionMessage;  // then its caption
+    EditorVariant Editing;
 };
 
 class CEditorScreen : public CStatusScreen {
@@ -82,12 +85,15 @@ public:
     CComboListCtrl* PendingList() const { return pendingList_; }
     const PatternHeader& Header() const { return header_; }
     std::string StatusLineText() const;
-    const ToolMarks& Marks() const { return marks_; }
+    const ToolMarks& Marks() const;
+    // The console commands and mouse tools; none before OnInitialUpdate.
+    PatternEditor* Editor() const;
     const LanguageTable& Texts() const { return texts_; }
 
 protected:
+    // The latched tool is one per screen class, like the shown status words.
     CEditorScreen(wxWindow* parent, CKerfpilotDoc& document, const EditorScreenVariant& variant,
-                  StatusWords& shownWords);
+                  StatusWords& shownWords, int& armedToolIndex);
     ~CEditorScreen() override;
 
     // The nesting screen follows the header with its nesting job.
@@ -111,7 +117,8 @@ private:
     const EditorScreenVariant variant_;
     LanguageTable texts_;
     PatternHeader header_;
-    ToolMarks marks_;
+    int& armedToolIndex_;
+    std::unique_ptr<CScreenEditing> editing_;
     CConsoleBox* console_ = nullptr;
     CPatternCanvas* canvas_ = nullptr;
     CTreeCtrlEnter* tree_ = nullptr;

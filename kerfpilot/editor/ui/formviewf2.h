@@ -17,5 +17,6 @@ private:
     void OnHeaderFilled() override;
 
     static StatusWords shownWords_;
+    static int armedToolIndex_;
     NestingJob nesting_;
 };

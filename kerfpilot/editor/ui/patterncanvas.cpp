@@ -101,6 +101,9 @@ CPatternCanvas::CPatternCanvas(wxWindow* parent, const wxGLAttributes& attribute
     Bind(wxEVT_SIZE, &CPatternCanvas::OnSize, this);
     Bind(wxEVT_MOTION, &CPatternCanvas::OnMouseMove, this);
     Bind(wxEVT_MOUSEWHEEL, &CPatternCanvas::OnWheel, this);
+    Bind(wxEVT_LEFT_DOWN, &CPatternCanvas::OnLeftDown, this);
+    Bind(wxEVT_LEFT_UP, &CPatternCanvas::OnLeftUp, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { pressed_ = false; });
 }
 
 CPatternCanvas::~CPatternCanvas() {
@@ -266,11 +269,41 @@ void CPatternCanvas::OnSize(wxSizeEvent& event) {
     event.Skip();
 }
 
+bool CPatternCanvas::Inside(wxPoint at) const {
+    return at.x >= 0 && at.y >= 0 && at.x < view_.Width() && at.y < view_.Height();
+}
+
 void CPatternCanvas::OnMouseMove(wxMouseEvent& event) {
     const wxPoint at = event.GetPosition();
-    if (at.x >= 0 && at.y >= 0 && at.x < view_.Width() && at.y < view_.Height()) {
+    if (Inside(at)) {
         view_.SetMousePixel(at.x, at.y);
-        RedrawCrosshair();
+        if (mouseTool_) {
+            mouseTool_(MouseAction::Move, at.x, at.y);
+        } else {
+            RedrawCrosshair();
+        }
+    }
+    event.Skip();
+}
+
+void CPatternCanvas::OnLeftDown(wxMouseEvent& event) {
+    const wxPoint at = event.GetPosition();
+    if (!pressed_ && Inside(at)) {
+        CaptureMouse();
+        pressed_ = true;
+        if (mouseTool_) {
+            mouseTool_(MouseAction::Press, at.x, at.y);
+        }
+    }
+    event.Skip();
+}
+
+void CPatternCanvas::OnLeftUp(wxMouseEvent& event) {
+    if (pressed_) {
+        pressed_ = false;
+        if (HasCapture()) {
+            ReleaseMouse();
+        }
     }
     event.Skip();
 }

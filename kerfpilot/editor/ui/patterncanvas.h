@@ -31,6 +31,10 @@ public:
     using PictureSource = std::function<PatternPicture()>;
     // Whether a pattern is open (the wheel zooms only then).
     using PatternCheck = std::function<bool()>;
+    // The screen's mouse tool, told of moves and left presses at a pixel of the canvas; it
+    // redraws the canvas itself.
+    enum class MouseAction { Move, Press };
+    using MouseTool = std::function<void(MouseAction action, double x, double y)>;
 
     CPatternCanvas(wxWindow* parent, const wxGLAttributes& attributes, const wxPoint& pos,
                    const wxSize& size, PictureSource picture, PatternCheck patternOpen);
@@ -41,6 +45,11 @@ public:
     bool CanvasShown() const { return shown_; }
     bool HasFont() const { return font_ != nullptr; }
     CanvasView& View() { return view_; }
+    void SetMouseTool(MouseTool tool) { mouseTool_ = std::move(tool); }
+    // A click leaves the keyboard with the console, where the tools type their commands.
+    bool AcceptsFocus() const override { return false; }
+    // The left button went down over the canvas; the mouse is captured until its release.
+    bool Pressed() const { return pressed_; }
     const CanvasView& View() const { return view_; }
 
     // The screen was shown or hidden.
@@ -70,11 +79,16 @@ private:
     void OnSize(wxSizeEvent& event);
     void OnMouseMove(wxMouseEvent& event);
     void OnWheel(wxMouseEvent& event);
+    void OnLeftDown(wxMouseEvent& event);
+    void OnLeftUp(wxMouseEvent& event);
+    bool Inside(wxPoint at) const;
 
     std::unique_ptr<wxGLContext> context_;
     std::unique_ptr<GlOutlineFont> font_;
     PictureSource picture_;
     PatternCheck patternOpen_;
+    MouseTool mouseTool_;
+    bool pressed_ = false;
     CanvasView view_;
     std::vector<unsigned char> keptPicture_;  // BGRA rows from the bottom
     bool cacheValid_ = false;

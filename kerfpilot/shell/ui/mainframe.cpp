@@ -268,6 +268,19 @@ void CMainFrame::ShowLogLine(const std::string& line) {
     win::SendMessage(Screen(ScreenId::F8), station::kLogLine, 0, station::TextParam(line));
 }
 
+bool CMainFrame::RunLayerDialog(const PatternModel&, const LabelTemplateHolder&,
+                                const std::filesystem::path&, std::vector<LayerRecord>&) {
+    // The layer dialog is not built yet: the operator cannot confirm any layers.
+    return false;
+}
+
+bool CMainFrame::AskYesNo(const std::string& question) {
+    wxMessageDialog box(this, Utf8(question), wxTheApp->GetAppDisplayName(),
+                        wxYES_NO | wxICON_QUESTION);
+    box.SetYesNoLabels(wxString::FromUTF8("是(&Y)"), wxString::FromUTF8("否(&N)"));
+    return box.ShowModal() == wxID_YES;
+}
+
 void CMainFrame::ShowFaultNotice(const std::string& text) {
     for (const auto& [id, screen] : screens_) {
         screen->ShowFaultNotice(text);

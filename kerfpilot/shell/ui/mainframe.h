@@ -81,6 +81,10 @@ private:
     void BindMessages();
     CStationScreen* CreateScreen(station::ScreenId id);
     void ShowLogLine(const std::string& line) override;
+    bool RunLayerDialog(const PatternModel& pattern, const LabelTemplateHolder& labels,
+                        const std::filesystem::path& languageFolder,
+                        std::vector<LayerRecord>& layers) override;
+    bool AskYesNo(const std::string& question) override;
     void ShowFaultNotice(const std::string& text) override;
     station::LParam SendPlcMessage(station::MessageId message, station::WParam wParam,
                                    station::LParam lParam) override;

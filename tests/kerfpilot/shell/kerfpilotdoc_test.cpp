@@ -19,9 +19,22 @@ namespace fs = std::filesystem;
 class RecordingListener : public DocumentListener {
 public:
     void ShowLogLine(const std::string& line) override { Lines.push_back(line); }
-    void ShowFaultNotice(const std::string& text) override { FaultNotices.push_back(text); }
+    bool RunLayerDialog(const PatternModel&, const LabelTemplateHolder&, const fs::path&,
+                        std::vector<LayerRecord>& layers) override {
+        layers = DialogLayers;
+        return DialogOk;
+    }
+    bool AskYesNo(const std::string& question) override {
+        Questions.push_back(question);
+        return Answer;
+    }
     std::vector<std::string> Lines;
     std::vector<std::string> FaultNotices;
+    bool DialogOk = false;
+    std::vector<LayerRecord> DialogLayers;
+    std::vector<std::string> Questions;
+    bool Answer = false;
+    void ShowFaultNotice(const std::string& text) override { FaultNotices.push_back(text); }
 };
 
 std::vector<fs::path> FilesIn(const fs::path& folder) {
