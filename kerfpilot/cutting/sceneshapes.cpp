@@ -493,7 +493,8 @@ void DrawGroupDiagram(ShapeList& shapes, const SceneConstants& constants,
     }
     const double kerf = source.Pattern().Kerf;
     const auto [hx, hy] = FitToPanel(lc, lf);
-    const auto yAt = [&](double s) { return 2 * hy * s / lf - hy; };
+    // hy by value: clang 14, which builds the fuzz targets, cannot capture a structured binding.
+    const auto yAt = [&, hy = hy](double s) { return 2 * hy * s / lf - hy; };
 
     AddQuad(shapes, ShapeKind::QuadOutline, kOutline,
             {{hx, hy, 0}, {hx, -hy, 0}, {-hx - 0.001, -hy, 0}, {-hx - 0.001, hy, 0}});
