@@ -14,6 +14,7 @@
 
 #include "kerfpilot/app/stationscreens.h"
 #include "kerfpilot/base/startuptexts.h"
+#include "kerfpilot/controls/ui/statusrow.h"
 #include "kerfpilot/cutting/ui/formviewf4.h"
 #include "kerfpilot/cutting/ui/machinescene.h"
 #include "kerfpilot/cutting/ui/preparecuttingdialog.h"
@@ -188,6 +189,52 @@ TEST_F(SimulationScreen, AStopEndsTheRunAtOnceAndANewStartRunsClean) {
     wxTEST_DIALOG(Press(f4, CFormViewF4::kSimulateId), ConfirmPrepare());
     ASSERT_TRUE(PlayToTheEnd(f4));
     EXPECT_EQ(f4.SimJob().remainingSheets, 0);
+}
+
+TEST_F(SimulationScreen, AStopAfterTheFirstLoadStartsNoFurtherLoad) {
+    document.PrintSettings.PrintMode = PrintSettings::kNoLabels;
+    CFormViewF4& f4 = F4();
+    static_cast<wxSlider*>(win::FindControl(f4, CFormViewF4::kSpeedId))->SetValue(11);
+    wxTEST_DIALOG(Press(f4, CFormViewF4::kSimulateId), ConfirmPrepare());
+    for (int round = 0; round < 20000 && f4.SimJob().remainingSheets == 5; ++round) {
+        wxYield();
+        wxMilliSleep(1);
+    }
+    ASSERT_EQ(f4.SimJob().remainingSheets, 3);
+    Press(f4, CFormViewF4::kSimulateId);
+    EXPECT_EQ(Text(f4, CFormViewF4::kSimulateId), "开始仿真");
+    for (int round = 0; round < 50; ++round) {
+        wxYield();
+        wxMilliSleep(10);
+    }
+    EXPECT_FALSE(f4.Running());
+    EXPECT_EQ(f4.SimJob().remainingSheets, 3);
+}
+
+TEST_F(SimulationScreen, FaultRecoveryPrintsTheLabelsOfTheLoadAlsoWithoutALink) {
+    document.PrintSettings.PrintMode = PrintSettings::kLabelTextFiles;
+    CFormViewF4& f4 = F4();
+    for (const int pressed : {1, 0}) {
+        wxCommandEvent event(wxEVT_BUTTON, status_row::kFaultRecoveryId);
+        event.SetInt(pressed);
+        f4.GetEventHandler()->ProcessEvent(event);
+    }
+    EXPECT_EQ(LabelFiles().size(), 1u);
+    for (const std::string& line : document.LogLines) {
+        EXPECT_EQ(line.find("故障恢复"), std::string::npos) << line;
+    }
+}
+
+TEST_F(SimulationScreen, TheWheelOverTheViewZoomsTheScene) {
+    CFormViewF4& f4 = F4();
+    MachineScene& scene = *f4.Scene();
+    const double before = scene.Camera().Zoom();
+    wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+    wheel.m_wheelRotation = 120;
+    wheel.SetPosition(wxPoint(scene.GetSize().x / 2, scene.GetSize().y / 2));
+    wheel.SetEventObject(&scene);
+    scene.GetEventHandler()->ProcessEvent(wheel);
+    EXPECT_DOUBLE_EQ(scene.Camera().Zoom(), before + 0.05);
 }
 
 }  // namespace
