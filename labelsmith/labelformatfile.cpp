@@ -19,6 +19,15 @@ std::string MagicBytes() {
 
 }  // namespace
 
+bool IsValidLabelSize(float mm) {
+    return mm > 0 && mm <= kMaxLabelSizeMm;
+}
+
+bool IsWhole(const Contents& contents) {
+    return contents.HeaderComplete && contents.ItemsComplete && IsValidLabelSize(contents.Width) &&
+           IsValidLabelSize(contents.Height);
+}
+
 bool HasMagic(std::string_view bytes) {
     return bytes.substr(0, kMagicSize) == MagicBytes();
 }
@@ -44,7 +53,7 @@ Contents Decode(std::string_view bytes) {
     contents.LabelRectangle = contents.LabelRectangle.Bounded();
     const std::int32_t count = in.GetInt32();
     contents.HeaderComplete = in.Ok();
-    if (!contents.HeaderComplete) {
+    if (!contents.HeaderComplete || count < 0) {
         return contents;
     }
     // The count is trusted no further than the records the file holds.

@@ -43,6 +43,12 @@ struct ReadResult {
     Contents Layout;
 };
 
+// A label size the editor accepts: 0 < mm <= 1000 (NaN is none).
+constexpr float kMaxLabelSizeMm = 1000.0f;
+bool IsValidLabelSize(float mm);
+// Whole: the header and every counted record are present and the size is valid.
+bool IsWhole(const Contents& contents);
+
 bool HasMagic(std::string_view bytes);
 Contents Decode(std::string_view bytes);  // bytes past the magic, which the caller checked
 ReadResult Read(const std::filesystem::path& path);

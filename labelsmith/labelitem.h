@@ -14,6 +14,7 @@
 struct LabelPoint {
     int X = 0;
     int Y = 0;
+    bool operator==(const LabelPoint&) const = default;
 };
 
 // Far beyond any window: edges read from a file or rescaled are held within it, so that grips,

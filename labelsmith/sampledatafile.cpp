@@ -1,6 +1,17 @@
 #include "labelsmith/sampledatafile.h"
 
 #include "kerfpilot/base/stdiofileex.h"
+#include "labelsmith/labelformatfile.h"
+#include "platform/text/encoding.h"
+
+namespace {
+
+// The line and its terminator must fit a line block of the label format file.
+bool FitsLineBlock(const std::string& line) {
+    return text::Utf16Length(line) < label_format::kLineBlockUnits;
+}
+
+}  // namespace
 
 SampleDataResult ReadSampleDataFile(const std::filesystem::path& path, FieldList& fields) {
     fields.Names.clear();
@@ -13,6 +24,9 @@ SampleDataResult ReadSampleDataFile(const std::filesystem::path& path, FieldList
     std::string valuesLine;
     if (file.ReadString(namesLine)) {
         file.ReadString(valuesLine);
+    }
+    if (!FitsLineBlock(namesLine) || !FitsLineBlock(valuesLine)) {
+        return SampleDataResult::LineTooLong;
     }
     return fields.SetLines(std::move(namesLine), std::move(valuesLine))
                ? SampleDataResult::Loaded

@@ -1,6 +1,8 @@
 // Writes and reads back a workbook of 3 sheets x 10000 rows x 10 columns: ints, doubles and
-// texts, a third of the texts repeated.
+// texts, a third of the texts repeated; the heap such a workbook holds; and opening a small file
+// whose one cell lies at the last row and column.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <filesystem>
 #include <string>
@@ -77,5 +79,43 @@ void BM_ReadWorkbook(benchmark::State& state) {
     std::filesystem::remove(BenchFile());
 }
 BENCHMARK(BM_ReadWorkbook)->Unit(benchmark::kMillisecond);
+
+double HeapInUse() {
+    return static_cast<double>(mallinfo2().uordblks);
+}
+
+void BM_WorkbookHeap(benchmark::State& state) {
+    for (auto _ : state) {
+        const double before = HeapInUse();
+        CXlsWorkbook book;
+        Fill(book);
+        state.counters["heap bytes"] = HeapInUse() - before;
+    }
+    state.counters["cells"] = kSheets * kRows * kColumns;
+}
+BENCHMARK(BM_WorkbookHeap)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Memory grows with the cells a file holds, not with its largest address.
+void BM_OpenFarCell(benchmark::State& state) {
+    {
+        CXlsWorkbook book;
+        book.CreateNew(1);
+        book.SheetAt(0)->CellAt(CXlsSheet::kMaxRows - 1, CXlsSheet::kMaxColumns - 1)->SetInt(1);
+        book.SaveAs(BenchFile().string());
+    }
+    for (auto _ : state) {
+        const double before = HeapInUse();
+        CXlsWorkbook book;
+        if (!book.Open(BenchFile().string()) ||
+            book.SheetAt(0)->RowCount() != CXlsSheet::kMaxRows) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        state.counters["heap bytes"] = HeapInUse() - before;
+    }
+    state.counters["file bytes"] = static_cast<double>(std::filesystem::file_size(BenchFile()));
+    std::filesystem::remove(BenchFile());
+}
+BENCHMARK(BM_OpenFarCell)->Unit(benchmark::kMillisecond);
 
 }  // namespace

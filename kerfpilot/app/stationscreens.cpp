@@ -3,6 +3,7 @@
 #include "kerfpilot/cutting/ui/formviewf4.h"
 #include "kerfpilot/editor/ui/formviewf2.h"
 #include "kerfpilot/editor/ui/formviewf5.h"
+#include "kerfpilot/plc/ui/machinescreens.h"
 #include "kerfpilot/shell/ui/formviewf8.h"
 
 using station::ScreenId;
@@ -21,5 +22,6 @@ ScreenCreators StationScreens() {
     creators[ScreenId::F8] = [](wxWindow& parent, CKerfpilotDoc& document) {
         return new CFormViewF8(&parent, document);
     };
+    AddMachineScreens(creators);
     return creators;
 }

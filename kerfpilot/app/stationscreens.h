@@ -3,6 +3,6 @@
 
 #include "kerfpilot/shell/ui/mainframe.h"
 
-// The nesting, manual-layout and log screens, and the simulation screen as a status-row screen
-// until its own window replaces it.
+// The nesting, manual-layout and log screens, the simulation screen as a status-row screen
+// until its own window replaces it, and where the site runs the PLC link the machine screens.
 ScreenCreators StationScreens();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <vector>
 
 struct DefaultSettings {
     std::int32_t MaxBoardSize = 3300;
@@ -23,11 +24,14 @@ struct DefaultSettings {
     // Writes BladeThickness to ini/init.dat under the folder; false when it cannot be saved.
     bool SaveBladeThickness(const std::filesystem::path& appFolder) const;
     // The nine limits from ini/limit.txt; when that file lacks its 18th line, from ini/limit.bak,
-    // and a complete limit.bak is copied back over limit.txt.
+    // and a complete limit.bak is copied back over limit.txt. A value that is not a finite
+    // number within its field keeps its default.
     void ReadLimits(const std::filesystem::path& appFolder);
-    // At exit: rewrites the board length and width lines of a complete ini/limit.txt and copies
-    // it over ini/limit.bak; a file without exactly 18 non-empty lines stays untouched.
-    void SaveLimits(const std::filesystem::path& appFolder) const;
+    // At exit: rewrites the board length and width lines of a complete ini/limit.txt, every
+    // other line byte for byte, and copies it over ini/limit.bak when all its values are good
+    // numbers; a file without exactly 18 non-empty lines stays untouched. Gives the files that
+    // could not be written.
+    std::vector<std::filesystem::path> SaveLimits(const std::filesystem::path& appFolder) const;
 };
 
 // The process-wide settings.

@@ -65,11 +65,14 @@ std::optional<Conversion> ParseConversion(std::string_view format, std::size_t s
     if (!end || *end >= format.size()) {
         return std::nullopt;
     }
-    const auto kind = KindOf(format[*end]);
-    if (!kind) {
+    // "%lf" is printf's "%f" for a double; no other length is taken.
+    const bool longFloat = format[*end] == 'l' && *end + 1 < format.size();
+    const std::size_t letter = longFloat ? *end + 1 : *end;
+    const auto kind = KindOf(format[letter]);
+    if (!kind || (longFloat && *kind != ArgKind::Floating)) {
         return std::nullopt;
     }
-    return Conversion{start, *end + 1, *kind};
+    return Conversion{start, letter + 1, *kind};
 }
 
 // Every conversion in order; nullopt when one is not usable.

@@ -153,6 +153,14 @@ bool CStdioFileEx::ReadAnsiLine(std::string& line) {
     if (bytes.empty()) {
         return false;  // end of file: the caller's line stays as it was
     }
+    if (bytes.size() == kMaxLineBytes && bytes.back() != '\n') {
+        // A long line comes in pieces; a piece ends on a whole character, the rest comes next.
+        const auto whole = text::WholeCharactersLength(bytes, fileCodePage_);
+        if (whole > 0 && whole < bytes.size()) {
+            ::fseeko(stream_, -static_cast<off_t>(bytes.size() - whole), SEEK_CUR);
+            bytes.resize(whole);
+        }
+    }
     CutAtNul(bytes);
     line = text::CodePageToUtf8(bytes, fileCodePage_);
     return true;

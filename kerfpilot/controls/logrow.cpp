@@ -1,5 +1,8 @@
 #include "kerfpilot/controls/logrow.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 
 constexpr char kSpace = ' ';
@@ -19,18 +22,55 @@ std::string_view NextToken(std::string_view line, std::size_t& position) {
 
 }  // namespace
 
-std::vector<std::string> SplitLogRow(std::string_view line) {
-    std::vector<std::string> cells;
+std::vector<std::string_view> SplitLogRowViews(std::string_view line) {
+    std::vector<std::string_view> cells;
     std::size_t position = 0;
     for (int field = 0; field < 2; ++field) {
         const auto token = NextToken(line, position);
         if (token.empty()) {
             return cells;
         }
-        cells.emplace_back(token);
+        cells.push_back(token);
     }
     if (position < line.size()) {
-        cells.emplace_back(line.substr(position + 1));
+        cells.push_back(line.substr(position + 1));
     }
     return cells;
+}
+
+std::vector<std::string> SplitLogRow(std::string_view line) {
+    const auto views = SplitLogRowViews(line);
+    return std::vector<std::string>(views.begin(), views.end());
+}
+
+void LogReplayRows::Reserve(std::uint64_t fileBytes) {
+    // A double-byte character takes at most three bytes in UTF-8.
+    text_.reserve(static_cast<std::size_t>(fileBytes + fileBytes / 2));
+}
+
+void LogReplayRows::Append(std::string_view line) {
+    // A row's cells are found by 16-bit places; the file reader hands out far shorter lines.
+    line = line.substr(0, std::numeric_limits<std::uint16_t>::max());
+    Row row{text_.size(), {}, {}};
+    const auto cells = SplitLogRowViews(line);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        row.CellStart[i] = static_cast<std::uint16_t>(cells[i].data() - line.data());
+        row.CellLength[i] = static_cast<std::uint16_t>(cells[i].size());
+    }
+    text_ += line;
+    rows_.push_back(row);
+}
+
+void LogReplayRows::Clear() {
+    std::string().swap(text_);
+    std::vector<Row>().swap(rows_);
+}
+
+std::string_view LogReplayRows::Cell(std::size_t row, int column) const {
+    if (row >= rows_.size() || column < 1 || column > 3) {
+        return {};
+    }
+    const Row& r = rows_[row];
+    const int cell = column - 1;
+    return std::string_view(text_).substr(r.Start + r.CellStart[cell], r.CellLength[cell]);
 }

@@ -36,7 +36,6 @@ public:
 
     void Sheet(const PatternBoard& sheet, int currentBoard);
     void Board(const PatternBoard& board, int index, int currentBoard);
-    void Crosshair();
 
 private:
     // The running cut offsets of one board, a along its length and b along its width.
@@ -54,7 +53,9 @@ private:
     void Line(CanvasPoint from, CanvasPoint to, Rgb colour) {
         items_.push_back(DrawLine{from, to, colour, stipple_});
     }
-    void Vertical(const Box& box, double x, Rgb colour) { Line({x, box.Bottom}, {x, box.Top}, colour); }
+    void Vertical(const Box& box, double x, Rgb colour) {
+        Line({x, box.Bottom}, {x, box.Top}, colour);
+    }
     void Horizontal(const Box& box, double y, Rgb colour) {
         Line({box.Left, y}, {box.Right, y}, colour);
     }
@@ -85,8 +86,8 @@ private:
     // remembers where its last length cut ended, for its width-cut texts.
     void Cuts(const PatternBoard& board, const Box& box, const CutItem& cut, int repeats,
               Offsets& at, Rgb colour, double widthTextX, double length, double width);
-    void Trim(const PatternBoard& board, const Box& box, const CutItem& cut, Offsets& at,
-              Rgb first, Rgb second, double length, double width);
+    void Trim(const PatternBoard& board, const Box& box, const CutItem& cut, Offsets& at, Rgb first,
+              Rgb second, double length, double width);
     void Marks(const Box& box, int index, int currentBoard);
 
     const PatternDrawing& drawing_;
@@ -131,8 +132,8 @@ void Painter::Cuts(const PatternBoard& board, const Box& box, const CutItem& cut
     }
 }
 
-void Painter::Trim(const PatternBoard&, const Box& box, const CutItem& cut, Offsets& at,
-                   Rgb first, Rgb second, double length, double width) {
+void Painter::Trim(const PatternBoard&, const Box& box, const CutItem& cut, Offsets& at, Rgb first,
+                   Rgb second, double length, double width) {
     const double k = drawing_.Pattern->Kerf;
     if (cut.Kind == LengthTrim) {
         at.A += cut.Distance - k;
@@ -271,15 +272,6 @@ void Painter::Board(const PatternBoard& board, int index, int currentBoard) {
     stipple_ = 0;
 }
 
-void Painter::Crosshair() {
-    const CanvasView& view = *drawing_.View;
-    const CanvasPoint at = view.MouseInDrawing();
-    stipple_ = kCrosshairStipple;
-    Line({at.X, -1.0}, {at.X, 1.0}, kGreen);
-    Line({-view.Aspect(), at.Y}, {view.Aspect(), at.Y}, kGreen);
-    stipple_ = 0;
-}
-
 }  // namespace
 
 PatternPicture DrawPattern(const PatternDrawing& drawing) {
@@ -302,6 +294,12 @@ PatternPicture DrawPattern(const PatternDrawing& drawing) {
             painter.Board(pattern->Boards[i], static_cast<int>(i), pattern->CurrentBoard);
         }
     }
-    painter.Crosshair();
+    picture.Crosshair = CrosshairLines(*drawing.View);
     return picture;
+}
+
+std::vector<DrawLine> CrosshairLines(const CanvasView& view) {
+    const CanvasPoint at = view.MouseInDrawing();
+    return {DrawLine{{at.X, -1.0}, {at.X, 1.0}, kGreen, kCrosshairStipple},
+            DrawLine{{-view.Aspect(), at.Y}, {view.Aspect(), at.Y}, kGreen, kCrosshairStipple}};
 }

@@ -42,8 +42,10 @@ struct DrawText {
 using DrawItem = std::variant<DrawQuad, DrawLine, DrawText>;
 
 struct PatternPicture {
-    double Zoom = 1.0;           // every item is drawn scaled by it about the centre
+    double Zoom = 1.0;            // every item is drawn scaled by it about the centre
     std::vector<DrawItem> Items;  // in drawing order; empty: a black canvas
+    // Drawn last; apart, so that a mouse move need not draw the pattern again.
+    std::vector<DrawLine> Crosshair;
 };
 
 // The mouse tool's picks that the drawing marks.
@@ -53,6 +55,8 @@ struct ToolMarks {
     int MergeFirst = -1;
     int PickedLine = -1;
     int PickedLineBoard = -1;
+
+    bool operator==(const ToolMarks&) const = default;
 };
 
 namespace canvas_tool {
@@ -89,3 +93,5 @@ inline constexpr std::uint16_t kPreviewStipple = 0x00FF;
 inline constexpr std::uint16_t kCrosshairStipple = 0x1C47;
 
 PatternPicture DrawPattern(const PatternDrawing& drawing);
+// The two stippled lines through the mouse, in the zoomed drawing's units.
+std::vector<DrawLine> CrosshairLines(const CanvasView& view);

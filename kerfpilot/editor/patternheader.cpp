@@ -61,19 +61,9 @@ std::optional<std::string> PatternStatusLine(const CKerfpilotDoc& document, int 
         return std::nullopt;
     }
     const PatternBoard& board = pattern.Boards[i];
-    return FormatMessage(texts.BoardFormat, texts.BuiltInBoardFormat,
-                         {board.Code, board.Length, board.UsableLength, board.Width,
-                          board.UsableWidth});
-}
-
-unsigned long PatternItemColour(int planned, int remaining) {
-    if (planned <= 0) {
-        return item_colour::kGrey;
-    }
-    if (remaining == 0) {
-        return item_colour::kRed;
-    }
-    return remaining == planned ? item_colour::kBlack : item_colour::kBlue;
+    return FormatMessage(
+        texts.BoardFormat, texts.BuiltInBoardFormat,
+        {board.Code, board.Length, board.UsableLength, board.Width, board.UsableWidth});
 }
 
 SettingsApplied ApplyPatternSettings(CKerfpilotDoc& document, const PatternSettings& settings,

@@ -1,7 +1,6 @@
 #pragma once
 // What the editor screens show of the open pattern (the header fields and the status line of
-// one board), the colour of a pattern in the plan tree, and the pattern settings applied to the
-// document.
+// one board), and the pattern settings applied to the document.
 
 #include <functional>
 #include <optional>
@@ -40,15 +39,6 @@ struct StatusLineTexts {
 // not exist and the line keeps its text.
 std::optional<std::string> PatternStatusLine(const CKerfpilotDoc& document, int index,
                                              const StatusLineTexts& texts);
-
-// COLORREF values of a pattern in the plan tree, by how much of it has been cut.
-namespace item_colour {
-inline constexpr unsigned long kGrey = 0x808080;   // no sheet count
-inline constexpr unsigned long kRed = 0x0000FF;    // every sheet cut
-inline constexpr unsigned long kBlack = 0x000000;  // no sheet cut yet
-inline constexpr unsigned long kBlue = 0xFF0000;   // partly cut
-}  // namespace item_colour
-unsigned long PatternItemColour(int planned, int remaining);
 
 // What the settings changed.
 enum class SettingsApplied {

@@ -1,8 +1,10 @@
 #include "kerfpilot/pattern/patternboard.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/text/bytecodec.h"
+#include "platform/text/numbers.h"
 
 bool IsLengthDirection(std::int32_t kind) {
     return kind == LengthCut || kind == LengthTrim;
@@ -74,21 +76,62 @@ void EncodeBoards(const std::vector<PatternBoard>& boards, text::ByteWriter& wri
         EncodeBoard(board, writer);
 }
 
+std::string CheckMillimetres(const std::string& field, double value, bool mayBeNegative) {
+    const double lowest = mayBeNegative ? -kMaxMillimetres : 0.0;
+    if (std::isfinite(value) && value >= lowest && value <= kMaxMillimetres)
+        return {};
+    return field + text::FormatC(" %g is not within %g..%g mm", value, lowest, kMaxMillimetres);
+}
+
+std::string CheckCount(const std::string& field, std::int32_t value) {
+    if (value >= 0 && value <= kMaxPatternCount)
+        return {};
+    return field + text::FormatC(" %d is not within 0..%d", value, kMaxPatternCount);
+}
+
 namespace {
+
+std::string CheckBoardValues(const PatternBoard& board) {
+    struct Value {
+        const char* field;
+        double value;
+        bool mayBeNegative;
+    };
+    for (const Value& v : {Value{"length", board.Length, true},
+                           {"width", board.Width, true},
+                           {"usable length", board.UsableLength, true},
+                           {"usable width", board.UsableWidth, true},
+                           {"length trim", board.LengthTrim, false},
+                           {"width trim", board.WidthTrim, false},
+                           {"x", board.X, false},
+                           {"y", board.Y, false},
+                           {"preview cut distance", board.PreviewCut.Distance, true}}) {
+        std::string error = CheckMillimetres(v.field, v.value, v.mayBeNegative);
+        if (!error.empty())
+            return error;
+    }
+    int n = 0;
+    for (const CutItem& cut : UsedCuts(board)) {
+        const std::string cutField = "cut " + std::to_string(n++);
+        std::string error = CheckCount(cutField + " repeat count", cut.Count);
+        if (error.empty())
+            error = CheckMillimetres(cutField + " distance", cut.Distance);
+        if (!error.empty())
+            return error;
+    }
+    return {};
+}
 
 std::string CheckBoard(const PatternBoard& board, int index, int count) {
     const std::string where = "board " + std::to_string(index) + ": ";
     if (board.CutCount < 0 || board.CutCount > kMaxCutEntries)
         return where + "cut count " + std::to_string(board.CutCount) + " is not within 0..22";
-    for (const CutItem& cut : UsedCuts(board)) {
-        if (cut.Count < 0 || cut.Count > kMaxRepeatCount)
-            return where + "repeat count " + std::to_string(cut.Count) + " is out of range";
-    }
     const bool parentOk =
         index == 0 ? board.Parent == -1 : board.Parent >= 0 && board.Parent < count;
     if (!parentOk)
         return where + "parent index " + std::to_string(board.Parent) + " is out of range";
-    return {};
+    const std::string error = CheckBoardValues(board);
+    return error.empty() ? error : where + error;
 }
 
 }  // namespace

@@ -71,10 +71,18 @@ PatternBoard DecodeBoard(text::ByteReader& reader);
 
 // Repeat counts beyond this are refused: a split would make that many boards.
 constexpr std::int32_t kMaxRepeatCount = 100000;
+// No saw cuts more than this: quantities and the boards of a pattern stay below it.
+constexpr std::int32_t kMaxPatternCount = 100000;
+// Lengths read from a file lie within 0..kMaxMillimetres; remnant sizes may run negative.
+constexpr double kMaxMillimetres = 100000.0;
+
+// Empty when the value is finite and within range, else the reason, naming the field.
+std::string CheckMillimetres(const std::string& field, double value, bool mayBeNegative = false);
+std::string CheckCount(const std::string& field, std::int32_t value);
 
 void EncodeBoards(const std::vector<PatternBoard>& boards, text::ByteWriter& writer);
 // Reads count records after checking that they are there, then checks every cut count, repeat
-// count and parent index; false with the reason in error otherwise.
+// count, parent index, size, position and distance; false with the reason in error otherwise.
 bool DecodeBoards(text::ByteReader& reader, std::int32_t count, std::vector<PatternBoard>& boards,
                   std::string& error);
 

@@ -25,6 +25,14 @@ const Axis& OtherAxis(const Axis& axis) {
     return &axis == &kLengthAxis ? kWidthAxis : kLengthAxis;
 }
 
+// The boards a split makes at most: every piece of the entries and a remnant.
+std::int64_t PiecesOf(const std::vector<CutItem>& entries) {
+    std::int64_t pieces = 1;
+    for (const CutItem& cut : entries)
+        pieces += std::max(cut.Count, 1);
+    return pieces;
+}
+
 std::string ChildCode(const std::string& parentCode, int n) {
     std::string code = kUnnamedBoardCode;
     PatternModel::MakeChildCode(parentCode, code, n);
@@ -132,6 +140,14 @@ int PatternModel::SplitBoards() {
         else if (IsWidthDirection(cut.Kind))
             widthEntries.push_back(cut);
     }
+    // A split beyond what any saw cuts is refused before anything changes: damaged counts would
+    // otherwise make millions of boards.
+    const bool combined = board.CombineKind != 0;
+    const std::int64_t pieces =
+        combined ? PiecesOf(lengthEntries) * PiecesOf(widthEntries)
+                 : PiecesOf(lengthEntries.empty() ? widthEntries : lengthEntries);
+    if (static_cast<std::int64_t>(Boards.size()) + pieces > kMaxPatternCount)
+        return 0;
     if (!lengthEntries.empty() || !widthEntries.empty())
         RemoveLabelEntriesOf(CurrentBoard);
 

@@ -15,6 +15,29 @@ namespace {
 constexpr double kNewPatternThickness = 14.0;
 constexpr char kNewPatternMaterial[] = "NONE";
 
+// The values the cutting groups and the label output compute with; the boards' own values are
+// checked as they are read.
+std::string CheckSheetValues(const PatternFileContent& content) {
+    std::string error;
+    for (const auto& [field, value] : {std::pair{"sheet length", content.SheetLength},
+                                       {"sheet width", content.SheetWidth},
+                                       {"thickness", content.Thickness},
+                                       {"kerf", content.Kerf},
+                                       {"trim", content.Trim}}) {
+        if (error.empty())
+            error = CheckMillimetres(field, value);
+    }
+    for (const auto& [field, value] : {std::pair{"planned count", content.PlannedCount},
+                                       {"remaining count", content.RemainingCount}}) {
+        if (error.empty())
+            error = CheckCount(field, value);
+    }
+    for (std::size_t i = 0; i < content.Layers.size() && error.empty(); ++i)
+        error =
+            CheckCount("layer " + std::to_string(i) + " sheet count", content.Layers[i].SheetCount);
+    return error;
+}
+
 }  // namespace
 
 std::string EncodePatternFile(PatternModel& model) {
@@ -74,7 +97,8 @@ bool DecodePatternFile(std::string_view bytes, PatternFileContent& content, std:
         error = "the counts do not match the file length";
         return false;
     }
-    return true;
+    error = CheckSheetValues(content);
+    return error.empty();
 }
 
 void LoadPatternFileContent(PatternFileContent&& content, PatternModel& model) {

@@ -60,6 +60,7 @@ public:
     void ClearPreviewCut();
     int RenameBoard(int index, const std::string& code);
 
+    // 0 also when the split would make more than kMaxPatternCount boards in the pattern.
     int SplitBoards();
     int MergeBoards(int a, int b);
     int DeleteLine(int boardIndex, int entryIndex);

@@ -85,12 +85,20 @@ void CKerfpilotDoc::ReadSettingsFiles() {
     }
 }
 
-void CKerfpilotDoc::OnCloseDocument() {
-    PrintSettings.Save(AppFolder / "printinfo.ini");
-    WriteInt32File(AppFolder / "ini" / "cutdirect.dat", FirstOutFirstCut);
+std::vector<std::filesystem::path> CKerfpilotDoc::OnCloseDocument() {
+    std::vector<std::filesystem::path> unsaved;
+    const auto printInfo = AppFolder / "printinfo.ini";
+    if (!PrintSettings.Save(printInfo)) {
+        unsaved.push_back(printInfo);
+    }
+    const auto cutDirect = AppFolder / "ini" / "cutdirect.dat";
+    if (!WriteInt32File(cutDirect, FirstOutFirstCut)) {
+        unsaved.push_back(cutDirect);
+    }
     if (Plc.Connected) {
         Plc.Disconnect();
     }
+    return unsaved;
 }
 
 int CKerfpilotDoc::WriteLog(const std::string& text, int code) {
@@ -99,8 +107,23 @@ int CKerfpilotDoc::WriteLog(const std::string& text, int code) {
     if (listener_) {
         listener_->ShowLogLine(line);
     }
-    AppendLogLine(LogPath, line);
+    if (!AppendLogLine(LogPath, line) && !logFailureReported_) {
+        ReportLogFailure();
+    }
     return 0;
+}
+
+void CKerfpilotDoc::ReportLogFailure() {
+    logFailureReported_ = true;
+    FaultNotice = "故障：日志文件无法写入";
+    const auto notice =
+        FormatLogLine(std::time(nullptr), 0,
+                      "日志文件无法写入，本次运行的日志只在屏幕上保留：" + LogPath.string());
+    LogLines.push_back(notice);
+    if (listener_) {
+        listener_->ShowLogLine(notice);
+        listener_->ShowFaultNotice(FaultNotice);
+    }
 }
 
 int CKerfpilotDoc::ListRemainingPatterns() {
@@ -157,11 +180,14 @@ int CKerfpilotDoc::BuildCuttingJob(int remnantFirst) {
                               DocumentBuild(remnantFirst != 0, FirstOutFirstCut != 0));
 }
 
-int CKerfpilotDoc::ReadPattern(const std::filesystem::path& path) {
-    std::string error;
-    if (!ReadPatternFile(path, Pattern, &error)) {
-        if (!error.empty()) {
-            WriteLog(error, 1);
+int CKerfpilotDoc::ReadPattern(const std::filesystem::path& path, std::string* error) {
+    std::string reason;
+    if (!ReadPatternFile(path, Pattern, &reason)) {
+        if (!reason.empty()) {
+            WriteLog(reason, 1);
+        }
+        if (error) {
+            *error = reason;
         }
         return 0;
     }
@@ -176,6 +202,29 @@ int CKerfpilotDoc::CreatePattern(const std::filesystem::path& path) {
         return 0;
     }
     OpenedPattern(path);
+    return 1;
+}
+
+int CKerfpilotDoc::EditLayers() {
+    if (!LabelTemplate.Loaded || listener_ == nullptr) {
+        return 0;
+    }
+    std::vector<LayerRecord> layers;
+    if (!listener_->RunLayerDialog(Pattern, LabelTemplate, AppFolder, layers) || layers.empty()) {
+        return 0;
+    }
+    Pattern.Layers = std::move(layers);
+    Pattern.LayerCount = static_cast<std::int32_t>(Pattern.Layers.size());
+    long long sheets = 0;
+    for (const LayerRecord& layer : Pattern.Layers) {
+        sheets += layer.SheetCount;
+    }
+    if (sheets != Pattern.PlannedCount &&
+        listener_->AskYesNo("当前图案上板总数与图层信息不一致\n是否按图层修改？")) {
+        Pattern.PlannedCount = static_cast<std::int32_t>(sheets);
+        Pattern.RemainingCount = Pattern.PlannedCount;
+    }
+    Pattern.Modified = 1;
     return 1;
 }
 
@@ -234,6 +283,6 @@ bool CKerfpilotDoc::CheckDebugPassword(std::string_view entered) const {
     return CheckDebugPasswordFile(AppFolder, entered);
 }
 
-void CKerfpilotDoc::SaveLimits() {
-    defaults_.SaveLimits(AppFolder);
+std::vector<std::filesystem::path> CKerfpilotDoc::SaveLimits() {
+    return defaults_.SaveLimits(AppFolder);
 }

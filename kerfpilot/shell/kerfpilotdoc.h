@@ -25,6 +25,15 @@ public:
     virtual ~DocumentListener() = default;
     // A new event-log line, for the log screen when that screen exists.
     virtual void ShowLogLine(const std::string& line) = 0;
+    // The layer dialog on the open pattern, its language texts from the folder; true after OK
+    // with the dialog's layers in layers.
+    virtual bool RunLayerDialog(const PatternModel& pattern, const LabelTemplateHolder& labels,
+                                const std::filesystem::path& languageFolder,
+                                std::vector<LayerRecord>& layers) = 0;
+    // A question with the answers Yes and No; true for Yes.
+    virtual bool AskYesNo(const std::string& question) = 0;
+    // A failure the operator must see on every screen's fault line.
+    virtual void ShowFaultNotice(const std::string&) {}
 };
 
 class CKerfpilotDoc {
@@ -43,12 +52,18 @@ public:
     // Creation: starts the run's log and reads the text, settings and label template files.
     // Running it again refills what it read and keeps the run's log. Always true.
     bool OnNewDocument();
-    // Closing: writes printinfo.ini and ini/cutdirect.dat, closes a live PLC link.
-    void OnCloseDocument();
+    // Closing: writes printinfo.ini and ini/cutdirect.dat, closes a live PLC link. Gives the
+    // files that could not be written.
+    std::vector<std::filesystem::path> OnCloseDocument();
 
     // Appends one event line (code 0: start-up, fault recovery, download; 1: status texts and
-    // plan and pattern file operations). Always 0.
+    // plan and pattern file operations). Always 0. The first line that cannot reach the file
+    // puts a notice on the fault line and a line on the log screen, once a run.
     int WriteLog(const std::string& text, int code);
+
+    // The layer dialog on the open pattern: 1 when its layers were replaced, else 0. When the
+    // layers' sheets add up to another planned count, the operator may take their sum.
+    int EditLayers();
 
     // The patterns of the plan after the open one that still have sheets to cut; their count.
     int ListRemainingPatterns();
@@ -59,8 +74,9 @@ public:
 
     // The open pattern and its file. ReadPattern and CreatePattern give 1 when the pattern is
     // open afterwards; WritePattern gives 0 when no pattern is open or the file cannot be
-    // written, else 1 (also when there was nothing to write).
-    int ReadPattern(const std::filesystem::path& path);
+    // written, else 1 (also when there was nothing to write). A failed read logs why and gives
+    // it in error too.
+    int ReadPattern(const std::filesystem::path& path, std::string* error = nullptr);
     int CreatePattern(const std::filesystem::path& path);
     int WritePattern();
 
@@ -92,8 +108,9 @@ public:
     bool LoadSystemParameters();
     // The M-signal screen's access check against F7.pas.
     bool CheckDebugPassword(std::string_view entered) const;
-    // At exit: the default board size into ini/limit.txt and its copy limit.bak.
-    void SaveLimits();
+    // At exit: the default board size into ini/limit.txt and its copy limit.bak. Gives the files
+    // that could not be written.
+    std::vector<std::filesystem::path> SaveLimits();
 
     std::filesystem::path NCDataRoot;  // the root of the plan folders
     std::filesystem::path AppFolder;
@@ -126,12 +143,15 @@ public:
     std::int32_t PlcCommOk = 0;  // the last PLC update reported success
     ::PrintSettings PrintSettings;
     std::string PrintLogo;
+    std::string FaultNotice;  // the fault line's text of a failure the operator was told of
 
 private:
     void StartRunLog();
+    void ReportLogFailure();
     void ReadSettingsFiles();
     void OpenedPattern(const std::filesystem::path& path);
 
     DefaultSettings& defaults_;
     DocumentListener* listener_ = nullptr;
+    bool logFailureReported_ = false;
 };

@@ -466,22 +466,31 @@ private:
 
 // Reads a substream from its BOF: each record that `readKept` (code, bytes from the record on)
 // keeps, returning its size (0 when it does not fit) or none to have it skipped, up to the EOF,
-// which is read into `eof`, or the end of the data. Returns the bytes consumed, 0 for a record
-// that does not fit.
+// which is read into `eof`. A substream embedded in it (a chart on a sheet, BOF to EOF) is
+// skipped whole. Returns the bytes consumed, 0 for a record that does not fit or a substream that
+// the data ends before its EOF: a damaged EOF would otherwise join the next substream to this.
 template <typename ReadKept>
 std::size_t ReadSubstream(BiffBytes stream, CBiffEof& eof, ReadKept readKept) {
     std::size_t position = 0;
+    int embedded = 0;
     while (true) {
         const int code = PeekRecordCode(stream, position);
         if (code < 0) {
-            return position;
+            return 0;
         }
         const BiffBytes here = stream.subspan(position);
-        if (code == biff::kEof) {
+        if (code == biff::kEof && embedded == 0) {
             const std::size_t size = eof.Read(here);
             return size == 0 ? 0 : position + size;
         }
-        const std::optional<std::size_t> kept = readKept(code, here);
+        std::optional<std::size_t> kept;
+        if (code == biff::kBof && position > 0) {
+            ++embedded;
+        } else if (code == biff::kEof) {
+            --embedded;
+        } else if (embedded == 0) {
+            kept = readKept(code, here);
+        }
         const std::size_t size = kept ? *kept : SkipRecord(stream, position);
         if (size == 0) {
             return 0;

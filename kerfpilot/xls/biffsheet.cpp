@@ -161,6 +161,13 @@ std::size_t CBiffCellTable::Read(BiffBytes stream) {
     return position;
 }
 
+std::size_t CBiffCellTable::ReadLooseCell(BiffBytes stream) {
+    if (blocks.empty()) {
+        blocks.emplace_back();
+    }
+    return ReadAppended(blocks.back().cells, stream);
+}
+
 std::size_t CBiffCellTable::Write(char* out) {
     return WriteRecords(blocks, out);
 }
@@ -174,6 +181,9 @@ std::uint32_t CBiffCellTable::RecordSize() {
 std::size_t CBiffSheet::Read(BiffBytes stream) {
     return ReadSubstream(stream, eof,
                          [this](int code, BiffBytes here) -> std::optional<std::size_t> {
+                             if (CBiffCellRecord::IsCellCode(code)) {
+                                 return cellTable.ReadLooseCell(here);
+                             }
                              switch (code) {
                                  case biff::kBof:
                                      return bof.Read(here);

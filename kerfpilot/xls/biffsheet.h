@@ -63,6 +63,9 @@ class CBiffCellTable {
 public:
     // Appends the blocks that start at a ROW, one after another.
     std::size_t Read(BiffBytes stream);
+    // A cell record outside any row block (several writers emit no ROW records) joins the last
+    // block, so that it is read like the cells inside one.
+    std::size_t ReadLooseCell(BiffBytes stream);
     std::size_t Write(char* out);
     std::uint32_t RecordSize();
 

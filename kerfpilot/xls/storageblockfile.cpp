@@ -35,16 +35,20 @@ bool CStorageBlockFile::Open(std::u16string_view name, int openMode) {
 }
 
 bool CStorageBlockFile::Close() {
+    bool closed = true;
     if (stream.is_open()) {
         stream.close();
+        closed = !stream.fail();
     }
+    closed = closed && !writeFailed;
+    writeFailed = false;
     stream.clear();
     fileName.clear();
     mode = 0;
     fileSize = 0;
     blockCount = 0;
     blockSize = kDefaultBlockSize;
-    return !stream.is_open();
+    return closed && !stream.is_open();
 }
 
 bool CStorageBlockFile::ReadBlock(std::uint32_t index, char* block) {
@@ -61,14 +65,15 @@ bool CStorageBlockFile::ReadBlock(std::uint32_t index, char* block) {
 }
 
 bool CStorageBlockFile::WriteBlock(std::uint32_t index, const char* block) {
-    if (!CanWrite()) {
+    if (!CanWrite() || writeFailed) {
         return false;
     }
     stream.seekp(static_cast<std::streamoff>(index) * blockSize);
     stream.write(block, blockSize);
+    stream.flush();
     if (!stream) {
         stream.clear();
-        return false;
+        return Failed();
     }
     if (index >= blockCount) {
         blockCount = index + 1;
@@ -149,19 +154,31 @@ bool CStorageBlockFile::OpenStream() {
     return stream.is_open();
 }
 
+// Closing is the last check that every byte reached the file.
 bool CStorageBlockFile::Reopen() {
-    stream.close();
+    bool closed = true;
+    if (stream.is_open()) {
+        stream.close();
+        closed = !stream.fail();
+    }
     stream.clear();
-    if (!OpenStream()) {
-        Close();
-        return false;
+    if (!closed || !OpenStream()) {
+        return Failed();
     }
     return true;
+}
+
+bool CStorageBlockFile::Failed() {
+    writeFailed = true;
+    return false;
 }
 
 // Reads the whole file without the listed blocks and writes it back. The last block may be short
 // when the file size is not a multiple of the block size, so every copy is bounded by the size.
 bool CStorageBlockFile::RewriteWithout(const std::vector<std::uint32_t>& indices) {
+    if (writeFailed) {
+        return false;
+    }
     std::vector<std::uint32_t> erased(indices);
     std::sort(erased.begin(), erased.end());
     std::vector<char> kept;
@@ -178,7 +195,7 @@ bool CStorageBlockFile::RewriteWithout(const std::vector<std::uint32_t>& indices
         stream.read(block.data(), length);
         if (!stream) {
             stream.clear();
-            return false;
+            return Failed();
         }
         kept.insert(kept.end(), block.begin(), block.begin() + length);
     }
@@ -187,9 +204,10 @@ bool CStorageBlockFile::RewriteWithout(const std::vector<std::uint32_t>& indices
     {
         std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
         out.write(kept.data(), static_cast<std::streamsize>(kept.size()));
-        if (!out) {
+        out.close();
+        if (out.fail()) {
             Reopen();
-            return false;
+            return Failed();
         }
     }
     fileSize = static_cast<std::uint32_t>(kept.size());

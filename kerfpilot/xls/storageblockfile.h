@@ -1,6 +1,8 @@
 #pragma once
 // A disk file seen as an array of fixed-size blocks: block 0 is the compound-file header, block
-// n + 1 is sector n. Every write reaches the file before the call returns.
+// n + 1 is sector n. Every write reaches the file before the call returns, and is checked: once a
+// write has failed the file's content is unknown, so every later write and the Close that ends
+// the work fail too.
 
 #include <cstdint>
 #include <fstream>
@@ -16,6 +18,7 @@ public:
 
     bool Create(std::u16string_view name);
     bool Open(std::u16string_view name, int mode);
+    // False when no file is open afterwards or a write failed since the file was opened.
     bool Close();
     bool IsOpen() const { return stream.is_open(); }
     bool CanWrite() const { return IsOpen() && (mode & kModeWrite) != 0; }
@@ -32,10 +35,12 @@ public:
     std::uint32_t BlockSize() const { return blockSize; }
     std::uint32_t BlockCount() const { return blockCount; }
     std::uint32_t FileSize() const { return fileSize; }
+    bool WriteFailed() const { return writeFailed; }
 
 private:
     bool OpenStream();
     bool Reopen();
+    bool Failed();
     bool RewriteWithout(const std::vector<std::uint32_t>& indices);
     void UpdateBlockCount();
 
@@ -45,4 +50,5 @@ private:
     std::uint32_t blockSize = kDefaultBlockSize;
     std::uint32_t blockCount = 0;
     std::uint32_t fileSize = 0;
+    bool writeFailed = false;
 };

@@ -54,9 +54,11 @@ std::size_t CountNodes(const CStorageTree& node) {
 bool CStorageFile::CheckStreams() {
     const CStorageEntry& rootEntry = *entries[0];
     std::vector<std::int32_t> chain;
-    auto inFile = [this](const std::vector<std::int32_t>& sectors) {
+    // A short last sector cannot be read: a chain into it does not hold its stream.
+    const auto wholeSectors = static_cast<std::int32_t>(blockFile.FileSize() / kSectorSize) - 1;
+    auto inFile = [wholeSectors](const std::vector<std::int32_t>& sectors) {
         return std::all_of(sectors.begin(), sectors.end(),
-                           [this](std::int32_t s) { return s < SectorCount(); });
+                           [wholeSectors](std::int32_t s) { return s < wholeSectors; });
     };
     if (rootEntry.size < 0 || !GetChain(rootEntry.startSector, chain, true) || !inFile(chain) ||
         chain.size() < SectorsFor(rootEntry.size, kSectorSize)) {
@@ -176,13 +178,15 @@ bool CStorageFile::CompactInto(std::u16string_view name) {
     const std::filesystem::path rewritten = files::TemporaryPathBeside(original);
     CStorageFile source;
     CStorageFile target;
-    if (!source.OpenChecked(name, CStorageBlockFile::kModeRead) ||
-        !target.Create(std::string_view(rewritten.string()))) {
+    if (!source.OpenChecked(name, CStorageBlockFile::kModeRead)) {
         return false;
     }
-    target.header.clsid = source.header.clsid;
     std::u16string path;
-    bool copied = source.WriteEntryTree(target, source.root.get(), path);
+    bool copied = target.Create(std::string_view(rewritten.string()));
+    if (copied) {
+        target.header.clsid = source.header.clsid;
+        copied = source.WriteEntryTree(target, source.root.get(), path);
+    }
     if (copied) {
         CStorageEntry& targetRoot = *target.entries[0];
         const CStorageEntry& sourceRoot = *source.entries[0];
@@ -193,16 +197,13 @@ bool CStorageFile::CompactInto(std::u16string_view name) {
         target.WriteAll();
     }
     source.Close();
-    target.Close();
-    std::error_code error;
-    if (copied) {
-        std::filesystem::rename(rewritten, original, error);
-    }
-    if (!copied || error) {
+    // Only a complete copy, every byte of it on disk, takes the original's place.
+    copied = target.Close() && copied && files::RenameOver(rewritten, original);
+    if (!copied) {
+        std::error_code error;
         std::filesystem::remove(rewritten, error);
-        return false;
     }
-    return true;
+    return copied;
 }
 
 bool CStorageFile::WriteEntryTree(CStorageFile& target, CStorageTree* node, std::u16string& path) {

@@ -14,10 +14,18 @@ bool IsUsed(const CStorageEntry& entry) {
     return entry.name[0] != u'\0' && entry.type != CStorageEntry::kTypeUnused;
 }
 
+// A backslash, which the format forbids in names, would split the entry's path.
+bool HasValidName(const CStorageEntry& entry) {
+    const std::u16string_view name = entry.Name();
+    return name.size() <= kMaxNameLength && name.find(u'\\') == name.npos;
+}
+
 // Checks that the ids reachable from the root name used, terminated entries below the table's end,
-// that no entry is reached twice (no cycles) and that nesting stays within bounds.
-bool TreeLinksValid(const std::vector<std::unique_ptr<CStorageEntry>>& slots) {
-    std::vector<bool> seen(slots.size(), false);
+// that no entry is reached twice (no cycles) and that nesting stays within bounds; marks the
+// entries reached in seen.
+bool TreeLinksValid(const std::vector<std::unique_ptr<CStorageEntry>>& slots,
+                    std::vector<bool>& seen) {
+    seen.assign(slots.size(), false);
     struct Visit {
         std::int32_t id;
         std::size_t depth;
@@ -34,7 +42,7 @@ bool TreeLinksValid(const std::vector<std::unique_ptr<CStorageEntry>>& slots) {
         if (visit.id < 0 || id >= slots.size() || seen[id] || !IsUsed(*slots[id]) ||
             (slots[id]->type != CStorageEntry::kTypeStorage &&
              slots[id]->type != CStorageEntry::kTypeStream) ||
-            slots[id]->Name().size() > kMaxNameLength || visit.depth > kMaxStorageDepth) {
+            !HasValidName(*slots[id]) || visit.depth > kMaxStorageDepth) {
             return false;
         }
         seen[id] = true;
@@ -55,8 +63,8 @@ std::int32_t Remap(std::int32_t id, const std::vector<std::int32_t>& newIds) {
 
 }  // namespace
 
-// Unused slots that other writers leave between entries are dropped and the ids past them
-// renumbered, so that the directory is dense as the library keeps it.
+// Unused slots and left-over entries that other writers leave between entries are dropped and the
+// ids past them renumbered, so that the directory is dense as the library keeps it.
 bool CStorageFile::ReadDirectory() {
     entries.clear();
     root.reset();
@@ -69,12 +77,22 @@ bool CStorageFile::ReadDirectory() {
         slots.push_back(std::make_unique<CStorageEntry>());
         slots.back()->Read(directory.data() + offset);
     }
-    if (slots[0]->type != CStorageEntry::kTypeRoot || !TreeLinksValid(slots)) {
+    std::vector<bool> reached;
+    if (slots[0]->type != CStorageEntry::kTypeRoot || !IsUsed(*slots[0]) ||
+        !TreeLinksValid(slots, reached)) {
         return false;
+    }
+    // An entry the tree does not reach would be dropped by the next save: a storage, or a stream
+    // whose sectors are in use, means a link was cut, and the file is refused whole. Only the
+    // left-overs of removed streams may lie outside the tree.
+    for (std::size_t i = 1; i < slots.size(); ++i) {
+        if (!reached[i] && IsUsed(*slots[i]) && HoldsData(*slots[i])) {
+            return false;
+        }
     }
     std::vector<std::int32_t> newIds(slots.size(), kNoId);
     for (std::size_t i = 0; i < slots.size(); ++i) {
-        if (IsUsed(*slots[i])) {
+        if (reached[i]) {
             newIds[i] = static_cast<std::int32_t>(entries.size());
             entries.push_back(std::move(slots[i]));
         }
@@ -89,6 +107,16 @@ bool CStorageFile::ReadDirectory() {
         AddToTree(root.get(), static_cast<std::uint32_t>(entries[0]->child));
     }
     return true;
+}
+
+bool CStorageFile::HoldsData(const CStorageEntry& entry) const {
+    if (entry.type != CStorageEntry::kTypeStream) {
+        return true;
+    }
+    const std::vector<std::int32_t>& table = entry.IsSmallStream() ? miniFat : fat;
+    const std::int32_t start = entry.startSector;
+    return entry.size > 0 && start >= 0 && static_cast<std::size_t>(start) < table.size() &&
+           table[static_cast<std::size_t>(start)] != kFreeSector;
 }
 
 std::vector<char> CStorageFile::EncodeDirectory() const {

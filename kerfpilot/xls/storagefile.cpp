@@ -70,7 +70,7 @@ bool CStorageFile::Create(std::u16string_view name) {
     root = std::make_unique<CStorageTree>(nullptr, entries[0].get(), 0);
     current = root.get();
     WriteAll();
-    return true;
+    return !blockFile.WriteFailed();
 }
 
 bool CStorageFile::Create(std::string_view name) {
@@ -125,7 +125,11 @@ bool CStorageFile::IsOpen() const {
 }
 
 bool CStorageFile::Writable() const {
-    return IsOpen() && blockFile.CanWrite();
+    return IsOpen() && blockFile.CanWrite() && !blockFile.WriteFailed();
+}
+
+int CStorageFile::WriteResult(int result) const {
+    return blockFile.WriteFailed() ? kWriteFailed : result;
 }
 
 // The directory goes first: writing it can change the tables and the header.
@@ -246,7 +250,7 @@ int CStorageFile::MakeTypedEntry(std::u16string_view path, std::uint8_t type) {
     entry->type = type;
     const int result = MakeEntry(path, std::move(entry));
     WriteAll();
-    return result;
+    return WriteResult(result);
 }
 
 int CStorageFile::MakeStream(std::string_view path) {
@@ -307,7 +311,7 @@ int CStorageFile::RemoveStorage(std::u16string_view path) {
     GiveBackContent(*node->entry);  // a stream removed this way would otherwise leak its sectors
     RemoveEntry(node);
     WriteAll();
-    return kSuccess;
+    return WriteResult(kSuccess);
 }
 
 int CStorageFile::RemoveStorage(std::string_view path) {
@@ -346,7 +350,7 @@ int CStorageFile::RemoveTree(std::u16string_view path) {
     } else {
         RemoveStorage(path);
     }
-    return kSuccess;
+    return WriteResult(kSuccess);
 }
 
 int CStorageFile::RemoveTree(std::string_view path) {
@@ -373,7 +377,7 @@ int CStorageFile::RemoveStream(std::u16string_view path) {
     }
     RemoveEntry(FindPath(path));
     WriteAll();
-    return kSuccess;
+    return WriteResult(kSuccess);
 }
 
 int CStorageFile::RemoveStream(std::string_view path) {
@@ -451,7 +455,8 @@ int CStorageFile::WriteStream(std::u16string_view path, const char* data, std::i
         return kNotWritable;
     }
     CStorageTree* node = FindPath(path);
-    if (node == nullptr) {
+    // Only a stream holds data: a storage given data would lose its children's place.
+    if (node == nullptr || node->entry->type != CStorageEntry::kTypeStream) {
         return kNoSuchEntry;
     }
     CStorageEntry& entry = *node->entry;
@@ -464,7 +469,7 @@ int CStorageFile::WriteStream(std::u16string_view path, const char* data, std::i
     entry.startSector = WriteChain(data, newSize, entry.startSector, !staysSmall);
     entry.size = static_cast<std::int32_t>(newSize);
     WriteAll();
-    return kSuccess;
+    return WriteResult(kSuccess);
 }
 
 int CStorageFile::WriteStream(std::string_view path, const char* data, std::int32_t size) {

@@ -28,6 +28,7 @@ public:
     static constexpr int kNotWritable = -7;  // closed, or opened without the write bit
     static constexpr int kDamaged = -8;      // a chain of the file does not hold the stream
     static constexpr int kBufferTooSmall = -9;
+    static constexpr int kWriteFailed = -10;  // the disk took not all of it; the file is suspect
 
     using NameBuffer = std::array<char16_t, kNameUnits>;
 
@@ -42,6 +43,7 @@ public:
     // rewritten into this library's compact form.
     bool Open(std::u16string_view name, int mode);
     bool Open(std::string_view name, int mode);
+    // False also when a write failed since the file was opened or created.
     bool Close();
     bool IsOpen() const;
 
@@ -105,6 +107,9 @@ protected:
 
     // Directory and storage tree.
     bool ReadDirectory();
+    // Whether an entry outside the tree still holds something: a storage, or a stream whose
+    // first sector is in use.
+    bool HoldsData(const CStorageEntry& entry) const;
     void WriteDirectory();
     std::vector<char> EncodeDirectory() const;
     void InsertEntry(CStorageTree* node, std::unique_ptr<CStorageEntry> property);
@@ -164,6 +169,7 @@ private:
     bool OpenChecked(std::u16string_view name, int mode);
     bool CheckStreams();
     bool CompactInto(std::u16string_view name);
+    // A failed write is kept by the block file: the operation that wrote reports it.
     void WriteSector(std::int32_t sector, const char* data);
     bool ReadSector(std::int32_t sector, char* data);
     std::int32_t SectorCount() const;
@@ -180,6 +186,7 @@ private:
     bool ReadFatSectorList();
     bool WriteEntryTree(CStorageFile& target, CStorageTree* node, std::u16string& path);
     bool Writable() const;
+    int WriteResult(int result) const;
     void GiveBackContent(CStorageEntry& entry);
     int ReadStreamData(std::u16string_view path, std::vector<char>& data);
 };

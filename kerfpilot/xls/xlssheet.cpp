@@ -97,31 +97,34 @@ CXlsCell* CXlsSheet::CellAt(std::uint32_t row, std::uint32_t column) {
     if (row >= kMaxRows || column >= kMaxColumns) {
         return nullptr;
     }
-    if (column >= columnCount) {
-        columnCount = column + 1;
-        for (auto& cells : grid) {
-            cells.resize(columnCount);
-        }
+    columnCount = std::max(columnCount, column + 1);
+    rowCount = std::max(rowCount, row + 1);
+    std::vector<CXlsCell>& cells = grid[row];
+    if (column >= cells.size()) {
+        cells.resize(column + 1);
     }
-    if (row >= rowCount) {
-        rowCount = row + 1;
-        grid.resize(rowCount, std::vector<CXlsCell>(columnCount));
-    }
-    return &grid[row][column];
+    return &cells[column];
 }
 
 bool CXlsSheet::EraseCell(std::uint32_t row, std::uint32_t column) {
     if (row >= rowCount || column >= columnCount) {
         return false;
     }
-    grid[row][column].Clear();
+    const auto cells = grid.find(row);
+    if (cells != grid.end() && column < cells->second.size()) {
+        cells->second[column].Clear();
+    }
     return true;
 }
 
 void CXlsSheet::WriteDelimited(std::ostream& out, char delimiter, char qualifier) const {
-    for (const auto& cells : grid) {
+    static const std::vector<CXlsCell> kEmptyRow;
+    const CXlsCell undefined;
+    for (std::uint32_t row = 0; row < rowCount; ++row) {
+        const auto found = grid.find(row);
+        const std::vector<CXlsCell>& cells = found != grid.end() ? found->second : kEmptyRow;
         for (std::uint32_t column = 0; column < columnCount; ++column) {
-            const CXlsCell& cell = cells[column];
+            const CXlsCell& cell = column < cells.size() ? cells[column] : undefined;
             switch (cell.Type()) {
                 case CXlsCell::kInt:
                     out << std::to_string(cell.GetInt());
@@ -225,11 +228,12 @@ void CXlsSheet::BuildRecords(CBiffSheet& records, CXlsStringTable& strings, bool
     blocks.resize((rowCount + CBiffRowBlock::kRows - 1) / CBiffRowBlock::kRows);
     bool anyCell = false;
     std::uint32_t firstColumn = kMaxColumns;
-    for (std::uint32_t row = 0; row < rowCount; ++row) {
+    for (const auto& [row, rowCells] : grid) {
         CBiffRowBlock& block = blocks[row / CBiffRowBlock::kRows];
         bool rowStarted = false;
-        for (std::uint32_t column = 0; column < columnCount;) {
-            if (grid[row][column].Type() == CXlsCell::kUndefined) {
+        const auto width = static_cast<std::uint32_t>(rowCells.size());
+        for (std::uint32_t column = 0; column < width;) {
+            if (rowCells[column].Type() == CXlsCell::kUndefined) {
                 ++column;
                 continue;
             }
@@ -246,24 +250,17 @@ void CXlsSheet::BuildRecords(CBiffSheet& records, CXlsStringTable& strings, bool
                 rowRecord.lastColumnPlus1 = static_cast<std::uint16_t>(columnCount);
                 block.dbCell.rowOffsets.push_back(0);
             }
-            column = AppendCellRecords(row, column, block.cells, strings);
+            column = AppendCellRecords(row, rowCells, column, block.cells, strings);
         }
     }
     records.dimensions.firstColumn = static_cast<std::uint16_t>(anyCell ? firstColumn : 0);
 }
 
-template <typename Fits>
-std::uint32_t CXlsSheet::RunEnd(std::uint32_t row, std::uint32_t column, Fits fits) const {
-    while (column < columnCount && fits(grid[row][column])) {
-        ++column;
-    }
-    return column;
-}
-
-std::uint32_t CXlsSheet::AppendCellRecords(std::uint32_t row, std::uint32_t column,
+std::uint32_t CXlsSheet::AppendCellRecords(std::uint32_t row, const std::vector<CXlsCell>& rowCells,
+                                           std::uint32_t column,
                                            std::vector<CBiffCellRecord>& cells,
                                            CXlsStringTable& strings) const {
-    const CXlsCell& cell = grid[row][column];
+    const CXlsCell& cell = rowCells[column];
     if (cell.Type() == CXlsCell::kText || cell.Type() == CXlsCell::kWideText) {
         auto label = CellRecord<CBiffLabelSst>(row, column);
         label.sstIndex = strings.Use(cell);
@@ -285,7 +282,10 @@ std::uint32_t CXlsSheet::AppendCellRecords(std::uint32_t row, std::uint32_t colu
         cells.emplace_back(std::move(number));
         return column + 1;
     }
-    const std::uint32_t runEnd = RunEnd(row, column, fitsRk);
+    auto runEnd = column;
+    while (runEnd < rowCells.size() && fitsRk(rowCells[runEnd])) {
+        ++runEnd;
+    }
     if (runEnd - column == 1) {
         auto rk = CellRecord<CBiffRk>(row, column);
         rk.rk = toRk(cell);
@@ -297,7 +297,7 @@ std::uint32_t CXlsSheet::AppendCellRecords(std::uint32_t row, std::uint32_t colu
     mulRk.firstColumn = static_cast<std::uint16_t>(column);
     mulRk.lastColumn = static_cast<std::uint16_t>(runEnd - 1);
     for (std::uint32_t c = column; c < runEnd; ++c) {
-        mulRk.cells.push_back({0, toRk(grid[row][c])});
+        mulRk.cells.push_back({0, toRk(rowCells[c])});
     }
     cells.emplace_back(std::move(mulRk));
     return runEnd;

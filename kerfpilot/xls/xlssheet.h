@@ -1,8 +1,10 @@
 #pragma once
 // A sheet of a workbook as a grid of cells that grows on demand up to the file's limits. Rows and
-// columns count from 0; every row has ColumnCount() cells.
+// columns count from 0. Only rows that hold a cell take memory, each as wide as its last cell:
+// a file with one cell far out costs one row, not the whole grid up to it.
 
 #include <cstdint>
+#include <map>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -43,7 +45,7 @@ public:
 
     std::uint32_t RowCount() const { return rowCount; }
     std::uint32_t ColumnCount() const { return columnCount; }
-    // Grows the grid to hold the cell; null beyond the file's limits. Valid until the grid grows.
+    // Grows the grid to hold the cell; null beyond the file's limits. Valid until its row grows.
     CXlsCell* CellAt(std::uint32_t row, std::uint32_t column);
     bool EraseCell(std::uint32_t row, std::uint32_t column);
 
@@ -69,15 +71,13 @@ private:
     void SetFromRecord(const Record&, const CBiffSst&) {}
     // Appends the records of the cells that start at `column` of the row; returns the column
     // after them.
-    std::uint32_t AppendCellRecords(std::uint32_t row, std::uint32_t column,
-                                    std::vector<CBiffCellRecord>& cells,
+    std::uint32_t AppendCellRecords(std::uint32_t row, const std::vector<CXlsCell>& rowCells,
+                                    std::uint32_t column, std::vector<CBiffCellRecord>& cells,
                                     CXlsStringTable& strings) const;
-    template <typename Fits>
-    std::uint32_t RunEnd(std::uint32_t row, std::uint32_t column, Fits fits) const;
 
     CXlsWorkbook* workbook;
     int sheetIndex;
     std::uint32_t rowCount = 0;
     std::uint32_t columnCount = 0;
-    std::vector<std::vector<CXlsCell>> grid;
+    std::map<std::uint32_t, std::vector<CXlsCell>> grid;
 };

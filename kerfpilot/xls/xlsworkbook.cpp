@@ -12,6 +12,8 @@ constexpr std::string_view kWorkbookStream = "\\Workbook";
 constexpr int kNewFonts = 4;
 constexpr int kNewXfs = 21;
 constexpr int kNewStyles = 6;
+constexpr int kOpenRead = CStorageBlockFile::kModeRead;
+constexpr int kOpenReadWrite = CStorageBlockFile::kModeRead | CStorageBlockFile::kModeWrite;
 
 }  // namespace
 
@@ -51,7 +53,8 @@ bool CXlsWorkbook::Open(std::u16string_view fileName) {
 bool CXlsWorkbook::Open(std::string_view fileName) {
     Close();
     ClearContent();
-    if (!CStorageFile::Open(fileName, 3)) {
+    // Read only: opening never changes the file, whether it is kept or refused.
+    if (!CStorageFile::Open(fileName, kOpenRead)) {
         return false;
     }
     std::vector<char> stream;
@@ -71,10 +74,13 @@ bool CXlsWorkbook::Open(std::string_view fileName) {
 }
 
 // Substreams follow one another, each opened by a BOF; parsing ends at the first one that is
-// neither the globals nor a worksheet (a chart, a macro sheet ...).
+// neither the globals nor a worksheet (a chart, a macro sheet ...). A workbook whose structure
+// does not check is refused whole, never opened in part: a substream without its EOF, or a
+// BOUNDSHEET whose offset does not hold its sheet's BOF.
 bool CXlsWorkbook::ParseStream(const std::vector<char>& stream) {
     const BiffBytes bytes(stream);
     std::size_t position = 0;
+    std::vector<std::size_t> sheetStarts;
     while (PeekRecordCode(bytes, position) == biff::kBof) {
         CBiffBof bof;
         std::size_t size = bof.Read(bytes.subspan(position));
@@ -84,6 +90,7 @@ bool CXlsWorkbook::ParseStream(const std::vector<char>& stream) {
         if (bof.substreamType == biff::kSubstreamGlobals) {
             size = globals.Read(bytes.subspan(position));
         } else if (bof.substreamType == biff::kSubstreamWorksheet) {
+            sheetStarts.push_back(position);
             size = biffSheets.emplace_back().Read(bytes.subspan(position));
         } else {
             break;
@@ -92,6 +99,13 @@ bool CXlsWorkbook::ParseStream(const std::vector<char>& stream) {
             return false;
         }
         position += size;
+    }
+    for (std::size_t i = 0; i < globals.boundSheets.size(); ++i) {
+        const std::uint32_t start = globals.boundSheets[i].bofPosition;
+        if (PeekRecordCode(bytes, start) != biff::kBof ||
+            (i < sheetStarts.size() && start != sheetStarts[i])) {
+            return false;
+        }
     }
     KeepBoundSheetsInStep();
     return true;
@@ -155,7 +169,8 @@ bool CXlsWorkbook::SaveAs(std::string_view fileName) {
 }
 
 // The new stream goes into a compound file beside the target: a copy of it for a save, a new one
-// for a save under another name. Only a complete file takes the target's place.
+// for a save under another name. Only a complete file, every write of it checked up to its
+// close, takes the target's place, with the target's permission bits.
 bool CXlsWorkbook::WriteBeside(const std::filesystem::path& target, bool copyExisting) {
     const std::vector<char> stream = BuildStream();
     const std::filesystem::path beside = files::TemporaryPathBeside(target);
@@ -163,26 +178,31 @@ bool CXlsWorkbook::WriteBeside(const std::filesystem::path& target, bool copyExi
     CStorageFile file;
     bool written = false;
     if (copyExisting) {
-        written = std::filesystem::copy_file(
-                      target, beside, std::filesystem::copy_options::overwrite_existing, error) &&
-                  file.Open(beside.string(), 3);
+        written = std::filesystem::copy_file(target, beside, error);
+        // The copy is ours to write whatever the target's mode; the rename gives that back.
+        if (written) {
+            std::filesystem::permissions(
+                beside, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                error);
+        }
+        // A file that opened without a workbook stream gets one.
+        written = written && !error && file.Open(beside.string(), kOpenReadWrite);
+        const int made = written ? file.MakeStream(kWorkbookStream) : kSuccess;
+        written = written && (made == kSuccess || made == kNameExists);
     } else {
         written = file.Create(beside.string()) && file.MakeStream(kWorkbookStream) == kSuccess;
     }
     written = written && file.WriteStream(kWorkbookStream, stream,
                                           static_cast<std::int32_t>(stream.size())) == kSuccess;
-    file.Close();
+    written = file.Close() && written;
     Close();
-    if (written) {
-        std::filesystem::rename(beside, target, error);
-        written = !error;
-    }
+    written = written && files::RenameOver(beside, target);
     if (!written) {
         std::filesystem::remove(beside, error);
     }
     if (written || copyExisting) {
         filePath = target;
-        CStorageFile::Open(target.string(), 3);
+        CStorageFile::Open(target.string(), kOpenRead);
     }
     return written;
 }

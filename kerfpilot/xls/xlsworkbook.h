@@ -26,12 +26,13 @@ public:
 
     // A workbook in memory with `sheetCount` empty sheets (at least one) named "Sheet1", ...
     void CreateNew(int sheetCount);
-    // False when the file is no compound file or its workbook stream is damaged; a file without
-    // a workbook stream opens with no sheets.
+    // Reads the file without ever changing it. False when the file is no compound file or its
+    // workbook stream does not check, which refuses it whole; a file without a workbook stream
+    // opens with no sheets.
     bool Open(std::string_view fileName);
     bool Open(std::u16string_view fileName);
-    // Writes a copy beside the file and puts it in the file's place, so that a failed save
-    // leaves the file as it was.
+    // Writes a copy beside the file and puts it in the file's place, with the file's permission
+    // bits, so that a failed save leaves the file byte for byte as it was.
     bool Save();
     bool SaveAs(std::string_view fileName);
     bool SaveAs(std::u16string_view fileName);

@@ -1,15 +1,21 @@
 #include "platform/gl/fontoutlines.h"
 
-#include <FTGL/ftgl.h>
+#include <GL/glu.h>
 #include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
 
+#include <array>
+#include <deque>
 #include <memory>
+#include <vector>
 
 namespace gl {
 namespace {
 
-// FreeType lays glyphs out in this many units per em, enough that its whole-unit advances stay
-// true to the face. A power of two, so that scaling down to the em square and back up again
+// Glyphs are laid out in this many units per em, enough that whole-unit advances stay true to
+// the face. A power of two, so that scaling down to the em square and back up again
 // inside a list is exact and needs no matrix stack.
 constexpr unsigned kUnitsPerEm = 2048;
 constexpr float kEmScale = 1.0f / kUnitsPerEm;
@@ -21,7 +27,7 @@ struct FontSetDeleter {
     void operator()(FcFontSet* fonts) const { FcFontSetDestroy(fonts); }
 };
 
-// A scalable face that FTGL can open: it opens only the first face of a collection file.
+// A scalable face, the first of its file (the one a collection file opens with).
 std::string UsableFile(const FcPattern* font) {
     FcBool outline = FcFalse;
     int index = 0;
@@ -44,12 +50,163 @@ void ClearGlErrors() {
     }
 }
 
-void CompileGlyph(FTFont& font, wchar_t character, GLuint list) {
+// Curves are drawn as this many straight pieces.
+constexpr int kCurveSteps = 4;
+constexpr double kFixedPoint = 64.0;  // FreeType's 26.6 coordinates
+
+using Vertex = std::array<GLdouble, 3>;
+using Contour = std::vector<Vertex>;
+
+// The outline's contours as polygons, curves flattened.
+class ContourCollector {
+public:
+    std::vector<Contour> Collect(FT_Outline& outline) {
+        FT_Outline_Funcs funcs{};
+        funcs.move_to = &MoveTo;
+        funcs.line_to = &LineTo;
+        funcs.conic_to = &ConicTo;
+        funcs.cubic_to = &CubicTo;
+        FT_Outline_Decompose(&outline, &funcs, this);
+        return std::move(contours_);
+    }
+
+private:
+    static ContourCollector& Self(void* user) { return *static_cast<ContourCollector*>(user); }
+    static Vertex Point(const FT_Vector* p) {
+        return {p->x / kFixedPoint, p->y / kFixedPoint, 0.0};
+    }
+    void Add(const Vertex& v) {
+        // A contour's closing point repeats its start; the tessellator closes it itself.
+        if (!contours_.back().empty() && contours_.back().front() == v) {
+            return;
+        }
+        contours_.back().push_back(v);
+    }
+    static int MoveTo(const FT_Vector* to, void* user) {
+        auto& self = Self(user);
+        self.contours_.emplace_back();
+        self.last_ = Point(to);
+        self.contours_.back().push_back(self.last_);
+        return 0;
+    }
+    static int LineTo(const FT_Vector* to, void* user) {
+        auto& self = Self(user);
+        self.last_ = Point(to);
+        self.Add(self.last_);
+        return 0;
+    }
+    static int ConicTo(const FT_Vector* control, const FT_Vector* to, void* user) {
+        auto& self = Self(user);
+        const Vertex a = self.last_, c = Point(control), b = Point(to);
+        for (int i = 1; i <= kCurveSteps; ++i) {
+            const double t = double(i) / kCurveSteps, u = 1 - t;
+            self.Add({u * u * a[0] + 2 * u * t * c[0] + t * t * b[0],
+                      u * u * a[1] + 2 * u * t * c[1] + t * t * b[1], 0.0});
+        }
+        self.last_ = b;
+        return 0;
+    }
+    static int CubicTo(const FT_Vector* control1, const FT_Vector* control2, const FT_Vector* to,
+                       void* user) {
+        auto& self = Self(user);
+        const Vertex a = self.last_, c = Point(control1), d = Point(control2), b = Point(to);
+        for (int i = 1; i <= kCurveSteps; ++i) {
+            const double t = double(i) / kCurveSteps, u = 1 - t;
+            const auto mix = [&](int k) {
+                return u * u * u * a[k] + 3 * u * u * t * c[k] + 3 * u * t * t * d[k] +
+                       t * t * t * b[k];
+            };
+            self.Add({mix(0), mix(1), 0.0});
+        }
+        self.last_ = b;
+        return 0;
+    }
+
+    std::vector<Contour> contours_;
+    Vertex last_{};
+};
+
+// Vertices the tessellator adds where contours cross; they must live until the list is done.
+using CombinedVertices = std::deque<Vertex>;
+
+void GLAPIENTRY CombineVertex(GLdouble coords[3], void* [4], GLfloat[4], void** out, void* data) {
+    auto& combined = *static_cast<CombinedVertices*>(data);
+    combined.push_back({coords[0], coords[1], coords[2]});
+    *out = combined.back().data();
+}
+
+void GLAPIENTRY BeginPrimitive(GLenum type) {
+    glBegin(type);
+}
+void GLAPIENTRY EndPrimitive() {
+    glEnd();
+}
+void GLAPIENTRY EmitVertex(void* vertex) {
+    glVertex3dv(static_cast<const GLdouble*>(vertex));
+}
+// With an edge-flag callback the tessellator gives plain triangles whose edges are flagged
+// when they lie on the outline, so that the glyph drawn in line mode shows its outline only.
+void GLAPIENTRY EmitEdgeFlag(GLboolean flag) {
+    glEdgeFlag(flag);
+}
+
+struct TessellatorDeleter {
+    void operator()(GLUtesselator* tessellator) const { gluDeleteTess(tessellator); }
+};
+
+void TessellateGlyph(std::vector<Contour>& contours, bool evenOdd) {
+    std::unique_ptr<GLUtesselator, TessellatorDeleter> tessellator(gluNewTess());
+    if (!tessellator) {
+        return;
+    }
+    GLUtesselator* tess = tessellator.get();
+    using Callback = _GLUfuncptr;
+    gluTessCallback(tess, GLU_TESS_BEGIN, reinterpret_cast<Callback>(&BeginPrimitive));
+    gluTessCallback(tess, GLU_TESS_END, reinterpret_cast<Callback>(&EndPrimitive));
+    gluTessCallback(tess, GLU_TESS_VERTEX, reinterpret_cast<Callback>(&EmitVertex));
+    gluTessCallback(tess, GLU_TESS_EDGE_FLAG, reinterpret_cast<Callback>(&EmitEdgeFlag));
+    gluTessCallback(tess, GLU_TESS_COMBINE_DATA, reinterpret_cast<Callback>(&CombineVertex));
+    gluTessProperty(tess, GLU_TESS_WINDING_RULE,
+                    evenOdd ? GLU_TESS_WINDING_ODD : GLU_TESS_WINDING_NONZERO);
+    gluTessNormal(tess, 0.0, 0.0, 1.0);
+    CombinedVertices combined;
+    gluTessBeginPolygon(tess, &combined);
+    for (Contour& contour : contours) {
+        if (contour.size() < 3) {
+            continue;
+        }
+        gluTessBeginContour(tess);
+        for (Vertex& vertex : contour) {
+            gluTessVertex(tess, vertex.data(), vertex.data());
+        }
+        gluTessEndContour(tess);
+    }
+    gluTessEndPolygon(tess);
+    glEdgeFlag(GL_TRUE);
+}
+
+struct FaceDeleter {
+    void operator()(FT_Face face) const { FT_Done_Face(face); }
+};
+struct LibraryDeleter {
+    void operator()(FT_Library library) const { FT_Done_FreeType(library); }
+};
+
+void CompileGlyph(FT_Face face, unsigned character, GLuint list) {
+    double advance = 0.0;
+    std::vector<Contour> contours;
+    bool evenOdd = false;
+    if (FT_Load_Char(face, character, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0 &&
+        face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+        contours = ContourCollector().Collect(face->glyph->outline);
+        evenOdd = (face->glyph->outline.flags & FT_OUTLINE_EVEN_ODD_FILL) != 0;
+        advance = face->glyph->advance.x / kFixedPoint;
+    }
     glNewList(list, GL_COMPILE);
     glScalef(kEmScale, kEmScale, kEmScale);
-    font.Render(&character, 1);
+    TessellateGlyph(contours, evenOdd);
     glScalef(kUnitsPerEm, kUnitsPerEm, kUnitsPerEm);
-    glTranslatef(font.Advance(&character, 1) * kEmScale, 0.0f, 0.0f);
+    glTranslatef(static_cast<GLfloat>(advance) * kEmScale, 0.0f, 0.0f);
     glEndList();
 }
 
@@ -92,15 +249,23 @@ bool UseFontOutlines(std::string_view faceName, unsigned first, unsigned count, 
     if (file.empty()) {
         return false;
     }
-    FTPolygonFont font(file.c_str());
-    if (font.Error() != 0 || !font.FaceSize(kUnitsPerEm)) {
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0) {
         return false;
     }
-    // FTGL's own lists would nest inside ours, which GL forbids.
-    font.UseDisplayList(false);
+    std::unique_ptr<FT_LibraryRec_, LibraryDeleter> libraryOwner(library);
+    FT_Face face = nullptr;
+    if (FT_New_Face(library, file.c_str(), 0, &face) != 0) {
+        return false;
+    }
+    std::unique_ptr<FT_FaceRec_, FaceDeleter> faceOwner(face);
+    // One em of kUnitsPerEm pixels, so that the outline's units are those of the em.
+    if (!FT_IS_SCALABLE(face) || FT_Set_Pixel_Sizes(face, kUnitsPerEm, kUnitsPerEm) != 0) {
+        return false;
+    }
     ClearGlErrors();
     for (unsigned i = 0; i < count; ++i) {
-        CompileGlyph(font, static_cast<wchar_t>(first + i), listBase + i);
+        CompileGlyph(face, first + i, listBase + i);
     }
     return glGetError() == GL_NO_ERROR;
 }

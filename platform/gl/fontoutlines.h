@@ -2,7 +2,8 @@
 // Filled glyph outlines compiled into display lists, for texts that scale and rotate with a GL
 // scene. Each list draws one character in an em square of 1.0, baseline at y = 0, and ends by
 // moving the current matrix along x by the glyph's advance, so that calling the lists of a text
-// one after another writes it.
+// one after another writes it. The glyph's triangles carry edge flags: drawn with polygon mode
+// lines, a glyph shows its outline and none of the edges inside it.
 
 #include <GL/gl.h>
 

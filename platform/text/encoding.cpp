@@ -238,4 +238,31 @@ std::string Utf8ToCodePage(std::string_view utf8, int codePage) {
     return out;
 }
 
+std::size_t WholeCharactersLength(std::string_view bytes, int codePage) {
+    std::size_t length = 0;
+    if (ResolveCodePage(codePage) == kCodePageUtf8) {
+        // Back over the continuation bytes to the start of the last sequence.
+        length = bytes.size();
+        while (length > 0 && (static_cast<unsigned char>(bytes[length - 1]) & 0xC0) == 0x80) {
+            --length;
+        }
+        if (length == 0) {
+            return bytes.size();
+        }
+        const auto lead = static_cast<unsigned char>(bytes[length - 1]);
+        const std::size_t sequence = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        return bytes.size() - (length - 1) >= sequence ? bytes.size() : length - 1;
+    }
+    // Double-byte code pages: a lead byte (0x81..0xFE) takes the byte after it.
+    while (length < bytes.size()) {
+        const auto byte = static_cast<unsigned char>(bytes[length]);
+        const std::size_t step = byte >= 0x81 && byte <= 0xFE ? 2 : 1;
+        if (length + step > bytes.size()) {
+            break;
+        }
+        length += step;
+    }
+    return length;
+}
+
 }  // namespace text

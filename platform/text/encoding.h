@@ -23,6 +23,10 @@ std::u16string CodePageToUtf16(std::string_view bytes, int codePage = kCodePageA
 std::string Utf16ToCodePage(std::u16string_view utf16, int codePage = kCodePageAnsi);
 
 std::string CodePageToUtf8(std::string_view bytes, int codePage = kCodePageAnsi);
+
+// The length of the longest start of the bytes that ends on a character boundary of the code
+// page (GBK pairs, UTF-8 sequences), so that a cut never splits a character.
+std::size_t WholeCharactersLength(std::string_view bytes, int codePage = kCodePageAnsi);
 std::string Utf8ToCodePage(std::string_view utf8, int codePage = kCodePageAnsi);
 
 }  // namespace text

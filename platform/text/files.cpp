@@ -62,11 +62,21 @@ bool ReplaceFile(const std::filesystem::path& path, std::string_view bytes) {
         return false;
     const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
-    if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (!written || !closed || !RenameOver(temporary, path)) {
         ::unlink(temporary.c_str());
         return false;
     }
     return true;
+}
+
+bool RenameOver(const std::filesystem::path& written, const std::filesystem::path& path) {
+    // A new file carries the default mode; the replaced one keeps its own (a read-only file
+    // stays read-only).
+    struct stat replaced {};
+    if (::stat(path.c_str(), &replaced) == 0 &&
+        ::chmod(written.c_str(), replaced.st_mode & 07777) != 0)
+        return false;
+    return std::rename(written.c_str(), path.c_str()) == 0;
 }
 
 bool CopyFileReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {

@@ -17,6 +17,9 @@ bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes);
 // Writes the bytes to a new file beside path, then renames it over path; on failure the file
 // at path is as it was.
 bool ReplaceFile(const std::filesystem::path& path, std::string_view bytes);
+// Renames a complete file written beside path over it, giving it the permission bits of the file
+// it replaces; false when either step fails (the written file is then left for the caller).
+bool RenameOver(const std::filesystem::path& written, const std::filesystem::path& path);
 // A name for a new file beside path that no user file carries (hidden, unique to this process
 // and call), for a save that renames its work over the original.
 std::filesystem::path TemporaryPathBeside(const std::filesystem::path& path);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "labelsmith/sampledatafile.h"
 #include "tests/labelsmith/itemfixture.h"
 #include "tests/support/tempappfolder.h"
@@ -172,6 +174,36 @@ TEST(SampleDataFile, OneLineOrNoFileLeavesTheListsEmpty) {
     fields.SetLines("a", "1");
     EXPECT_EQ(ReadSampleDataFile(folder.Path() / "none.csv", fields), SampleDataResult::CannotOpen);
     EXPECT_TRUE(fields.Values.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SampleDataFile, ALineTheFormatCannotHoldIsRefused) {
+    TempAppFolder folder;
+    FieldList fields;
+    fields.SetLines("a", "1");
+    const auto file = folder.WriteFile("long.csv", "a\n" + std::string(2048, '1') + "\n");
+    EXPECT_EQ(ReadSampleDataFile(file, fields), SampleDataResult::LineTooLong);
+    EXPECT_TRUE(fields.Names.empty() && fields.Values.empty());
+    const auto fits = folder.WriteFile("fits.csv", "a\n" + std::string(2047, '1') + "\n");
+    EXPECT_EQ(ReadSampleDataFile(fits, fields), SampleDataResult::Loaded);
+}
+
+TEST(LabelFormatFile, OnlyAWholeFileOfAValidSizeIsWhole) {
+    CPrintTemplate layout = EveryKind();
+    const std::string bytes = label_format::Encode(layout, FieldList{});
+    EXPECT_TRUE(label_format::IsWhole(label_format::Decode(bytes)));
+    EXPECT_FALSE(label_format::IsWhole(label_format::Decode(bytes.substr(0, bytes.size() - 1))));
+    EXPECT_FALSE(label_format::IsWhole(label_format::Decode(bytes.substr(0, 8000))));
+    for (const float size : {0.0f, -1.0f, 1000.5f, std::numeric_limits<float>::quiet_NaN()}) {
+        layout.SetSize(size, 40.0f);
+        EXPECT_FALSE(label_format::IsWhole(label_format::Decode(label_format::Encode(layout, {}))))
+            << size;
+    }
+    layout.SetSize(1000.0f, 0.5f);
+    EXPECT_TRUE(label_format::IsWhole(label_format::Decode(label_format::Encode(layout, {}))));
 }
 
 }  // namespace

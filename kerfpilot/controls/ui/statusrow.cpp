@@ -10,6 +10,7 @@
 #include "kerfpilot/controls/ui/dynamicled.h"
 #include "kerfpilot/controls/ui/pushbutton.h"
 #include "kerfpilot/controls/ui/resourcebitmap.h"
+#include "kerfpilot/plc/machinecontrols.h"
 #include "kerfpilot/plc/plcaddressmap.h"
 #include "kerfpilot/plc/plcnotify.h"
 #include "kerfpilot/shell/kerfpilotdoc.h"
@@ -107,6 +108,9 @@ void CStatusRow::Initialise(const StatusRowTexts& texts) {
     }
     workStateLine_->SetFontHeight(kStatusFontHeight);
     faultLine_->SetFontHeight(kStatusFontHeight);
+    if (!document_.FaultNotice.empty()) {
+        faultLine_->SetText(document_.FaultNotice);
+    }
     RefreshWordValues();
     AttachToolTips();
 }
@@ -196,8 +200,11 @@ void CStatusRow::OnFaultRecovery(bool pressed) {
     if (!LinkConnected()) {
         return;
     }
-    document_.Plc.WriteHold(kAnyWriter, plc_address::kFaultRecovery.Byte,
-                            plc_address::kFaultRecovery.Bit, pressed);
+    if (!document_.Plc.WriteHold(kAnyWriter, plc_address::kFaultRecovery.Byte,
+                                 plc_address::kFaultRecovery.Bit, pressed)) {
+        document_.WriteLog(
+            FailedWriteLogText(faultRecovery_->GetLabel().utf8_string(), pressed ? "1" : "0"), 0);
+    }
     document_.WriteLog(pressed ? texts_.RecoveryStarted : texts_.RecoveryStopped, 0);
     win::SendMessage(wxGetTopLevelParent(&screen_), station::kFaultText, 0, 0);
 }

@@ -49,7 +49,8 @@ public:
                int pictureLeft = status_row::kPictureLeft);
 
     // The initial update: LEDs, colours, bitmaps, the own key disabled, the hold mode, the
-    // texts, the PLC words and the tool tips.
+    // texts (a failure the document reported on the fault line), the PLC words and the tool
+    // tips.
     void Initialise(const StatusRowTexts& texts);
 
     // Copies the PLC words under the link's lock, then rewrites the status lines that changed.

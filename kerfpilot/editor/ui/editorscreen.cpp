@@ -14,8 +14,11 @@
 #include "kerfpilot/controls/ui/resourcebitmap.h"
 #include "kerfpilot/controls/ui/treectrlenter.h"
 #include "kerfpilot/editor/names.h"
+#include "kerfpilot/editor/planscan.h"
 #include "kerfpilot/editor/ui/consolebox.h"
 #include "kerfpilot/editor/ui/patterncanvas.h"
+#include "kerfpilot/editor/ui/screenediting.h"
+#include "kerfpilot/editor/ui/plantree.h"
 #include "kerfpilot/pattern/ui/setpatterninfo.h"
 #include "kerfpilot/shell/kerfpilotdoc.h"
 #include "platform/win/controltemplate.h"
@@ -60,11 +63,11 @@ constexpr std::array<ControlTemplate, 27> kHeaderControls{{
     {CEditorScreen::kStatusLineId, ControlKind::Static, 145, 48, 503, 13, "图案"},
 }};
 constexpr ControlTemplate kPendingTitle{1080, ControlKind::Static, 7, 222, 113, 13, "待排板列表"};
-constexpr ControlTemplate kPendingList{CEditorScreen::kPendingListId, ControlKind::Custom, 7, 235,
-                                       113, 144, ""};
+constexpr ControlTemplate kPendingList{
+    CEditorScreen::kPendingListId, ControlKind::Custom, 7, 235, 113, 144, ""};
 constexpr ControlTemplate kCanvas{CPatternCanvas::kId, ControlKind::Custom, 145, 62, 503, 281, ""};
-constexpr ControlTemplate kConsole{CEditorScreen::kConsoleId, ControlKind::Custom, 145, 344, 503,
-                                   36, ""};
+constexpr ControlTemplate kConsole{
+    CEditorScreen::kConsoleId, ControlKind::Custom, 145, 344, 503, 36, ""};
 constexpr int kToolButtonLeft = 651;
 constexpr int kToolButtonTop = 64;
 constexpr int kToolButtonPitch = 23;
@@ -75,19 +78,22 @@ constexpr int kPatternBitmap = 147;
 constexpr int kHistorySize = 20;
 
 // The header fields by control id, in the order of PatternHeader.
-constexpr std::array<int, 9> kHeaderFieldIds{1208, 1209, 1211, 1212, 1213,
-                                             1214, 1215, 1216, 1210};
+constexpr std::array<int, 9> kHeaderFieldIds{1208, 1209, 1211, 1212, 1213, 1214, 1215, 1216, 1210};
 
 // The tool tips in message order: tool buttons, F-buttons, fault recovery, pattern buttons,
 // LEDs, clocks.
 constexpr std::array<const char*, 32> kBuiltInToolTips{
-    "无命令",   "选择当前板",    "选取并合并多块板", "分割当前板", "选取并删除裁切线",
-    "垂直裁边", "水平裁边",      "添加垂直裁切线",   "添加水平裁切线", "图层设置",
-    "命名单块板", "撤销",        "重做",             "操作说明",   "自动排料",
-    "锯切加工", "锯切仿真",      "人工下料",         "输入/输出信号", "机床调试",
-    "日志",     "手动控制",      "机床参数设置",     "清除故障状态", "新建图案",
-    "清除图案内容", "保存图案",  "图案参数设置",     "通信状态",   "锯切状态",
-    "当前时间", "系统连续工作时间"};
+    "无命令",        "选择当前板",       "选取并合并多块板",
+    "分割当前板",    "选取并删除裁切线", "垂直裁边",
+    "水平裁边",      "添加垂直裁切线",   "添加水平裁切线",
+    "图层设置",      "命名单块板",       "撤销",
+    "重做",          "操作说明",         "自动排料",
+    "锯切加工",      "锯切仿真",         "人工下料",
+    "输入/输出信号", "机床调试",         "日志",
+    "手动控制",      "机床参数设置",     "清除故障状态",
+    "新建图案",      "清除图案内容",     "保存图案",
+    "图案参数设置",  "通信状态",         "锯切状态",
+    "当前时间",      "系统连续工作时间"};
 constexpr int kFirstFKeyTip = 13;
 constexpr int kRecoveryTip = 23;
 constexpr int kFirstPatternButtonTip = 24;
@@ -108,11 +114,20 @@ wxString Utf8(std::string_view text) {
 }  // namespace
 
 CEditorScreen::CEditorScreen(wxWindow* parent, CKerfpilotDoc& document,
-                             const EditorScreenVariant& variant, StatusWords& shownWords)
+                             const EditorScreenVariant& variant, StatusWords& shownWords,
+                             int& armedToolIndex)
     : CStatusScreen(parent, document, variant.Id, shownWords, variant.FaultLineLeft,
                     variant.PictureLeft),
-      variant_(variant) {
+      variant_(variant),
+      armedToolIndex_(armedToolIndex) {
     CreateControls();
+    planTree_ = std::make_unique<CPlanTree>(*this, *tree_);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { planTree_->OnClearPattern(); },
+        kFirstPatternButtonId + 1);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { planTree_->OnSavePattern(); },
+        kFirstPatternButtonId + 2);
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnPatternSettings(); }, kPatternSettingsId);
     win::BindMessage(*this, station::kRefreshAll, [this](win::WParam, win::LParam) {
@@ -140,8 +155,8 @@ void CEditorScreen::CreateControls() {
     if (variant_.HasPendingList) {
         win::CreateControls(*this, std::span(&kPendingTitle, 1));
         const wxRect listRect = place(kPendingList);
-        pendingList_ = new CComboListCtrl(this, kPendingListId, listRect.GetPosition(),
-                                          listRect.GetSize());
+        pendingList_ =
+            new CComboListCtrl(this, kPendingListId, listRect.GetPosition(), listRect.GetSize());
     }
     for (int i = 0; i < 4; ++i) {
         const wxRect rect = place({kFirstPatternButtonId + i, ControlKind::Custom, 122,
@@ -170,8 +185,7 @@ void CEditorScreen::CreateCanvas() {
     const auto attributes = CPatternCanvas::ChooseAttributes();
     if (!attributes) {
         // The screen works on without a drawing.
-        new wxPanel(this, CPatternCanvas::kId, rect.GetPosition(), rect.GetSize(),
-                    wxBORDER_SIMPLE);
+        new wxPanel(this, CPatternCanvas::kId, rect.GetPosition(), rect.GetSize(), wxBORDER_SIMPLE);
         wxMessageDialog(this, wxASCII_STR("ChoosePixelFormat failed"),
                         wxTheApp->GetAppDisplayName(), wxOK)
             .ShowModal();
@@ -186,7 +200,7 @@ void CEditorScreen::CreateCanvas() {
             drawing.Fit = {document.PatternLength, document.PatternWidth, document.FitScale,
                            document.RelativeScale};
             drawing.View = &canvas_->View();
-            drawing.Marks = marks_;
+            drawing.Marks = Marks();
             drawing.WithTexts = canvas_->HasFont();
             drawing.WidthTextsAtSheetEdge = variant_.Id == station::ScreenId::F5;
             return ::DrawPattern(drawing);
@@ -203,7 +217,17 @@ void CEditorScreen::OnInitialUpdate() {
     SetUpTree();
     StatusRow().Initialise(RowTexts());
     AttachToolTips();
-    UpdatePatternHeader();
+    editing_ = std::make_unique<CScreenEditing>(*this, variant_.Editing, armedToolIndex_);
+    RefreshPlanTree();
+}
+
+const ToolMarks& CEditorScreen::Marks() const {
+    static const ToolMarks kNoMarks;
+    return editing_ ? editing_->Editor().Marks() : kNoMarks;
+}
+
+PatternEditor* CEditorScreen::Editor() const {
+    return editing_ ? &editing_->Editor() : nullptr;
 }
 
 void CEditorScreen::SetUpButtons() {
@@ -317,7 +341,7 @@ void CEditorScreen::AttachToolTips() {
 }
 
 void CEditorScreen::RefreshPlanTree() {
-    UpdatePatternHeader();
+    planTree_->RefreshPlanTree();
 }
 
 void CEditorScreen::SetFocus() {
@@ -326,7 +350,7 @@ void CEditorScreen::SetFocus() {
 
 void CEditorScreen::ShowHeader() {
     const std::array<const std::string*, 9> values{
-        &header_.PlanName,     &header_.PatternName,  &header_.Thickness,
+        &header_.PlanName,     &header_.PatternName,   &header_.Thickness,
         &header_.SheetLength,  &header_.RemnantLength, &header_.SheetWidth,
         &header_.RemnantWidth, &header_.Kerf,          &header_.Material};
     for (std::size_t i = 0; i < values.size(); ++i) {
@@ -415,7 +439,7 @@ void CEditorScreen::ColourOpenPatternItem() {
     }
     const PatternModel& pattern = document.Pattern;
     tree_->SetItemColor(
-        item, ColourFromRef(PatternItemColour(pattern.PlannedCount, pattern.RemainingCount)));
+        item, ColourFromRef(PatternItemColour({pattern.PlannedCount, pattern.RemainingCount})));
     tree_->Refresh();
     tree_->Update();
 }

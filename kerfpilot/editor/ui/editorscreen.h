@@ -4,18 +4,22 @@
 // the status row, built from one control table that each screen varies.
 
 #include <array>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "kerfpilot/base/languagetable.h"
 #include "kerfpilot/editor/patterndrawing.h"
+#include "kerfpilot/editor/patterneditor.h"
 #include "kerfpilot/editor/patternheader.h"
 #include "kerfpilot/shell/ui/statusscreen.h"
 
 class CComboListCtrl;
 class CConsoleBox;
 class CPatternCanvas;
+class CPlanTree;
 class CPushButton;
+class CScreenEditing;
 class CTreeCtrlEnter;
 
 // How one editor screen differs from the other.
@@ -38,6 +42,7 @@ struct EditorScreenVariant {
     int StatusLineMessage;       // then the line without a pattern
     int NoPatternMessage;        // then its caption
     int SettingsQuestionMessage;  // then its caption
+    EditorVariant Editing;
 };
 
 class CEditorScreen : public CStatusScreen {
@@ -53,8 +58,7 @@ public:
     static constexpr char kBuiltInPrompt[] = "命令: ";
 
     void OnInitialUpdate() override;
-    // The frame's refresh on every switch to the screen; the tree itself is filled by the plan
-    // tree's own code, here only the header follows the open pattern.
+    // The frame's refresh on every switch to the screen.
     void RefreshPlanTree() override;
     // The console keeps the keyboard, so the screen answers its F-keys.
     void SetFocus() override;
@@ -65,11 +69,14 @@ public:
     // The status line for one board; the current one for index < 0. Returns 0.
     int PatternStatusLine(int index);
     void DrawPattern();
+    // The nesting screen starts its nesting job afresh when the pattern is cleared.
+    virtual void ResetNesting() {}
 
     CConsoleBox& Console() const { return *console_; }
     // None when the display offers no usable GL attributes.
     CPatternCanvas* Canvas() const { return canvas_; }
     CTreeCtrlEnter& PlanTree() const { return *tree_; }
+    CPlanTree& Plans() const { return *planTree_; }
     CPushButton& ToolButton(int id) const { return *toolButtons_.at(id - kFirstToolButtonId); }
     CPushButton& PatternButton(int id) const {
         return *patternButtons_.at(id - kFirstPatternButtonId);
@@ -78,12 +85,15 @@ public:
     CComboListCtrl* PendingList() const { return pendingList_; }
     const PatternHeader& Header() const { return header_; }
     std::string StatusLineText() const;
-    const ToolMarks& Marks() const { return marks_; }
+    const ToolMarks& Marks() const;
+    // The console commands and mouse tools; none before OnInitialUpdate.
+    PatternEditor* Editor() const;
     const LanguageTable& Texts() const { return texts_; }
 
 protected:
+    // The latched tool is one per screen class, like the shown status words.
     CEditorScreen(wxWindow* parent, CKerfpilotDoc& document, const EditorScreenVariant& variant,
-                  StatusWords& shownWords);
+                  StatusWords& shownWords, int& armedToolIndex);
     ~CEditorScreen() override;
 
     // The nesting screen follows the header with its nesting job.
@@ -107,10 +117,12 @@ private:
     const EditorScreenVariant variant_;
     LanguageTable texts_;
     PatternHeader header_;
-    ToolMarks marks_;
+    int& armedToolIndex_;
+    std::unique_ptr<CScreenEditing> editing_;
     CConsoleBox* console_ = nullptr;
     CPatternCanvas* canvas_ = nullptr;
     CTreeCtrlEnter* tree_ = nullptr;
+    std::unique_ptr<CPlanTree> planTree_;
     CComboListCtrl* pendingList_ = nullptr;
     std::array<CPushButton*, 13> toolButtons_{};
     std::array<CPushButton*, 4> patternButtons_{};

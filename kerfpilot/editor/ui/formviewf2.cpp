@@ -22,14 +22,17 @@ constexpr EditorScreenVariant kF2{
     .StatusLineMessage = 124,
     .NoPatternMessage = 174,
     .SettingsQuestionMessage = 118,
+    .Editing = {.ManualLayoutNumbers = false, .TrimRefusedMessage = 3},
 };
 
 }  // namespace
 
 StatusWords CFormViewF2::shownWords_;
+int CFormViewF2::armedToolIndex_ = 0;
 
 CFormViewF2::CFormViewF2(wxWindow* parent, CKerfpilotDoc& document)
-    : CEditorScreen(parent, document, kF2, shownWords_), nesting_(document.Defaults()) {}
+    : CEditorScreen(parent, document, kF2, shownWords_, armedToolIndex_),
+      nesting_(document.Defaults()) {}
 
 void CFormViewF2::OnInitialUpdate() {
     CEditorScreen::OnInitialUpdate();

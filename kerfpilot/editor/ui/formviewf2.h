@@ -11,10 +11,12 @@ public:
 
     void OnInitialUpdate() override;
     NestingJob& Nesting() { return nesting_; }
+    void ResetNesting() override { nesting_.Reset(); }
 
 private:
     void OnHeaderFilled() override;
 
     static StatusWords shownWords_;
+    static int armedToolIndex_;
     NestingJob nesting_;
 };

@@ -21,11 +21,13 @@ constexpr EditorScreenVariant kF5{
     .StatusLineMessage = 95,
     .NoPatternMessage = 91,
     .SettingsQuestionMessage = 135,
+    .Editing = {.ManualLayoutNumbers = true, .TrimRefusedMessage = 0},
 };
 
 }  // namespace
 
 StatusWords CFormViewF5::shownWords_;
+int CFormViewF5::armedToolIndex_ = 0;
 
 CFormViewF5::CFormViewF5(wxWindow* parent, CKerfpilotDoc& document)
-    : CEditorScreen(parent, document, kF5, shownWords_) {}
+    : CEditorScreen(parent, document, kF5, shownWords_, armedToolIndex_) {}

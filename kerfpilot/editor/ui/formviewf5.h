@@ -9,4 +9,5 @@ public:
 
 private:
     static StatusWords shownWords_;
+    static int armedToolIndex_;
 };

@@ -76,7 +76,12 @@ void Replay(const DrawText& text, GlOutlineFont* font) {
 std::optional<wxGLAttributes> CPatternCanvas::ChooseAttributes() {
     for (const int depth : {32, 24}) {
         wxGLAttributes attributes;
-        attributes.PlatformDefaults().RGBA().DoubleBuffer().MinRGBA(8, 8, 8, 0).Depth(depth).EndList();
+        attributes.PlatformDefaults()
+            .RGBA()
+            .DoubleBuffer()
+            .MinRGBA(8, 8, 8, 0)
+            .Depth(depth)
+            .EndList();
         if (wxGLCanvas::IsDisplaySupported(attributes)) {
             return attributes;
         }
@@ -96,6 +101,9 @@ CPatternCanvas::CPatternCanvas(wxWindow* parent, const wxGLAttributes& attribute
     Bind(wxEVT_SIZE, &CPatternCanvas::OnSize, this);
     Bind(wxEVT_MOTION, &CPatternCanvas::OnMouseMove, this);
     Bind(wxEVT_MOUSEWHEEL, &CPatternCanvas::OnWheel, this);
+    Bind(wxEVT_LEFT_DOWN, &CPatternCanvas::OnLeftDown, this);
+    Bind(wxEVT_LEFT_UP, &CPatternCanvas::OnLeftUp, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { pressed_ = false; });
 }
 
 CPatternCanvas::~CPatternCanvas() {
@@ -148,6 +156,7 @@ void CPatternCanvas::Render() {
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     const PatternPicture picture = picture_ ? picture_() : PatternPicture{};
+    cacheValid_ = false;
     if (picture.Items.empty()) {
         return;
     }
@@ -159,23 +168,76 @@ void CPatternCanvas::Render() {
     SetStipple(0);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glPopMatrix();
+    KeepPictureWithoutCrosshair();
+    DrawCrosshair(picture.Crosshair, picture.Zoom);
+}
+
+void CPatternCanvas::DrawCrosshair(const std::vector<DrawLine>& lines, double zoom) {
+    glPushMatrix();
+    glScaled(zoom, zoom, zoom);
+    for (const DrawLine& line : lines) {
+        Replay(line, nullptr);
+    }
+    SetStipple(0);
+    glPopMatrix();
+}
+
+void CPatternCanvas::KeepPictureWithoutCrosshair() {
+    const int width = view_.Width();
+    const int height = view_.Height();
+    keptPicture_.resize(static_cast<std::size_t>(width) * height * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, keptPicture_.data());
+    cacheValid_ = true;
+}
+
+void CPatternCanvas::DrawKeptPicture() {
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glRasterPos2f(-1.0f, -1.0f);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glDrawPixels(view_.Width(), view_.Height(), GL_BGRA, GL_UNSIGNED_BYTE, keptPicture_.data());
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+}
+
+bool CPatternCanvas::DrawFrame(bool crosshairOnly) {
+    SetUp();
+    if (!glReady_ || !shown_ || !SetCurrent(*context_)) {
+        return false;
+    }
+    if (crosshairOnly && cacheValid_) {
+        DrawKeptPicture();
+        DrawCrosshair(CrosshairLines(view_), view_.Zoom());
+    } else {
+        Render();
+    }
+    return true;
 }
 
 void CPatternCanvas::Redraw() {
-    SetUp();
-    if (!glReady_ || !shown_ || !SetCurrent(*context_)) {
-        return;
+    if (DrawFrame(false)) {
+        SwapBuffers();
     }
-    Render();
-    SwapBuffers();
 }
 
-wxImage CPatternCanvas::ReadPicture() {
-    SetUp();
-    if (!glReady_ || !shown_ || !SetCurrent(*context_)) {
+void CPatternCanvas::RedrawCrosshair() {
+    if (DrawFrame(true)) {
+        SwapBuffers();
+    }
+}
+
+wxImage CPatternCanvas::ReadPicture(bool crosshairOnly) {
+    if (!DrawFrame(crosshairOnly)) {
         return wxImage();
     }
-    Render();
     glFinish();
     const int width = view_.Width();
     const int height = view_.Height();
@@ -200,17 +262,48 @@ void CPatternCanvas::OnPaint(wxPaintEvent&) {
 void CPatternCanvas::OnSize(wxSizeEvent& event) {
     const wxSize size = event.GetSize();
     view_.SetSize(size.x, size.y);
+    cacheValid_ = false;
     if (glReady_ && shown_ && SetCurrent(*context_)) {
         ApplyProjection();
     }
     event.Skip();
 }
 
+bool CPatternCanvas::Inside(wxPoint at) const {
+    return at.x >= 0 && at.y >= 0 && at.x < view_.Width() && at.y < view_.Height();
+}
+
 void CPatternCanvas::OnMouseMove(wxMouseEvent& event) {
     const wxPoint at = event.GetPosition();
-    if (at.x >= 0 && at.y >= 0 && at.x < view_.Width() && at.y < view_.Height()) {
+    if (Inside(at)) {
         view_.SetMousePixel(at.x, at.y);
-        Redraw();
+        if (mouseTool_) {
+            mouseTool_(MouseAction::Move, at.x, at.y);
+        } else {
+            RedrawCrosshair();
+        }
+    }
+    event.Skip();
+}
+
+void CPatternCanvas::OnLeftDown(wxMouseEvent& event) {
+    const wxPoint at = event.GetPosition();
+    if (!pressed_ && Inside(at)) {
+        CaptureMouse();
+        pressed_ = true;
+        if (mouseTool_) {
+            mouseTool_(MouseAction::Press, at.x, at.y);
+        }
+    }
+    event.Skip();
+}
+
+void CPatternCanvas::OnLeftUp(wxMouseEvent& event) {
+    if (pressed_) {
+        pressed_ = false;
+        if (HasCapture()) {
+            ReleaseMouse();
+        }
     }
     event.Skip();
 }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "kerfpilot/editor/canvasview.h"
 #include "kerfpilot/editor/patterndrawing.h"
@@ -30,6 +31,10 @@ public:
     using PictureSource = std::function<PatternPicture()>;
     // Whether a pattern is open (the wheel zooms only then).
     using PatternCheck = std::function<bool()>;
+    // The screen's mouse tool, told of moves and left presses at a pixel of the canvas; it
+    // redraws the canvas itself.
+    enum class MouseAction { Move, Press };
+    using MouseTool = std::function<void(MouseAction action, double x, double y)>;
 
     CPatternCanvas(wxWindow* parent, const wxGLAttributes& attributes, const wxPoint& pos,
                    const wxSize& size, PictureSource picture, PatternCheck patternOpen);
@@ -40,32 +45,53 @@ public:
     bool CanvasShown() const { return shown_; }
     bool HasFont() const { return font_ != nullptr; }
     CanvasView& View() { return view_; }
+    void SetMouseTool(MouseTool tool) { mouseTool_ = std::move(tool); }
+    // A click leaves the keyboard with the console, where the tools type their commands.
+    bool AcceptsFocus() const override { return false; }
+    // The left button went down over the canvas; the mouse is captured until its release.
+    bool Pressed() const { return pressed_; }
     const CanvasView& View() const { return view_; }
 
     // The screen was shown or hidden.
     void OnScreenShown(bool shown);
     // Draws the picture and shows it; nothing until set up, nor while hidden.
     void Redraw();
-    // Draws the picture and reads it back instead of showing it (an invalid image when it cannot
-    // draw).
-    wxImage ReadPicture();
+    // After a mouse move: the picture kept from the last redraw with the crosshair moved (a whole
+    // redraw when none is kept).
+    void RedrawCrosshair();
+    // Draws as Redraw (or RedrawCrosshair) does and reads it back instead of showing it (an
+    // invalid image when it cannot draw).
+    wxImage ReadPicture(bool crosshairOnly = false);
 
 private:
     // Once the window is realised: the context current, the projection and the font. A context
     // that cannot be made current is reported once.
     void SetUp();
     void ApplyProjection();
+    // Returns whether it drew (into the back buffer).
+    bool DrawFrame(bool crosshairOnly);
     void Render();
+    void DrawCrosshair(const std::vector<DrawLine>& lines, double zoom);
+    // The pattern without the crosshair, kept for the next mouse move.
+    void KeepPictureWithoutCrosshair();
+    void DrawKeptPicture();
     void OnPaint(wxPaintEvent& event);
     void OnSize(wxSizeEvent& event);
     void OnMouseMove(wxMouseEvent& event);
     void OnWheel(wxMouseEvent& event);
+    void OnLeftDown(wxMouseEvent& event);
+    void OnLeftUp(wxMouseEvent& event);
+    bool Inside(wxPoint at) const;
 
     std::unique_ptr<wxGLContext> context_;
     std::unique_ptr<GlOutlineFont> font_;
     PictureSource picture_;
     PatternCheck patternOpen_;
+    MouseTool mouseTool_;
+    bool pressed_ = false;
     CanvasView view_;
+    std::vector<unsigned char> keptPicture_;  // BGRA rows from the bottom
+    bool cacheValid_ = false;
     int glReady_ = 0;
     bool setUpTried_ = false;
     bool shown_ = true;

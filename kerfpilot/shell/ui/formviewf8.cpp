@@ -1,6 +1,5 @@
 #include "kerfpilot/shell/ui/formviewf8.h"
 
-#include <wx/filedlg.h>
 #include <wx/listctrl.h>
 #include <wx/msgdlg.h>
 #include <wx/wupdlock.h>
@@ -12,6 +11,7 @@
 #include "kerfpilot/controls/logrow.h"
 #include "kerfpilot/controls/ui/colorstatic.h"
 #include "kerfpilot/shell/kerfpilotdoc.h"
+#include "kerfpilot/shell/ui/logfiledialog.h"
 #include "platform/win/controltemplate.h"
 
 using win::ControlKind;
@@ -77,6 +77,31 @@ wxListCtrl* MakeList(wxWindow& parent, const ControlTemplate& control) {
                           wxLC_REPORT | wxBORDER_SUNKEN);
 }
 
+// The replay list draws its rows on demand from the rows read once, so that a long log file
+// shows at once and costs little more memory than its size.
+class VirtualReplayList : public wxListCtrl {
+public:
+    VirtualReplayList(wxWindow& parent, const ControlTemplate& control, const LogReplayRows& rows)
+        : wxListCtrl(&parent, control.id, win::ControlRect(control).GetPosition(),
+                     win::ControlRect(control).GetSize(),
+                     wxLC_REPORT | wxLC_VIRTUAL | wxBORDER_SUNKEN),
+          rows_(rows) {
+        rowLook_.SetBackgroundColour(ColourFromRef(kListTextBackground));
+    }
+
+private:
+    wxString OnGetItemText(long item, long column) const override {
+        if (column == 0) {
+            return wxString::Format(wxASCII_STR("%ld"), item);
+        }
+        return Utf8(rows_.Cell(static_cast<std::size_t>(item), static_cast<int>(column)));
+    }
+    wxItemAttr* OnGetItemAttr(long) const override { return &rowLook_; }
+
+    const LogReplayRows& rows_;
+    mutable wxItemAttr rowLook_;
+};
+
 // A row at the end: its number, then the line's time, code and text (none for a blank line).
 void AddLogRow(wxListCtrl& list, std::string_view line) {
     const long row = list.GetItemCount();
@@ -104,7 +129,7 @@ StatusWords CFormViewF8::shownWords_;
 CFormViewF8::CFormViewF8(wxWindow* parent, CKerfpilotDoc& document)
     : CStatusScreen(parent, document, station::ScreenId::F8, shownWords_),
       liveList_(MakeList(*this, kLiveList)),
-      replayList_(MakeList(*this, kReplayList)) {
+      replayList_(new VirtualReplayList(*this, kReplayList, replayRows_)) {
     win::CreateControls(*this, kControls);
     wxWindow* print = win::FindControl(*this, kPrintLogId);
     print->Hide();
@@ -164,17 +189,16 @@ win::LResult CFormViewF8::OnLogLine(std::string_view line) {
 
 void CFormViewF8::OnOpenLogFile() {
     if (replayList_->GetItemCount() > 0) {
-        wxWindowUpdateLocker noRedraw(replayList_);
-        replayList_->DeleteAllItems();
+        replayList_->SetItemCount(0);
+        replayRows_.Clear();
+        replayList_->Refresh();
         return;
     }
-    wxFileDialog choose(this, wxString(), wxString(), wxASCII_STR("*.log"),
-                        wxASCII_STR("LOG Files (*.log)|*.log|All Files (*.*)|*.*"),
-                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    CLogFileDialog choose(this, AppFolder() / "log");
     if (choose.ShowModal() != wxID_OK) {
         return;
     }
-    ReplayLogFile(std::filesystem::u8path(choose.GetPath().ToUTF8().data()));
+    ReplayLogFile(choose.Path());
 }
 
 void CFormViewF8::ReplayLogFile(const std::filesystem::path& path) {
@@ -185,11 +209,14 @@ void CFormViewF8::ReplayLogFile(const std::filesystem::path& path) {
         failed.ShowModal();
         return;
     }
-    wxWindowUpdateLocker noRedraw(replayList_);
+    replayRows_.Clear();
+    replayRows_.Reserve(file.GetCharCount());
     std::string line;
     while (file.ReadString(line)) {
-        AddLogRow(*replayList_, line);
+        replayRows_.Append(line);
     }
+    replayList_->SetItemCount(static_cast<long>(replayRows_.RowCount()));
+    replayList_->Refresh();
 }
 
 void CFormViewF8::OnDeleteAllLogs() {

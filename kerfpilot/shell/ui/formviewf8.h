@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "kerfpilot/base/languagetable.h"
+#include "kerfpilot/controls/logrow.h"
 #include "kerfpilot/controls/statustexts.h"
 #include "kerfpilot/shell/ui/statusscreen.h"
 
@@ -26,8 +27,8 @@ public:
 
     // Button 1078: clears a filled replay list, else replays a chosen log file.
     void OnOpenLogFile();
-    // Fills the replay list from the file, read as 8-bit text in the ANSI code page as the run
-    // writes it; a file that does not open is reported.
+    // Fills the replay list from the file, read once as 8-bit text in the ANSI code page as the
+    // run writes it; a file that does not open is reported.
     void ReplayLogFile(const std::filesystem::path& file);
     // Button 1093: after asking, empties the live list and deletes every log file.
     void OnDeleteAllLogs();
@@ -45,6 +46,7 @@ private:
 
     static StatusWords shownWords_;
     LanguageTable texts_;
+    LogReplayRows replayRows_;
     wxListCtrl* liveList_;
     wxListCtrl* replayList_;
 };

@@ -15,6 +15,8 @@ void OpenHelpFile(wxWindow* parent, const std::filesystem::path& file) {
     if (std::filesystem::is_regular_file(file, error) && wxLaunchDefaultApplication(path)) {
         return;
     }
-    wxMessageBox(wxString::FromUTF8("无法打开帮助文件：\n") + path, wxASCII_STR("Kerfpilot"),
-                 wxOK | wxICON_WARNING, parent);
+    wxMessageDialog box(parent, wxString::FromUTF8("无法打开帮助文件：\n") + path,
+                        wxASCII_STR("Kerfpilot"), wxOK | wxICON_WARNING);
+    box.SetOKLabel(wxString::FromUTF8("确定"));
+    box.ShowModal();
 }

@@ -1,7 +1,13 @@
 #include "kerfpilot/shell/ui/kerfpilotapp.h"
 
+#include <wx/dialog.h>
+#include <wx/intl.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/snglinst.h>
+
+#include <clocale>
+#include <csignal>
 
 #include "kerfpilot/base/appfolder.h"
 #include "kerfpilot/base/defaultsettings.h"
@@ -21,11 +27,16 @@ CKerfpilotApp::CKerfpilotApp(ScreenCreators screens) : screens_(std::move(screen
 CKerfpilotApp::~CKerfpilotApp() = default;
 
 bool CKerfpilotApp::OnInit() {
+    locale_ = UseChineseLocale();
     startupTexts_.Load(AppFolder());
     instanceChecker_ = std::make_unique<wxSingleInstanceChecker>();
-    instanceChecker_->Create(wxASCII_STR(kInstanceName));
-    if (!ConfirmSingleInstance(*instanceChecker_, startupTexts_)) {
+    if (!ConfirmSingleInstance(*instanceChecker_, AppFolder(), startupTexts_)) {
         return false;
+    }
+    // Until now a signal ends the process at once: there is nothing to save yet.
+    openDialogs_.Register();
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SetSignalHandler(signal, &CKerfpilotApp::OnEndOfSession);
     }
     StartupLogText() = startupTexts_.LogText();
     StartPlcServer();
@@ -54,6 +65,26 @@ int CKerfpilotApp::OnExit() {
     return wxApp::OnExit();
 }
 
+// Runs from the main loop, not in the signal's own context.
+void CKerfpilotApp::OnEndOfSession(int) {
+    if (auto* app = dynamic_cast<CKerfpilotApp*>(wxTheApp)) {
+        app->EndSession();
+    }
+}
+
+void CKerfpilotApp::EndSession() {
+    if (!frame_) {
+        return;
+    }
+    // Open dialogs give way first, so that their callers are done before the frame goes.
+    openDialogs_.EndAll();
+    CallAfter([this] {
+        if (frame_) {
+            frame_->Close(true);
+        }
+    });
+}
+
 void CKerfpilotApp::OnAppAbout(wxCommandEvent&) {
     CAboutDlg about(frame_, frame_->MenuTexts());
     about.ShowModal();
@@ -68,8 +99,46 @@ void CKerfpilotApp::OnHelpFinder(wxCommandEvent&) {
     OpenHelpFile(frame_, HelpFinderFile());
 }
 
-bool ConfirmSingleInstance(const wxSingleInstanceChecker& checker, const StartupTexts& texts) {
-    if (!checker.IsAnotherRunning()) {
+void OpenModalDialogs::EndAll() {
+    for (auto dialog = dialogs_.rbegin(); dialog != dialogs_.rend(); ++dialog) {
+        // A message box waits in GTK's own loop and is answered by the operator only.
+        if ((*dialog)->IsModal()) {
+            (*dialog)->EndModal(wxID_CANCEL);
+        }
+    }
+}
+
+int OpenModalDialogs::Enter(wxDialog* dialog) {
+    dialogs_.push_back(dialog);
+    return wxID_NONE;
+}
+
+void OpenModalDialogs::Exit(wxDialog* dialog) {
+    std::erase(dialogs_, dialog);
+}
+
+bool ConfirmSingleInstance(wxSingleInstanceChecker& checker, const std::filesystem::path& folder,
+                           const StartupTexts& texts) {
+    bool anotherRunning = false;
+    bool locked = false;
+    {
+        // wx would report a failure in an English box of its own.
+        wxLogNull quiet;
+        locked = checker.Create(wxASCII_STR(kInstanceName), wxString::FromUTF8(folder.string()));
+        anotherRunning = locked && checker.IsAnotherRunning();
+    }
+    if (!locked) {
+        wxMessageDialog box(nullptr,
+                            wxString::FromUTF8("无法在程序文件夹中建立运行锁：\n") +
+                                wxString::FromUTF8(folder.string()) +
+                                wxString::FromUTF8("\n本操作站照常运行，但无法阻止同一文件夹中"
+                                                   "再启动一个操作站。"),
+                            wxString::FromUTF8("提示信息"), wxOK | wxICON_WARNING);
+        box.SetOKLabel(wxString::FromUTF8("确定"));
+        box.ShowModal();
+        return true;
+    }
+    if (!anotherRunning) {
         return true;
     }
     wxMessageDialog box(nullptr, wxString::FromUTF8(texts.AlreadyRunningText()),
@@ -91,4 +160,16 @@ void ShowStationFrame(CMainFrame& frame) {
     frame.Show();
     frame.Update();
     frame.StartSitePlcLink();
+}
+
+std::unique_ptr<wxLocale> UseChineseLocale() {
+    auto locale = std::make_unique<wxLocale>();
+    {
+        wxLogNull quiet;  // a missing locale or catalog is not the operator's concern
+        if (!locale->Init(wxLANGUAGE_CHINESE_SIMPLIFIED)) {
+            return nullptr;
+        }
+    }
+    std::setlocale(LC_NUMERIC, "C");
+    return locale;
 }

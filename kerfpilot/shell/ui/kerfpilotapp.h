@@ -1,17 +1,37 @@
 #pragma once
-// The station's application: a single instance, the start-up in its fixed order (start-up
-// texts, splash, settings, document, frame and first screen, menu texts, the frame shown), and
-// the application's menu commands.
+// The station's application: a single instance per program folder, the start-up in its fixed
+// order (start-up texts, splash, settings, document, frame and first screen, menu texts, the
+// frame shown), the application's menu commands, and the end of a session (SIGTERM, SIGINT,
+// SIGHUP), which closes the station through its exit without asking.
 
 #include <wx/app.h>
+#include <wx/modalhook.h>
+#include <wx/weakref.h>
 
+#include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "kerfpilot/base/startuptexts.h"
 #include "kerfpilot/shell/kerfpilotdoc.h"
 #include "kerfpilot/shell/ui/mainframe.h"
 
+class wxLocale;
 class wxSingleInstanceChecker;
+
+// The modal dialogs open at the moment, the innermost last.
+class OpenModalDialogs : public wxModalDialogHook {
+public:
+    // Ends those that run a modal loop of their own, innermost first.
+    void EndAll();
+
+protected:
+    int Enter(wxDialog* dialog) override;
+    void Exit(wxDialog* dialog) override;
+
+private:
+    std::vector<wxDialog*> dialogs_;
+};
 
 class CKerfpilotApp : public wxApp {
 public:
@@ -28,22 +48,33 @@ protected:
     virtual void StopPlcServer() {}
 
 private:
+    static void OnEndOfSession(int signal);
+    void EndSession();
     void OnAppAbout(wxCommandEvent& event);
     void OnAppExit(wxCommandEvent& event);
     void OnHelpFinder(wxCommandEvent& event);
 
     ScreenCreators screens_;
     StartupTexts startupTexts_;
+    std::unique_ptr<wxLocale> locale_;
+    OpenModalDialogs openDialogs_;
     std::unique_ptr<wxSingleInstanceChecker> instanceChecker_;
     std::unique_ptr<CKerfpilotDoc> document_;
-    CMainFrame* frame_ = nullptr;
+    wxWeakRef<CMainFrame> frame_;  // gone once the frame has closed
 };
 
-// The lock that keeps the station a single instance.
+// The lock that keeps the station a single instance, a file in the program folder.
 inline constexpr char kInstanceName[] = "QMX";
 
-// True when no other station runs; otherwise shows the already-running box and gives false.
-bool ConfirmSingleInstance(const wxSingleInstanceChecker& checker, const StartupTexts& texts);
+// Takes the lock in the folder. True when no other station runs there; otherwise shows the
+// already-running box and gives false. A lock that cannot be taken for another reason is said in
+// a box, and the station runs without it.
+bool ConfirmSingleInstance(wxSingleInstanceChecker& checker, const std::filesystem::path& folder,
+                           const StartupTexts& texts);
+
+// wx's and GTK's own texts (stock buttons, file dialogs) in Simplified Chinese; numbers stay in
+// the C locale. Null when the system lacks the locale; the dialogs then speak English.
+std::unique_ptr<wxLocale> UseChineseLocale();
 
 // Start-up's frame (hidden), the document's creation and the first screen.
 CMainFrame* CreateStationWindows(CKerfpilotDoc& document, ScreenCreators screens);

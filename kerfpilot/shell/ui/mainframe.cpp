@@ -5,9 +5,12 @@
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 
+#include <cstdio>
+
 #include "kerfpilot/base/appfolder.h"
 #include "kerfpilot/base/plclinksetting.h"
 #include "kerfpilot/controls/ui/dialogerrorwarning.h"
+#include "kerfpilot/plc/machinecontrols.h"
 #include "kerfpilot/plc/plcaddressmap.h"
 #include "kerfpilot/shell/ui/helpfile.h"
 #include "kerfpilot/shell/ui/stationscreen.h"
@@ -146,9 +149,11 @@ CStationScreen* CMainFrame::Screen(ScreenId id) const {
 void CMainFrame::SwitchView(win::LParam param) {
     if (station::LowWord(param) == station::kF12Hold) {
         if (document_ && document_->Plc.Connected) {
-            document_->Plc.WriteHold(kAnyWriter, plc_address::kFaultRecovery.Byte,
-                                     plc_address::kFaultRecovery.Bit,
-                                     station::HighWord(param) != 0);
+            const bool held = station::HighWord(param) != 0;
+            if (!document_->Plc.WriteHold(kAnyWriter, plc_address::kFaultRecovery.Byte,
+                                          plc_address::kFaultRecovery.Bit, held)) {
+                document_->WriteLog(FailedWriteLogText("F12", held ? "1" : "0"), 0);
+            }
         }
         return;
     }
@@ -263,6 +268,25 @@ void CMainFrame::ShowLogLine(const std::string& line) {
     win::SendMessage(Screen(ScreenId::F8), station::kLogLine, 0, station::TextParam(line));
 }
 
+bool CMainFrame::RunLayerDialog(const PatternModel&, const LabelTemplateHolder&,
+                                const std::filesystem::path&, std::vector<LayerRecord>&) {
+    // The layer dialog is not built yet: the operator cannot confirm any layers.
+    return false;
+}
+
+bool CMainFrame::AskYesNo(const std::string& question) {
+    wxMessageDialog box(this, Utf8(question), wxTheApp->GetAppDisplayName(),
+                        wxYES_NO | wxICON_QUESTION);
+    box.SetYesNoLabels(wxString::FromUTF8("是(&Y)"), wxString::FromUTF8("否(&N)"));
+    return box.ShowModal() == wxID_YES;
+}
+
+void CMainFrame::ShowFaultNotice(const std::string& text) {
+    for (const auto& [id, screen] : screens_) {
+        screen->ShowFaultNotice(text);
+    }
+}
+
 void CMainFrame::OnClockTimer(wxTimerEvent&) {
     if (!document_) {
         clock_.Stop();
@@ -280,10 +304,31 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
     }
     if (document_) {
         document_->SaveSystemParameters();
-        document_->SaveLimits();
-        CloseDocument();
+        auto unsaved = document_->SaveLimits();
+        const auto closing = CloseDocument();
+        unsaved.insert(unsaved.end(), closing.begin(), closing.end());
+        if (!unsaved.empty()) {
+            ReportUnsavedFiles(unsaved, event.CanVeto());
+        }
     }
     Destroy();
+}
+
+void CMainFrame::ReportUnsavedFiles(const std::vector<std::filesystem::path>& files,
+                                    bool operatorAsked) {
+    std::string text = "以下文件未能保存，本次运行的修改已丢失：";
+    for (const auto& file : files) {
+        text += "\n" + file.string();
+    }
+    // A session that ends has nobody to answer a box.
+    if (!operatorAsked) {
+        std::fprintf(stderr, "%s\n", text.c_str());
+        return;
+    }
+    wxMessageDialog box(this, Utf8(text), Utf8(menuTexts_.ExitQuestionCaption()),
+                        wxOK | wxICON_WARNING);
+    box.SetOKLabel(wxString::FromUTF8("确定"));
+    box.ShowModal();
 }
 
 bool CMainFrame::ConfirmExit() {
@@ -293,8 +338,9 @@ bool CMainFrame::ConfirmExit() {
     return question.ShowModal() == wxID_YES;
 }
 
-void CMainFrame::CloseDocument() {
-    document_->OnCloseDocument();
+std::vector<std::filesystem::path> CMainFrame::CloseDocument() {
+    auto unsaved = document_->OnCloseDocument();
     document_->SetListener(nullptr);
     document_ = nullptr;
+    return unsaved;
 }

@@ -1,16 +1,19 @@
 #pragma once
 // The station's one frame: 1024 x 768, one screen shown at a time. It creates a screen on its
 // first use and keeps it, relays the PLC and download notices to the shown screen, ticks its clock
-// once a second, shows the fault window, and asks before the station exits.
+// once a second, shows the fault window, and asks before the station exits. Closing it without
+// a veto (the end of a session) exits without the question.
 
 #include <wx/frame.h>
 #include <wx/timer.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kerfpilot/base/stationmessages.h"
 #include "kerfpilot/plc/plcnotify.h"
@@ -78,6 +81,11 @@ private:
     void BindMessages();
     CStationScreen* CreateScreen(station::ScreenId id);
     void ShowLogLine(const std::string& line) override;
+    bool RunLayerDialog(const PatternModel& pattern, const LabelTemplateHolder& labels,
+                        const std::filesystem::path& languageFolder,
+                        std::vector<LayerRecord>& layers) override;
+    bool AskYesNo(const std::string& question) override;
+    void ShowFaultNotice(const std::string& text) override;
     station::LParam SendPlcMessage(station::MessageId message, station::WParam wParam,
                                    station::LParam lParam) override;
     win::LResult RelayToActive(win::MessageId message, win::WParam wParam, win::LParam lParam);
@@ -86,7 +94,8 @@ private:
     void OnClockTimer(wxTimerEvent& event);
     void OnClose(wxCloseEvent& event);
     bool ConfirmExit();
-    void CloseDocument();
+    std::vector<std::filesystem::path> CloseDocument();
+    void ReportUnsavedFiles(const std::vector<std::filesystem::path>& files, bool operatorAsked);
 
     CKerfpilotDoc* document_;
     ScreenCreators creators_;

@@ -8,6 +8,8 @@
 #include <wx/eventfilter.h>
 #include <wx/panel.h>
 
+#include <string>
+
 #include "kerfpilot/base/stationmessages.h"
 #include "platform/win/usermessage.h"
 
@@ -32,6 +34,8 @@ public:
     // Called by the frame on every switch to the simulation screen (F4), in this order.
     virtual void SyncFirstInFirstCut() {}
     virtual void LoadPatternForSimulation() {}
+    // A failure the operator must see, for the screen's fault line.
+    virtual void ShowFaultNotice(const std::string&) {}
 
 protected:
     // The clock, once a second.

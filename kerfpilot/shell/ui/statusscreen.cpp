@@ -1,5 +1,7 @@
 #include "kerfpilot/shell/ui/statusscreen.h"
 
+#include "kerfpilot/controls/ui/colorstatic.h"
+
 using station::ScreenId;
 
 StatusWords CStatusScreen::shownWords_;
@@ -14,4 +16,8 @@ CStatusScreen::CStatusScreen(wxWindow* parent, CKerfpilotDoc& document, ScreenId
 
 void CStatusScreen::OnInitialUpdate() {
     statusRow_.Initialise(StatusRowTexts{});
+}
+
+void CStatusScreen::ShowFaultNotice(const std::string& text) {
+    statusRow_.FaultLine().SetText(text);
 }

@@ -15,6 +15,7 @@ public:
     // The row with its built-in texts.
     void OnInitialUpdate() override;
     CStatusRow& StatusRow() { return statusRow_; }
+    void ShowFaultNotice(const std::string& text) override;
 
 protected:
     // A screen class of its own keeps its own last shown status words.

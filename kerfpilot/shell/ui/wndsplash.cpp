@@ -46,7 +46,8 @@ void CWndSplash::SetStatusText(const std::string& text) {
     wxMemoryDC pictureDc(picture_);
     dc.StretchBlit(0, 0, size.x, size.y, &pictureDc, 0, 0, picture_.GetWidth(),
                    picture_.GetHeight());
-    DrawStatusLine(dc, wxRect(size).Deflate(kStatusMargin), text, *wxBLACK);
+    // White as the painted line: black would vanish on the dark picture.
+    DrawStatusLine(dc, wxRect(size).Deflate(kStatusMargin), text, *wxWHITE);
     statusText_ = text;
 }
 

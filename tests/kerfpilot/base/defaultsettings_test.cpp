@@ -181,4 +181,65 @@ TEST(DefaultSettings, SaveLimitsLeavesOtherLineCountsAlone) {
     }
 }
 
+TEST(DefaultSettings, ValuesThatAreNotFiniteNumbersInTheirFieldKeepTheirDefaults) {
+    TempAppFolder folder;
+    auto values = kSiteValues;
+    values[0] = "99999999999";
+    values[2] = "-2147483649";
+    values[7] = "1e39";
+    values[8] = "nan";
+    folder.WriteFile("ini/limit.txt", LimitText(values));
+    DefaultSettings settings;
+    settings.ReadLimits(folder.Path());
+    auto expected = kSiteNumbers;
+    expected[0] = kBuiltIn[0];
+    expected[2] = kBuiltIn[2];
+    expected[7] = kBuiltIn[7];
+    expected[8] = kBuiltIn[8];
+    EXPECT_EQ(Values(settings), expected);
+    values[7] = "inf";
+    values[8] = "-3.5e38";
+    folder.WriteFile("ini/limit.txt", LimitText(values));
+    settings.ReadLimits(folder.Path());
+    EXPECT_EQ(Values(settings), expected);
+}
+
+TEST(DefaultSettings, SaveLimitsKeepsLabelLinesByteForByteAndTheBackupOfAGoodFile) {
+    TempAppFolder folder;
+    // A site's file in UTF-8: its labels are no GBK text, and must come back unchanged.
+    std::string text;
+    for (std::size_t i = 0; i < kSiteValues.size(); ++i) {
+        text += "最大板材尺寸 ❶ " + std::to_string(i) + "\r\n" + kSiteValues[i] + "\r\n";
+    }
+    const auto limitFile = folder.WriteFile("ini/limit.txt", text);
+    DefaultSettings settings;
+    settings.ReadLimits(folder.Path());
+    EXPECT_TRUE(settings.SaveLimits(folder.Path()).empty());
+    auto expected = text;
+    expected.replace(expected.find("2800.5"), 6, "2800.500000");
+    expected.replace(expected.rfind("2070\r\n"), 6, "2070.000000");
+    EXPECT_EQ(ReadFileBytes(limitFile), expected);
+    EXPECT_EQ(ReadFileBytes(folder.Path() / "ini/limit.bak"), expected);
+}
+
+TEST(DefaultSettings, SaveLimitsKeepsTheBackupWhenAValueIsDamaged) {
+    for (const std::string damaged : {"nan", "abc", "99999999999"}) {
+        TempAppFolder folder;
+        auto values = kSiteValues;
+        values[1] = damaged;
+        folder.WriteFile("ini/limit.txt", LimitText(values));
+        const auto backup = folder.WriteFile("ini/limit.bak", LimitText(kBackupValues));
+        DefaultSettings{}.SaveLimits(folder.Path());
+        EXPECT_EQ(ReadFileBytes(backup), LimitText(kBackupValues)) << damaged;
+    }
+}
+
+TEST(DefaultSettings, SaveLimitsNamesTheFilesItCouldNotWrite) {
+    TempAppFolder folder;
+    folder.WriteFile("ini/limit.txt", LimitText(kSiteValues));
+    std::filesystem::create_directories(folder.Path() / "ini/limit.bak/in-the-way");
+    EXPECT_EQ(DefaultSettings{}.SaveLimits(folder.Path()),
+              std::vector<std::filesystem::path>{folder.Path() / "ini/limit.bak"});
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/text/encoding.h"
 #include "tests/support/tempappfolder.h"
 
 namespace {
@@ -93,6 +94,36 @@ TEST(StdioFileEx, LongAnsiLineComesInPieces) {
     ASSERT_TRUE(file.Open(folder.WriteFile("f.txt", longest + "\r\n" + line + "\r\n"), kText));
     EXPECT_EQ(ReadAll(file),
               (Lines{longest, line.substr(0, CStdioFileEx::kMaxLineBytes), "xxxxx"}));
+}
+
+TEST(StdioFileEx, APieceOfALongLineEndsOnAWholeCharacter) {
+    TempAppFolder folder;
+    const auto repeat = [](std::string_view unit, int count) {
+        std::string s;
+        for (int i = 0; i < count; ++i) {
+            s += unit;
+        }
+        return s;
+    };
+    const std::string gbkChang = "\xB3\xA4";
+    const std::string chang = "长";
+    const struct {
+        int codePage;
+        std::string bytes;
+        Lines expected;
+    } cases[] = {
+        {text::kCodePageAnsi, repeat(gbkChang, 2048), {repeat(chang, 2047), chang}},
+        {text::kCodePageAnsi, "x" + repeat(gbkChang, 2048), {"x" + repeat(chang, 2047), chang}},
+        {text::kCodePageUtf8,
+         "x" + repeat(chang, 1366),
+         {"x" + repeat(chang, 1364), chang + chang}},
+    };
+    for (const auto& c : cases) {
+        CStdioFileEx file;
+        ASSERT_TRUE(file.Open(folder.WriteFile("long.txt", c.bytes + "\r\n"), kText));
+        file.SetCodePage(c.codePage);
+        EXPECT_EQ(ReadAll(file), c.expected) << c.codePage;
+    }
 }
 
 TEST(StdioFileEx, WritesAnsiBytesAsGivenAndStraightToTheFile) {

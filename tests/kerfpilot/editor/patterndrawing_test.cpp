@@ -158,9 +158,9 @@ TEST_F(Picture, ABareSheetIsFilledWithItsSizesAndCode) {
     EXPECT_TRUE(texts[2].Wide);
     // The current board is the sheet: its outline in yellow; then the crosshair.
     EXPECT_EQ(quads.back().Colour, kYellow);
-    const auto lines = Of<DrawLine>(picture);
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0].Stipple, kCrosshairStipple);
+    EXPECT_TRUE(Of<DrawLine>(picture).empty());
+    ASSERT_EQ(picture.Crosshair.size(), 2u);
+    EXPECT_EQ(picture.Crosshair[0].Stipple, kCrosshairStipple);
 }
 
 TEST_F(Picture, LengthCutsDrawBothKerfEdgesAndTheirDistances) {

@@ -1,9 +1,11 @@
 // The header and status line of the open pattern and the pattern settings on the document.
 
 #include "kerfpilot/editor/patternheader.h"
+#include "kerfpilot/editor/planscan.h"
 
 #include <gtest/gtest.h>
 
+#include "kerfpilot/editor/planscan.h"
 #include "kerfpilot/shell/kerfpilotdoc.h"
 #include "tests/support/tempappfolder.h"
 
@@ -82,15 +84,6 @@ TEST_F(Header, StatusLineOfABoard) {
     EXPECT_EQ(PatternStatusLine(document, -1, kLineTexts), "图案      ");
 }
 
-TEST_F(Header, TreeColours) {
-    EXPECT_EQ(PatternItemColour(0, 0), item_colour::kGrey);
-    EXPECT_EQ(PatternItemColour(-1, 3), item_colour::kGrey);
-    EXPECT_EQ(PatternItemColour(5, 0), item_colour::kRed);
-    EXPECT_EQ(PatternItemColour(5, 5), item_colour::kBlack);
-    EXPECT_EQ(PatternItemColour(5, 7), item_colour::kBlue);
-    EXPECT_EQ(PatternItemColour(5, 2), item_colour::kBlue);
-}
-
 TEST_F(Header, OnlyTheMaterialChangedKeepsTheCutsWithoutAsking) {
     CutSheet();
     PatternSettings settings = Settings();
@@ -104,7 +97,7 @@ TEST_F(Header, OnlyTheMaterialChangedKeepsTheCutsWithoutAsking) {
     EXPECT_EQ(document.Pattern.Material, "胡桃");
     EXPECT_DOUBLE_EQ(document.Pattern.Kerf, 4.8);
     EXPECT_EQ(document.Pattern.RemainingCount, 0);
-    EXPECT_EQ(PatternItemColour(document.Pattern.PlannedCount, 0), item_colour::kRed);
+    EXPECT_EQ(PatternItemColour({document.Pattern.PlannedCount, 0}), kPatternAllCut);
     EXPECT_TRUE(std::filesystem::exists(document.PatternPath));
 }
 

@@ -92,6 +92,21 @@ TEST_F(PatternEditTest, WidthSplitListsPiecesInReverse) {
     EXPECT_EQ(model_.CurrentBoard, 3);
 }
 
+// 22 entries of 100000 pieces each would make 2.2 million boards: refused before anything changes.
+TEST_F(PatternEditTest, SplitIntoMoreBoardsThanASawCutsIsRefused) {
+    for (const int combine : {0, 1}) {
+        NewSheet(model_);
+        PatternBoard& sheet = model_.Boards[0];
+        sheet.CombineKind = combine;
+        for (int i = 0; i < kMaxCutEntries; ++i)
+            sheet.Cuts[i] = CutItem{i % 2 == 0 ? LengthCut : WidthCut, 100000, 0.01};
+        sheet.CutCount = kMaxCutEntries;
+        const std::vector<PatternBoard> before = model_.Boards;
+        EXPECT_EQ(model_.SplitBoards(), 0) << combine;
+        EXPECT_EQ(model_.Boards, before) << combine;
+    }
+}
+
 TEST_F(PatternEditTest, BoardWithoutEntriesIsNotSplit) {
     NewSheet(model_);
     model_.Modified = 0;

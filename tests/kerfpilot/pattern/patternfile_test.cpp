@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <limits>
+#include <type_traits>
 
 #include "platform/text/bytecodec.h"
 #include "tests/kerfpilot/pattern/patterntest.h"
@@ -31,6 +34,18 @@ protected:
         model.Layers.resize(1);
         model.Layers[0].SheetCount = 6;
         model.Layers[0].Entries = {"000010,门板"};
+    }
+
+    // The bytes with one little-endian field, an int32 or a double, replaced.
+    template <typename Value>
+    static std::string WithField(std::string bytes, std::size_t offset, Value value) {
+        std::string field;
+        text::ByteWriter writer(field);
+        if constexpr (std::is_same_v<Value, double>)
+            writer.PutDouble(value);
+        else
+            writer.PutInt32(value);
+        return bytes.replace(offset, field.size(), field);
     }
 
     static std::int32_t Int32At(const std::string& bytes, std::size_t offset) {
@@ -172,31 +187,26 @@ TEST_F(PatternFileTest, BadFilesAreRefused) {
     const std::string good = EncodePatternFile(source);
     const std::size_t firstBoard = 52;
     const std::size_t layerCount = 124 + 520 * 4;
-    auto putInt = [](std::string bytes, std::size_t offset, std::int32_t value) {
-        std::string field;
-        text::ByteWriter(field).PutInt32(value);
-        return bytes.replace(offset, 4, field);
-    };
     struct Case {
         const char* name;
         std::string bytes;
     };
     const Case cases[] = {
         {"empty", ""},
-        {"wrong magic", putInt(good, 0, 0x514D5801)},
+        {"wrong magic", WithField(good, 0, 0x514D5801)},
         {"short header", good.substr(0, 40)},
-        {"no boards", putInt(good, 48, 0)},
-        {"negative board count", putInt(good, 48, -1)},
-        {"boards beyond the end", putInt(good, 48, 5)},
-        {"huge board count", putInt(good, 48, 0x7FFFFFFF)},
-        {"cut count 23", putInt(good, firstBoard + 488, 23)},
-        {"cut count -1", putInt(good, firstBoard + 488, -1)},
-        {"huge repeat count", putInt(good, firstBoard + 140, 2000000000)},
-        {"sheet with a parent", putInt(good, firstBoard + 64, 0)},
-        {"parent out of range", putInt(good, firstBoard + 520 + 64, 4)},
-        {"negative parent", putInt(good, firstBoard + 520 + 64, -1)},
-        {"layers beyond the end", putInt(good, layerCount, 2)},
-        {"negative layer count", putInt(good, layerCount, -1)},
+        {"no boards", WithField(good, 48, 0)},
+        {"negative board count", WithField(good, 48, -1)},
+        {"boards beyond the end", WithField(good, 48, 5)},
+        {"huge board count", WithField(good, 48, 0x7FFFFFFF)},
+        {"cut count 23", WithField(good, firstBoard + 488, 23)},
+        {"cut count -1", WithField(good, firstBoard + 488, -1)},
+        {"huge repeat count", WithField(good, firstBoard + 140, 2000000000)},
+        {"sheet with a parent", WithField(good, firstBoard + 64, 0)},
+        {"parent out of range", WithField(good, firstBoard + 520 + 64, 4)},
+        {"negative parent", WithField(good, firstBoard + 520 + 64, -1)},
+        {"layers beyond the end", WithField(good, layerCount, 2)},
+        {"negative layer count", WithField(good, layerCount, -1)},
         {"cut short in a layer", good.substr(0, good.size() - 1)},
         {"bytes after the layers", good + "x"},
         {"cut short before the material", good.substr(0, layerCount - 30)},
@@ -220,6 +230,64 @@ TEST_F(PatternFileTest, BadFilesAreRefused) {
     EXPECT_EQ(ReadPatternFile(folder_.Path() / "none.ncp", model, &error), 0);
     EXPECT_NE(error.find("cannot be opened"), std::string::npos);
     EXPECT_EQ(ReadPatternFile(folder_.WriteFile("good.ncp", good), model), 1);
+}
+
+// Values out of range are refused like damaged structure, the field named, the open pattern kept.
+TEST_F(PatternFileTest, ValuesOutOfRangeAreRefusedWithTheFieldNamed) {
+    PatternModel source(defaults_);
+    MakeSplitPattern(source);
+    const std::string good = EncodePatternFile(source);
+    const std::size_t firstBoard = 52;
+    const std::size_t trim = 52 + 520 * 4;
+    const std::size_t layerCount = trim + 72;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        std::string bytes;
+        const char* field;
+    } cases[] = {
+        {WithField(good, firstBoard + 144, nan), "cut 0 distance"},
+        {WithField(good, firstBoard + 144, -5.0), "cut 0 distance"},
+        {WithField(good, firstBoard + 144, 1e300), "cut 0 distance"},
+        {WithField(good, 4, inf), "sheet length"},
+        {WithField(good, 12, 100000.5), "sheet width"},
+        {WithField(good, 28, -4.8), "kerf"},
+        {WithField(good, trim, nan), "trim"},
+        {WithField(good, 36, std::int32_t{-2147483647}), "planned count"},
+        {WithField(good, 40, std::int32_t{16777473}), "remaining count"},
+        {WithField(good, layerCount + 4, std::int32_t{16777473}), "layer 0 sheet count"},
+        {WithField(good, firstBoard + 520 + 120, -1.0), "board 1: x"},
+        {WithField(good, firstBoard + 520 + 72, nan), "board 1: length"},
+    };
+    PatternModel model(defaults_);
+    NewSheet(model);
+    model.Material = "OPEN";
+    const std::vector<PatternBoard> boards = model.Boards;
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_EQ(ReadPatternFile(folder_.WriteFile("bad.ncp", c.bytes), model, &error), 0)
+            << c.field;
+        EXPECT_NE(error.find(c.field), std::string::npos) << error;
+        EXPECT_EQ(model.Boards, boards) << c.field;
+        EXPECT_EQ(model.Material, "OPEN") << c.field;
+    }
+    // A remnant one kerf long in the negative is what a split of exact pieces leaves.
+    EXPECT_EQ(
+        ReadPatternFile(
+            folder_.WriteFile("remnant.ncp", WithField(good, firstBoard + 520 + 72, -4.8)), model),
+        1);
+}
+
+TEST_F(PatternFileTest, SaveKeepsTheFilesPermissionBits) {
+    PatternModel model(defaults_);
+    MakeSplitPattern(model);
+    const auto path = PlanFile("R.ncp");
+    ASSERT_EQ(WritePatternFile(path, model), 1);
+    ASSERT_EQ(::chmod(path.c_str(), 0400), 0);
+    model.Trim = 3.0;
+    model.Modified = 1;
+    ASSERT_EQ(WritePatternFile(path, model), 1);
+    EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms::owner_read);
 }
 
 }  // namespace

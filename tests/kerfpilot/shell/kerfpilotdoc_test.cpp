@@ -8,6 +8,7 @@
 #include "kerfpilot/pattern/patternfile.h"
 #include "labelsmith/labelformatfile.h"
 #include "platform/text/encoding.h"
+#include "tests/support/readonlyfolder.h"
 #include "tests/support/scopedtemporaryfolder.h"
 #include "tests/support/tempappfolder.h"
 
@@ -18,7 +19,22 @@ namespace fs = std::filesystem;
 class RecordingListener : public DocumentListener {
 public:
     void ShowLogLine(const std::string& line) override { Lines.push_back(line); }
+    bool RunLayerDialog(const PatternModel&, const LabelTemplateHolder&, const fs::path&,
+                        std::vector<LayerRecord>& layers) override {
+        layers = DialogLayers;
+        return DialogOk;
+    }
+    bool AskYesNo(const std::string& question) override {
+        Questions.push_back(question);
+        return Answer;
+    }
     std::vector<std::string> Lines;
+    std::vector<std::string> FaultNotices;
+    bool DialogOk = false;
+    std::vector<LayerRecord> DialogLayers;
+    std::vector<std::string> Questions;
+    bool Answer = false;
+    void ShowFaultNotice(const std::string& text) override { FaultNotices.push_back(text); }
 };
 
 std::vector<fs::path> FilesIn(const fs::path& folder) {
@@ -165,16 +181,36 @@ TEST_F(Document, LogKeepsGoingWhenTheFileIsGone) {
     doc.WriteLog("after", 0);
     EXPECT_EQ(ReadFileBytes(doc.LogPath), text::Utf8ToCodePage(doc.LogLines[1] + "\r\n"));
 
-    // A log that cannot be written at all still keeps and shows its lines.
-    TempAppFolder blocked;
-    blocked.WriteFile("log", "a file where the log folder should be");
+    EXPECT_TRUE(doc.FaultNotice.empty());
+}
+
+TEST_F(Document, ALogThatCannotBeWrittenIsSaidOnceAndKeepsItsLinesOnScreen) {
+    folder.WriteFile("log", "a file where the log folder should be");
     RecordingListener listener;
-    CKerfpilotDoc unlogged{defaults};
-    unlogged.SetListener(&listener);
-    ASSERT_TRUE(unlogged.OnNewDocument());
-    unlogged.WriteLog("fault", 1);
-    EXPECT_EQ(unlogged.LogLines.size(), 2u);
-    EXPECT_EQ(listener.Lines, unlogged.LogLines);
+    doc.SetListener(&listener);
+    ASSERT_TRUE(doc.OnNewDocument());
+    doc.WriteLog("fault", 1);
+    doc.WriteLog("fault again", 1);
+    ASSERT_EQ(doc.LogLines.size(), 4u);
+    EXPECT_EQ(LineText(doc.LogLines[0]), "系统启动！");
+    EXPECT_NE(LineText(doc.LogLines[1]).find("日志文件无法写入"), std::string::npos);
+    EXPECT_EQ(LineText(doc.LogLines[3]), "fault again");
+    EXPECT_EQ(listener.Lines, doc.LogLines);
+    EXPECT_EQ(listener.FaultNotices, std::vector<std::string>{"故障：日志文件无法写入"});
+    EXPECT_EQ(doc.FaultNotice, "故障：日志文件无法写入");
+}
+
+TEST_F(Document, ClosingInAReadOnlyFolderNamesTheFilesNotSaved) {
+    std::string limits;
+    for (int i = 0; i < 18; ++i) {
+        limits += std::to_string(i) + "\r\n";
+    }
+    folder.WriteFile("ini/limit.txt", limits);
+    ASSERT_TRUE(doc.OnNewDocument());
+    ReadOnlyFolder readOnly(folder.Path());
+    EXPECT_EQ(doc.SaveLimits(), std::vector<fs::path>{folder.Path() / "ini/limit.txt"});
+    EXPECT_EQ(doc.OnCloseDocument(), (std::vector<fs::path>{folder.Path() / "printinfo.ini",
+                                                            folder.Path() / "ini/cutdirect.dat"}));
 }
 
 class RemainingPatterns : public Document {

@@ -43,7 +43,9 @@ public:
 
 class XlsBadInputTest : public ::testing::Test {
 protected:
-    std::filesystem::path Workbook(const std::vector<char>& stream) {
+    // The stream in a new file, its BOUNDSHEETs pointing at its sheets.
+    std::filesystem::path Workbook(const std::vector<char>& handMade) {
+        const std::vector<char> stream = PlaceBoundSheets(handMade);
         const auto path = folder.Path() / ("hand" + std::to_string(++files) + ".xls");
         CStorageFile file;
         EXPECT_TRUE(file.Create(path.string()));
@@ -185,6 +187,14 @@ TEST_F(XlsBadInputTest, FilesWithoutAWorkbook) {
     file.Close();
     EXPECT_TRUE(book.Open(path.u16string()));
     EXPECT_EQ(book.SheetCount(), 0);
+    // Saved, it gets the stream, and a sheet added before the save is there when reopened.
+    ASSERT_NE(book.AddSheet("Added"), nullptr);
+    book.SheetAt(0)->CellAt(1, 1)->SetInt(5);
+    EXPECT_TRUE(book.Save());
+    CXlsWorkbook reopened;
+    ASSERT_TRUE(reopened.Open(path.string()));
+    ASSERT_EQ(reopened.SheetCount(), 1);
+    EXPECT_EQ(reopened.SheetAt(0)->CellAt(1, 1)->GetInt(), 5);
 
     CXlsWorkbook unbound;
     unbound.CreateNew(1);

@@ -9,6 +9,7 @@
 #include "kerfpilot/xls/xlsworkbook.h"
 #include "platform/text/encoding.h"
 #include "platform/text/numbers.h"
+#include "tests/kerfpilot/xls/biff_testsupport.h"
 #include "tests/support/tempappfolder.h"
 
 namespace {
@@ -159,5 +160,65 @@ TEST_F(XlsReadersTest, OpensChangesAndSavesWhatXlwtWrites) {
     const auto at = expected.find(changed);
     ASSERT_NE(at, std::string::npos);
     expected.replace(at, changed.size(), "\n5 1 n 99\n");
+    EXPECT_EQ(RunPython(kXlrdDump, path), expected);
+}
+
+// Opening, reading every cell and closing never changes a file another writer laid out, not even
+// one that is refused.
+TEST_F(XlsReadersTest, OpeningAForeignFileNeverChangesIt) {
+    const auto path = folder.Path() / "xlwt.xls";
+    RunPython(kXlwtWrite, path);
+    // A free sector at the end, as writers that allocate ahead leave one.
+    std::string bytes = ReadFileBytes(path) + std::string(512, '\0');
+    folder.WriteFile("xlwt.xls", bytes);
+    {
+        CStorageFile file;
+        ASSERT_TRUE(file.Open(std::string_view(path.string()), 1));
+        ASSERT_NE(file.CheckInvariants(), "") << "the fixture must not be in the library's form";
+    }
+    {
+        CXlsWorkbook book;
+        ASSERT_TRUE(book.Open(path.string()));
+        Dump(book);
+    }
+    EXPECT_EQ(ReadFileBytes(path), bytes);
+
+    // The first BOUNDSHEET ("Stock") points one byte beside its sheet.
+    const std::string boundSheet("\x85\x00\x0D\x00", 4);
+    const auto at = bytes.find(boundSheet);
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 4] = static_cast<char>(bytes[at + 4] + 1);
+    folder.WriteFile("xlwt.xls", bytes);
+    CXlsWorkbook book;
+    EXPECT_FALSE(book.Open(path.string()));
+    EXPECT_EQ(ReadFileBytes(path), bytes);
+}
+
+// Several writers emit no ROW records: cells outside row blocks are read like those inside, and a
+// save keeps them.
+TEST_F(XlsReadersTest, CellsOutsideRowBlocksAreReadAndSaved) {
+    CXlsWorkbook made;
+    made.CreateNew(2);
+    for (std::uint32_t r = 0; r < 70; ++r) {
+        made.SheetAt(0)->CellAt(r, r % 5)->SetInt(static_cast<int>(r) * 3);
+        made.SheetAt(1)->CellAt(r, 2)->SetText("part " + std::to_string(r));
+    }
+    made.SheetAt(1)->CellAt(3, 0)->SetDouble(2.5);
+    const auto path = folder.Path() / "norows.xls";
+    ASSERT_TRUE(made.SaveAs(path.string()));
+    const std::string expected = Dump(made);
+    {
+        CStorageFile file;
+        ASSERT_TRUE(file.Open(std::string_view(path.string()), 3));
+        std::vector<char> stream;
+        ASSERT_EQ(file.ReadStream("\\Workbook", stream), CStorageFile::kSuccess);
+        stream = WithoutRecords(stream, {biff::kRow, biff::kDbCell, biff::kIndex});
+        ASSERT_EQ(file.WriteStream("\\Workbook", stream, static_cast<std::int32_t>(stream.size())),
+                  CStorageFile::kSuccess);
+    }
+    CXlsWorkbook book;
+    ASSERT_TRUE(book.Open(path.string()));
+    EXPECT_EQ(Dump(book), expected);
+    ASSERT_TRUE(book.Save());
     EXPECT_EQ(RunPython(kXlrdDump, path), expected);
 }

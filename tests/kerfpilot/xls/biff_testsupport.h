@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -51,4 +52,63 @@ Record Cell(std::uint16_t row, std::uint16_t column) {
     record.row = row;
     record.column = column;
     return record;
+}
+
+// The records of a workbook stream, each as its offset and code.
+struct StreamRecord {
+    std::size_t offset;
+    std::uint16_t code;
+    std::size_t size;  // header included
+};
+
+inline std::vector<StreamRecord> RecordsOf(const std::vector<char>& stream) {
+    std::vector<StreamRecord> records;
+    for (std::size_t at = 0; at + 4 <= stream.size();) {
+        const auto byte = [&stream](std::size_t i) {
+            return static_cast<unsigned char>(stream[i]);
+        };
+        const auto code = static_cast<std::uint16_t>(byte(at) | byte(at + 1) << 8);
+        const std::size_t size = 4 + (byte(at + 2) | byte(at + 3) << 8);
+        records.push_back({at, code, size});
+        at += size;
+    }
+    return records;
+}
+
+// The stream with each BOUNDSHEET offset set to the start of the next sheet's BOF in order (any
+// substream but the globals), as a writer sets them.
+inline std::vector<char> PlaceBoundSheets(std::vector<char> stream) {
+    std::vector<std::size_t> sheetStarts;
+    std::vector<std::size_t> boundSheets;
+    for (const StreamRecord& record : RecordsOf(stream)) {
+        if (record.offset + record.size > stream.size() || record.size < 8) {
+            continue;
+        }
+        if (record.code == biff::kBof && stream[record.offset + 6] != biff::kSubstreamGlobals) {
+            sheetStarts.push_back(record.offset);
+        }
+        if (record.code == biff::kBoundSheet) {
+            boundSheets.push_back(record.offset);
+        }
+    }
+    for (std::size_t i = 0; i < boundSheets.size() && i < sheetStarts.size(); ++i) {
+        for (int b = 0; b < 4; ++b) {
+            stream[boundSheets[i] + 4 + b] = static_cast<char>((sheetStarts[i] >> (8 * b)) & 0xFF);
+        }
+    }
+    return stream;
+}
+
+// The stream without the records of those codes, its BOUNDSHEET offsets moved to where the
+// sheets now begin.
+inline std::vector<char> WithoutRecords(const std::vector<char>& stream,
+                                        std::initializer_list<std::uint16_t> codes) {
+    std::vector<char> kept;
+    for (const StreamRecord& record : RecordsOf(stream)) {
+        if (std::find(codes.begin(), codes.end(), record.code) == codes.end()) {
+            kept.insert(kept.end(), stream.begin() + static_cast<std::ptrdiff_t>(record.offset),
+                        stream.begin() + static_cast<std::ptrdiff_t>(record.offset + record.size));
+        }
+    }
+    return PlaceBoundSheets(kept);
 }

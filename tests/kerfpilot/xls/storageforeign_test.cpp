@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/kerfpilot/xls/storagetestsupport.h"
+#include "tests/support/childprocess.h"
 #include "tests/support/tempappfolder.h"
 
 namespace {
@@ -169,6 +170,8 @@ TEST_F(ForeignFileTest, RefusesDamagedFiles) {
         {"directory id past the table", [](ForeignFile& f) { f.EntryField(2, 72, 40); }},
         {"cyclic tree", [](ForeignFile& f) { f.EntryField(3, 68, 2); }},
         {"child is the root", [](ForeignFile& f) { f.EntryField(1, 76, 0); }},
+        {"root's child link cut", [](ForeignFile& f) { f.EntryField(0, 76, -1); }},
+        {"sibling link cut off a stream in use", [](ForeignFile& f) { f.EntryField(2, 72, -1); }},
         {"name without terminator",
          [](ForeignFile& f) {
              f.Entry(3, {std::u16string(32, u'c'), 2, -1, -1, -1, 1, 100});
@@ -176,6 +179,11 @@ TEST_F(ForeignFileTest, RefusesDamagedFiles) {
         {"stream longer than its chain", [](ForeignFile& f) { f.EntryField(1, 120, 9000); }},
         {"negative size", [](ForeignFile& f) { f.EntryField(3, 120, -5); }},
         {"truncated", [](ForeignFile& f) { f.bytes.resize(f.bytes.size() - 700); }},
+        {"mini stream in a short last sector",
+         [](ForeignFile& f) { f.bytes.resize(f.bytes.size() - 100); }},
+        {"backslash in a name",
+         [](ForeignFile& f) { f.bytes[ForeignFile::kDirOffset + 128] = '\\'; }},
+        {"root entry without a name", [](ForeignFile& f) { f.bytes[ForeignFile::kDirOffset] = 0; }},
         {"cut inside the directory", [](ForeignFile& f) { f.bytes.resize(512 * 3 + 100); }},
         {"too many FAT sectors", [](ForeignFile& f) { Put32(f.bytes, 44, 1000000); }},
         {"FAT sector past the file", [](ForeignFile& f) { Put32(f.bytes, 76, 9999); }},
@@ -196,6 +204,50 @@ TEST_F(ForeignFileTest, RefusesDamagedFiles) {
         }
         EXPECT_EQ(ReadFileBytes(path), file.bytes) << what;
     }
+}
+
+// A stream removed by another writer may stay in the directory, outside the tree, once its
+// sectors are free: that is no damage.
+TEST_F(ForeignFileTest, OpensWithALeftOverEntryWhoseSectorsAreFree) {
+    foreign_.EntryField(2, 72, -1);
+    foreign_.MiniFat(1, -1);
+    foreign_.MiniFat(3, -1);
+    const auto path = Save(foreign_);
+    ASSERT_TRUE(storage_.Open(std::string_view(path.string()), 1));
+    EXPECT_EQ(Read(storage_, "b"), foreign_.b);
+    EXPECT_EQ(storage_.Entry(u"c"), nullptr);
+}
+
+TEST_F(ForeignFileTest, CompactionThatTheDiskRefusesLeavesTheFileAsItWas) {
+    const auto path = Save(foreign_);
+    const int result = RunUnderFileSizeLimit(2048, [&path] {
+        TestStorage storage;
+        return storage.Open(std::string_view(path.string()), 3) ? 1 : 0;
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(ReadFileBytes(path), foreign_.bytes);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path.parent_path()), {}), 1);
+}
+
+TEST_F(ForeignFileTest, WritesThatTheDiskRefusesAreReportedUpToClose) {
+    const auto path = Save(foreign_);
+    ASSERT_TRUE(storage_.Open(std::string_view(path.string()), 3));
+    storage_.Close();
+    const int result = RunUnderFileSizeLimit(std::filesystem::file_size(path), [&path] {
+        TestStorage storage;
+        if (!storage.Open(std::string_view(path.string()), 3)) {
+            return 2;
+        }
+        if (storage.WriteStream("a", Pattern(20000, 4), 20000) != CStorageFile::kWriteFailed) {
+            return 3;
+        }
+        // Once a write failed the file is suspect: nothing more is written, and Close says so.
+        if (storage.MakeStream("d") != CStorageFile::kNotWritable) {
+            return 4;
+        }
+        return storage.Close() ? 1 : 0;
+    });
+    EXPECT_EQ(result, 0);
 }
 
 }  // namespace

@@ -107,4 +107,25 @@ TEST(FindOutlineFontFile, InstalledFacesAreFoundAndMissingOnesFallBack) {
     }
 }
 
+TEST_F(FontOutlinesTest, InLineModeAGlyphShowsItsOutlineAlone) {
+    const GLuint base = BuildAll("DejaVu Sans");
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    glTranslatef(20, 20, 0);
+    glScalef(200, 200, 200);
+    glCallList(base + 'I');
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    const LitPixels picture = Read();
+    const LitPixels::Box box = picture.Bounds();
+    ASSERT_GT(box.Height(), 50);
+    // Across the middle of the stem only its two sides are lit; the edges of the triangles
+    // that fill it would cross there too.
+    for (const int y : {box.Bottom + box.Height() / 3, box.Bottom + box.Height() / 2}) {
+        int runs = 0;
+        for (int x = box.Left; x <= box.Right; ++x) {
+            runs += picture.IsLit(x, y) && (x == box.Left || !picture.IsLit(x - 1, y));
+        }
+        EXPECT_EQ(runs, 2) << y;
+    }
+}
+
 }  // namespace

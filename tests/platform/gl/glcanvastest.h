@@ -21,6 +21,7 @@ public:
     LitPixels(int width, int height, std::vector<bool> lit);
 
     int Count() const;
+    bool IsLit(int x, int y) const { return At(x, y); }
     Box Bounds() const { return BoundsOfColumns(0, width_ - 1); }
     // Each run of columns with lit pixels, separated by empty columns, left to right.
     std::vector<Box> ColumnRuns() const;

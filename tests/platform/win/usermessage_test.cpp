@@ -5,6 +5,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -84,12 +87,30 @@ TEST(UserMessage, LaterBindingOfTheSameMessageTakesPrecedence) {
     EXPECT_EQ(win::SendMessage(&screen, kPlcUpdate), 42);
 }
 
+// Runs the step until the condition holds. A regression that never lets it hold ends the program
+// with a message rather than hanging it: a worker still blocked could not be joined.
+void WaitFor(const std::function<bool()>& condition, const std::function<void()>& step) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            std::fputs("gave up waiting for the worker after 30 s\n", stderr);
+            std::abort();
+        }
+        step();
+    }
+}
+
+void Pause() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 // Keeps the user-interface thread handling queued calls until the worker is done.
 void ProcessUntil(const std::atomic<bool>& done) {
-    while (!done) {
-        ProcessQueuedMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    WaitFor([&done] { return done.load(); },
+            [] {
+                ProcessQueuedMessages();
+                Pause();
+            });
 }
 
 TEST(UserMessage, SendFromWorkerThreadWaitsForTheUserInterfaceThread) {
@@ -118,9 +139,7 @@ TEST(UserMessage, SendFromWorkerThreadToATargetDestroyedMeanwhileReturnsZero) {
         result = win::SendMessage(screen, kPlcUpdate, 2, 3);
         done = true;
     });
-    while (!wxTheApp->HasPendingEvents()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    WaitFor([] { return wxTheApp->HasPendingEvents(); }, Pause);
     delete screen;
     worker.join();
     EXPECT_TRUE(done);

@@ -11,6 +11,7 @@
 #include <wx/uiaction.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -126,7 +127,8 @@ protected:
     int BoardAt(double x, double y) const {
         const auto& boards = document.Pattern.Boards;
         for (std::size_t i = 1; i < boards.size(); ++i) {
-            if (boards[i].ChildCount == 0 && boards[i].X == x && std::fabs(boards[i].Y - y) < 1e-9) {
+            if (boards[i].ChildCount == 0 && boards[i].X == x &&
+                std::fabs(boards[i].Y - y) < 1e-9) {
                 return static_cast<int>(i);
             }
         }
@@ -175,9 +177,8 @@ void ExpectPlaces(const wxWindow& screen, const std::vector<Place>& places) {
     for (const Place& place : places) {
         const wxWindow* control = win::FindControl(screen, place.id);
         ASSERT_NE(control, nullptr) << place.id;
-        const wxRect expected =
-            win::ControlRect({place.id, ControlKind::Custom, place.x, place.y, place.width,
-                              place.height, ""});
+        const wxRect expected = win::ControlRect(
+            {place.id, ControlKind::Custom, place.x, place.y, place.width, place.height, ""});
         EXPECT_EQ(control->GetRect(), expected) << place.id;
     }
 }
@@ -186,14 +187,15 @@ TEST_F(EditorScreens, StartsOnF2WithEveryControlAtItsPlace) {
     Start();
     ASSERT_EQ(frame->ActiveScreen()->Id(), ScreenId::F2);
     CFormViewF2& f2 = F2();
-    ExpectPlaces(f2, {{1037, 13, 12, 35, 8},   {1050, 532, 29, 85, 8},  {1078, 652, 28, 15, 8},
-                      {1208, 58, 10, 73, 14},  {1209, 58, 26, 241, 14}, {1216, 620, 26, 29, 14},
-                      {1051, 7, 48, 113, 13},  {1089, 7, 62, 113, 159}, {1080, 7, 222, 113, 13},
-                      {1090, 7, 235, 113, 144}, {1023, 122, 246, 21, 23}, {1026, 122, 164, 21, 23},
-                      {1246, 145, 48, 503, 13}, {1032, 145, 62, 503, 281}, {1054, 651, 64, 20, 22},
-                      {1066, 651, 340, 20, 22}, {1028, 145, 344, 503, 36}, {1036, 7, 383, 327, 18},
-                      {1225, 340, 383, 327, 18}, {1011, 7, 404, 30, 29}, {1020, 313, 404, 30, 29},
-                      {1022, 375, 404, 72, 29}, {1072, 483, 403, 82, 14}});
+    ExpectPlaces(f2,
+                 {{1037, 13, 12, 35, 8},     {1050, 532, 29, 85, 8},    {1078, 652, 28, 15, 8},
+                  {1208, 58, 10, 73, 14},    {1209, 58, 26, 241, 14},   {1216, 620, 26, 29, 14},
+                  {1051, 7, 48, 113, 13},    {1089, 7, 62, 113, 159},   {1080, 7, 222, 113, 13},
+                  {1090, 7, 235, 113, 144},  {1023, 122, 246, 21, 23},  {1026, 122, 164, 21, 23},
+                  {1246, 145, 48, 503, 13},  {1032, 145, 62, 503, 281}, {1054, 651, 64, 20, 22},
+                  {1066, 651, 340, 20, 22},  {1028, 145, 344, 503, 36}, {1036, 7, 383, 327, 18},
+                  {1225, 340, 383, 327, 18}, {1011, 7, 404, 30, 29},    {1020, 313, 404, 30, 29},
+                  {1022, 375, 404, 72, 29},  {1072, 483, 403, 82, 14}});
     EXPECT_FALSE(f2.PatternButton(1023).IsShown());
     EXPECT_TRUE(f2.ToolButton(1054).IsPushed());
     EXPECT_TRUE(f2.ToolButton(1065).IsEnabled());
@@ -211,8 +213,12 @@ TEST_F(EditorScreens, StartsOnF2WithEveryControlAtItsPlace) {
 TEST_F(EditorScreens, F5IsTheVariantWithoutNesting) {
     Start();
     CFormViewF5& f5 = ShowF5();
-    ExpectPlaces(f5, {{1079, 7, 62, 113, 317}, {1023, 122, 104, 21, 23}, {1024, 122, 133, 21, 23},
-                      {1025, 122, 162, 21, 23}, {1026, 122, 195, 21, 23}, {1225, 347, 383, 327, 18}});
+    ExpectPlaces(f5, {{1079, 7, 62, 113, 317},
+                      {1023, 122, 104, 21, 23},
+                      {1024, 122, 133, 21, 23},
+                      {1025, 122, 162, 21, 23},
+                      {1026, 122, 195, 21, 23},
+                      {1225, 347, 383, 327, 18}});
     EXPECT_EQ(win::FindControl(f5, 1090), nullptr);
     EXPECT_EQ(win::FindControl(f5, 1080), nullptr);
     EXPECT_EQ(f5.PendingList(), nullptr);
@@ -405,6 +411,31 @@ TEST_F(EditorScreens, TheCanvasDrawsThePattern) {
     EXPECT_EQ(LitPixels(canvas.ReadPicture()), 0);
 }
 
+TEST_F(EditorScreens, AMouseMoveMovesTheCrosshairOverTheKeptPicture) {
+    OpenCutPattern();
+    Start();
+    CPatternCanvas& canvas = *F2().Canvas();
+    canvas.View().SetMousePixel(100, 100);
+    const wxImage before = canvas.ReadPicture();
+    canvas.View().SetMousePixel(300, 200);
+    const wxImage moved = canvas.ReadPicture(true);
+    const wxImage whole = canvas.ReadPicture();
+    ASSERT_TRUE(moved.IsOk());
+    EXPECT_EQ(
+        std::memcmp(moved.GetData(), whole.GetData(), whole.GetWidth() * whole.GetHeight() * 3), 0);
+    EXPECT_NE(
+        std::memcmp(moved.GetData(), before.GetData(), whole.GetWidth() * whole.GetHeight() * 3),
+        0);
+    // The crosshair's stippled green runs through the mouse.
+    int green = 0;
+    for (int y = 0; y < moved.GetHeight(); ++y) {
+        for (int x = 298; x <= 302; ++x) {
+            green += moved.GetGreen(x, y) == 255 && moved.GetRed(x, y) == 0;
+        }
+    }
+    EXPECT_GT(green, moved.GetHeight() / 3);
+}
+
 TEST_F(EditorScreens, AHiddenScreenNeverDraws) {
     OpenCutPattern();
     Start();
@@ -442,7 +473,8 @@ TEST_F(EditorScreens, F5ScreenshotWithThePattern) {
         memory.Blit(0, 0, frameRect.width, frameRect.height, &screen, frameRect.x, frameRect.y);
         // The GL canvas is read back from its own buffer.
         const wxImage canvas = f5.Canvas()->ReadPicture();
-        memory.DrawBitmap(wxBitmap(canvas), f5.Canvas()->GetScreenPosition() - frameRect.GetPosition());
+        memory.DrawBitmap(wxBitmap(canvas),
+                          f5.Canvas()->GetScreenPosition() - frameRect.GetPosition());
     }
     // Beside the program folder, in the build tree.
     const char* programDir = getenv("KP_PROGRAM_DIR");
@@ -474,13 +506,13 @@ TEST_F(EditorScreens, PatternSettingsOnABareSheetAskAndYesResizesIt) {
     EXPECT_GT(document.Pattern.Boards.size(), 1u);
     EXPECT_EQ(Utf8(static_cast<wxTextCtrl*>(win::FindControl(f2, 1210))->GetValue()), "胡桃");
     // A new size asks; Yes makes a bare sheet.
-    wxTEST_DIALOG(f2.OnPatternSettings(),
-                  ExpectSettings([](CSetPatternInfo& dialog) {
-                      win::SetControlText(dialog, CSetPatternInfo::kLengthId, "2800");
-                  }),
-                  ExpectMessageBox(wxID_YES,
-                                   "改变图案长宽或锯片厚度或裁边宽度将清除当前图案锯切信息，是否继续？",
-                                   "图案设置"));
+    wxTEST_DIALOG(
+        f2.OnPatternSettings(), ExpectSettings([](CSetPatternInfo& dialog) {
+            win::SetControlText(dialog, CSetPatternInfo::kLengthId, "2800");
+        }),
+        ExpectMessageBox(wxID_YES,
+                         "改变图案长宽或锯片厚度或裁边宽度将清除当前图案锯切信息，是否继续？",
+                         "图案设置"));
     EXPECT_EQ(document.Pattern.Boards.size(), 1u);
     EXPECT_EQ(f2.Header().SheetLength, "2800.0");
     EXPECT_DOUBLE_EQ(f2.Nesting().SheetLength, 2800);

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <wx/app.h>
-#include <wx/filedlg.h>
 #include <wx/listctrl.h>
 #include <wx/testing.h>
 
@@ -21,6 +20,7 @@
 #include "kerfpilot/controls/ui/pushbutton.h"
 #include "kerfpilot/plc/plcnotify.h"
 #include "kerfpilot/shell/ui/kerfpilotapp.h"
+#include "kerfpilot/shell/ui/logfiledialog.h"
 #include "kerfpilot/shell/ui/statusscreen.h"
 #include "platform/text/encoding.h"
 #include "platform/win/controltemplate.h"
@@ -31,17 +31,24 @@ namespace {
 
 using station::ScreenId;
 
-// The open-file dialog for log files, cancelled.
-class ExpectLogFileDialog : public wxExpectModal<wxFileDialog> {
+// The open-file dialog for log files, cancelled: it opens in the log folder and fits the screen.
+class ExpectLogFileDialog : public wxExpectModalBase<CLogFileDialog, ExpectLogFileDialog> {
 public:
-    ExpectLogFileDialog() : wxExpectModal<wxFileDialog>(wxString(), wxID_CANCEL) {}
+    explicit ExpectLogFileDialog(std::filesystem::path logFolder)
+        : logFolder_(std::move(logFolder)) {}
 
 protected:
-    int OnInvoked(wxFileDialog* dialog) const override {
-        EXPECT_EQ(Utf8(dialog->GetWildcard()), "LOG Files (*.log)|*.log|All Files (*.*)|*.*");
-        EXPECT_TRUE(dialog->HasFlag(wxFD_FILE_MUST_EXIST));
+    int OnInvoked(CLogFileDialog* dialog) const override {
+        EXPECT_EQ(Utf8(dialog->Wildcard()), "LOG Files (*.log)|*.log|All Files (*.*)|*.*");
+        EXPECT_EQ(dialog->StartFolder(), logFolder_);
+        EXPECT_LE(dialog->GetSize().y, 768);
+        EXPECT_LE(dialog->GetSize().x, 1024);
+        EXPECT_EQ(Utf8(win::FindControl(*dialog, wxID_CANCEL)->GetLabel()), "取消");
         return wxID_CANCEL;
     }
+
+private:
+    std::filesystem::path logFolder_;
 };
 
 class LogScreen : public ::testing::Test {
@@ -124,7 +131,7 @@ TEST_F(LogScreen, ReplaysALogFileAndASecondPressClearsIt) {
     wxListCtrl& replay = f8.ReplayList();
     // GTK's file chooser takes a chosen path only while it is really shown, so the test
     // answers it with Cancel and replays the file the operator would have chosen.
-    wxTEST_DIALOG(f8.OnOpenLogFile(), ExpectLogFileDialog());
+    wxTEST_DIALOG(f8.OnOpenLogFile(), ExpectLogFileDialog(folder.Path() / "log"));
     EXPECT_EQ(replay.GetItemCount(), 0);
     f8.ReplayLogFile(log);
     ASSERT_EQ(replay.GetItemCount(), 3);
@@ -134,6 +141,34 @@ TEST_F(LogScreen, ReplaysALogFileAndASecondPressClearsIt) {
     EXPECT_EQ(Cell(replay, 2, 3), "故障：3   急停 按下");
     f8.OnOpenLogFile();  // no dialog: only clears
     EXPECT_EQ(replay.GetItemCount(), 0);
+}
+
+TEST_F(LogScreen, ALogThatCannotBeWrittenIsSaidOnTheFaultLinesAndOnTheLogScreen) {
+    std::filesystem::remove_all(folder.Path() / "log");
+    folder.WriteFile("log", "a file where the log folder should be");
+    document.WriteLog("之后", 1);
+    auto* f2 = dynamic_cast<CStatusScreen*>(frame->Screen(ScreenId::F2));
+    ASSERT_TRUE(f2);
+    EXPECT_EQ(f2->StatusRow().FaultLine().Text(), "故障：日志文件无法写入");
+    CFormViewF8& f8 = ShowF8();
+    EXPECT_EQ(f8.StatusRow().FaultLine().Text(), "故障：日志文件无法写入");
+    ASSERT_EQ(f8.LiveList().GetItemCount(), 3);
+    EXPECT_EQ(Cell(f8.LiveList(), 1, 3), "之后");
+    EXPECT_TRUE(Cell(f8.LiveList(), 2, 3).starts_with("日志文件无法写入"))
+        << Cell(f8.LiveList(), 2, 3);
+}
+
+TEST_F(LogScreen, ALineLongerThanTheReadLimitReplaysAsWholeCharacters) {
+    std::string chang;
+    for (int i = 0; i < 2048; ++i) {
+        chang += "长";
+    }
+    const auto log = folder.WriteFile("log/long.log", text::Utf8ToCodePage(chang + "\r\n"));
+    CFormViewF8& f8 = ShowF8();
+    f8.ReplayLogFile(log);
+    ASSERT_EQ(f8.ReplayList().GetItemCount(), 2);
+    EXPECT_EQ(Cell(f8.ReplayList(), 0, 1) + Cell(f8.ReplayList(), 1, 1), chang);
+    EXPECT_EQ(Cell(f8.ReplayList(), 1, 1), "长");
 }
 
 TEST_F(LogScreen, AFileThatDoesNotOpenIsReported) {
@@ -248,7 +283,10 @@ TEST_F(LogScreen, HoldingFaultRecoveryLogsStartAndStopAndHidesTheFaultWindow) {
     EXPECT_FALSE(frame->FaultDialog()->IsShown());
     wxCommandEvent release(wxEVT_BUTTON, status_row::kFaultRecoveryId);
     f8.StatusRow().FaultRecoveryButton().GetEventHandler()->ProcessEvent(release);
-    const std::vector<std::string> expected{"0 系统启动！", "0 开始故障恢复", "0 停止故障恢复"};
+    // The link is marked up without a PLC behind it, so each write fails and is logged too.
+    const std::vector<std::string> expected{"0 系统启动！", "0 写入PLC失败：故障恢复 1",
+                                            "0 开始故障恢复", "0 写入PLC失败：故障恢复 0",
+                                            "0 停止故障恢复"};
     EXPECT_EQ(LoggedTexts(), expected);
 }
 

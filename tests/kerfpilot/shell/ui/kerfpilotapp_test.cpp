@@ -1,11 +1,20 @@
 #include "kerfpilot/shell/ui/kerfpilotapp.h"
 
 #include <gtest/gtest.h>
+#include <libintl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/image.h>
+#include <wx/intl.h>
 #include <wx/snglinst.h>
 
+#include <cstdio>
+#include <cstdlib>
+
+#include "kerfpilot/shell/ui/wndsplash.h"
 #include "platform/text/encoding.h"
 #include "tests/kerfpilot/shell/ui/expectmessagebox.h"
 #include "tests/support/tempappfolder.h"
@@ -46,9 +55,27 @@ private:
 
 bool StartsAsOnlyStation(const std::filesystem::path& lockFolder, const StartupTexts& texts) {
     wxSingleInstanceChecker checker;
-    checker.Create(wxASCII_STR(kInstanceName), wxString::FromUTF8(lockFolder.string()));
-    return ConfirmSingleInstance(checker, texts);
+    return ConfirmSingleInstance(checker, lockFolder, texts);
 }
+
+// The box of a lock that cannot be taken: Chinese, naming the folder.
+class ExpectLockNotice : public wxExpectModal<wxMessageDialog> {
+public:
+    explicit ExpectLockNotice(std::string folder)
+        : wxExpectModal<wxMessageDialog>(wxID_OK), folder_(std::move(folder)) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override {
+        const std::string text = Utf8(dialog->GetMessage());
+        EXPECT_TRUE(text.starts_with("无法在程序文件夹中建立运行锁")) << text;
+        EXPECT_NE(text.find(folder_), std::string::npos) << text;
+        EXPECT_EQ(Utf8(dialog->GetOKLabel()), "确定");
+        return wxExpectModal<wxMessageDialog>::OnInvoked(dialog);
+    }
+
+private:
+    std::string folder_;
+};
 
 TEST(SingleInstance, ASecondStationShowsTheAlreadyRunningBoxAndEnds) {
     TempAppFolder folder;
@@ -68,8 +95,81 @@ TEST(SingleInstance, ASecondStationShowsTheAlreadyRunningBoxAndEnds) {
                       ExpectMessageBox(wxID_OK, "程序已在运行", "注意"));
         EXPECT_FALSE(started);
     }
-    // Once the other station has ended, no box.
+    // Once the other station has ended (killed, its lock left behind), no box.
     EXPECT_TRUE(StartsAsOnlyStation(folder.Path(), texts));
+}
+
+TEST(SingleInstance, StationsOnTwoFoldersRunSideBySide) {
+    TempAppFolder first;
+    TempAppFolder second;
+    OtherStation running(first.Path());
+    EXPECT_TRUE(StartsAsOnlyStation(second.Path(), StartupTexts()));
+}
+
+TEST(SingleInstance, WithoutAHomeTheLockStillWorksAndNoBoxShows) {
+    TempAppFolder folder;
+    const std::string home = getenv("HOME") ? getenv("HOME") : "";
+    setenv("HOME", (folder.Path() / "no-such-home").c_str(), 1);
+    EXPECT_TRUE(StartsAsOnlyStation(folder.Path(), StartupTexts()));
+    unsetenv("HOME");
+    EXPECT_TRUE(StartsAsOnlyStation(folder.Path(), StartupTexts()));
+    setenv("HOME", home.c_str(), 1);
+}
+
+TEST(SingleInstance, ALockThatCannotBeTakenIsSaidInChineseAndTheStationRuns) {
+    TempAppFolder folder;
+    const auto missing = folder.Path() / "no-such-folder";
+    bool started = false;
+    wxTEST_DIALOG(started = StartsAsOnlyStation(missing, StartupTexts()),
+                  ExpectLockNotice(missing.string()));
+    EXPECT_TRUE(started);
+}
+
+// What the screen shows of the window, as the operator sees it; also saved as a PNG when
+// KP_SCREENSHOT_DIR names a folder.
+wxImage Screenshot(const wxWindow& window, const char* name) {
+    const wxRect rect = window.GetScreenRect();
+    wxBitmap shot(rect.GetSize());
+    wxMemoryDC memory(shot);
+    wxScreenDC screen;
+    memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+    memory.SelectObject(wxNullBitmap);
+    const wxImage image = shot.ConvertToImage();
+    if (const char* folder = getenv("KP_SCREENSHOT_DIR")) {
+        image.SaveFile(wxString::FromUTF8(folder) + wxASCII_STR("/") + wxASCII_STR(name),
+                       wxBITMAP_TYPE_PNG);
+    }
+    return image;
+}
+
+TEST(Splash, TheStatusTextStandsOutFromThePicture) {
+    wxImage::AddHandler(new wxPNGHandler);
+    auto* splash = new CWndSplash;
+    splash->Show();
+    splash->Update();
+    wxTheApp->Yield();
+    splash->SetStatusText("创建程序...");
+    const wxImage shot = Screenshot(*splash, "splash.png");
+    int light = 0;
+    for (int y = shot.GetHeight() - 24; y < shot.GetHeight(); ++y) {
+        for (int x = 0; x < shot.GetWidth() / 3; ++x) {
+            light += shot.GetRed(x, y) + shot.GetGreen(x, y) + shot.GetBlue(x, y) > 600;
+        }
+    }
+    EXPECT_GT(light, 20);
+    splash->Destroy();
+    wxTheApp->ProcessIdle();
+}
+
+TEST(ChineseLocale, StockTextsSpeakChineseAndNumbersStayInTheCLocale) {
+    auto locale = UseChineseLocale();
+    ASSERT_TRUE(locale) << "the zh_CN.UTF-8 locale is missing: run scripts/deps";
+    EXPECT_EQ(Utf8(wxGetTranslation(wxASCII_STR("Cancel"))), "取消");
+    EXPECT_NE(std::string(dgettext("gtk30", "_Cancel")).find("取消"), std::string::npos);
+    char number[16];
+    std::snprintf(number, sizeof number, "%.1f", 2.5);
+    EXPECT_STREQ(number, "2.5");
+    EXPECT_DOUBLE_EQ(std::strtod("2.5", nullptr), 2.5);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <wx/app.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
+#include <wx/statbmp.h>
 #include <wx/testing.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
@@ -21,6 +22,7 @@
 #include "platform/text/encoding.h"
 #include "platform/win/controltemplate.h"
 #include "tests/kerfpilot/shell/ui/expectmessagebox.h"
+#include "tests/support/readonlyfolder.h"
 #include "tests/support/tempappfolder.h"
 
 namespace {
@@ -217,6 +219,29 @@ TEST_F(MainFrame, TextsAfterTheMainMenuGoToTheTreeMenuAndTheAboutBox) {
     EXPECT_EQ(Utf8(win::FindControl(about, wxID_OK)->GetLabel()), "T7");
 }
 
+TEST_F(MainFrame, TheAboutBoxShowsItsPictureAndWholeTextLines) {
+    const auto source =
+        std::filesystem::path(getenv("KP_SOURCE_DIR")) / "kerfpilot/res/bmp/194.png";
+    folder.WriteFile("bmp/194.png", ReadFileBytes(source));
+    Start();
+    CAboutDlg about(frame, frame->MenuTexts());
+    auto* picture = dynamic_cast<wxStaticBitmap*>(win::FindControl(about, 194));
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(picture->GetBitmap().IsOk());
+    for (const int id : {1323, 1324}) {
+        wxWindow* line = win::FindControl(about, id);
+        EXPECT_GE(line->GetSize().y, line->GetBestSize().y) << id;
+    }
+    // Every control inside the box, the box inside the screen.
+    const wxSize client = about.GetClientSize();
+    for (wxWindow* child : about.GetChildren()) {
+        const wxRect rect = child->GetRect();
+        EXPECT_LE(rect.GetBottom(), client.y) << child->GetId();
+        EXPECT_LE(rect.GetRight(), client.x) << child->GetId();
+    }
+    EXPECT_LE(about.GetSize().y, 768);
+}
+
 TEST_F(MainFrame, FunctionKeysSwitchScreensAndKeepEachOne) {
     Start();
     RecordingScreen* nesting = Shown();
@@ -390,7 +415,7 @@ TEST_F(MainFrame, AMissingManualGivesAMessage) {
     wxCommandEvent manual(wxEVT_MENU, menu_id::kHelpDocument);
     const std::string path = (folder.Path() / "hlp" / "MachineDetail.pdf").string();
     wxTEST_DIALOG(frame->ProcessWindowEvent(manual),
-                  ExpectMessageBox(wxID_OK, "无法打开帮助文件：\n" + path, "Kerfpilot"));
+                  ExpectMessageBox(wxID_OK, "无法打开帮助文件：\n" + path, "Kerfpilot", "确定"));
 }
 
 std::string LimitFile() {
@@ -421,6 +446,34 @@ TEST_F(MainFrame, ClosingAsksAndYesSavesTheSettings) {
     const std::string limits = ReadFileBytes(folder.Path() / "ini" / "limit.txt");
     EXPECT_NE(limits.find("2800.000000\r\nlabel\r\n2070.000000"), std::string::npos) << limits;
     EXPECT_EQ(ReadFileBytes(folder.Path() / "ini" / "limit.bak"), limits);
+}
+
+TEST_F(MainFrame, AnExitThatCannotSaveNamesTheFilesAndStillEnds) {
+    folder.WriteFile("ini/limit.txt", LimitFile());
+    Start();
+    {
+        ReadOnlyFolder readOnly(folder.Path());
+        const std::string unsaved = "以下文件未能保存，本次运行的修改已丢失：\n" +
+                                    (folder.Path() / "ini/limit.txt").string() + "\n" +
+                                    (folder.Path() / "printinfo.ini").string() + "\n" +
+                                    (folder.Path() / "ini/cutdirect.dat").string();
+        wxTEST_DIALOG(frame->Close(), ExpectMessageBox(wxID_YES, "是否退出系统？", "提示信息"),
+                      ExpectMessageBox(wxID_OK, unsaved, "提示信息", "确定"));
+    }
+    EXPECT_TRUE(wxPendingDelete.Member(frame));
+    frame = nullptr;
+    wxTheApp->ProcessIdle();
+}
+
+TEST_F(MainFrame, TheEndOfASessionClosesWithoutAQuestionOrABox) {
+    folder.WriteFile("ini/limit.txt", LimitFile());
+    Start();
+    std::filesystem::create_directories(folder.Path() / "ini/cutdirect.dat/in-the-way");
+    frame->Close(true);  // no dialog may show: the test main fails any
+    EXPECT_TRUE(wxPendingDelete.Member(frame));
+    frame = nullptr;
+    wxTheApp->ProcessIdle();
+    EXPECT_EQ(ReadFileBytes(folder.Path() / "printinfo.ini").size(), 24u);
 }
 
 TEST_F(MainFrame, ExitQuestionTakesItsTextsFromMenuTxt) {
@@ -462,6 +515,18 @@ TEST_F(SitePlcLink, ClockWritesAMissedHoldReleaseAgain) {
     EXPECT_TRUE(plc->Marker(2, 1));
     frame->ClockTimer().Notify();
     EXPECT_FALSE(plc->Marker(2, 1));
+}
+
+TEST_F(SitePlcLink, AnF12ReleaseThePlcDidNotTakeIsLogged) {
+    folder.WriteFile("ini/plclink.txt", "1\r\n");
+    Start();
+    frame->SwitchView(station::MakeLParam(station::kF12Hold, 1));
+    EXPECT_TRUE(plc->Marker(9, 7));
+    plc->FailWrites(1);
+    frame->SwitchView(station::kF12Hold);
+    EXPECT_TRUE(plc->Marker(9, 7));
+    ASSERT_FALSE(document.LogLines.empty());
+    EXPECT_TRUE(document.LogLines.back().ends_with(" 0 写入PLC失败：F12 0"));
 }
 
 TEST_F(MainFrame, FailedPlcLinkIsLoggedAndTheStationRunsOn) {

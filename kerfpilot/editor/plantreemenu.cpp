@@ -1,0 +1,197 @@
+#include "kerfpilot/editor/plantreemenu.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdint>
+#include <system_error>
+
+#include "kerfpilot/base/messageformat.h"
+#include "kerfpilot/pattern/patternfile.h"
+#include "platform/text/bytecodec.h"
+#include "platform/text/files.h"
+#include "platform/text/strings.h"
+
+namespace {
+
+using namespace tree_command;
+
+constexpr TreeMenuEntry kBlankMenu[] = {{kPlanNew, "新建计划"}, {kDeleteAll, "删除全部"}};
+constexpr TreeMenuEntry kPlanMenu[] = {{kPatternNew, "新建图案"},
+                                       {kPlanImportList, "导入工件清单"},
+                                       {kPlanImportPatterns, "导入外部图案"},
+                                       {kPatternPaste, "粘贴图案"},
+                                       {0, ""},
+                                       {kPlanDelete, "删除计划"},
+                                       {kPlanRename, "重命名"},
+                                       {0, ""},
+                                       {kPlanClearProgress, "清除加工信息"}};
+constexpr TreeMenuEntry kPatternMenu[] = {{kPatternSave, "保存图案"},
+                                          {kPatternClear, "清除图案内容"},
+                                          {0, ""},
+                                          {kPatternCut, "剪切"},
+                                          {kPatternCopy, "拷贝"},
+                                          {kPatternDelete, "删除"},
+                                          {kPatternRename, "重命名"},
+                                          {kPatternExportCsv, "导出..."},
+                                          {0, ""},
+                                          {kPatternClearProgress, "清除加工信息"}};
+
+}  // namespace
+
+std::span<const TreeMenuEntry> TreeMenuEntries(TreeMenu menu) {
+    switch (menu) {
+        case TreeMenu::Blank:
+            return kBlankMenu;
+        case TreeMenu::Plan:
+            return kPlanMenu;
+        case TreeMenu::OpenPattern:
+            return kPatternMenu;
+        case TreeMenu::None:
+            break;
+    }
+    return {};
+}
+
+TreeMenu ChooseTreeMenu(TreeHit hit, bool isSelectedPlan, bool isOpenPattern) {
+    switch (hit) {
+        case TreeHit::Nothing:
+            return TreeMenu::Blank;
+        case TreeHit::Plan:
+            return isSelectedPlan ? TreeMenu::Plan : TreeMenu::None;
+        case TreeHit::Pattern:
+            return isOpenPattern ? TreeMenu::OpenPattern : TreeMenu::None;
+    }
+    return TreeMenu::None;
+}
+
+std::vector<int> GreyedCommands(TreeMenu menu, bool clipboardFull, bool importListOffered) {
+    std::vector<int> greyed;
+    if (menu != TreeMenu::Plan) {
+        return greyed;
+    }
+    if (!importListOffered) {
+        greyed.push_back(tree_command::kPlanImportList);
+    }
+    if (!clipboardFull) {
+        greyed.push_back(tree_command::kPatternPaste);
+    }
+    return greyed;
+}
+
+std::filesystem::path CompanionPath(const std::filesystem::path& pattern) {
+    const std::string name = pattern.filename().string();
+    return pattern.parent_path() / (name.substr(0, name.rfind('.')) + ".lab");
+}
+
+std::filesystem::path PathInFolder(const std::filesystem::path& folder, const std::string& name) {
+    const std::string upper = text::UpperAscii(name);
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        if (text::UpperAscii(entry.path().filename().string()) == upper) {
+            return entry.path();
+        }
+    }
+    return folder / name;
+}
+
+namespace {
+
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+    std::error_code error;
+    return std::filesystem::equivalent(a, b, error);
+}
+
+// Copies the file over the target, or moves it for a cut; false when the file is not where it
+// should be afterwards.
+bool CopyOrMove(const std::filesystem::path& source, const std::filesystem::path& target,
+                ClipMode mode) {
+    if (SameFile(source, target)) {
+        return false;
+    }
+    if (!files::CopyFileReplacing(source, target)) {
+        return false;
+    }
+    std::error_code error;
+    return mode != ClipMode::Cut || std::filesystem::remove(source, error);
+}
+
+}  // namespace
+
+bool PastePatternFile(const std::filesystem::path& source, const std::filesystem::path& target,
+                      ClipMode mode) {
+    if (mode == ClipMode::None || !CopyOrMove(source, target, mode)) {
+        return false;
+    }
+    const std::filesystem::path companion = CompanionPath(source);
+    std::error_code error;
+    if (std::filesystem::exists(companion, error)) {
+        CopyOrMove(companion,
+                   PathInFolder(target.parent_path(), CompanionPath(target).filename().string()),
+                   mode);
+    }
+    return true;
+}
+
+bool DeletePatternFile(const std::filesystem::path& pattern) {
+    std::error_code error;
+    if (!std::filesystem::remove(pattern, error)) {
+        return false;
+    }
+    std::filesystem::remove(CompanionPath(pattern), error);
+    return true;
+}
+
+std::optional<int> ResetRemainingCount(const std::filesystem::path& pattern) {
+    const int fd = ::open(pattern.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    std::optional<int> planned;
+    std::string header;
+    if (files::ReadAt(fd, 0, kPatternCountsEnd, header) &&
+        static_cast<std::int32_t>(text::Uint32At(header, 0)) == kPatternFileMagic) {
+        const std::string count = header.substr(kPlannedCountOffset, 4);
+        if (::pwrite(fd, count.data(), count.size(), kRemainingCountOffset) == 4) {
+            planned = static_cast<std::int32_t>(text::Uint32At(header, kPlannedCountOffset));
+        }
+    }
+    ::close(fd);
+    return planned;
+}
+
+void ResetPlanRemainingCounts(const std::filesystem::path& planFolder) {
+    for (const PatternFileEntry& entry : ListPatternFiles(planFolder)) {
+        ResetRemainingCount(entry.Path);
+    }
+}
+
+std::filesystem::path ImportTargetPath(const std::filesystem::path& planFolder,
+                                       const std::filesystem::path& textFile) {
+    const std::string name = textFile.filename().string();
+    return PathInFolder(planFolder, name.substr(0, name.rfind('.')) + ".ncp");
+}
+
+ImportReport MakeImportReport(const ImportReportTexts& texts, int tried, int replaced,
+                              const std::vector<std::string>& failedFiles) {
+    const long long failed = static_cast<long long>(failedFiles.size());
+    ImportReport report;
+    report.Text = FormatMessage(texts.Summary, kImportSummary,
+                                {static_cast<long long>(tried), tried - failed, failed});
+    if (replaced > 0) {
+        report.Text +=
+            FormatMessage(texts.Replaced, kImportReplaced, {static_cast<long long>(replaced)});
+    }
+    if (failedFiles.empty()) {
+        report.LogLines.push_back(report.Text);
+        return report;
+    }
+    report.Text += texts.FailedHeading;
+    report.LogLines.push_back(report.Text);
+    for (const std::string& file : failedFiles) {
+        report.Text += "\n" + file;
+        report.LogLines.push_back(file);
+    }
+    return report;
+}

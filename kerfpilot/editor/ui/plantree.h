@@ -1,0 +1,116 @@
+#pragma once
+// The plan tree of the editor screens: the plan folders and their pattern files as items,
+// coloured by cut progress; selecting a pattern opens it (offering to save the open one), and the
+// tree menu's commands and the label edit create, rename, move and delete plans and patterns.
+// One implementation serves F2 and F5; a table holds where F5 differs.
+
+#include <wx/menu.h>
+#include <wx/treectrl.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kerfpilot/editor/plantreemenu.h"
+
+class CEditorScreen;
+class CKerfpilotDoc;
+class CTreeCtrlEnter;
+struct PlanTreeVariant;
+
+class CPlanTree {
+public:
+    static constexpr char kSaveFailed[] = "图案保存失败！";
+    // wx menu ids end below 32767, under the commands' numbers; the items carry them shifted.
+    static constexpr int MenuId(int command) { return command - 30000; }
+
+    CPlanTree(CEditorScreen& screen, CTreeCtrlEnter& tree);
+
+    // Writes a modified open pattern, then lists the plans afresh and selects the open pattern.
+    void RefreshPlanTree();
+
+    // The drop-down a right click at the point (tree coordinates) shows, with the menu file's
+    // texts and greyed items; none where no menu shows.
+    std::unique_ptr<wxMenu> MenuAt(const wxPoint& point);
+    void OnPlanTreeCommand(int command);
+
+    // The text pattern files into the selected plan, with the report in the console and the
+    // event log; more than 400 files import nothing.
+    void ImportPatternFiles(const std::vector<std::filesystem::path>& files);
+
+    // The CSV export of the open pattern's file to the chosen path, with its result box.
+    void ExportOpenPatternTo(std::filesystem::path csv);
+
+    // Buttons 1024 and 1025.
+    void OnClearPattern();
+    void OnSavePattern();
+
+    // The real file of a pattern item; empty for a plan item.
+    std::filesystem::path ItemPath(const wxTreeItemId& item) const;
+    // The item of the open pattern; not ok when none shows.
+    wxTreeItemId OpenPatternItem() const;
+    wxTreeItemId FindPlanItem(std::string_view name) const;
+
+    int PendingTreeEdit() const { return pendingTreeEdit_; }
+    const PatternClipboard& Clipboard() const { return clipboard_; }
+
+private:
+    void OnSelChanged();
+    void OnDoubleClick(const wxPoint& point);
+    void OnEndLabelEdit(wxTreeEvent& event);
+    void OnRightClick(const wxPoint& point);
+
+    // Writes a modified open pattern; false, with a message and a log line, when that fails.
+    bool SaveOpenPattern();
+    // The save question before a creation: false when the command stops.
+    bool OfferSave(int question);
+    // Opens the pattern file; a failed read keeps the open pattern and reselects its item.
+    void OpenPattern(const std::filesystem::path& path);
+    void ReloadOpenPattern(int question);
+    void AfterOpening();
+    void Redraw();
+
+    // Each command gives false when it stopped at a question answered No or Cancel, or at a
+    // paste that had nothing to do: the clipboard then stays.
+    bool RunCommand(int command);
+    bool NewPlan();
+    bool NewPattern();
+    // Opens the label edit on a new item; its end creates the folder or file.
+    void StartNaming(const wxTreeItemId& item, int creation);
+    bool DeletePlan();
+    bool ClearPlanProgress();
+    bool PastePattern();
+    void CutOrCopy(ClipMode mode);
+    bool DeletePattern();
+    bool ClearPatternProgress();
+    void ExportCsv();
+    void ImportPatterns();
+
+    wxTreeItemId AppendPattern(const wxTreeItemId& plan, const std::filesystem::path& path);
+    void SetItemPath(const wxTreeItemId& item, const std::filesystem::path& path);
+    // A renamed pattern's item, or a renamed plan's pattern items, name the new files.
+    void FollowRename(const wxTreeItemId& item, const std::filesystem::path& path);
+    void PaintBlack(const wxTreeItemId& item);
+    std::vector<wxTreeItemId> Children(const wxTreeItemId& parent) const;
+    wxTreeItemId ChildWithPath(const wxTreeItemId& plan, const std::filesystem::path& path) const;
+    bool IsPlan(const wxTreeItemId& item) const;
+    std::string Text(const wxTreeItemId& item) const;
+    std::filesystem::path PlanFolder(const wxTreeItemId& plan) const;
+    void ClearClipboardMode();
+
+    std::string Message(int index, std::string_view builtIn) const;
+    int Ask(long buttons, int textIndex, std::string_view text, std::string_view caption) const;
+    void Tell(int textIndex, std::string_view text, int captionIndex = -1,
+              std::string_view caption = {}) const;
+
+    CEditorScreen& screen_;
+    CTreeCtrlEnter& tree_;
+    const PlanTreeVariant& variant_;
+    CKerfpilotDoc& document_;
+    int pendingTreeEdit_ = 0;
+    PatternClipboard clipboard_;
+    wxTreeItemId clipItem_;
+    bool selecting_ = false;  // a selection made here, whose handler must not open anything
+};

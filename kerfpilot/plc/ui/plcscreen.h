@@ -1,0 +1,74 @@
+#pragma once
+// What the I/O, M-signal, manual control and machine parameter screens add to the machine screen
+// base: the link test, the PLC update split into the full refresh and the one-bit refresh of a
+// marker write, the copies of the image's areas, the writes with the event-log line of an entry
+// the PLC did not take, and the signal grid's texts.
+
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "kerfpilot/plc/plcimage.h"
+#include "kerfpilot/plc/signalgrid.h"
+#include "kerfpilot/shell/kerfpilotdoc.h"
+#include "kerfpilot/shell/ui/machinescreen.h"
+
+class CColorStatic;
+class CDynamicLed;
+class CNumKeyBoardStatic;
+
+class CPlcScreen : public CMachineScreen {
+public:
+    // Language texts, the screen's own controls, the status row, then the first refresh.
+    void OnInitialUpdate() final;
+
+    // Every area the screen shows, then the status lines.
+    void RefreshAll() override;
+
+protected:
+    using CMachineScreen::CMachineScreen;
+
+    // Runs after the language texts and before the status row starts.
+    virtual void SetUpControls() {}
+    // The screen's own areas from the image (the words are the row's).
+    virtual void RefreshAreas() = 0;
+    // A marker write reported with its writer's tag; the screens that show no difference
+    // refresh their areas.
+    virtual void RefreshMarker(int /*byte*/, int /*bit*/) { RefreshAreas(); }
+
+    bool Linked() const;
+
+    // A copy of one image area, taken under the link's lock.
+    template <typename Area>
+    void CopyArea(Area& copy, const Area& area) const {
+        std::lock_guard lock(Document().Plc.ImageLock);
+        copy = area;
+    }
+    const PlcImage& Image() const;
+
+    // A write's result: one the PLC did not take goes to the event log with the control's text
+    // and the value, and the screen keeps showing the PLC's value.
+    bool Written(int result, std::string_view controlText, std::string_view value);
+    // A value field's entry written to its word or real; a text that is no number writes nothing.
+    void WriteField(const CNumKeyBoardStatic& field, int area, int address, int writerTag,
+                    std::string_view controlText);
+    // A hold button's marker, and a toggle's new value.
+    void WriteHold(int writerTag, int byte, int bit, bool pressed, std::string_view controlText);
+    void WriteBit(int writerTag, int byte, int bit, int value, std::string_view controlText);
+
+    // The k-th listed signal's text, created in its cell of the group box's grid; returns where
+    // the signal's lamp or button goes.
+    using CellOf = GridCell (*)(const GridRect& groupBox, int k);
+    wxRect CreateCellText(int boxId, CellOf cellOf, int k, std::string_view text,
+                          CColorStatic*& created);
+
+private:
+    win::LResult OnPlcMessage(win::MessageId message, win::WParam wParam,
+                              win::LParam lParam) override;
+};
+
+// Green while the bit is 1, red while 0.
+void ShowBitLamp(CDynamicLed& led, bool set);
+
+// The text of a window of the screen by id, for the log line of its write.
+std::string ControlText(const wxWindow& screen, int id);

@@ -1,0 +1,19 @@
+#pragma once
+// Registers the label editor's document type (".fmt") for the user's desktop: a shared-MIME
+// package and a desktop entry in the user's data folder.
+
+#include <filesystem>
+#include <string>
+
+constexpr const char* kDocumentMimeType = "application/x-labelsmith-document";
+
+// $XDG_DATA_HOME, else ~/.local/share; empty when neither is known.
+std::filesystem::path XdgDataHome();
+
+// The desktop entry's Exec value for the program, quoted so that no character of its path is
+// read as a field code or a shell character.
+std::string DesktopExec(const std::filesystem::path& program);
+
+// Writes both files (replacing older ones); false when they could not be written.
+bool RegisterDocumentType(const std::filesystem::path& dataHome,
+                          const std::filesystem::path& program);

@@ -1,0 +1,518 @@
+#include "labelsmith/labeleditor.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "labelsmith/labelformatfile.h"
+#include "labelsmith/postekprinting.h"
+#include "labelsmith/sampledatafile.h"
+
+namespace {
+
+constexpr int kArrowStep = 5;
+constexpr int kFineArrowStep = 1;
+constexpr const char* kNewBarcodeText = "0123456789123";
+constexpr const char* kDynamicTextText = "示例";
+
+std::string UpperExtension(const std::filesystem::path& file) {
+    std::string extension = file.extension().string();
+    if (!extension.empty()) {
+        extension.erase(0, 1);
+    }
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return extension;
+}
+
+std::int32_t TextFormat(bool centred) {
+    return kTextSingleLine | (centred ? kTextCentred : 0);
+}
+
+// What the text and barcode dialogs set on an item, new or edited.
+void ApplyText(CLabelItem& item, const TextDialogModel& text) {
+    item.FieldIndex = text.Selection;
+    item.Text = item.Kind == ItemKind::StaticText ? text.Text : kDynamicTextText;
+    item.Rotation = text.Rotation;
+    item.TextFormat = TextFormat(text.Centred);
+}
+
+void ApplyBarcode(CLabelItem& item, const BarcodeDialogModel& barcode) {
+    item.FieldIndex = barcode.FieldIndex;
+    item.Text = kNewBarcodeText;
+    item.Rotation = barcode.Rotation;
+    item.Symbology = barcode.Symbology;
+    item.DigitsFlag = barcode.PrintDigits ? kBarcodeDigitsShown : kBarcodeDigitsHidden;
+}
+
+// The grip drag as AdjustRect's (left, top, right, bottom) changes.
+struct EdgeChange {
+    int Left = 0;
+    int Top = 0;
+    int Right = 0;
+    int Bottom = 0;
+};
+
+EdgeChange GripChange(ItemKind kind, int grip, int dx, int dy) {
+    if (kind == ItemKind::HorizontalLine) {
+        return grip == 0 || grip == 2 ? EdgeChange{dx, 0, 0, 0} : EdgeChange{0, 0, -dx, 0};
+    }
+    if (kind == ItemKind::VerticalLine) {
+        return grip == 0 || grip == 1 ? EdgeChange{0, dy, 0, 0} : EdgeChange{0, 0, 0, -dy};
+    }
+    switch (grip) {
+        case 0:
+            return {dx, dy, 0, 0};
+        case 1:
+            return {0, dy, -dx, 0};
+        case 2:
+            return {dx, 0, 0, -dy};
+        case 3:
+            return {0, 0, -dx, -dy};
+        case 4:
+            return {0, dy, 0, 0};
+        case 5:
+            return {0, 0, -dx, 0};
+        case 6:
+            return {0, 0, 0, -dy};
+        case 7:
+            return {dx, 0, 0, 0};
+        default:
+            return {};
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> PrintFailureText(PostekJobResult result) {
+    switch (result) {
+        case PostekJobResult::Printed:
+            return std::nullopt;
+        case PostekJobResult::NoLibrary:
+            return "找不到标签打印机的驱动库 libwinPSK.so，标签未打印。";
+        case PostekJobResult::NoPort:
+            return "打不开标签打印机的端口，标签未打印。";
+        case PostekJobResult::SetupFailed:
+            return "标签打印机设置失败，标签未打印。";
+        case PostekJobResult::EmptyLabel:
+            return editor_text::kEmptyLabel;
+    }
+    return std::nullopt;
+}
+
+void LabelEditor::LayoutPage(int cx, int cy) {
+    page_ = ::LayoutPage(cx, cy, layout_.Width, layout_.Height);
+    layout_.SetLabelRect(page_.Page);
+}
+
+void LabelEditor::LayoutForClient() {
+    const LabelPoint size = host_.ClientSize();
+    LayoutPage(size.X, size.Y);
+}
+
+void LabelEditor::ChooseTool(int chosen) {
+    tool_ = tool_ == chosen ? tool::kNone : chosen;
+    layout_.SelectItem(-1);
+    if (chosen == tool::kSelect) {
+        multiSelection_.clear();
+        host_.Invalidate();
+    }
+}
+
+void LabelEditor::ChangeItems() {
+    multiSelection_.clear();
+}
+
+void LabelEditor::LeftButtonDown(LabelPoint point, bool ctrl) {
+    if (tool_ == tool::kSelect) {
+        const int hit = layout_.HitTest(point);
+        if (hit < 0) {
+            tool_ = tool::kNone;
+        } else {
+            layout_.SelectItem(hit);
+            if (!ctrl) {
+                tool_ = tool::kItemSelected;
+            } else if (std::find(multiSelection_.begin(), multiSelection_.end(), hit) ==
+                       multiSelection_.end()) {
+                multiSelection_.push_back(hit);
+            }
+        }
+        host_.RedrawNow();
+    } else if (tool::IsDrawing(tool_)) {
+        dragging_ = true;
+        pressPoint_ = point;
+        currentPoint_ = point;
+    } else if (tool_ == tool::kItemSelected && !dragging_) {
+        const CLabelItem* current = layout_.GetCurItem();
+        if (current == nullptr) {
+            return;
+        }
+        if (current->PtInItem(point)) {
+            tool_ = tool::kMoving;
+        } else if (const int grip = current->HitTestGrip(point); grip >= 0) {
+            tool_ = tool::kResizing;
+            grabbedGrip_ = grip;
+        } else {
+            return;
+        }
+        lastPoint_ = point;
+        dragging_ = true;
+    }
+}
+
+void LabelEditor::MouseMove(LabelPoint point, bool held) {
+    if (tool_ == tool::kSelect && !dragging_) {
+        const int before = layout_.Current;
+        layout_.SelectItem(layout_.HitTest(point));
+        if (layout_.Current != before) {
+            host_.RedrawNow();
+        }
+        return;
+    }
+    if (!dragging_ || !held) {
+        return;
+    }
+    if (tool::IsDrawing(tool_)) {
+        currentPoint_ = point;
+        host_.RedrawNow();
+        return;
+    }
+    CLabelItem* current = layout_.GetCurItem();
+    if (current == nullptr || (tool_ != tool::kResizing && tool_ != tool::kMoving)) {
+        return;
+    }
+    const int dx = point.X - lastPoint_.X;
+    const int dy = point.Y - lastPoint_.Y;
+    if (tool_ == tool::kResizing) {
+        ResizeCurrent(dx, dy);
+    } else {
+        current->Offset(dx, dy);
+    }
+    layout_.Modified = true;
+    host_.RedrawNow();
+    lastPoint_ = point;
+}
+
+void LabelEditor::ResizeCurrent(int dx, int dy) {
+    CLabelItem& current = *layout_.GetCurItem();
+    const EdgeChange change = GripChange(current.Kind, grabbedGrip_, dx, dy);
+    current.AdjustRect(change.Left, change.Top, change.Right, change.Bottom);
+}
+
+void LabelEditor::LeftButtonUp(LabelPoint point) {
+    if (!dragging_) {
+        return;
+    }
+    dragging_ = false;
+    if (tool_ == tool::kResizing || tool_ == tool::kMoving) {
+        tool_ = tool::kItemSelected;
+        host_.Invalidate();
+    } else if (tool::IsDrawing(tool_)) {
+        FinishDrawing(point);
+    }
+}
+
+std::optional<LabelEditor::RubberBand> LabelEditor::Band() const {
+    if (!dragging_ || !tool::IsDrawing(tool_)) {
+        return std::nullopt;
+    }
+    return RubberBand{tool_, pressPoint_, currentPoint_};
+}
+
+void LabelEditor::AddNewItem(const CLabelItem& item) {
+    layout_.AddItem(item);
+    ChangeItems();
+    tool_ = tool::kItemSelected;
+    host_.Invalidate();
+}
+
+void LabelEditor::FinishDrawing(LabelPoint release) {
+    currentPoint_ = release;
+    const LabelPoint press = pressPoint_;
+    CLabelItem item;
+    item.Kind = static_cast<ItemKind>(tool_);
+    item.Rect = {press.X, press.Y, release.X, release.Y};
+    bool confirmed = false;
+    if (tool_ == tool::kHorizontalLine || tool_ == tool::kVerticalLine ||
+        tool_ == tool::kRectangle) {
+        LineDialogModel line;
+        confirmed = host_.EditLine(line);
+        if (tool_ == tool::kHorizontalLine) {
+            // Kept with its edges in order, so that a line drawn right to left can be picked.
+            item.Rect = LabelRect{press.X, press.Y, release.X, press.Y + line.Width}.Ordered();
+        } else if (tool_ == tool::kVerticalLine) {
+            item.Rect = LabelRect{press.X, press.Y, press.X + line.Width, release.Y}.Ordered();
+        } else {
+            item.Normalize();
+            item.BorderWidth = line.Width;
+        }
+    } else if (tool_ == tool::kStaticText || tool_ == tool::kDynamicText) {
+        TextDialogModel text;
+        text.NamesLine = fields_.NamesLine;
+        confirmed = host_.EditText(text);
+        item.Normalize();
+        ApplyText(item, text);
+    } else {
+        BarcodeDialogModel barcode;
+        barcode.NamesLine = fields_.NamesLine;
+        confirmed = host_.EditBarcode(barcode);
+        item.Normalize();
+        ApplyBarcode(item, barcode);
+    }
+    if (!confirmed) {
+        tool_ = tool::kNone;
+        host_.Invalidate();
+        return;
+    }
+    AddNewItem(item);
+}
+
+void LabelEditor::DoubleClick() {
+    EditProperties();
+}
+
+void LabelEditor::EditProperties() {
+    CLabelItem* current = layout_.GetCurItem();
+    if (current == nullptr || current->Kind == ItemKind::Unset) {
+        return;
+    }
+    bool confirmed = false;
+    if (current->IsLine() || current->Kind == ItemKind::Rectangle) {
+        confirmed = EditLineProperties(*current);
+        host_.Invalidate();  // lines and rectangles repaint whatever the answer
+    } else if (current->Kind == ItemKind::Barcode) {
+        confirmed = EditBarcodeProperties(*current);
+    } else {
+        confirmed = EditTextProperties(*current);
+    }
+    if (confirmed) {
+        layout_.Modified = true;
+        host_.Invalidate();
+    }
+}
+
+bool LabelEditor::EditLineProperties(CLabelItem& item) {
+    const bool horizontal = item.Kind == ItemKind::HorizontalLine;
+    LineDialogModel line;
+    line.Width = item.Kind == ItemKind::Rectangle ? item.BorderWidth
+                 : horizontal                     ? item.Rect.Height()
+                                                  : item.Rect.Width();
+    const bool confirmed = host_.EditLine(line);
+    if (item.Kind == ItemKind::Rectangle) {
+        dragging_ = false;
+        if (confirmed) {
+            item.BorderWidth = line.Width;
+        }
+    } else if (confirmed && horizontal) {
+        item.AdjustRect(0, 0, 0, item.Rect.Height() - line.Width);
+    } else if (confirmed) {
+        item.AdjustRect(0, 0, item.Rect.Width() - line.Width, 0);
+    }
+    return confirmed;
+}
+
+bool LabelEditor::EditTextProperties(CLabelItem& item) {
+    TextDialogModel text;
+    text.NamesLine = fields_.NamesLine;
+    text.Rotation = item.Rotation;
+    text.Centred = (item.TextFormat & kTextCentred) != 0;
+    const bool confirmed = host_.EditText(text);
+    if (confirmed) {
+        ApplyText(item, text);
+    }
+    return confirmed;
+}
+
+bool LabelEditor::EditBarcodeProperties(CLabelItem& item) {
+    BarcodeDialogModel barcode;
+    barcode.NamesLine = fields_.NamesLine;
+    barcode.Rotation = item.Rotation;
+    barcode.PrintDigits = item.DigitsFlag == kBarcodeDigitsShown;
+    const bool confirmed = host_.EditBarcode(barcode);
+    if (confirmed) {
+        ApplyBarcode(item, barcode);
+    }
+    return confirmed;
+}
+
+void LabelEditor::KeyDown(EditorKey key, bool ctrl, bool firstPress) {
+    CLabelItem* current = layout_.GetCurItem();
+    if (current == nullptr) {
+        return;
+    }
+    const int step = ctrl ? kFineArrowStep : kArrowStep;
+    switch (key) {
+        case EditorKey::Left:
+            current->Offset(-step, 0);
+            break;
+        case EditorKey::Up:
+            current->Offset(0, -step);
+            break;
+        case EditorKey::Right:
+            current->Offset(step, 0);
+            break;
+        case EditorKey::Down:
+            current->Offset(0, step);
+            break;
+        case EditorKey::Delete:
+            if (firstPress) {
+                layout_.RemoveCurItem();
+                ChangeItems();
+                host_.Invalidate();
+            }
+            return;
+        case EditorKey::Enter:
+            if (firstPress) {
+                EditProperties();
+            }
+            return;
+    }
+    layout_.Modified = true;
+    host_.Invalidate();
+}
+
+bool LabelEditor::CanCopy() const {
+    return layout_.Current >= 0 && layout_.Current < static_cast<int>(layout_.Items.size());
+}
+
+bool LabelEditor::Copy() {
+    const CLabelItem* current = layout_.GetCurItem();
+    return current != nullptr && host_.PutOnClipboard(current->EncodeRecord());
+}
+
+void LabelEditor::Cut() {
+    if (!Copy()) {
+        return;
+    }
+    layout_.RemoveCurItem();
+    ChangeItems();
+    host_.Invalidate();
+}
+
+void LabelEditor::Paste() {
+    const auto record = host_.TakeFromClipboard();
+    if (!record) {
+        return;
+    }
+    auto item = CLabelItem::DecodeRecord(*record);
+    if (!item) {
+        return;
+    }
+    item->Offset(item->Rect.Width() / 2, item->Rect.Height() / 2);
+    AddNewItem(*item);
+}
+
+SaveResult LabelEditor::PromptSave() {
+    if (!layout_.Modified ||
+        !host_.AskYesNo(editor_text::kSavePrompt, editor_text::kPromptCaption)) {
+        return SaveResult::Saved;
+    }
+    return Save();
+}
+
+void LabelEditor::New() {
+    PromptSave();
+    layout_.Reset();
+    ChangeItems();
+    LayoutForClient();
+    path_.clear();
+    host_.Invalidate();
+}
+
+void LabelEditor::Open() {
+    const auto file = host_.ChooseFileToOpen();
+    if (!file) {
+        return;
+    }
+    const std::string extension = UpperExtension(*file);
+    if (extension == "CSV") {
+        OpenSampleData(*file);
+    } else if (extension == "INI") {
+        OpenLabelFormat(*file);
+    } else {
+        host_.ShowMessage(editor_text::kUnknownFileType, editor_text::kApplicationTitle,
+                          MessageIcon::Warning);
+    }
+}
+
+void LabelEditor::OpenSampleData(const std::filesystem::path& file) {
+    switch (ReadSampleDataFile(file, fields_)) {
+        case SampleDataResult::Loaded:
+            host_.Invalidate();
+            break;
+        case SampleDataResult::CountMismatch:
+        case SampleDataResult::LineTooLong:
+            host_.ShowMessage(editor_text::kUnknownFileType, editor_text::kApplicationTitle,
+                              MessageIcon::Warning);
+            break;
+        case SampleDataResult::CannotOpen:
+            break;
+    }
+}
+
+void LabelEditor::OpenLabelFormat(const std::filesystem::path& file) {
+    const label_format::ReadResult read = label_format::Read(file);
+    if (read.Status == label_format::ReadStatus::CannotOpen) {
+        host_.ShowMessage(label_format::kCannotOpenMessage, label_format::kErrorCaption,
+                          MessageIcon::Error);
+        return;
+    }
+    // Checked whole before the layout on screen is given up.
+    if (read.Status != label_format::ReadStatus::Ok || !label_format::IsWhole(read.Layout)) {
+        host_.ShowMessage(label_format::kBadFormatMessage, label_format::kErrorCaption,
+                          MessageIcon::Error);
+        host_.Invalidate();
+        return;
+    }
+    PromptSave();
+    layout_.Reset();
+    ChangeItems();
+    label_format::Apply(read.Layout, layout_, fields_);
+    LayoutForClient();
+    layout_.Modified = false;
+    tool_ = tool::kItemSelected;
+    path_ = file;
+    host_.Invalidate();
+}
+
+SaveResult LabelEditor::Save() {
+    if (path_.empty()) {
+        return SaveAs();
+    }
+    if (WriteTo(path_) == SaveResult::Saved) {
+        return SaveResult::Saved;
+    }
+    // Another name may still take it.
+    return SaveAs() == SaveResult::Saved ? SaveResult::Saved : SaveResult::Failed;
+}
+
+SaveResult LabelEditor::SaveAs() {
+    const auto file = host_.ChooseFileToSave();
+    if (!file) {
+        return SaveResult::Cancelled;
+    }
+    const SaveResult result = WriteTo(*file);
+    if (result == SaveResult::Saved) {
+        path_ = *file;
+    }
+    return result;
+}
+
+SaveResult LabelEditor::WriteTo(const std::filesystem::path& file) {
+    if (!label_format::Write(file, layout_, fields_)) {
+        host_.ShowMessage(editor_text::kSaveFailed, label_format::kErrorCaption,
+                          MessageIcon::Error);
+        return SaveResult::Failed;
+    }
+    layout_.Modified = false;
+    return SaveResult::Saved;
+}
+
+void LabelEditor::SetLabelSize() {
+    LabelSizeModel size{layout_.Width, layout_.Height};
+    if (!host_.EditLabelSize(size)) {
+        return;
+    }
+    layout_.SetSize(size.Width, size.Height);
+    LayoutForClient();
+    host_.Invalidate();
+}

@@ -1,0 +1,165 @@
+#pragma once
+// The label editor's behaviour, without a window: tools, mouse and keys, the property dialogs,
+// the clipboard and the file commands over one layout and its data fields. The window feeds it
+// events and shows what it asks for through an EditorHost.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "labelsmith/fieldlist.h"
+#include "labelsmith/pagelayout.h"
+#include "labelsmith/printtemplate.h"
+#include "labelsmith/propertymodels.h"
+
+// The tool field: no tool, select, the drawing tools (the item kinds) and the editing states.
+namespace tool {
+constexpr int kNone = 0;
+constexpr int kSelect = 1;
+constexpr int kHorizontalLine = 2;
+constexpr int kVerticalLine = 4;
+constexpr int kRectangle = 8;
+constexpr int kStaticText = 16;
+constexpr int kDynamicText = 32;
+constexpr int kBarcode = 64;
+constexpr int kItemSelected = 128;
+constexpr int kResizing = 256;
+constexpr int kMoving = 512;
+
+constexpr bool IsDrawing(int t) {
+    return t == kHorizontalLine || t == kVerticalLine || t == kRectangle || t == kStaticText ||
+           t == kDynamicText || t == kBarcode;
+}
+}  // namespace tool
+
+enum class MessageIcon { Information, Warning, Error };
+
+enum class SaveResult { Saved, Cancelled, Failed };
+
+enum class EditorKey { Left, Up, Right, Down, Delete, Enter };
+
+// The editor's texts.
+namespace editor_text {
+constexpr const char* kSavePrompt = "\n文件已改变，是否保存？    \n\n";
+constexpr const char* kPromptCaption = "提示";
+constexpr const char* kUnknownFileType = "不能识别的文件类型！打开失败！";
+constexpr const char* kSaveFailed = "\n文件保存失败！             \n\n";
+constexpr const char* kApplicationTitle = "Labelsmith";
+constexpr const char* kNoPrinter = "没有可用的打印机，标签未打印。";
+constexpr const char* kEmptyLabel = "标签区域为空，标签未打印。";
+}  // namespace editor_text
+
+enum class PostekJobResult;
+// What the user is told when a label did not print; none when it printed.
+std::optional<std::string> PrintFailureText(PostekJobResult result);
+
+// What the editor needs of its window: drawing, questions, file choices, the property dialogs
+// and the clipboard.
+class EditorHost {
+public:
+    virtual ~EditorHost() = default;
+    // Draws the whole scene at once (during mouse handling).
+    virtual void RedrawNow() = 0;
+    // Asks for a repaint later (after commands).
+    virtual void Invalidate() = 0;
+    virtual void ShowMessage(const std::string& text, const std::string& caption,
+                             MessageIcon icon) = 0;
+    // A Yes/No question; true for Yes.
+    virtual bool AskYesNo(const std::string& text, const std::string& caption) = 0;
+    virtual std::optional<std::filesystem::path> ChooseFileToOpen() = 0;
+    virtual std::optional<std::filesystem::path> ChooseFileToSave() = 0;
+    // Each shows its dialog on the model; true for OK.
+    virtual bool EditLine(LineDialogModel& model) = 0;
+    virtual bool EditText(TextDialogModel& model) = 0;
+    virtual bool EditBarcode(BarcodeDialogModel& model) = 0;
+    virtual bool EditLabelSize(LabelSizeModel& model) = 0;
+    // One item record; false when the clipboard could not take it.
+    virtual bool PutOnClipboard(const std::string& record) = 0;
+    // The record of the editor's format, none when the clipboard holds none.
+    virtual std::optional<std::string> TakeFromClipboard() = 0;
+    virtual LabelPoint ClientSize() const = 0;
+};
+
+class LabelEditor {
+public:
+    explicit LabelEditor(EditorHost& host) : host_(host) {}
+
+    CPrintTemplate& Layout() { return layout_; }
+    const CPrintTemplate& Layout() const { return layout_; }
+    FieldList& Fields() { return fields_; }
+    const FieldList& Fields() const { return fields_; }
+    const PageLayout& Page() const { return page_; }
+    int Tool() const { return tool_; }
+    const std::filesystem::path& Path() const { return path_; }
+    // Indexes of the items added with Ctrl+click; emptied whenever the item list changes.
+    const std::vector<int>& MultiSelection() const { return multiSelection_; }
+
+    // Fits the label into a client area of that size and rescales the items with it.
+    void LayoutPage(int cx, int cy);
+
+    // Tool commands: a drawing tool or select, toggled off when already active.
+    void ChooseTool(int chosen);
+    bool IsToolChecked(int t) const { return tool_ == t; }
+
+    void LeftButtonDown(LabelPoint point, bool ctrl);
+    void MouseMove(LabelPoint point, bool held);
+    void LeftButtonUp(LabelPoint point);
+    void DoubleClick();
+    // firstPress: the key went down now rather than repeating.
+    void KeyDown(EditorKey key, bool ctrl, bool firstPress);
+
+    // The band a drawing drag shows from the press point to the pointer; none outside one.
+    struct RubberBand {
+        int Tool;
+        LabelPoint From;
+        LabelPoint To;
+    };
+    std::optional<RubberBand> Band() const;
+
+    bool CanCopy() const;
+    bool CanPaste() const { return pasteEnabled_; }
+    bool CanSave() const { return layout_.Modified; }
+    void SetPasteEnabled(bool enabled) { pasteEnabled_ = enabled; }
+    // True when the item went onto the clipboard.
+    bool Copy();
+    void Cut();
+    void Paste();
+
+    // Asks to save a modified layout; Yes saves. The result of that save, Saved when nothing
+    // needed saving or No was answered.
+    SaveResult PromptSave();
+    void New();
+    void Open();
+    SaveResult Save();
+    SaveResult SaveAs();
+    void SetLabelSize();
+
+private:
+    void ChangeItems();
+    void AddNewItem(const CLabelItem& item);
+    void EditProperties();
+    bool EditLineProperties(CLabelItem& item);
+    bool EditTextProperties(CLabelItem& item);
+    bool EditBarcodeProperties(CLabelItem& item);
+    void ResizeCurrent(int dx, int dy);
+    void FinishDrawing(LabelPoint release);
+    void OpenSampleData(const std::filesystem::path& file);
+    void OpenLabelFormat(const std::filesystem::path& file);
+    SaveResult WriteTo(const std::filesystem::path& file);
+    void LayoutForClient();
+
+    EditorHost& host_;
+    CPrintTemplate layout_;
+    FieldList fields_;
+    PageLayout page_;
+    int tool_ = tool::kNone;
+    int grabbedGrip_ = -1;
+    bool dragging_ = false;
+    LabelPoint pressPoint_;
+    LabelPoint currentPoint_;
+    LabelPoint lastPoint_;
+    std::vector<int> multiSelection_;
+    bool pasteEnabled_ = false;
+    std::filesystem::path path_;
+};

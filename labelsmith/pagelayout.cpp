@@ -1,0 +1,132 @@
+#include "labelsmith/pagelayout.h"
+
+#include <algorithm>
+
+#include "labelsmith/postekprinting.h"
+
+namespace {
+
+constexpr int kMinClientHeight = 20;
+constexpr std::size_t kBarcodeDigits = 13;
+constexpr double kMmPerInch = 25.4;
+
+bool HasValue(const CLabelItem& item, const std::vector<std::string>& values) {
+    return item.FieldIndex < static_cast<int>(values.size());
+}
+
+// How far along the ruler's depth a tick of millimetre n starts: quarters from its far edge.
+int TickQuarters(int n) {
+    return n % 10 == 0 ? 1 : n % 5 == 0 ? 2 : 3;
+}
+
+}  // namespace
+
+PageLayout LayoutPage(int cx, int cy, float widthMm, float heightMm) {
+    if (cy == 0) {
+        cy = kMinClientHeight;
+    }
+    PageLayout layout;
+    LabelRect& page = layout.Page;
+    page = {0, 0, cx, cy};
+    if (widthMm > 0 && heightMm > 0) {
+        const float ratio = widthMm / heightMm;
+        if (float(cx) / float(cy) < ratio) {
+            const int d = static_cast<int>((cy - cx / ratio) / 2 + 0.5f);
+            page.Top += d;
+            page.Bottom -= d;
+        } else {
+            const int d = static_cast<int>((cx - cy * ratio) / 2 + 0.5f);
+            page.Left += d;
+            page.Right -= d;
+        }
+    }
+    const int mx = page.Width() / 20;
+    const int my = page.Height() / 20;
+    page = {page.Left + mx, page.Top + my, page.Right - mx, page.Bottom - my};
+    const int t = std::min(mx, my) / 2;
+    layout.HorizontalRuler = {page.Left, page.Top - t, page.Right, page.Top - 1};
+    layout.VerticalRuler = {page.Left - t, page.Top, page.Left - 1, page.Bottom};
+    return layout;
+}
+
+std::vector<TickLine> HorizontalRulerTicks(const LabelRect& ruler, float widthMm) {
+    std::vector<TickLine> ticks;
+    const float step = ruler.Width() / widthMm;
+    const int quarter = ruler.Height() / 4;
+    for (int i = 1; i < static_cast<int>(widthMm); ++i) {
+        const int x = static_cast<int>(i * step) + ruler.Left;
+        ticks.push_back({{x, ruler.Bottom}, {x, ruler.Top + TickQuarters(i) * quarter}});
+    }
+    return ticks;
+}
+
+std::vector<TickLine> VerticalRulerTicks(const LabelRect& ruler, float heightMm) {
+    std::vector<TickLine> ticks;
+    const float step = ruler.Height() / heightMm;
+    const int quarter = ruler.Width() / 4;
+    for (int j = 1; j < static_cast<int>(heightMm); ++j) {
+        const int y = static_cast<int>(j * step) + ruler.Top;
+        ticks.push_back({{ruler.Left + TickQuarters(j) * quarter, y}, {ruler.Right, y}});
+    }
+    return ticks;
+}
+
+int TextFontHeight(const CLabelItem& item) {
+    return item.Rotation % 2 == 0 ? item.Rect.Height() : item.Rect.Width();
+}
+
+std::optional<LabelPoint> RotatedTextStart(const CLabelItem& item, int textWidth) {
+    const auto [l, t, r, b] = item.Rect;
+    const bool centred = (item.TextFormat & kTextCentred) != 0;
+    const int along = item.Rotation == 2 ? item.Rect.Width() : item.Rect.Height();
+    const int f = centred ? (along - textWidth) / 2 : 0;
+    switch (item.Rotation) {
+        case 1:
+            return LabelPoint{l, b - f};
+        case 2:
+            return LabelPoint{r - f, b};
+        case 3:
+            return LabelPoint{r, t + f};
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<std::string> ShownText(const CLabelItem& item,
+                                     const std::vector<std::string>& values) {
+    if (item.Kind != ItemKind::DynamicText || item.FieldIndex < 0) {
+        return item.Text;
+    }
+    if (!HasValue(item, values)) {
+        return std::nullopt;
+    }
+    return values[item.FieldIndex];
+}
+
+std::optional<std::string> ShownBarcodeText(const CLabelItem& item,
+                                            const std::vector<std::string>& values) {
+    if (item.FieldIndex < 0) {
+        return item.Text;
+    }
+    if (!HasValue(item, values)) {
+        return std::nullopt;
+    }
+    std::string digits = DigitsOnly(values[item.FieldIndex]);
+    digits.resize(std::clamp(digits.size(), kBarcodeDigits, CLabelItem::kTextUnits - 1), '0');
+    return digits;
+}
+
+std::optional<CLabelItem> ScaleForPrinter(const CPrintTemplate& layout, const CLabelItem& item,
+                                          double dpx, double dpy) {
+    const LabelRect& label = layout.LabelRectangle;
+    if (label.IsEmpty()) {
+        return std::nullopt;
+    }
+    CLabelItem scaled = PrintedItem(layout, item);
+    const double sx = layout.Width / kMmPerInch * dpx / label.Width();
+    const double sy = layout.Height / kMmPerInch * dpy / label.Height();
+    LabelRect& r = scaled.Rect;
+    r = {static_cast<int>(r.Left * sx), static_cast<int>(r.Top * sy),
+         static_cast<int>(r.Right * sx), static_cast<int>(r.Bottom * sy)};
+    return scaled;
+}

@@ -1,0 +1,50 @@
+#pragma once
+// Where the editor shows a label in its window, the rulers beside it, and how items are placed
+// when drawn on the screen or on a printer.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "labelsmith/printtemplate.h"
+
+struct PageLayout {
+    LabelRect Page;
+    LabelRect HorizontalRuler;
+    LabelRect VerticalRuler;
+};
+
+// Fits the label, keeping its proportions, into a client area of cx x cy pixels with a margin
+// of a twentieth on each side; the rulers take half the smaller margin.
+PageLayout LayoutPage(int cx, int cy, float widthMm, float heightMm);
+
+struct TickLine {
+    LabelPoint From;
+    LabelPoint To;
+};
+
+// One tick a millimetre: long every 10, middle every 5.
+std::vector<TickLine> HorizontalRulerTicks(const LabelRect& ruler, float widthMm);
+std::vector<TickLine> VerticalRulerTicks(const LabelRect& ruler, float heightMm);
+
+// A text's font height in pixels: the box's height, or its width when turned a quarter.
+int TextFontHeight(const CLabelItem& item);
+// Where a turned text (rotation 1..3) starts, given its measured width; none for rotation 0,
+// which is formatted into its box, and for rotations outside 0..3.
+std::optional<LabelPoint> RotatedTextStart(const CLabelItem& item, int textWidth);
+
+// What a text item shows: a static text its own text; a dynamic text its own text without a
+// field, the sample value of its field, or nothing when the field has no value.
+std::optional<std::string> ShownText(const CLabelItem& item,
+                                     const std::vector<std::string>& values);
+
+// The digits a barcode bound to a field shows: the value's digits padded with '0' to 13 and cut
+// to what an item's text holds; none when the field has no value. An unbound barcode shows its
+// own text.
+std::optional<std::string> ShownBarcodeText(const CLabelItem& item,
+                                            const std::vector<std::string>& values);
+
+// The item relative to the label, scaled to a printer of dpx x dpy dots an inch so that the label
+// prints at its true size; none when the label rect is empty.
+std::optional<CLabelItem> ScaleForPrinter(const CPrintTemplate& layout, const CLabelItem& item,
+                                          double dpx, double dpy);

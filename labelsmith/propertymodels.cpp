@@ -1,0 +1,73 @@
+#include "labelsmith/propertymodels.h"
+
+#include <charconv>
+
+#include "labelsmith/fieldlist.h"
+#include "labelsmith/labelformatfile.h"
+#include "platform/text/strings.h"
+
+namespace {
+
+// The whole (trimmed) text as a number, in the C locale.
+template <class Number>
+std::optional<Number> ParseWhole(std::string_view typed) {
+    typed = text::Trim(typed);
+    if (!typed.empty() && typed.front() == '+') {
+        typed.remove_prefix(1);
+    }
+    Number value{};
+    const auto [end, error] = std::from_chars(typed.data(), typed.data() + typed.size(), value);
+    if (typed.empty() || error != std::errc{} || end != typed.data() + typed.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+bool IsIndexOf(int index, const std::vector<std::string>& entries) {
+    return index >= 0 && index < static_cast<int>(entries.size());
+}
+
+}  // namespace
+
+std::optional<int> LineDialogModel::ParseWidth(std::string_view typed) {
+    const auto width = ParseWhole<int>(typed);
+    if (!width || *width < kMinWidth || *width > kMaxWidth) {
+        return std::nullopt;
+    }
+    return width;
+}
+
+std::vector<std::string> TextDialogModel::Entries() const {
+    return SplitFields(NamesLine);
+}
+
+int TextDialogModel::InitialSelection() const {
+    return IsIndexOf(Selection, Entries()) ? Selection : -1;
+}
+
+void TextDialogModel::Confirm(int chosen, std::string editText) {
+    const auto entries = Entries();
+    Selection = IsIndexOf(chosen, entries) && entries[chosen] == editText ? chosen : -1;
+    Text = std::move(editText);
+}
+
+std::vector<std::string> BarcodeDialogModel::Entries() const {
+    return SplitFields(NamesLine);
+}
+
+int BarcodeDialogModel::InitialField() const {
+    return Entries().empty() ? -1 : 0;
+}
+
+void BarcodeDialogModel::Confirm(int chosenSymbology, int chosenField) {
+    Symbology = chosenSymbology;
+    FieldIndex = Entries().empty() ? -1 : chosenField;
+}
+
+std::optional<float> LabelSizeModel::ParseSize(std::string_view typed) {
+    const auto size = ParseWhole<float>(typed);
+    if (!size || !label_format::IsValidLabelSize(*size)) {
+        return std::nullopt;
+    }
+    return size;
+}

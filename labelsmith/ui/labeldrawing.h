@@ -1,0 +1,24 @@
+#pragma once
+// Drawing a label layout on a window's off-screen context or on a printer.
+
+#include <wx/dc.h>
+
+#include <string>
+#include <vector>
+
+#include "labelsmith/labeleditor.h"
+
+// The whole client area: background, rulers, label, items, grips.
+void DrawScene(wxDC& dc, const wxSize& client, LabelEditor& editor);
+
+// The band of a drawing drag, over the scene.
+void DrawRubberBand(wxDC& dc, const LabelEditor::RubberBand& band);
+
+// One item as the screen shows it. A barcode bound to a field takes that field's digits as its
+// own text.
+void DrawItem(wxDC& dc, CLabelItem& item, const std::vector<std::string>& values);
+
+// The items at the label's true size on a printer of dpx x dpy dots an inch, without the
+// background, rulers or grips. False when the label rect is empty and nothing was drawn.
+bool DrawPrinter(wxDC& dc, const CPrintTemplate& layout, const std::vector<std::string>& values,
+                 double dpx, double dpy);

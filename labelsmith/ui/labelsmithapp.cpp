@@ -1,0 +1,44 @@
+#include "labelsmith/ui/labelsmithapp.h"
+
+#include <wx/cmdline.h>
+#include <wx/fileconf.h>
+#include <wx/stdpaths.h>
+
+#include "kerfpilot/base/appfolder.h"
+#include "labelsmith/documenttype.h"
+#include "labelsmith/ui/mainframe.h"
+
+std::filesystem::path ProfilePath() {
+    const std::filesystem::path folder =
+        std::string(wxStandardPaths::Get().GetUserConfigDir().ToUTF8().data());
+    return folder / CLabelsmithApp::kProfileKey / "Labelsmith.ini";
+}
+
+bool CLabelsmithApp::OnInit() {
+    SetAppName(wxASCII_STR("Labelsmith"));
+    const std::filesystem::path profile = ProfilePath();
+    std::error_code ignored;
+    std::filesystem::create_directories(profile.parent_path(), ignored);
+    wxConfigBase::Set(new wxFileConfig(GetAppName(), wxString::FromUTF8(kProfileKey),
+                                       wxString::FromUTF8(profile.string())));
+    RegisterDocumentType(XdgDataHome(), AppFolder() / "Labelsmith");
+
+    wxCmdLineParser parser(argc, argv);
+    parser.AddParam(wxEmptyString, wxCMD_LINE_VAL_STRING, wxCMD_LINE_PARAM_OPTIONAL);
+    if (parser.Parse() != 0) {
+        return false;
+    }
+    frame_ = new labelsmith::CMainFrame;
+    if (parser.GetParamCount() > 0) {
+        frame_->OpenDocumentFile(std::string(parser.GetParam(0).ToUTF8().data()));
+    }
+    frame_->Show();
+    return true;
+}
+
+int CLabelsmithApp::OnExit() {
+    if (wxConfigBase* config = wxConfigBase::Get()) {
+        config->Flush();
+    }
+    return wxApp::OnExit();
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The label editor's application: its settings, its recent files and its main window.
+
+#include <wx/app.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace labelsmith {
+class CMainFrame;
+}
+
+class CLabelsmithApp : public wxApp {
+public:
+    // The settings file below the user's configuration folder.
+    static constexpr const char* kProfileKey = "应用程序向导生成的本地应用程序";
+
+    bool OnInit() override;
+    int OnExit() override;
+
+private:
+    labelsmith::CMainFrame* frame_ = nullptr;
+};
+
+// The settings file of the profile, in the user's configuration folder.
+std::filesystem::path ProfilePath();

@@ -1,0 +1,21 @@
+#pragma once
+// The editor's document: it keeps no data, only the title the window shows. Files opened
+// through it (command line, drop, recent files) load nothing; layouts open in the view.
+
+#include <filesystem>
+#include <string>
+
+class CLabelsmithDoc {
+public:
+    // The template names no document, so a new one is untitled.
+    static constexpr const char* kNewTitle = "无标题";
+    static constexpr const char* kWindowTitle = "标签格式编辑软件";
+
+    const std::string& Title() const { return title_; }
+    void SetPathName(const std::filesystem::path& file) { title_ = file.filename().string(); }
+    // "<document> - 标签格式编辑软件"
+    std::string FrameTitle() const { return title_ + " - " + kWindowTitle; }
+
+private:
+    std::string title_ = kNewTitle;
+};

@@ -1,0 +1,401 @@
+#include "labelsmith/ui/labelsmithview.h"
+
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+#include <wx/dcclient.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/msgdlg.h>
+#include <wx/printdlg.h>
+
+#include "kerfpilot/base/appfolder.h"
+#include "kerfpilot/controls/ui/memorydc.h"
+#include "labelsmith/postekprinting.h"
+#include "labelsmith/ui/labeldrawing.h"
+#include "labelsmith/ui/labelprinting.h"
+#include "labelsmith/ui/propertydialogs.h"
+
+namespace {
+
+wxString FromUtf8(const std::string& text) {
+    return wxString::FromUTF8(text.data(), text.size());
+}
+
+// The chosen file; none when the dialog gives no name.
+std::optional<std::filesystem::path> ChosenFile(const wxFileDialog& dialog) {
+    wxString path = dialog.GetPath();
+    if (path.empty() && !dialog.GetFilename().empty()) {
+        path = wxFileName(dialog.GetDirectory(), dialog.GetFilename()).GetFullPath();
+    }
+    if (path.empty()) {
+        return std::nullopt;
+    }
+    return std::filesystem::path(std::string(path.ToUTF8().data()));
+}
+
+const wxDataFormat& ItemFormat() {
+    static const wxDataFormat format(wxString::FromUTF8(kClipboardFormatName));
+    return format;
+}
+
+long IconStyle(MessageIcon icon) {
+    switch (icon) {
+        case MessageIcon::Information:
+            return wxICON_INFORMATION;
+        case MessageIcon::Warning:
+            return wxICON_EXCLAMATION;
+        case MessageIcon::Error:
+            return wxICON_ERROR;
+    }
+    return 0;
+}
+
+std::optional<EditorKey> KeyOf(int code) {
+    switch (code) {
+        case WXK_LEFT:
+        case WXK_NUMPAD_LEFT:
+            return EditorKey::Left;
+        case WXK_UP:
+        case WXK_NUMPAD_UP:
+            return EditorKey::Up;
+        case WXK_RIGHT:
+        case WXK_NUMPAD_RIGHT:
+            return EditorKey::Right;
+        case WXK_DOWN:
+        case WXK_NUMPAD_DOWN:
+            return EditorKey::Down;
+        case WXK_DELETE:
+        case WXK_NUMPAD_DELETE:
+            return EditorKey::Delete;
+        case WXK_RETURN:
+        case WXK_NUMPAD_ENTER:
+            return EditorKey::Enter;
+        default:
+            return std::nullopt;
+    }
+}
+
+// The drawing tool of a command id.
+std::optional<int> ToolOf(int id) {
+    switch (id) {
+        case command_id::kSelect:
+            return tool::kSelect;
+        case command_id::kHorizontalLine:
+            return tool::kHorizontalLine;
+        case command_id::kVerticalLine:
+            return tool::kVerticalLine;
+        case command_id::kRectangle:
+            return tool::kRectangle;
+        case command_id::kStaticText:
+            return tool::kStaticText;
+        case command_id::kDynamicText:
+            return tool::kDynamicText;
+        case command_id::kBarcode:
+            return tool::kBarcode;
+        default:
+            return std::nullopt;
+    }
+}
+
+template <class Dialog, class Model>
+bool ShowDialog(wxWindow* parent, Model& model) {
+    Dialog dialog(parent, model);
+    return dialog.ShowModal() == wxID_OK;
+}
+
+}  // namespace
+
+CLabelsmithView::CLabelsmithView(wxWindow* parent)
+    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS) {
+    // Painting covers the whole client area; nothing is erased first.
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, &CLabelsmithView::OnPaint, this);
+    Bind(wxEVT_SIZE, &CLabelsmithView::OnSize, this);
+    for (const auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_MOTION}) {
+        Bind(type, &CLabelsmithView::OnMouse, this);
+    }
+    Bind(wxEVT_KEY_DOWN, &CLabelsmithView::OnKeyDown, this);
+    Bind(wxEVT_KEY_UP, &CLabelsmithView::OnKeyUp, this);
+    Bind(wxEVT_CLIPBOARD_CHANGED, &CLabelsmithView::OnClipboardChanged, this);
+}
+
+LabelPoint CLabelsmithView::ClientSize() const {
+    const wxSize size = GetClientSize();
+    return {size.x, size.y};
+}
+
+void CLabelsmithView::DrawScreen(wxDC& target) {
+    const wxSize client = GetClientSize();
+    if (client.x <= 0 || client.y <= 0) {
+        return;
+    }
+    {
+        CMemoryDC memory(target, wxRect(client));
+        DrawScene(memory, client, editor_);
+    }
+    if (const auto band = editor_.Band()) {
+        DrawRubberBand(target, *band);
+    }
+}
+
+void CLabelsmithView::RedrawNow() {
+    wxClientDC dc(this);
+    DrawScreen(dc);
+}
+
+void CLabelsmithView::OnPaint(wxPaintEvent&) {
+    wxPaintDC dc(this);
+    DrawScreen(dc);
+}
+
+void CLabelsmithView::OnSize(wxSizeEvent& event) {
+    event.Skip();
+    const wxSize size = GetClientSize();
+    editor_.LayoutPage(size.x, size.y);
+    Refresh(false);
+}
+
+void CLabelsmithView::OnMouse(wxMouseEvent& event) {
+    const LabelPoint point{event.GetX(), event.GetY()};
+    const wxEventType type = event.GetEventType();
+    if (type == wxEVT_LEFT_DOWN) {
+        SetFocus();
+        editor_.LeftButtonDown(point, event.ControlDown());
+    } else if (type == wxEVT_MOTION) {
+        editor_.MouseMove(point, event.LeftIsDown());
+    } else if (type == wxEVT_LEFT_UP) {
+        editor_.LeftButtonUp(point);
+    } else if (type == wxEVT_LEFT_DCLICK) {
+        editor_.DoubleClick();
+    }
+    event.Skip();
+}
+
+void CLabelsmithView::OnKeyDown(wxKeyEvent& event) {
+    const auto key = KeyOf(event.GetKeyCode());
+    if (!key) {
+        event.Skip();
+        return;
+    }
+    // GTK repeats key-downs without a count: a key is pressed first when it was not down yet.
+    const bool firstPress = keysDown_.insert(event.GetKeyCode()).second;
+    editor_.KeyDown(*key, event.ControlDown(), firstPress);
+}
+
+void CLabelsmithView::OnKeyUp(wxKeyEvent& event) {
+    keysDown_.erase(event.GetKeyCode());
+    event.Skip();
+}
+
+bool CLabelsmithView::HandleCommand(int id) {
+    if (const auto chosen = ToolOf(id)) {
+        editor_.ChooseTool(*chosen);
+        return true;
+    }
+    switch (id) {
+        case command_id::kCopy:
+            editor_.Copy();
+            return true;
+        case command_id::kCut:
+            editor_.Cut();
+            return true;
+        case command_id::kPaste:
+            editor_.Paste();
+            return true;
+        case command_id::kNew:
+            editor_.New();
+            return true;
+        case command_id::kOpen:
+            editor_.Open();
+            return true;
+        case command_id::kSave:
+            editor_.Save();
+            return true;
+        case command_id::kSaveAs:
+            editor_.SaveAs();
+            return true;
+        case command_id::kSetLabel:
+            editor_.SetLabelSize();
+            return true;
+        case command_id::kPrint:
+            Print(true);
+            return true;
+        case command_id::kPrintDirect:
+            Print(false);
+            return true;
+        case command_id::kPrintPreview:
+            Preview();
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::optional<CLabelsmithView::CommandState> CLabelsmithView::StateOf(int id) const {
+    if (const auto t = ToolOf(id)) {
+        return CommandState{true, editor_.IsToolChecked(*t)};
+    }
+    switch (id) {
+        case command_id::kCopy:
+        case command_id::kCut:
+            return CommandState{editor_.CanCopy()};
+        case command_id::kPaste:
+            return CommandState{editor_.CanPaste()};
+        case command_id::kSave:
+            return CommandState{editor_.CanSave()};
+        default:
+            return std::nullopt;
+    }
+}
+
+void CLabelsmithView::ShowMessage(const std::string& text, const std::string& caption,
+                                  MessageIcon icon) {
+    wxMessageBox(FromUtf8(text), FromUtf8(caption), wxOK | IconStyle(icon), this);
+}
+
+bool CLabelsmithView::AskYesNo(const std::string& text, const std::string& caption) {
+    wxMessageDialog dialog(this, FromUtf8(text), FromUtf8(caption), wxYES_NO | wxICON_INFORMATION);
+    dialog.SetYesNoLabels(wxString::FromUTF8("是(&Y)"), wxString::FromUTF8("否(&N)"));
+    return dialog.ShowModal() == wxID_YES;
+}
+
+std::optional<std::filesystem::path> CLabelsmithView::ChooseFileToOpen() {
+    wxFileDialog dialog(this, wxString::FromUTF8("打开"), wxEmptyString, wxEmptyString,
+                        wxString::FromUTF8("CSV Files (*.csv)|*.csv|Print INI Files "
+                                           "(*.ini)|*.ini|All Files (*.*)|*"),
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (dialog.ShowModal() != wxID_OK) {
+        return std::nullopt;
+    }
+    return ChosenFile(dialog);
+}
+
+std::optional<std::filesystem::path> CLabelsmithView::ChooseFileToSave() {
+    // No overwrite prompt: an existing file is replaced.
+    wxFileDialog dialog(this, wxString::FromUTF8("另存为"), wxEmptyString, wxEmptyString,
+                        wxString::FromUTF8("Print INI Files (*.ini)|*.ini|All Files (*.*)|*"),
+                        wxFD_SAVE);
+    if (dialog.ShowModal() != wxID_OK) {
+        return std::nullopt;
+    }
+    auto file = ChosenFile(dialog);
+    if (file && !file->has_extension()) {
+        *file += ".ini";
+    }
+    return file;
+}
+
+bool CLabelsmithView::EditLine(LineDialogModel& model) {
+    return ShowDialog<CDialogSetLine>(this, model);
+}
+
+bool CLabelsmithView::EditText(TextDialogModel& model) {
+    return ShowDialog<CDialogSetStatic>(this, model);
+}
+
+bool CLabelsmithView::EditBarcode(BarcodeDialogModel& model) {
+    return ShowDialog<CDialogSetCode>(this, model);
+}
+
+bool CLabelsmithView::EditLabelSize(LabelSizeModel& model) {
+    return ShowDialog<CDialogSetLabel>(this, model);
+}
+
+bool CLabelsmithView::PutOnClipboard(const std::string& record) {
+    wxClipboardLocker lock;
+    if (!lock) {
+        return false;
+    }
+    auto* data = new wxCustomDataObject(ItemFormat());
+    data->SetData(record.size(), record.data());
+    const bool put = wxTheClipboard->SetData(data);
+    if (put) {
+        editor_.SetPasteEnabled(true);
+    }
+    return put;
+}
+
+std::optional<std::string> CLabelsmithView::TakeFromClipboard() {
+    wxClipboardLocker lock;
+    if (!lock || !wxTheClipboard->IsSupported(ItemFormat())) {
+        return std::nullopt;
+    }
+    wxCustomDataObject data(ItemFormat());
+    if (!wxTheClipboard->GetData(data)) {
+        return std::nullopt;
+    }
+    return std::string(static_cast<const char*>(data.GetData()), data.GetSize());
+}
+
+void CLabelsmithView::QueryClipboard() {
+    // One question at a time: GTK answers only the latest.
+    if (!clipboardQueried_) {
+        clipboardQueried_ = wxTheClipboard->IsSupportedAsync(this);
+    }
+}
+
+void CLabelsmithView::OnClipboardChanged(wxClipboardEvent& event) {
+    clipboardQueried_ = false;
+    editor_.SetPasteEnabled(event.SupportsFormat(ItemFormat()));
+}
+
+void CLabelsmithView::Print(bool askFirst) {
+    if (askFirst) {
+        wxPrintDialog dialog(this, &LabelPrintData());
+        if (dialog.ShowModal() != wxID_OK) {
+            return;
+        }
+        ConfirmPrintData(dialog.GetPrintDialogData());
+    }
+    std::string name;
+    if (!GetDefaultPrinterName(name)) {
+        ShowMessage(editor_text::kNoPrinter, editor_text::kApplicationTitle, MessageIcon::Warning);
+        return;
+    }
+    const CPrintTemplate& layout = editor_.Layout();
+    const std::vector<std::string>& values = editor_.Fields().Values;
+    if (IsPostekPrinter(name)) {
+        const auto failure = PrintFailureText(
+            PrintToPostek(AppFolder() / kLabelPrinterLibraryName, name, layout, values));
+        if (failure) {
+            ShowMessage(*failure, editor_text::kApplicationTitle, MessageIcon::Warning);
+        }
+        return;
+    }
+    if (layout.LabelRectangle.IsEmpty()) {
+        ShowMessage(editor_text::kEmptyLabel, editor_text::kApplicationTitle, MessageIcon::Warning);
+        return;
+    }
+    wxPrinter printer(&LabelPrintData());
+    LabelPrintout printout(layout, values);
+    printer.Print(this, &printout, false);
+}
+
+void CLabelsmithView::Preview() {
+    std::string name;
+    if (!GetDefaultPrinterName(name)) {
+        ShowMessage(editor_text::kNoPrinter, editor_text::kApplicationTitle, MessageIcon::Warning);
+        return;
+    }
+    if (IsPostekPrinter(name)) {
+        Print(false);
+        return;
+    }
+    const CPrintTemplate& layout = editor_.Layout();
+    if (layout.LabelRectangle.IsEmpty()) {
+        ShowMessage(editor_text::kEmptyLabel, editor_text::kApplicationTitle, MessageIcon::Warning);
+        return;
+    }
+    const std::vector<std::string>& values = editor_.Fields().Values;
+    auto* preview = new wxPrintPreview(new LabelPrintout(layout, values),
+                                       new LabelPrintout(layout, values), &LabelPrintData());
+    if (!preview->IsOk()) {
+        delete preview;
+        ShowMessage(editor_text::kNoPrinter, editor_text::kApplicationTitle, MessageIcon::Warning);
+        return;
+    }
+    auto* frame =
+        new wxPreviewFrame(preview, wxGetTopLevelParent(this), wxString::FromUTF8("打印预览"));
+    frame->Initialize();
+    frame->Show();
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The editor's main window: menu, shortcuts, the tool bar, the drawing-tools bar (docked on the
+// left only), the status bar and the view.
+
+#include <wx/aui/aui.h>
+#include <wx/filehistory.h>
+#include <wx/frame.h>
+
+#include "labelsmith/ui/labelsmithdoc.h"
+
+class CLabelsmithView;
+class wxMenu;
+
+namespace labelsmith {
+
+class CMainFrame : public wxFrame {
+public:
+    static constexpr int kRecentFiles = 4;
+
+    explicit CMainFrame(const wxSize& size = wxSize(1024, 768));
+    ~CMainFrame() override;
+
+    CLabelsmithView& View() { return *view_; }
+    CLabelsmithDoc& Document() { return document_; }
+    wxFileHistory& RecentFiles() { return recentFiles_; }
+    bool DrawingToolsShown();
+
+    // A file opened through the document (command line, drop, recent list): it only titles
+    // the window and joins the recent files.
+    void OpenDocumentFile(const std::filesystem::path& file);
+
+private:
+    void CreateMenu();
+    void CreateBars();
+    void RefreshRecentMenu();
+    void ToggleDrawingTools();
+    void OnCommand(wxCommandEvent& event);
+    void OnUpdateUi(wxUpdateUIEvent& event);
+    void OnClose(wxCloseEvent& event);
+    void OnIdle(wxIdleEvent& event);
+    void OnActivate(wxActivateEvent& event);
+    void OnDropFiles(wxDropFilesEvent& event);
+    void ShowPrintSetup();
+
+    wxAuiManager dock_;
+    CLabelsmithView* view_ = nullptr;
+    CLabelsmithDoc document_;
+    wxFileHistory recentFiles_;
+    wxMenu* fileMenu_ = nullptr;
+};
+
+}  // namespace labelsmith

@@ -1,0 +1,300 @@
+// Editing a pattern on the screens F2 and F5 as the operator does: commands typed into the
+// console, tool buttons and the mouse over the canvas.
+
+#include "kerfpilot/editor/ui/screenediting.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/testing.h>
+#include <wx/uiaction.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "kerfpilot/app/stationscreens.h"
+#include "kerfpilot/base/startuptexts.h"
+#include "kerfpilot/controls/ui/pushbutton.h"
+#include "kerfpilot/editor/ui/consolebox.h"
+#include "kerfpilot/editor/ui/editorscreen.h"
+#include "kerfpilot/editor/ui/patterncanvas.h"
+#include "kerfpilot/shell/ui/kerfpilotapp.h"
+#include "kerfpilot/shell/ui/mainframe.h"
+#include "platform/text/numbers.h"
+#include "tests/support/scopedtemporaryfolder.h"
+#include "tests/support/tempappfolder.h"
+
+namespace {
+
+using station::ScreenId;
+
+// Lets the display deliver what the simulated keyboard and mouse sent.
+void LetEventsArrive() {
+    const wxLongLong until = wxGetLocalTimeMillis() + 300;
+    while (wxGetLocalTimeMillis() < until) {
+        wxYield();
+        wxMilliSleep(10);
+    }
+}
+
+int DifferingPixels(const wxImage& a, const wxImage& b, int& left, int& right) {
+    int count = 0;
+    left = a.GetWidth();
+    right = -1;
+    for (int y = 0; y < a.GetHeight(); ++y) {
+        for (int x = 0; x < a.GetWidth(); ++x) {
+            if (a.GetRed(x, y) != b.GetRed(x, y) || a.GetGreen(x, y) != b.GetGreen(x, y) ||
+                a.GetBlue(x, y) != b.GetBlue(x, y)) {
+                ++count;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    return count;
+}
+
+class ScreenEditing : public testing::TestWithParam<ScreenId> {
+protected:
+    void SetUp() override {
+        StartupLogText() = StartupTexts().LogText();
+        folder.WriteFile("log/.keep", "");
+        defaults.DefaultBoardLength = 2440;
+        defaults.DefaultBoardWidth = 1220;
+        defaults.BladeThickness = 4.8f;
+        frame = CreateStationWindows(document, StationScreens());
+        ShowStationFrame(*frame);
+        wxTheApp->ProcessPendingEvents();
+        frame->SwitchView(static_cast<win::LParam>(GetParam()));
+        screen = dynamic_cast<CEditorScreen*>(frame->ActiveScreen());
+    }
+    void TearDown() override {
+        frame->Destroy();
+        wxTheApp->ProcessIdle();
+    }
+    void NewPattern() {
+        document.NCDataRoot = folder.Path() / "NCData";
+        std::filesystem::create_directories(document.NCDataRoot / "PLAN1");
+        ASSERT_TRUE(document.CreatePattern(document.NCDataRoot / "PLAN1" / "P1.ncp"));
+        document.Pattern.Kerf = 4.8;
+        screen->UpdatePatternHeader();
+    }
+    // Types a line and Enter; the answer printed for it.
+    std::string Type(const std::string& line) {
+        screen->Console().SetFocus();
+        LetEventsArrive();
+        keyboard.Text(line.c_str());
+        keyboard.Char(WXK_RETURN);
+        LetEventsArrive();
+        return LastAnswer();
+    }
+    std::string LastAnswer() const {
+        const std::string text = screen->Console().Buffer().TextUtf8();
+        const auto end = text.rfind('\n');
+        if (end == std::string::npos) {
+            return "";
+        }
+        const auto start = text.rfind('\n', end - 1);
+        return text.substr(start == std::string::npos ? 0 : start + 1,
+                           end - (start == std::string::npos ? 0 : start + 1));
+    }
+    std::string Input() const { return screen->Console().Buffer().Input(); }
+    const PatternBoard& Board(int i) const { return document.Pattern.Boards.at(i); }
+    // The screen pixel over a sheet point, and the sheet point that pixel maps back to.
+    wxPoint ScreenPixel(SheetPoint at, SheetPoint* mapped = nullptr) const {
+        CPatternCanvas& canvas = *screen->Canvas();
+        const SheetFit fit{document.PatternLength, document.PatternWidth, document.FitScale,
+                           document.RelativeScale};
+        double x = 0;
+        double y = 0;
+        canvas.View().CanvasToPixel(fit.ToCanvas(at), x, y);
+        const wxPoint pixel(static_cast<int>(x), static_cast<int>(y));
+        if (mapped) {
+            *mapped = *canvas.View().PixelToSheet(fit, pixel.x, pixel.y);
+        }
+        return canvas.ClientToScreen(pixel);
+    }
+    void Click(SheetPoint at) {
+        keyboard.MouseMove(ScreenPixel(at));
+        LetEventsArrive();
+        keyboard.MouseClick();
+        LetEventsArrive();
+    }
+    void PressTool(int id) {
+        wxCommandEvent click(wxEVT_BUTTON, id);
+        screen->ToolButton(id).GetEventHandler()->ProcessEvent(click);
+    }
+
+    TempAppFolder folder;
+    ScopedTemporaryFolder temporary{folder.Path() / "tmp"};
+    DefaultSettings defaults;
+    CKerfpilotDoc document{defaults};
+    CMainFrame* frame = nullptr;
+    CEditorScreen* screen = nullptr;
+    wxUIActionSimulator keyboard;
+};
+
+TEST_P(ScreenEditing, TypedCommandsCutSplitUndoAndName) {
+    NewPattern();
+    EXPECT_EQ(Type("tw 15"), "1条裁边线已添加，裁边宽度：15.0");
+    EXPECT_NEAR(Board(0).UsableWidth, 1205, 1e-9);
+    EXPECT_EQ(Type("W600"), "1条割线已经添加，切割宽度：600.0");
+    EXPECT_NEAR(Board(0).UsableWidth, 600.2, 1e-9);
+    EXPECT_EQ(Type("L 300"), "命令错误：割线越界 或 板上已有另一方向割线！");
+    EXPECT_EQ(Board(0).CutCount, 2);
+    EXPECT_EQ(Type("D"), "分割成功");
+    ASSERT_EQ(document.Pattern.Boards.size(), 3u);
+    EXPECT_EQ(Board(1).Code, "$000012");
+    EXPECT_EQ(Board(2).Code, "000011");
+    EXPECT_EQ(document.Pattern.CurrentBoard, 2);
+    EXPECT_TRUE(screen->ToolButton(canvas_tool::kSelectBoard).IsPushed());
+    EXPECT_EQ(Type("L 800 2"), "2条割线已经添加，切割宽度：800.0");
+    EXPECT_NEAR(Board(2).UsableLength, 830.4, 1e-9);
+    EXPECT_EQ(Type("D"), "分割成功");
+    ASSERT_EQ(document.Pattern.Boards.size(), 6u);
+    EXPECT_EQ(Board(3).Code, "$000111");
+    EXPECT_NEAR(Board(3).X, 1609.6, 1e-9);
+    EXPECT_EQ(Board(5).X, 804.8);
+    EXPECT_EQ(Type("UNDO"), "撤销上一步动作");
+    EXPECT_EQ(document.Pattern.Boards.size(), 3u);
+    EXPECT_TRUE(screen->ToolButton(canvas_tool::kUndo).IsEnabled());
+    EXPECT_TRUE(screen->ToolButton(canvas_tool::kRedo).IsEnabled());
+    EXPECT_EQ(Type("REDO"), "重复上一步动作");
+    EXPECT_EQ(document.Pattern.Boards.size(), 6u);
+    EXPECT_FALSE(screen->ToolButton(canvas_tool::kRedo).IsEnabled());
+    EXPECT_EQ(Type("mencode door_l"), "已命名当前板为：DOOR_L");
+    EXPECT_EQ(Board(5).Code, "DOOR_L");
+
+    // Written, read back alike and drawn to the same pixels.
+    const wxImage drawn = screen->Canvas()->ReadPicture();
+    ASSERT_EQ(document.WritePattern(), 1);
+    CKerfpilotDoc other{defaults};
+    ASSERT_EQ(other.ReadPattern(document.PatternPath), 1);
+    EXPECT_EQ(other.Pattern.Boards, document.Pattern.Boards);
+    EXPECT_EQ(other.Pattern.CurrentBoard, document.Pattern.CurrentBoard);
+    EXPECT_EQ(other.Pattern.Kerf, document.Pattern.Kerf);
+    ASSERT_EQ(document.ReadPattern(document.PatternPath), 1);
+    int left = 0;
+    int right = 0;
+    EXPECT_EQ(DifferingPixels(drawn, screen->Canvas()->ReadPicture(), left, right), 0);
+}
+
+TEST_P(ScreenEditing, TheCutToolPreviewsHoldsAndAddsByTheMouse) {
+    NewPattern();
+    PressTool(canvas_tool::kCutLength);
+    SheetPoint mapped;
+    keyboard.MouseMove(ScreenPixel({600, 600}, &mapped));
+    LetEventsArrive();
+    EXPECT_EQ(Input(), text::FormatC("L %.1lf", mapped.X));
+    // The stippled preview is all that goes when it is cleared.
+    const wxImage shown = screen->Canvas()->ReadPicture();
+    document.Pattern.ClearPreviewCut();
+    const wxImage cleared = screen->Canvas()->ReadPicture();
+    const int column = screen->Canvas()->ScreenToClient(ScreenPixel({600, 600})).x;
+    int changed = 0;
+    for (int y = 0; y < shown.GetHeight(); ++y) {
+        for (int x = column - 2; x <= column + 2; ++x) {
+            changed += shown.GetRed(x, y) != cleared.GetRed(x, y);
+        }
+    }
+    EXPECT_GT(changed, 20);
+    keyboard.MouseClick();
+    LetEventsArrive();
+    EXPECT_TRUE(screen->Editor()->CommandHeld());
+    keyboard.MouseMove(ScreenPixel({1200, 600}));
+    LetEventsArrive();
+    EXPECT_EQ(Input(), text::FormatC("L %.1lf", mapped.X));
+    keyboard.Char(WXK_RETURN);
+    LetEventsArrive();
+    EXPECT_NEAR(Board(0).Cuts[0].Distance, std::round(mapped.X * 10) / 10, 1e-9);
+    EXPECT_FALSE(screen->Editor()->CommandHeld());
+    EXPECT_FALSE(screen->Canvas()->Pressed());
+
+    // A trim on the cut sheet is refused at the click.
+    PressTool(canvas_tool::kTrimLength);
+    Click({300, 600});
+    EXPECT_EQ(LastAnswer(), "命令错误：裁边下锯不是第一锯");
+}
+
+TEST_P(ScreenEditing, MergeAndNameByClicks) {
+    NewPattern();
+    for (const char* line : {"TW 15", "W 600", "D", "L 800 2", "D"}) {
+        screen->Console().SetInput(line);
+        screen->Console().SubmitLine();
+    }
+    ASSERT_EQ(document.Pattern.Boards.size(), 6u);
+    PressTool(canvas_tool::kMergeBoards);
+    Click({400, 300});
+    Click({400, 300});
+    EXPECT_EQ(LastAnswer(), "子板已选取");
+    EXPECT_EQ(document.Pattern.CurrentBoard, 4);
+    PressTool(canvas_tool::kMergeBoards);
+    Click({400, 300});
+    Click({1200, 300});
+    EXPECT_EQ(LastAnswer(), "连续板已合取");
+    ASSERT_EQ(document.Pattern.Boards.size(), 7u);
+    EXPECT_NEAR(Board(6).Length, 1604.8, 1e-9);
+
+    PressTool(canvas_tool::kNameBoard);
+    Click({2000, 300});
+    EXPECT_EQ(Input(), "MENCODE #_830.4*600.0");
+    // The size is selected, for a typed name to replace; unchanged it names the board so.
+    const auto selection = screen->Console().Buffer().GetSelection();
+    const std::size_t inputStart = screen->Console().Buffer().InputStart();
+    EXPECT_EQ(selection.From - inputStart, 8u);
+    EXPECT_EQ(selection.To - inputStart, Input().size());
+    EXPECT_EQ(wxWindow::FindFocus(), &screen->Console());
+    keyboard.Char(WXK_RETURN);
+    LetEventsArrive();
+    EXPECT_EQ(Board(3).Code, "#_830.4*600.0");
+
+    // UNDO pressed twice undoes twice.
+    PressTool(canvas_tool::kUndo);
+    PressTool(canvas_tool::kUndo);
+    EXPECT_EQ(document.Pattern.Boards.size(), 6u);
+}
+
+TEST_P(ScreenEditing, WithoutAPatternTheButtonsChangeNothing) {
+    frame->SetFocus();
+    LetEventsArrive();
+    for (int id = canvas_tool::kFirst + 1; id <= canvas_tool::kLast; ++id) {
+        PressTool(id);
+    }
+    LetEventsArrive();
+    EXPECT_TRUE(screen->ToolButton(canvas_tool::kNone).IsPushed());
+    EXPECT_EQ(screen->Editor()->ArmedToolIndex(), 0);
+    EXPECT_NE(wxWindow::FindFocus(), &screen->Console());
+    EXPECT_EQ(Type("L 100"), "请打开或新建图案后继续！");
+}
+
+// The manual-layout screen's own file numbers the console's messages 22 lower, 5 as 2.
+class ManualLayoutTexts : public ScreenEditing {
+protected:
+    void SetUp() override {
+        std::string file;
+        for (int i = 0; i <= 60; ++i) {
+            file +=
+                std::to_string(7000 + i) + (i == 7 ? " %d/%.1lf" : " M" + std::to_string(i)) + "\n";
+        }
+        folder.WriteFile("UI_Language/F5.txt", file);
+        ScreenEditing::SetUp();
+    }
+};
+
+TEST_P(ManualLayoutTexts, AnswerByTheirOwnNumbers) {
+    EXPECT_EQ(Type("L"), "M2");
+    NewPattern();
+    EXPECT_EQ(Type("L"), "M10");
+    EXPECT_EQ(Type("ADD 600 400"), "M52");
+    EXPECT_EQ(Type("L 100 2"), "2/100.0");
+}
+
+INSTANTIATE_TEST_SUITE_P(F5, ManualLayoutTexts, testing::Values(ScreenId::F5));
+
+INSTANTIATE_TEST_SUITE_P(BothScreens, ScreenEditing, testing::Values(ScreenId::F5, ScreenId::F2),
+                         [](const auto& info) {
+                             return info.param == ScreenId::F2 ? std::string("F2")
+                                                               : std::string("F5");
+                         });
+
+}  // namespace

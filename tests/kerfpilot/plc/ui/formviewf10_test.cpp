@@ -1,0 +1,89 @@
+#include "kerfpilot/plc/ui/formviewf10.h"
+
+#include "kerfpilot/controls/ui/numkeyboarddlg.h"
+#include "kerfpilot/controls/ui/numkeyboardstatic.h"
+#include "tests/kerfpilot/plc/ui/machinestation.h"
+
+namespace {
+
+using station::ScreenId;
+
+class ParameterScreen : public MachineStation {
+protected:
+    // Keys on the field's keypad, then OK.
+    static CNumKeyboardDlg& Enter(CNumKeyBoardStatic& field, const std::string& keys) {
+        field.OpenKeypad(wxPoint(5, 5));
+        CNumKeyboardDlg& keypad = *field.Keypad();
+        for (const char key : keys) {
+            keypad.PressButton(key == '.'   ? CNumKeyboardDlg::kPointId
+                               : key == '-' ? CNumKeyboardDlg::kMinusId
+                                            : CNumKeyboardDlg::kFirstDigitId + (key - '0'));
+        }
+        keypad.OnOk();
+        return keypad;
+    }
+};
+
+TEST_F(ParameterScreen, AKeypadEntryReachesThePlcAndTheFieldShowsThePlcsValue) {
+    auto& screen = Start<CFormViewF10>(ScreenId::F10);
+    Enter(screen.Field(1080), "0.12");
+    EXPECT_FLOAT_EQ(plc->Real(432), 0.12f);
+    EXPECT_FLOAT_EQ(document.Image.VD[432 / 4], 0.12f);
+    EXPECT_EQ(screen.Field(1080).Text(), "0.12");
+
+    plc->SetReal(448, 350.0f);  // changed at the machine
+    Update();
+    EXPECT_EQ(screen.Field(1085).Text(), "350.0");
+}
+
+TEST_F(ParameterScreen, EntriesOutOfLimitsOrNotNumbersWriteNothing) {
+    auto& screen = Start<CFormViewF10>(ScreenId::F10);
+    plc->ClearJournal();
+    CNumKeyboardDlg& keypad = Enter(screen.Field(1079), "0.3");
+    EXPECT_EQ(keypad.HintText(), "提示：输入值大于上限");
+    keypad.Close();
+
+    screen.Field(1081).SetTextLocked("1.2.3");
+    wxCommandEvent entered(wxEVT_BUTTON, 1081);
+    screen.GetEventHandler()->ProcessEvent(entered);
+    EXPECT_TRUE(plc->Writes().empty());
+}
+
+TEST_F(ParameterScreen, TheClampOriginTakesTheHomeOffsetLimitsOfTheSettings) {
+    defaults.HomeOffsetMin = 200;
+    defaults.HomeOffsetMax = 3300;
+    auto& screen = Start<CFormViewF10>(ScreenId::F10);
+    EXPECT_EQ(screen.Field(1078).Lower(), 200.0);
+    EXPECT_EQ(screen.Field(1078).Upper(), 3300.0);
+    EXPECT_EQ(ControlText(screen, 1301), "mm（允许范围：200-3300)");
+    EXPECT_EQ(ControlText(screen, 1302), "mm（允许范围：-0.25—0.25）");
+}
+
+TEST_F(ParameterScreen, AnEntryThePlcDoesNotTakeIsLoggedAndNotShownAsTaken) {
+    auto& screen = Start<CFormViewF10>(ScreenId::F10);
+    plc->FailWrites(1);
+    Enter(screen.Field(1083), "1.5");
+    EXPECT_EQ(LinkLed(), led::kRed);
+    EXPECT_TRUE(Logged("写入PLC失败：夹料时间： 1.50"));
+    EXPECT_EQ(screen.Field(1083).Text(), "0.0");
+
+    plc->DropLink();
+    Update();
+    EXPECT_EQ(LinkLed(), led::kRed);
+    Enter(screen.Field(1084), "3");
+    EXPECT_TRUE(Logged("写入PLC失败：主锯片宽度： 3.00"));
+    EXPECT_EQ(screen.Field(1084).Text(), "0.0");
+    plc->SetReal(444, 4.0f);  // the PLC keeps running meanwhile
+
+    plc->RestoreLink();
+    Update();
+    EXPECT_EQ(LinkLed(), led::kGreen);
+    EXPECT_EQ(screen.Field(1084).Text(), "4.0");
+}
+
+TEST_F(ParameterScreen, Screenshot) {
+    Start<CFormViewF10>(ScreenId::F10);
+    CheckScreenshot("f10");
+}
+
+}  // namespace

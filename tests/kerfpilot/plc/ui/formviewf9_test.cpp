@@ -1,0 +1,162 @@
+#include "kerfpilot/plc/ui/formviewf9.h"
+
+#include <wx/uiaction.h>
+
+#include "kerfpilot/controls/ui/continuebutton.h"
+#include "kerfpilot/controls/ui/numkeyboardstatic.h"
+#include "platform/text/numbers.h"
+#include "tests/kerfpilot/plc/ui/machinestation.h"
+#include "tests/kerfpilot/shell/ui/expectmessagebox.h"
+
+namespace {
+
+using station::ScreenId;
+
+class ManualScreen : public MachineStation {
+protected:
+    CFormViewF9& Start() {
+        CFormViewF9& screen = MachineStation::Start<CFormViewF9>(ScreenId::F9);
+        plc->SetPlaysMachine(true);
+        Update();
+        return screen;
+    }
+    // The button's report of a press (1) or a release (0), or of a click.
+    static void Report(CFormViewF9& screen, int id, int pressed = 0) {
+        wxCommandEvent event(wxEVT_BUTTON, id);
+        event.SetInt(pressed);
+        screen.GetEventHandler()->ProcessEvent(event);
+    }
+    static void Enter(CFormViewF9& screen, int id, const std::string& text) {
+        screen.Field(id).SetTextLocked(text);
+        Report(screen, id);
+    }
+    std::string Label(CFormViewF9& screen, int id) const {
+        return Utf8(screen.Button(id).GetLabel());
+    }
+};
+
+TEST_F(ManualScreen, HoldingSawUpSetsItsMarkerUntilReleasedAndTheLampFollowsTheOutput) {
+    CFormViewF9& screen = Start();
+    CContinueButton& sawUp = screen.Button(1080);
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(sawUp.GetScreenRect().GetPosition() + wxPoint(20, 8));
+    mouse.MouseDown();
+    wxYield();
+    wxTheApp->ProcessPendingEvents();
+    EXPECT_TRUE(plc->Marker(6, 5));
+    Update();
+    EXPECT_EQ(screen.Lamp(1114).State().ColourCode(), led::kGreen);
+
+    mouse.MouseUp();
+    wxYield();
+    wxTheApp->ProcessPendingEvents();
+    EXPECT_FALSE(plc->Marker(6, 5));
+    Update();
+    EXPECT_EQ(screen.Lamp(1114).State().ColourCode(), led::kRed);
+}
+
+TEST_F(ManualScreen, TheMainSawTogglesAndItsTextFollows) {
+    CFormViewF9& screen = Start();
+    Report(screen, 1078);
+    EXPECT_TRUE(plc->Marker(6, 2));
+    EXPECT_EQ(Label(screen, 1078), "主锯停止");  // the one-bit refresh
+    Update();
+    EXPECT_EQ(Label(screen, 1078), "主锯停止");  // the full refresh
+    EXPECT_EQ(screen.Lamp(1113).State().ColourCode(), led::kGreen);
+    Report(screen, 1078);
+    EXPECT_FALSE(plc->Marker(6, 2));
+    EXPECT_EQ(Label(screen, 1078), "主锯启动");
+    Update();
+    EXPECT_EQ(Label(screen, 1078), "主锯启动");
+}
+
+TEST_F(ManualScreen, ManualModeDuringADownloadAsksFirst) {
+    CFormViewF9& screen = Start();
+    plc->SetMarker(6, 1, true);  // automatic
+    Update();
+    document.DownloadActive = 1;
+    plc->ClearJournal();
+    wxTEST_DIALOG(
+        Report(screen, 1231),
+        ExpectMessageBox(wxID_NO, "正在自动加工，是否停止并切换为手动模式？", "系统提示"));
+    EXPECT_TRUE(plc->Writes().empty());
+    EXPECT_EQ(document.DownloadActive, 1);
+
+    wxTEST_DIALOG(
+        Report(screen, 1231),
+        ExpectMessageBox(wxID_YES, "正在自动加工，是否停止并切换为手动模式？", "系统提示"));
+    EXPECT_EQ(document.DownloadActive, 0);
+    EXPECT_TRUE(plc->Marker(6, 0));
+    EXPECT_FALSE(plc->Marker(6, 1));
+    Update();
+    EXPECT_EQ(screen.Lamp(1233).State().ColourCode(), led::kGreen);
+
+    plc->ClearJournal();
+    Report(screen, 1231);  // manual already
+    EXPECT_TRUE(plc->Writes().empty());
+}
+
+TEST_F(ManualScreen, ValueFieldsWriteTheirVariables) {
+    CFormViewF9& screen = Start();
+    Enter(screen, 1325, "3.7");
+    EXPECT_EQ(plc->Word(4), 3);
+    EXPECT_EQ(screen.Field(1325).Text(), "3");
+    Enter(screen, 1195, "25.5");
+    EXPECT_FLOAT_EQ(plc->Real(408), 25.5f);
+    plc->ClearJournal();
+    Enter(screen, 1194, "1.2.3");
+    EXPECT_TRUE(plc->Writes().empty());
+}
+
+TEST_F(ManualScreen, CaptionsAndKeypadsTakeTheLimitsOfTheSettings) {
+    defaults.MinBoardSize = 300;
+    defaults.MaxBoardSize = 2800;
+    CFormViewF9& screen = Start();
+    EXPECT_EQ(screen.Field(1194).Lower(), 300.0);
+    EXPECT_EQ(screen.Field(1194).Upper(), 2800.0);
+    EXPECT_EQ(ControlText(screen, 1306), "单次锯切宽度(300-2800)");
+    EXPECT_EQ(Label(screen, 1163), "工夹座后退指定长度(-160-3600)->");
+}
+
+TEST_F(ManualScreen, OriginLampsAreYellowOrHidden) {
+    CFormViewF9& screen = Start();
+    EXPECT_TRUE(screen.Lamp(1171).IsShown());  // M16.7 = 0: the clamp is not at its origin
+    EXPECT_EQ(screen.Lamp(1171).State().ColourCode(), led::kYellow);
+    EXPECT_FALSE(screen.Lamp(1251).IsShown());  // M17.0 = 0: the carriage is not homing
+    plc->SetMarker(16, 7, true);
+    plc->SetMarker(17, 0, true);
+    plc->SetPlaysMachine(false);
+    Update();
+    EXPECT_FALSE(screen.Lamp(1171).IsShown());
+    EXPECT_TRUE(screen.Lamp(1251).IsShown());
+}
+
+TEST_F(ManualScreen, AHoldReleasedDuringALinkDropIsReleasedOnceTheLinkIsBack) {
+    CFormViewF9& screen = Start();
+    Report(screen, 1082, 1);
+    EXPECT_TRUE(plc->Marker(2, 1));
+    plc->DropLink();
+    Update();
+    EXPECT_EQ(LinkLed(), led::kRed);
+    Report(screen, 1082, 0);
+    EXPECT_TRUE(Logged("写入PLC失败：锯座前进 0"));
+    EXPECT_TRUE(plc->Marker(2, 1));
+    Report(screen, 1148);
+    EXPECT_TRUE(Logged("写入PLC失败：换锯片 1"));
+    EXPECT_EQ(screen.Lamp(1157).State().ColourCode(), led::kRed);
+
+    plc->RestoreLink();
+    Update();
+    EXPECT_FALSE(plc->Marker(2, 1));
+    EXPECT_FALSE(plc->Marker(4, 1));
+    EXPECT_EQ(LinkLed(), led::kGreen);
+    const float position = plc->Real(400);
+    EXPECT_EQ(ControlText(screen, 1183), text::FormatC("%.1f", position));
+}
+
+TEST_F(ManualScreen, Screenshot) {
+    Start();
+    CheckScreenshot("f9");
+}
+
+}  // namespace

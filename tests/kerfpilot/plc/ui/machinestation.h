@@ -1,0 +1,115 @@
+#pragma once
+// The station started as a site with the PLC link runs it: the link setting on, a simulated
+// S7-200 standing by, the program's own screens. The PLC's updates come when a test pumps them.
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/image.h>
+#include <wx/utils.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "kerfpilot/app/stationscreens.h"
+#include "kerfpilot/controls/ui/dynamicled.h"
+#include "kerfpilot/shell/kerfpilotdoc.h"
+#include "kerfpilot/shell/ui/kerfpilotapp.h"
+#include "kerfpilot/shell/ui/statusscreen.h"
+#include "platform/opc/simulateds7200.h"
+#include "platform/text/encoding.h"
+#include "tests/support/tempappfolder.h"
+
+class MachineStation : public ::testing::Test {
+protected:
+    void TearDown() override {
+        if (frame) {
+            frame->Destroy();
+            wxTheApp->ProcessIdle();
+        }
+    }
+
+    // Start-up with the link, then the screen.
+    template <typename Screen>
+    Screen& Start(station::ScreenId id) {
+        folder.WriteFile("ini/plclink.txt", "1\r\n");
+        frame = CreateStationWindows(document, StationScreens());
+        ShowStationFrame(*frame);
+        EXPECT_EQ(document.Plc.Connected, 1);
+        frame->SwitchView(static_cast<win::LParam>(id));
+        auto* screen = dynamic_cast<Screen*>(frame->ActiveScreen());
+        EXPECT_NE(screen, nullptr);
+        return *screen;
+    }
+
+    // One update of the PLC, delivered to the shown screen.
+    void Update() {
+        plc->Pump();
+        wxTheApp->ProcessPendingEvents();
+    }
+
+    int LinkLed() const {
+        auto* screen = dynamic_cast<CStatusScreen*>(frame->ActiveScreen());
+        return screen->StatusRow().LinkLed().State().ColourCode();
+    }
+
+    // A site's file in its ANSI code page.
+    void WriteAnsiFile(const std::string& name, const std::string& utf8) {
+        folder.WriteFile(name, text::Utf8ToCodePage(utf8));
+    }
+
+    bool Logged(const std::string& line) const {
+        for (const std::string& logged : document.LogLines) {
+            if (logged.ends_with(" 0 " + line)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The frame as shown on the display.
+    wxImage ShownPixels() const {
+        // The display shows what was painted once the paint events have come.
+        frame->Refresh();
+        const wxLongLong until = wxGetLocalTimeMillis() + 300;
+        while (wxGetLocalTimeMillis() < until) {
+            wxYield();
+            wxMilliSleep(10);
+        }
+        const wxRect rect = frame->GetScreenRect();
+        wxBitmap shot(rect.width, rect.height, 24);
+        {
+            wxScreenDC screen;
+            wxMemoryDC memory(shot);
+            memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+        }
+        return shot.ConvertToImage();
+    }
+    // Every control of the shown screen lies inside the 1024 x 768 frame; the screen is saved as
+    // name.png where KP_SCREENSHOT_DIR names a folder, for a look. The display is read once per
+    // process: later reads gave the first picture again.
+    void CheckScreenshot(const std::string& name) const {
+        const wxWindow* screen = frame->ActiveScreen();
+        const wxRect frameArea(wxPoint(0, 0), wxSize(1024, 768));
+        for (const wxWindow* child : screen->GetChildren()) {
+            if (child->IsShown()) {
+                const wxRect inFrame(child->GetScreenPosition() - frame->GetScreenPosition(),
+                                     child->GetSize());
+                EXPECT_TRUE(frameArea.Contains(inFrame)) << child->GetId();
+            }
+        }
+        if (const char* folder = std::getenv("KP_SCREENSHOT_DIR")) {
+            ShownPixels().SaveFile(wxString::FromUTF8(std::string(folder) + "/" + name + ".png"),
+                                   wxBITMAP_TYPE_PNG);
+        }
+    }
+
+    std::shared_ptr<opc::SimulatedS7200> plc = std::make_shared<opc::SimulatedS7200>();
+    opc::ServerRegistration registration = plc->Register();
+    TempAppFolder folder;
+    DefaultSettings defaults;
+    CKerfpilotDoc document{defaults};
+    CMainFrame* frame = nullptr;
+};

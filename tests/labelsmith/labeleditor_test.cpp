@@ -1,0 +1,354 @@
+#include "labelsmith/labeleditor.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+
+#include "labelsmith/labelformatfile.h"
+#include "tests/labelsmith/itemfixture.h"
+#include "tests/support/tempappfolder.h"
+
+namespace {
+
+// Answers the editor as a user would, from queued answers, and records what it was shown.
+class ScriptedHost : public EditorHost {
+public:
+    void RedrawNow() override { ++Redraws; }
+    void Invalidate() override { ++Invalidations; }
+    void ShowMessage(const std::string& text, const std::string& caption, MessageIcon) override {
+        Messages.push_back(text + "|" + caption);
+    }
+    bool AskYesNo(const std::string& text, const std::string&) override {
+        Questions.push_back(text);
+        return AnswerYes;
+    }
+    std::optional<std::filesystem::path> ChooseFileToOpen() override { return OpenFile; }
+    std::optional<std::filesystem::path> ChooseFileToSave() override { return SaveFile; }
+    bool EditLine(LineDialogModel& model) override {
+        LineShown.push_back(model.Width);
+        model.Width = LineWidth;
+        return Confirm;
+    }
+    bool EditText(TextDialogModel& model) override {
+        const auto entries = model.Entries();
+        const bool typed = !TypedText.empty() || entries.empty();
+        model.Confirm(typed ? -1 : 0, typed ? TypedText : entries[0]);
+        return Confirm;
+    }
+    bool EditBarcode(BarcodeDialogModel& model) override {
+        model.Confirm(model.kInitialSymbology, model.InitialField());
+        return Confirm;
+    }
+    bool EditLabelSize(LabelSizeModel& model) override {
+        model.Width = 100;
+        model.Height = 50;
+        return Confirm;
+    }
+    bool PutOnClipboard(const std::string& record) override {
+        if (ClipboardLocked) {
+            return false;
+        }
+        Clipboard = record;
+        return true;
+    }
+    std::optional<std::string> TakeFromClipboard() override { return Clipboard; }
+    LabelPoint ClientSize() const override { return {800, 600}; }
+
+    int Redraws = 0;
+    int Invalidations = 0;
+    std::vector<std::string> Messages;
+    std::vector<std::string> Questions;
+    bool AnswerYes = false;
+    std::optional<std::filesystem::path> OpenFile;
+    std::optional<std::filesystem::path> SaveFile;
+    std::vector<int> LineShown;
+    int LineWidth = 2;
+    bool Confirm = true;
+    std::string TypedText;
+    bool ClipboardLocked = false;
+    std::optional<std::string> Clipboard;
+};
+
+class LabelEditorTest : public testing::Test {
+protected:
+    LabelEditorTest() { editor.LayoutPage(800, 600); }
+
+    void Drag(LabelPoint from, LabelPoint to) {
+        editor.LeftButtonDown(from, false);
+        editor.MouseMove(to, true);
+        editor.LeftButtonUp(to);
+    }
+    // Adds an item as drawing it would, leaving it current with the tool at 128.
+    CLabelItem& Draw(int t, LabelPoint from, LabelPoint to) {
+        editor.ChooseTool(t);
+        Drag(from, to);
+        return *editor.Layout().GetCurItem();
+    }
+
+    ScriptedHost host;
+    LabelEditor editor{host};
+};
+
+TEST_F(LabelEditorTest, ToolsToggleAndClicksMoveBetweenStates) {
+    editor.ChooseTool(tool::kRectangle);
+    EXPECT_TRUE(editor.IsToolChecked(tool::kRectangle));
+    editor.ChooseTool(tool::kRectangle);
+    EXPECT_EQ(editor.Tool(), tool::kNone);
+
+    Draw(tool::kRectangle, {100, 100}, {200, 150});
+    EXPECT_EQ(editor.Tool(), tool::kItemSelected);
+    editor.LeftButtonDown({150, 120}, false);
+    EXPECT_EQ(editor.Tool(), tool::kMoving);
+    editor.LeftButtonUp({150, 120});
+    EXPECT_EQ(editor.Tool(), tool::kItemSelected);
+    editor.LeftButtonDown({203, 153}, false);
+    EXPECT_EQ(editor.Tool(), tool::kResizing);
+    editor.LeftButtonUp({203, 153});
+
+    editor.ChooseTool(tool::kSelect);
+    EXPECT_EQ(editor.Layout().GetCurItem(), nullptr);
+    editor.LeftButtonDown({400, 400}, false);
+    EXPECT_EQ(editor.Tool(), tool::kNone);
+    editor.LeftButtonDown({150, 120}, false);
+    EXPECT_EQ(editor.Tool(), tool::kNone) << "no tool: clicks do nothing";
+
+    host.Confirm = false;
+    editor.ChooseTool(tool::kHorizontalLine);
+    Drag({100, 300}, {200, 300});
+    EXPECT_EQ(editor.Tool(), tool::kNone);
+    EXPECT_EQ(editor.Layout().Items.size(), 1u);
+}
+
+TEST_F(LabelEditorTest, HoverPrefersItemsOverRectanglesAndCtrlClickCollects) {
+    Draw(tool::kStaticText, {100, 100}, {200, 130});
+    Draw(tool::kRectangle, {90, 90}, {300, 200});
+    editor.ChooseTool(tool::kSelect);
+    host.Redraws = 0;
+    editor.MouseMove({150, 110}, false);
+    EXPECT_EQ(editor.Layout().Current, 0);
+    EXPECT_EQ(host.Redraws, 1);
+    editor.MouseMove({151, 110}, false);
+    EXPECT_EQ(host.Redraws, 1) << "the same item: no redraw";
+    editor.LeftButtonDown({150, 110}, true);
+    editor.MouseMove({250, 180}, false);
+    editor.LeftButtonDown({250, 180}, true);
+    editor.LeftButtonDown({250, 180}, true);
+    EXPECT_EQ(editor.MultiSelection(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(editor.Tool(), tool::kSelect);
+    editor.KeyDown(EditorKey::Delete, false, true);
+    EXPECT_TRUE(editor.MultiSelection().empty()) << "the item list changed";
+}
+
+TEST_F(LabelEditorTest, NewItemsTakeTheDialogsAnswers) {
+    host.LineWidth = 3;
+    const CLabelItem line = Draw(tool::kHorizontalLine, {300, 100}, {200, 140});
+    EXPECT_EQ(line.Rect, (LabelRect{200, 100, 300, 103})) << "drawn right to left, kept in order";
+    EXPECT_EQ(editor.Layout().HitTest({250, 101}), 0);
+    const CLabelItem vertical = Draw(tool::kVerticalLine, {100, 300}, {140, 200});
+    EXPECT_EQ(vertical.Rect, (LabelRect{100, 200, 103, 300}));
+    const CLabelItem box = Draw(tool::kRectangle, {200, 200}, {205, 205});
+    EXPECT_EQ(box.Rect, (LabelRect{200, 200, 220, 210}));
+    EXPECT_EQ(box.BorderWidth, 3);
+
+    editor.Fields().SetLines("编号,长度", "A1,12-34");
+    const CLabelItem text = Draw(tool::kStaticText, {100, 100}, {200, 130});
+    EXPECT_EQ(text.Text, "编号");
+    EXPECT_EQ(text.FieldIndex, 0);
+    EXPECT_EQ(text.TextFormat, kTextSingleLine);
+    host.TypedText = "typed";
+    const CLabelItem dynamic = Draw(tool::kDynamicText, {100, 100}, {200, 130});
+    EXPECT_EQ(dynamic.Text, "示例");
+    EXPECT_EQ(dynamic.FieldIndex, -1);
+    const CLabelItem barcode = Draw(tool::kBarcode, {100, 400}, {400, 490});
+    EXPECT_EQ(barcode.Text, "0123456789123");
+    EXPECT_EQ(barcode.Symbology, 7);
+    EXPECT_EQ(barcode.FieldIndex, 0);
+    EXPECT_EQ(barcode.DigitsFlag, kBarcodeDigitsShown);
+    EXPECT_TRUE(editor.Layout().Modified);
+}
+
+TEST_F(LabelEditorTest, GripDragResizesAndStopsBeforeInsideOut) {
+    Draw(tool::kStaticText, {100, 100}, {130, 120});
+    editor.Layout().Modified = false;
+    editor.LeftButtonDown({132, 122}, false);
+    editor.MouseMove({137, 125}, true);
+    editor.LeftButtonUp({137, 125});
+    EXPECT_EQ(editor.Layout().GetCurItem()->Rect, (LabelRect{100, 100, 135, 123}));
+    EXPECT_TRUE(editor.Layout().Modified);
+
+    editor.LeftButtonDown({137, 125}, false);
+    editor.MouseMove({120, 110}, true);
+    editor.MouseMove({90, 90}, true);  // would turn it inside out
+    EXPECT_EQ(editor.Layout().GetCurItem()->Rect, (LabelRect{100, 100, 118, 108}));
+    editor.MouseMove({95, 95}, true);  // measured from the refused point
+    editor.LeftButtonUp({95, 95});
+    EXPECT_EQ(editor.Layout().GetCurItem()->Rect, (LabelRect{100, 100, 123, 113}));
+}
+
+TEST_F(LabelEditorTest, ArrowsNudgeAndMarkTheLayoutModified) {
+    Draw(tool::kRectangle, {100, 100}, {200, 150});
+    editor.Layout().Modified = false;
+    for (int i = 0; i < 3; ++i) {
+        editor.KeyDown(EditorKey::Right, false, i == 0);
+    }
+    EXPECT_EQ(editor.Layout().GetCurItem()->Rect.Left, 115);
+    EXPECT_TRUE(editor.CanSave());
+    for (int i = 0; i < 3; ++i) {
+        editor.KeyDown(EditorKey::Down, true, false);
+    }
+    EXPECT_EQ(editor.Layout().GetCurItem()->Rect.Top, 103);
+    EXPECT_EQ(editor.Layout().GetCurItem()->Grips[0].Top, 98);
+}
+
+TEST_F(LabelEditorTest, DeleteAndEnterActOnTheFirstPressOnly) {
+    host.LineWidth = 1;
+    Draw(tool::kRectangle, {100, 100}, {200, 150});
+    host.LineWidth = 7;
+    editor.KeyDown(EditorKey::Enter, false, false);
+    EXPECT_EQ(editor.Layout().GetCurItem()->BorderWidth, 1);
+    editor.KeyDown(EditorKey::Enter, false, true);
+    EXPECT_EQ(editor.Layout().GetCurItem()->BorderWidth, 7);
+    EXPECT_EQ(host.LineShown.back(), 1);
+    editor.KeyDown(EditorKey::Delete, false, false);
+    EXPECT_EQ(editor.Layout().Items.size(), 1u);
+    editor.KeyDown(EditorKey::Delete, false, true);
+    EXPECT_TRUE(editor.Layout().Items.empty());
+}
+
+TEST_F(LabelEditorTest, PropertiesOfLinesSetTheirThicknessAndBarcodesReset) {
+    host.LineWidth = 2;
+    Draw(tool::kHorizontalLine, {100, 100}, {200, 100});
+    host.LineWidth = 6;
+    editor.DoubleClick();
+    EXPECT_EQ(host.LineShown.back(), 2);
+    EXPECT_EQ(editor.Layout().GetCurItem()->Rect, (LabelRect{100, 100, 200, 106}));
+
+    Draw(tool::kBarcode, {100, 300}, {400, 390}).Text = "1234000000000";
+    editor.Layout().Modified = false;
+    editor.DoubleClick();
+    EXPECT_EQ(editor.Layout().GetCurItem()->Text, "0123456789123");
+    EXPECT_TRUE(editor.Layout().Modified);
+}
+
+TEST_F(LabelEditorTest, PasteLandsHalfAnItemFurtherEachTimeFromTheCopy) {
+    CLabelItem& item = Draw(tool::kRectangle, {100, 100}, {140, 120});
+    ASSERT_EQ(item.Rect, (LabelRect{100, 100, 140, 120}));
+    EXPECT_TRUE(editor.Copy());
+    editor.Paste();
+    editor.Paste();
+    ASSERT_EQ(editor.Layout().Items.size(), 3u);
+    EXPECT_EQ(editor.Layout().Items[1].Rect, (LabelRect{120, 110, 160, 130}));
+    EXPECT_EQ(editor.Layout().Items[2].Rect, (LabelRect{120, 110, 160, 130}));
+    EXPECT_EQ(editor.Layout().Current, 2);
+    EXPECT_EQ(editor.Tool(), tool::kItemSelected);
+
+    host.Clipboard = host.Clipboard->substr(0, CLabelItem::kRecordSize - 1);
+    editor.Paste();
+    EXPECT_EQ(editor.Layout().Items.size(), 3u) << "a short record is not pasted";
+
+    host.ClipboardLocked = true;
+    editor.Cut();
+    EXPECT_EQ(editor.Layout().Items.size(), 3u) << "nothing cut when the copy failed";
+    host.ClipboardLocked = false;
+    editor.Cut();
+    EXPECT_EQ(editor.Layout().Items.size(), 2u);
+    EXPECT_FALSE(editor.CanCopy());
+}
+
+TEST_F(LabelEditorTest, NewAsksOnlyForAModifiedLayoutAndCountsAsModified) {
+    editor.New();
+    EXPECT_TRUE(host.Questions.empty());
+    EXPECT_TRUE(editor.CanSave());
+    EXPECT_EQ(editor.Layout().LabelRectangle, (LabelRect{40, 59, 760, 541}));
+    editor.New();
+    EXPECT_EQ(host.Questions.size(), 1u);
+}
+
+TEST_F(LabelEditorTest, SaveAndOpenKeepItemsOnTheLabelWhateverTheWindow) {
+    TempAppFolder folder;
+    editor.Fields().SetLines("a,b", "1,2");
+    Draw(tool::kRectangle, {100, 100}, {300, 200});
+    host.SaveFile = folder.Path() / "one.ini";
+    EXPECT_EQ(editor.Save(), SaveResult::Saved);
+    EXPECT_EQ(editor.Path(), folder.Path() / "one.ini");
+    EXPECT_FALSE(editor.CanSave());
+
+    editor.LayoutPage(400, 300);
+    const LabelRect smaller = editor.Layout().Items[0].Rect;
+    ScriptedHost otherHost;
+    LabelEditor other(otherHost);
+    other.LayoutPage(400, 300);
+    otherHost.OpenFile = folder.Path() / "one.ini";
+    other.Open();
+    ASSERT_EQ(other.Layout().Items.size(), 1u);
+    EXPECT_EQ(other.Tool(), tool::kItemSelected);
+    EXPECT_EQ(other.Layout().Current, 0);
+    EXPECT_FALSE(other.Layout().Modified);
+    EXPECT_EQ(other.Fields().Values, (std::vector<std::string>{"1", "2"}));
+    // The other window is 800 x 600 when the file opens, the same as the saving one.
+    EXPECT_EQ(other.Layout().Items[0].Rect, (LabelRect{100, 100, 300, 200}));
+    other.LayoutPage(400, 300);
+    EXPECT_EQ(other.Layout().Items[0].Rect, smaller);
+}
+
+TEST_F(LabelEditorTest, BadFilesChangeNothing) {
+    TempAppFolder folder;
+    Draw(tool::kRectangle, {100, 100}, {300, 200});
+    editor.Fields().SetLines("a", "1");
+    host.SaveFile = folder.Path() / "good.ini";
+    editor.Save();
+    std::string good = ReadFileBytes(folder.Path() / "good.ini");
+    std::string badSize = good;
+    badSize[8208 + 3] = '\x7f';  // the width becomes NaN
+    struct Case {
+        std::string name;
+        std::string bytes;
+        std::string message;
+    };
+    const std::string badFormat = std::string(label_format::kBadFormatMessage) + "|错误";
+    for (const Case& c :
+         {Case{"short.ini", good.substr(0, good.size() - 1), badFormat},
+          Case{"magic.ini", "X" + good.substr(1), badFormat}, Case{"size.ini", badSize, badFormat},
+          Case{"names.CsV", "a,b\n1\n", "不能识别的文件类型！打开失败！|Labelsmith"},
+          Case{"text.TXT", "", "不能识别的文件类型！打开失败！|Labelsmith"}}) {
+        editor.Layout().Modified = true;
+        host.OpenFile = folder.WriteFile(c.name, c.bytes);
+        host.Messages.clear();
+        editor.Open();
+        EXPECT_EQ(host.Messages, std::vector<std::string>{c.message}) << c.name;
+        EXPECT_TRUE(host.Questions.empty()) << c.name;
+        EXPECT_EQ(editor.Layout().Items.size(), 1u) << c.name;
+        EXPECT_EQ(editor.Path(), folder.Path() / "good.ini") << c.name;
+    }
+    host.OpenFile = folder.Path() / "missing.ini";
+    host.Messages.clear();
+    editor.Open();
+    EXPECT_EQ(host.Messages,
+              std::vector<std::string>{std::string(label_format::kCannotOpenMessage) + "|错误"});
+    EXPECT_TRUE(editor.Fields().Names.empty()) << "the mismatching CSV emptied the lists";
+}
+
+TEST_F(LabelEditorTest, AFailedSaveSaysSoAndKeepsTheLayoutModified) {
+    TempAppFolder folder;
+    Draw(tool::kRectangle, {100, 100}, {300, 200});
+    host.SaveFile = folder.Path() / "missing-folder" / "x.ini";
+    EXPECT_EQ(editor.SaveAs(), SaveResult::Failed);
+    EXPECT_EQ(host.Messages,
+              std::vector<std::string>{std::string(editor_text::kSaveFailed) + "|错误"});
+    EXPECT_TRUE(editor.CanSave());
+    EXPECT_TRUE(editor.Path().empty());
+    host.AnswerYes = true;
+    EXPECT_EQ(editor.PromptSave(), SaveResult::Failed);
+    host.SaveFile.reset();
+    EXPECT_EQ(editor.PromptSave(), SaveResult::Cancelled);
+}
+
+TEST_F(LabelEditorTest, LabelSizeRelaysTheLabelOut) {
+    editor.SetLabelSize();
+    EXPECT_EQ(editor.Layout().Width, 100.0f);
+    EXPECT_EQ(editor.Layout().LabelRectangle, editor.Page().Page);
+    EXPECT_EQ(editor.Page().Page.Width(), 720);
+}
+
+}  // namespace

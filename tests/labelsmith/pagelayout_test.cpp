@@ -1,0 +1,132 @@
+#include "labelsmith/pagelayout.h"
+
+#include <gtest/gtest.h>
+
+#include "labelsmith/propertymodels.h"
+#include "tests/labelsmith/itemfixture.h"
+
+namespace {
+
+TEST(PageLayout, FitsTheLabelWithRulersBesideIt) {
+    const PageLayout layout = LayoutPage(800, 600, 60.0f, 40.0f);
+    EXPECT_EQ(layout.Page, (LabelRect{40, 59, 760, 541}));
+    EXPECT_EQ(layout.HorizontalRuler, (LabelRect{40, 46, 760, 58}));
+    EXPECT_EQ(layout.VerticalRuler, (LabelRect{27, 59, 39, 541}));
+    // A wide window shrinks the page from the sides; a zero height counts as 20.
+    EXPECT_EQ(LayoutPage(1000, 300, 60.0f, 40.0f).Page, (LabelRect{297, 15, 703, 285}));
+    EXPECT_EQ(LayoutPage(600, 0, 60.0f, 40.0f).Page, LayoutPage(600, 20, 60.0f, 40.0f).Page);
+}
+
+TEST(PageLayout, RulerTicksOneAMillimetreLongerEveryFiveAndTen) {
+    const PageLayout layout = LayoutPage(800, 600, 60.0f, 40.0f);
+    const auto ticks = HorizontalRulerTicks(layout.HorizontalRuler, 60.0f);
+    ASSERT_EQ(ticks.size(), 59u);
+    EXPECT_EQ(ticks[0].From.X, 52);  // 720 / 60 a millimetre
+    EXPECT_EQ(ticks[0].From.Y, 58);
+    EXPECT_EQ(ticks[0].To.Y, 46 + 9);
+    EXPECT_EQ(ticks[4].To.Y, 46 + 6);
+    EXPECT_EQ(ticks[9].To.Y, 46 + 3);
+    const auto down = VerticalRulerTicks(layout.VerticalRuler, 40.0f);
+    ASSERT_EQ(down.size(), 39u);
+    EXPECT_EQ(down[9].From, (LabelPoint{27 + 3, 59 + 120}));
+    EXPECT_EQ(down[9].To, (LabelPoint{39, 59 + 120}));
+}
+
+TEST(TextPlacement, TurnedTextsStartAtTheirEdgeAndCentreAlongIt) {
+    CLabelItem text = Item(ItemKind::StaticText, {10, 20, 110, 60});
+    struct Case {
+        int rotation;
+        bool centred;
+        std::optional<LabelPoint> start;
+        int fontHeight;
+    };
+    for (const Case& c :
+         {Case{0, false, std::nullopt, 40}, Case{1, false, LabelPoint{10, 60}, 100},
+          Case{1, true, LabelPoint{10, 50}, 100}, Case{2, true, LabelPoint{70, 60}, 40},
+          Case{3, true, LabelPoint{110, 30}, 100}, Case{4, false, std::nullopt, 40}}) {
+        text.Rotation = c.rotation;
+        text.TextFormat = kTextSingleLine | (c.centred ? kTextCentred : 0);
+        const auto start = RotatedTextStart(text, 20);
+        EXPECT_EQ(start.has_value(), c.start.has_value()) << c.rotation;
+        if (start && c.start) {
+            EXPECT_EQ(*start, *c.start) << c.rotation << c.centred;
+        }
+        EXPECT_EQ(TextFontHeight(text), c.fontHeight) << c.rotation;
+    }
+}
+
+TEST(ShownValues, FieldsGiveValuesAndBarcodesTheirDigits) {
+    const std::vector<std::string> values = {"12-34", std::string(200, '9')};
+    CLabelItem dynamic = Item(ItemKind::DynamicText, {0, 0, 10, 10});
+    dynamic.Text = "示例";
+    EXPECT_EQ(ShownText(dynamic, values), "示例");
+    dynamic.FieldIndex = 0;
+    EXPECT_EQ(ShownText(dynamic, values), "12-34");
+    dynamic.FieldIndex = 2;
+    EXPECT_EQ(ShownText(dynamic, values), std::nullopt);
+
+    CLabelItem barcode = Item(ItemKind::Barcode, {0, 0, 10, 10});
+    barcode.Text = "0123456789123";
+    EXPECT_EQ(ShownBarcodeText(barcode, values), "0123456789123");
+    barcode.FieldIndex = 0;
+    EXPECT_EQ(ShownBarcodeText(barcode, values), "1234000000000");
+    barcode.FieldIndex = 1;
+    EXPECT_EQ(ShownBarcodeText(barcode, values), std::string(127, '9'));
+    barcode.FieldIndex = 2;
+    EXPECT_EQ(ShownBarcodeText(barcode, values), std::nullopt);
+}
+
+TEST(PrinterScaling, TheLabelPrintsAtItsTrueSize) {
+    CPrintTemplate layout;
+    layout.LabelRectangle = {40, 59, 760, 541};  // 720 px for 60 mm
+    const CLabelItem line = Item(ItemKind::HorizontalLine, {640, 99, 40, 101});
+    const auto scaled = ScaleForPrinter(layout, line, 300, 300);
+    ASSERT_TRUE(scaled);
+    EXPECT_EQ(scaled->Rect.Left, 0);
+    EXPECT_EQ(scaled->Rect.Right, 590);  // 50 mm at 300 dpi, edges put in order
+    EXPECT_EQ(scaled->Rect.Top, 39);     // 40 px of 482 for 40 mm
+    layout.LabelRectangle = {};
+    EXPECT_FALSE(ScaleForPrinter(layout, line, 300, 300));
+}
+
+TEST(PropertyModels, TakeAndGiveBackWhatTheDialogsShow) {
+    TextDialogModel text;
+    text.NamesLine = "长度,宽度";
+    EXPECT_EQ(text.InitialSelection(), 0);
+    text.Confirm(0, "长度");
+    EXPECT_EQ(text.Selection, 0);
+    text.Confirm(1, "typed");
+    EXPECT_EQ(text.Selection, -1);
+    EXPECT_EQ(text.Text, "typed");
+    TextDialogModel none;
+    EXPECT_EQ(none.InitialSelection(), -1);
+    none.Confirm(-1, "x");
+    EXPECT_EQ(none.Selection, -1);
+
+    BarcodeDialogModel barcode;
+    barcode.NamesLine = "a,b";
+    EXPECT_EQ(barcode.InitialField(), 0);
+    barcode.Confirm(13, 1);
+    EXPECT_EQ(barcode.FieldIndex, 1);
+    EXPECT_EQ(barcode.Symbology, 13);
+    BarcodeDialogModel noFields;
+    EXPECT_EQ(noFields.InitialField(), -1);
+    noFields.Confirm(7, 0);
+    EXPECT_EQ(noFields.FieldIndex, -1);
+
+    struct Typed {
+        const char* text;
+        std::optional<int> width;
+        std::optional<float> size;
+    };
+    for (const Typed& t :
+         {Typed{"1", 1, 1.0f}, Typed{" 20 ", 20, 20.0f}, Typed{"0", {}, {}}, Typed{"21", {}, 21.0f},
+          Typed{"2.5", {}, 2.5f}, Typed{"1000", {}, 1000.0f}, Typed{"1000.1", {}, {}},
+          Typed{"-3", {}, {}}, Typed{"abc", {}, {}}, Typed{"", {}, {}}, Typed{"nan", {}, {}},
+          Typed{"5x", {}, {}}}) {
+        EXPECT_EQ(LineDialogModel::ParseWidth(t.text), t.width) << t.text;
+        EXPECT_EQ(LabelSizeModel::ParseSize(t.text), t.size) << t.text;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+#include <wx/checkbox.h>
+#include <wx/combobox.h>
+#include <wx/radiobut.h>
+#include <wx/textctrl.h>
+
+#include "labelsmith/postekprinting.h"
+#include "tests/labelsmith/ui/labelsmithgui.h"
+
+namespace {
+
+using namespace control_id;
+
+template <class Control>
+Control& Get(wxWindow& dialog, int id) {
+    auto* control = dynamic_cast<Control*>(win::FindControl(dialog, id));
+    EXPECT_NE(control, nullptr) << id;
+    return *control;
+}
+
+// Every control of a shown dialog lies inside it and inside the screen.
+void ExpectInside(wxDialog& dialog, const std::string& name) {
+    dialog.Show();
+    SaveScreenshot(dialog, name);
+    const wxRect client(dialog.GetClientSize());
+    for (wxWindow* child : dialog.GetChildren()) {
+        EXPECT_TRUE(client.Contains(child->GetRect())) << name << " " << child->GetId();
+    }
+    EXPECT_TRUE(wxRect(0, 0, 1024, 768).Contains(dialog.GetScreenRect())) << name;
+    dialog.Hide();
+}
+
+TEST(PropertyDialogs, TheLineDialogTakesOnlyOneToTwenty) {
+    LineDialogModel model;
+    model.Width = 4;
+    CDialogSetLine dialog(nullptr, model);
+    EXPECT_EQ(Utf8(dialog.GetTitle()), "线型设置");
+    EXPECT_EQ(Utf8(Get<wxTextCtrl>(dialog, kLineWidth).GetValue()), "4");
+    ExpectInside(dialog, "dialog-135");
+    for (const char* refused : {"0", "21", "x"}) {
+        Get<wxTextCtrl>(dialog, kLineWidth).ChangeValue(wxString::FromUTF8(refused));
+        wxTEST_DIALOG(EXPECT_FALSE(dialog.TransferDataFromWindow()),
+                      ExpectMessageBox(wxID_OK, kLineWidthRefusal, "Labelsmith"));
+    }
+    EXPECT_EQ(model.Width, 4);
+    Get<wxTextCtrl>(dialog, kLineWidth).ChangeValue(wxASCII_STR("20"));
+    EXPECT_TRUE(dialog.TransferDataFromWindow());
+    EXPECT_EQ(model.Width, 20);
+}
+
+TEST(PropertyDialogs, TheTextDialogListsTheFieldsAndTakesATypedText) {
+    TextDialogModel model;
+    model.NamesLine = "编号,,长度";
+    model.Rotation = 2;
+    model.Centred = true;
+    CDialogSetStatic dialog(nullptr, model);
+    ExpectInside(dialog, "dialog-136");
+    auto& combo = Get<wxComboBox>(dialog, kText);
+    ASSERT_EQ(combo.GetCount(), 3u);
+    EXPECT_EQ(Utf8(combo.GetString(1)), "NONE");
+    EXPECT_EQ(Utf8(combo.GetValue()), "编号");
+    EXPECT_TRUE(Get<wxRadioButton>(dialog, kTextRotation180).GetValue());
+    EXPECT_TRUE(Get<wxCheckBox>(dialog, kCentred).GetValue());
+    combo.SetSelection(2);
+    Get<wxRadioButton>(dialog, kTextRotation90).SetValue(true);
+    EXPECT_TRUE(dialog.TransferDataFromWindow());
+    EXPECT_EQ(model.Selection, 2);
+    EXPECT_EQ(model.Text, "长度");
+    EXPECT_EQ(model.Rotation, 1);
+    combo.SetValue(wxString::FromUTF8("板件"));
+    EXPECT_TRUE(dialog.TransferDataFromWindow());
+    EXPECT_EQ(model.Selection, -1);
+    EXPECT_EQ(model.Text, "板件");
+}
+
+TEST(PropertyDialogs, TheBarcodeDialogOpensOnCode128AutoAndTheFirstField) {
+    BarcodeDialogModel model;
+    model.NamesLine = "a,b";
+    model.Symbology = 13;
+    model.PrintDigits = false;
+    model.Rotation = 3;
+    CDialogSetCode dialog(nullptr, model);
+    ExpectInside(dialog, "dialog-137");
+    auto& symbology = Get<wxComboBox>(dialog, kSymbology);
+    ASSERT_EQ(symbology.GetCount(), 22u);
+    EXPECT_EQ(symbology.GetSelection(), 7);
+    EXPECT_EQ(Utf8(symbology.GetString(10)), "Postnet ");
+    EXPECT_EQ(Get<wxComboBox>(dialog, kField).GetSelection(), 0);
+    EXPECT_FALSE(Get<wxCheckBox>(dialog, kPrintDigits).GetValue());
+    EXPECT_TRUE(Get<wxRadioButton>(dialog, kCodeRotation270).GetValue());
+    Get<wxComboBox>(dialog, kField).SetSelection(1);
+    EXPECT_TRUE(dialog.TransferDataFromWindow());
+    EXPECT_EQ(model.FieldIndex, 1);
+    EXPECT_EQ(model.Symbology, 7);
+    EXPECT_EQ(model.Rotation, 3);
+
+    BarcodeDialogModel noFields;
+    CDialogSetCode empty(nullptr, noFields);
+    EXPECT_TRUE(empty.TransferDataFromWindow());
+    EXPECT_EQ(noFields.FieldIndex, -1);
+}
+
+TEST(PropertyDialogs, TheLabelDialogTakesSizesUpToAMetre) {
+    LabelSizeModel model{60.0f, 40.5f};
+    CDialogSetLabel dialog(nullptr, model);
+    ExpectInside(dialog, "dialog-139");
+    EXPECT_EQ(Utf8(Get<wxTextCtrl>(dialog, kLabelWidth).GetValue()), "60");
+    EXPECT_EQ(Utf8(Get<wxTextCtrl>(dialog, kLabelHeight).GetValue()), "40.5");
+    for (const char* refused : {"0", "-5", "1001", "abc"}) {
+        Get<wxTextCtrl>(dialog, kLabelHeight).ChangeValue(wxString::FromUTF8(refused));
+        wxTEST_DIALOG(EXPECT_FALSE(dialog.TransferDataFromWindow()),
+                      ExpectMessageBox(wxID_OK, kLabelSizeRefusal, "Labelsmith"));
+    }
+    Get<wxTextCtrl>(dialog, kLabelHeight).ChangeValue(wxASCII_STR("1000"));
+    EXPECT_TRUE(dialog.TransferDataFromWindow());
+    EXPECT_EQ(model.Height, 1000.0f);
+}
+
+TEST(PropertyDialogs, TheAboutBoxFitsItsText) {
+    CLabelsmithAboutDialog about(nullptr);
+    EXPECT_EQ(Utf8(about.GetTitle()), "关于 Labelsmith");
+    ExpectInside(about, "dialog-100");
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+#include <wx/clipbrd.h>
+#include <wx/filedlg.h>
+#include <wx/menu.h>
+
+#include <cstdio>
+#include <fstream>
+#include <future>
+
+#include "labelsmith/ui/labelsmithview.h"
+#include "labelsmith/ui/mainframe.h"
+#include "tests/labelsmith/ui/labelsmithgui.h"
+#include "tests/support/tempappfolder.h"
+
+namespace {
+
+using namespace command_id;
+
+class LabelsmithFrameTest : public testing::Test {
+protected:
+    LabelsmithFrameTest() : frame(new labelsmith::CMainFrame(wxSize(1024, 768))) {
+        frame->Show();
+        Settle();
+    }
+    ~LabelsmithFrameTest() override {
+        if (!closed) {
+            frame->Destroy();
+        }
+        Settle();
+    }
+    void Command(int id) {
+        wxCommandEvent command(wxEVT_MENU, MenuId(id));
+        frame->ProcessWindowEvent(command);
+        Settle();
+    }
+    wxMenuItem& MenuItem(int id) {
+        frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+        return *frame->GetMenuBar()->FindItem(MenuId(id));
+    }
+    LabelEditor& Editor() { return frame->View().Editor(); }
+    void AddRectangle() {
+        CLabelItem box;
+        box.Kind = ItemKind::Rectangle;
+        box.BorderWidth = 1;
+        box.Rect = {100, 100, 300, 200};
+        Editor().Layout().AddItem(box);
+    }
+
+    TempAppFolder folder;
+    labelsmith::CMainFrame* frame;
+    bool closed = false;
+};
+
+TEST_F(LabelsmithFrameTest, ADocumentFileOnlyTitlesTheWindow) {
+    EXPECT_EQ(Utf8(frame->GetTitle()), "无标题 - 标签格式编辑软件");
+    EXPECT_FALSE(MenuItem(kRecentFile).IsEnabled()) << "an empty recent-file list is grayed";
+    frame->OpenDocumentFile(folder.Path() / "part.fmt");
+    EXPECT_EQ(Utf8(frame->GetTitle()), "part.fmt - 标签格式编辑软件");
+    EXPECT_TRUE(Editor().Layout().Items.empty());
+    EXPECT_EQ(Editor().Layout().Width, 60.0f);
+    EXPECT_EQ(Editor().Layout().Height, 40.0f);
+    EXPECT_TRUE(MenuItem(kRecentFile).IsEnabled());
+    EXPECT_NE(Utf8(MenuItem(kRecentFile).GetItemLabelText()).find("part.fmt"), std::string::npos);
+}
+
+TEST_F(LabelsmithFrameTest, TheDrawingToolsBarTogglesWithItsCheck) {
+    EXPECT_TRUE(MenuItem(kDrawingTools).IsChecked());
+    Command(kDrawingTools);
+    EXPECT_FALSE(frame->DrawingToolsShown());
+    EXPECT_FALSE(MenuItem(kDrawingTools).IsChecked());
+    Command(kDrawingTools);
+    EXPECT_TRUE(frame->DrawingToolsShown());
+    EXPECT_TRUE(MenuItem(kDrawingTools).IsChecked());
+    Command(kRectangle);
+    EXPECT_TRUE(MenuItem(kSave).IsEnabled() == Editor().CanSave());
+    EXPECT_FALSE(MenuItem(kUndo).IsEnabled());
+    SaveScreenshot(*frame, "frame");
+}
+
+TEST_F(LabelsmithFrameTest, ClosingAModifiedLayoutAsksOnce) {
+    AddRectangle();
+    wxTEST_DIALOG(frame->Close(),
+                  ExpectMessageBox(wxID_NO, "\n文件已改变，是否保存？    \n\n", "提示"));
+    closed = true;
+}
+
+TEST_F(LabelsmithFrameTest, AFailedSaveOnClosingKeepsTheWindow) {
+    AddRectangle();
+    const auto unwritable = folder.Path() / "missing" / "x.ini";
+    wxTEST_DIALOG(frame->Close(),
+                  ExpectMessageBox(wxID_YES, "\n文件已改变，是否保存？    \n\n", "提示"),
+                  wxExpectModal<wxFileDialog>(wxString::FromUTF8(unwritable.string())),
+                  ExpectMessageBox(wxID_OK, "\n文件保存失败！             \n\n", "错误"));
+    EXPECT_TRUE(frame->IsShown());
+    EXPECT_TRUE(Editor().CanSave());
+    // Cancelling the file choice closes all the same.
+    wxTEST_DIALOG(frame->Close(),
+                  ExpectMessageBox(wxID_YES, "\n文件已改变，是否保存？    \n\n", "提示"),
+                  wxExpectModal<wxFileDialog>(wxString(), wxID_CANCEL));
+    closed = true;
+}
+
+// Runs a command line while the window keeps serving the clipboard.
+int RunServing(const std::string& command) {
+    auto done = std::async(std::launch::async, [command] { return std::system(command.c_str()); });
+    while (done.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+        wxYield();
+    }
+    return done.get();
+}
+
+// Another process that holds the file's bytes on the clipboard until it loses it.
+std::FILE* OfferOnClipboard(const std::filesystem::path& file) {
+    std::FILE* owner = popen(
+        ("xclip -selection clipboard -t LABEL_CUSTOM_FORMAT -i '" + file.string() + "'").c_str(),
+        "r");
+    EXPECT_NE(owner, nullptr);
+    Settle();
+    wxMilliSleep(200);
+    Settle();
+    return owner;
+}
+
+TEST_F(LabelsmithFrameTest, ItemsTravelThroughTheClipboardBetweenProcesses) {
+    AddRectangle();
+    Command(kCopy);
+    const auto record = folder.Path() / "record.bin";
+    ASSERT_EQ(RunServing("xclip -selection clipboard -t LABEL_CUSTOM_FORMAT -o > '" +
+                         record.string() + "'"),
+              0);
+    const std::string bytes = ReadFileBytes(record);
+    ASSERT_EQ(bytes.size(), CLabelItem::kRecordSize);
+
+    // Another process owns the clipboard now; its item is pasted here.
+    CLabelItem other = *CLabelItem::DecodeRecord(bytes);
+    other.Rect = {10, 20, 50, 40};
+    std::ofstream(record, std::ios::binary) << other.EncodeRecord();
+    std::FILE* owner = OfferOnClipboard(record);
+    frame->View().QueryClipboard();
+    Settle();
+    EXPECT_TRUE(Editor().CanPaste());
+    Command(kPaste);
+    ASSERT_EQ(Editor().Layout().Items.size(), 2u);
+    EXPECT_EQ(Editor().Layout().Items[1].Rect, (LabelRect{30, 30, 70, 50}));
+
+    // A block shorter than a record is not pasted.
+    const auto shortRecord = folder.Path() / "short.bin";
+    std::ofstream(shortRecord, std::ios::binary) << other.EncodeRecord().substr(0, 100);
+    std::FILE* shortOwner = OfferOnClipboard(shortRecord);
+    pclose(owner);
+    Command(kPaste);
+    EXPECT_EQ(Editor().Layout().Items.size(), 2u);
+    Command(kCopy);  // takes the clipboard back, which ends the other process
+    pclose(shortOwner);
+}
+
+}  // namespace

@@ -1,0 +1,255 @@
+#include <wx/filedlg.h>
+#include <wx/print.h>
+#include <wx/textctrl.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "kerfpilot/base/appfolder.h"
+#include "labelsmith/labelformatfile.h"
+#include "labelsmith/postekprinting.h"
+#include "labelsmith/ui/labeldrawing.h"
+#include "labelsmith/ui/labelprinting.h"
+#include "labelsmith/ui/labelsmithview.h"
+#include "labelsmith/ui/mainframe.h"
+#include "tests/kerfpilot/controls/ui/pixels.h"
+#include "tests/labelsmith/ui/labelsmithgui.h"
+#include "tests/platform/postek/labelpicture.h"
+#include "tests/support/tempappfolder.h"
+
+namespace {
+
+using namespace command_id;
+
+class LabelsmithViewTest : public testing::Test {
+protected:
+    LabelsmithViewTest() : frame(new labelsmith::CMainFrame(wxSize(1024, 768))) {
+        frame->Show();
+        Settle();
+    }
+    ~LabelsmithViewTest() override { frame->Destroy(); }
+
+    CLabelsmithView& View() { return frame->View(); }
+    CPrintTemplate& Layout() { return View().Editor().Layout(); }
+    void Command(int id) {
+        wxCommandEvent command(wxEVT_MENU, MenuId(id));
+        frame->ProcessWindowEvent(command);
+        Settle();
+    }
+    // An item's edges relative to the label, as fractions of its size.
+    static std::array<double, 4> OnLabel(const CPrintTemplate& layout, const CLabelItem& item) {
+        const LabelRect& label = layout.LabelRectangle;
+        const LabelRect& r = item.Rect;
+        return {double(r.Left - label.Left) / label.Width(),
+                double(r.Top - label.Top) / label.Height(),
+                double(r.Right - label.Left) / label.Width(),
+                double(r.Bottom - label.Top) / label.Height()};
+    }
+
+    TempAppFolder folder;
+    labelsmith::CMainFrame* frame;
+};
+
+TEST_F(LabelsmithViewTest, DrawEveryKindResizeMoveSaveAndReopenElsewhere) {
+    SaveScreenshot(*frame, "frame-empty");
+    Command(kHorizontalLine);
+    wxTEST_DIALOG(Drag(View(), {300, 100}, {150, 120}), AnswerDialog<CDialogSetLine>(LineWidth(3)));
+    Command(kVerticalLine);
+    wxTEST_DIALOG(Drag(View(), {100, 100}, {110, 300}), AnswerDialog<CDialogSetLine>());
+    Command(kRectangle);
+    wxTEST_DIALOG(Drag(View(), {120, 150}, {600, 450}), AnswerDialog<CDialogSetLine>(LineWidth(3)));
+    Command(kStaticText);
+    wxTEST_DIALOG(Drag(View(), {150, 170}, {400, 210}),
+                  AnswerDialog<CDialogSetStatic>([](CDialogSetStatic& dialog) {
+                      win::SetControlText(dialog, control_id::kText, "板件名称");
+                  }));
+    Command(kDynamicText);
+    wxTEST_DIALOG(Drag(View(), {150, 220}, {400, 260}), AnswerDialog<CDialogSetStatic>());
+    Command(kBarcode);
+    wxTEST_DIALOG(Drag(View(), {150, 280}, {560, 400}), AnswerDialog<CDialogSetCode>());
+    SaveScreenshot(*frame, "frame-items");
+
+    ASSERT_EQ(Layout().Items.size(), 6u);
+    EXPECT_EQ(Layout().Items[0].Rect, (LabelRect{150, 100, 300, 103}));
+    EXPECT_EQ(Layout().Items[3].Text, "板件名称");
+    EXPECT_EQ(Layout().Items[5].Kind, ItemKind::Barcode);
+
+    // The barcode is current: its bottom-right grip grows it, a drag inside moves it.
+    Drag(View(), {562, 402}, {572, 407});
+    EXPECT_EQ(Layout().Items[5].Rect, (LabelRect{150, 280, 570, 405}));
+    Drag(View(), {300, 300}, {320, 310});
+    EXPECT_EQ(Layout().Items[5].Rect, (LabelRect{170, 290, 590, 415}));
+
+    const auto file = folder.Path() / "label.ini";
+    wxTEST_DIALOG(Command(kSaveAs), wxExpectModal<wxFileDialog>(wxString::FromUTF8(file.string())));
+    EXPECT_FALSE(Layout().Modified);
+    EXPECT_EQ(View().Editor().Path(), file);
+    const auto read = label_format::Read(file);
+    ASSERT_EQ(read.Status, label_format::ReadStatus::Ok);
+    ASSERT_EQ(read.Layout.Items.size(), 6u);
+    for (std::size_t i = 0; i < 6; ++i) {
+        const LabelRect& stored = read.Layout.Items[i].Rect;
+        const LabelRect& shown = Layout().Items[i].Rect;
+        EXPECT_EQ(stored.Left - read.Layout.LabelRectangle.Left,
+                  shown.Left - Layout().LabelRectangle.Left);
+        EXPECT_EQ(stored.Bottom - read.Layout.LabelRectangle.Top,
+                  shown.Bottom - Layout().LabelRectangle.Top);
+    }
+
+    auto* other = new labelsmith::CMainFrame(wxSize(700, 520));
+    other->Show();
+    Settle();
+    wxCommandEvent open(wxEVT_MENU, MenuId(kOpen));
+    wxTEST_DIALOG(other->ProcessWindowEvent(open),
+                  wxExpectModal<wxFileDialog>(wxString::FromUTF8(file.string())));
+    const CPrintTemplate& reopened = other->View().Editor().Layout();
+    ASSERT_EQ(reopened.Items.size(), 6u);
+    for (std::size_t i = 0; i < 6; ++i) {
+        const auto here = OnLabel(Layout(), Layout().Items[i]);
+        const auto there = OnLabel(reopened, reopened.Items[i]);
+        for (int e = 0; e < 4; ++e) {
+            EXPECT_NEAR(here[e], there[e], 0.005) << i << " " << e;
+        }
+    }
+    other->Destroy();
+}
+
+TEST_F(LabelsmithViewTest, ResizingTheWindowOverAndOverChangesNoItem) {
+    Command(kRectangle);
+    wxTEST_DIALOG(Drag(View(), {200, 150}, {500, 400}), AnswerDialog<CDialogSetLine>());
+    const auto before = OnLabel(Layout(), Layout().Items[0]);
+    const LabelRect rect = Layout().Items[0].Rect;
+    for (int i = 0; i < 10; ++i) {
+        frame->SetSize(wxSize(1024, 768));
+        Settle();
+        frame->SetSize(wxSize(430, 300));
+        Settle();
+    }
+    View().SetSize(wxSize(0, 0));
+    Settle();
+    frame->SetSize(wxSize(1024, 768));
+    frame->SendSizeEvent();
+    Settle();
+    EXPECT_EQ(Layout().Items[0].Rect, rect);
+    EXPECT_EQ(OnLabel(Layout(), Layout().Items[0]), before);
+}
+
+TEST_F(LabelsmithViewTest, ABarcodeBoundToAFieldShowsItsDigitsReadably) {
+    View().Editor().Fields().SetLines("编码", "12-34");
+    CLabelItem barcode;
+    barcode.Kind = ItemKind::Barcode;
+    barcode.Rect = {100, 100, 700, 280};
+    barcode.FieldIndex = 0;
+    barcode.Text = "0123456789123";
+    barcode.DigitsFlag = kBarcodeDigitsShown;
+    Layout().AddItem(barcode);
+    View().Refresh();
+    SaveScreenshot(*frame, "frame-barcode");
+    const wxSize client = View().GetClientSize();
+    const auto file = folder.Path() / "barcode.png";
+    wxImage::AddHandler(new wxPNGHandler);
+    wxBitmap picture(client.x, client.y, 24);
+    {
+        wxMemoryDC dc(picture);
+        DrawScene(dc, client, View().Editor());
+    }
+    ASSERT_TRUE(picture.SaveFile(wxString::FromUTF8(file.string()), wxBITMAP_TYPE_PNG));
+    EXPECT_EQ(DecodeBarcodes(file), std::vector<std::string>{"1234000000008"});
+    EXPECT_EQ(Layout().Items[0].Text, "1234000000000");
+}
+
+TEST(LabelPrinting, TheLabelPrintsAtItsTrueSizeAt300Dpi) {
+    CPrintTemplate layout;
+    layout.LabelRectangle = {40, 59, 760, 541};
+    CLabelItem line;
+    line.Kind = ItemKind::HorizontalLine;
+    line.Rect = {40, 100, 640, 112};  // 50 mm of 60
+    layout.AddItem(line);
+    CLabelItem box;
+    box.Kind = ItemKind::Rectangle;
+    box.BorderWidth = 3;
+    box.Rect = {100, 300, 400, 500};
+    layout.AddItem(box);
+    const DrawnPicture picture(wxSize(709, 473), [&layout](wxDC& dc) {
+        EXPECT_TRUE(DrawPrinter(dc, layout, {}, 300, 300));
+    });
+    int lineLength = 0;
+    for (int x = 0; x < 709; ++x) {
+        lineLength += picture.At(x, 45) == *wxBLACK;
+    }
+    EXPECT_NEAR(lineLength, 590, 1);
+    // The box's left edge, half a pen either side of x = 59 dots.
+    int pen = 0;
+    for (int x = 40; x < 80; ++x) {
+        pen += picture.At(x, 300) == *wxBLACK;
+    }
+    EXPECT_EQ(pen, 3);
+    layout.LabelRectangle = {};
+    const DrawnPicture nothing(wxSize(10, 10), [&layout](wxDC& dc) {
+        EXPECT_FALSE(DrawPrinter(dc, layout, {}, 300, 300));
+    });
+}
+
+// The printer named by PRINTER, for the test's length.
+class PrinterVariable {
+public:
+    explicit PrinterVariable(const char* name) { setenv("PRINTER", name, 1); }
+    ~PrinterVariable() { unsetenv("PRINTER"); }
+};
+
+TEST_F(LabelsmithViewTest, APostekPrinterPrintsDirectlyWithoutAPreview) {
+    const PrinterVariable postek("POSTEK G-3106");
+    const auto out = folder.Path() / "postek";
+    const PrinterOutput output(out);
+    const char* programFolder = std::getenv("KP_PROGRAM_DIR");
+    ASSERT_NE(programFolder, nullptr);
+    SetAppFolder(programFolder);
+    View().Editor().Fields().SetLines("a", "1");
+    Command(kRectangle);
+    wxTEST_DIALOG(Drag(View(), {200, 150}, {500, 400}), AnswerDialog<CDialogSetLine>());
+    for (const int command : {kPrint, kPrintPreview, kPrintDirect}) {
+        std::filesystem::remove_all(out);
+        if (command == kPrint) {
+            wxTEST_DIALOG(Command(command), AnswerDialog<wxDialog>());
+        } else {
+            Command(command);
+        }
+        const auto trace = TraceLines(out);
+        ASSERT_GE(trace.size(), 3u) << command;
+        EXPECT_EQ(trace[0], "OpenPort(\"POSTEK G-3106\") = 0");
+        EXPECT_NE(std::find(trace.begin(), trace.end(), "PTK_SetLabelWidth(705) = 0"), trace.end());
+        EXPECT_EQ(output.Pictures().size(), 1u) << command;
+    }
+    for (wxWindow* window : wxTopLevelWindows) {
+        EXPECT_TRUE(window == frame) << "no preview window";
+    }
+}
+
+TEST_F(LabelsmithViewTest, AnotherPrinterOpensThePreview) {
+    const PrinterVariable office("Office");
+    Command(kRectangle);
+    wxTEST_DIALOG(Drag(View(), {200, 150}, {500, 400}), AnswerDialog<CDialogSetLine>());
+    Command(kPrintPreview);
+    wxPreviewFrame* preview = nullptr;
+    for (wxWindow* window : wxTopLevelWindows) {
+        preview = preview ? preview : dynamic_cast<wxPreviewFrame*>(window);
+    }
+    ASSERT_NE(preview, nullptr);
+    SaveScreenshot(*preview, "preview");
+    preview->Destroy();
+}
+
+TEST_F(LabelsmithViewTest, WithoutAnyPrinterNothingPrintsAndTheUserIsTold) {
+    unsetenv("PRINTER");
+    setenv("CUPS_SERVER", "/nonexistent/socket", 1);  // no server, so no default printer
+    wxTEST_DIALOG(Command(kPrintDirect), ExpectMessageBox(wxID_OK, editor_text::kNoPrinter,
+                                                          editor_text::kApplicationTitle));
+    unsetenv("CUPS_SERVER");
+    // The program folder of the test holds no printer library.
+    const PrinterVariable postek("POSTEK G-3106");
+    wxTEST_DIALOG(Command(kPrintDirect),
+                  ExpectMessageBox(wxID_OK, *PrintFailureText(PostekJobResult::NoLibrary),
+                                   editor_text::kApplicationTitle));
+}
+
+}  // namespace
