@@ -1,10 +1,10 @@
 #include "kerfpilot/app/stationscreens.h"
 
+#include "kerfpilot/cutting/ui/formviewf4.h"
 #include "kerfpilot/editor/ui/formviewf2.h"
 #include "kerfpilot/editor/ui/formviewf5.h"
 #include "kerfpilot/plc/ui/machinescreens.h"
 #include "kerfpilot/shell/ui/formviewf8.h"
-#include "kerfpilot/shell/ui/statusscreen.h"
 
 using station::ScreenId;
 
@@ -14,7 +14,7 @@ ScreenCreators StationScreens() {
         return new CFormViewF2(&parent, document);
     };
     creators[ScreenId::F4] = [](wxWindow& parent, CKerfpilotDoc& document) {
-        return new CStatusScreen(&parent, document, ScreenId::F4);
+        return new CFormViewF4(&parent, document);
     };
     creators[ScreenId::F5] = [](wxWindow& parent, CKerfpilotDoc& document) {
         return new CFormViewF5(&parent, document);

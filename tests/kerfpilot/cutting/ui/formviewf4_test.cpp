@@ -1,0 +1,240 @@
+// The simulation screen F4 as the station shows it: the open pattern's values, a run through the
+// prepare-cutting dialog to its end on the real timer with its labels, and a stop.
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/slider.h>
+#include <wx/testing.h>
+#include <wx/textctrl.h>
+
+#include <filesystem>
+#include <string>
+
+#include "kerfpilot/app/stationscreens.h"
+#include "kerfpilot/base/startuptexts.h"
+#include "kerfpilot/controls/ui/statusrow.h"
+#include "kerfpilot/cutting/ui/formviewf4.h"
+#include "kerfpilot/cutting/ui/machinescene.h"
+#include "kerfpilot/cutting/ui/preparecuttingdialog.h"
+#include "kerfpilot/shell/ui/kerfpilotapp.h"
+#include "platform/win/controltemplate.h"
+#include "tests/support/tempappfolder.h"
+
+namespace {
+
+using station::ScreenId;
+namespace fs = std::filesystem;
+
+// The prepare dialog confirmed with OK, pressed twice as the operator must.
+class ConfirmPrepare : public wxExpectModalBase<CPrepareCuttingDialog, ConfirmPrepare> {
+protected:
+    int OnInvoked(CPrepareCuttingDialog* dialog) const override {
+        for (int press = 0; press < 2; ++press) {
+            wxCommandEvent event(wxEVT_BUTTON, CPrepareCuttingDialog::kOkId);
+            win::FindControl(*dialog, CPrepareCuttingDialog::kOkId)
+                ->GetEventHandler()
+                ->ProcessEvent(event);
+        }
+        return dialog->GetReturnCode();
+    }
+};
+
+std::string Text(const wxWindow& screen, int id) {
+    const wxWindow* control = win::FindControl(screen, id);
+    if (const auto* edit = dynamic_cast<const wxTextCtrl*>(control)) {
+        return edit->GetValue().utf8_string();
+    }
+    return control->GetLabel().utf8_string();
+}
+
+class SimulationScreen : public testing::Test {
+protected:
+    void SetUp() override {
+        StartupLogText() = StartupTexts().LogText();
+        folder.WriteFile("log/.keep", "");
+        folder.WriteFile("ini/.keep", "");
+        document.AppFolder = folder.Path();
+        // Two sheets of 18 mm make one load.
+        defaults.StackHeight = 36;
+        OpenPattern();
+        frame = CreateStationWindows(document, StationScreens());
+        ShowStationFrame(*frame);
+        frame->SwitchView(static_cast<win::LParam>(ScreenId::F4));
+        wxTheApp->ProcessPendingEvents();
+    }
+    void TearDown() override {
+        frame->Destroy();
+        wxTheApp->ProcessIdle();
+    }
+    // Five sheets of 2440 x 1220 in PLAN1/P1.v2.ncp: a width trim, a strip of 600 and two parts
+    // of 800 cut from it.
+    void OpenPattern() {
+        PatternModel& pattern = document.Pattern;
+        document.NCDataRoot = folder.Path() / "NCData";
+        fs::create_directories(document.NCDataRoot / "PLAN1");
+        document.PatternPath = document.NCDataRoot / "PLAN1" / "P1.v2.ncp";
+        pattern.Init(2440, 1220, 4.8, 18, 0, "白橡", 5, 1);
+        pattern.PlannedCount = 5;
+        pattern.RemainingCount = 5;
+        pattern.CurrentBoard = 0;
+        ASSERT_TRUE(pattern.AddCutLines(15, WidthTrim, 1));
+        ASSERT_TRUE(pattern.AddCutLines(600, WidthCut, 1));
+        ASSERT_TRUE(pattern.SplitBoards());
+        for (std::size_t i = 1; i < pattern.Boards.size(); ++i) {
+            if (pattern.Boards[i].Width == 600) {
+                pattern.CurrentBoard = static_cast<int>(i);
+            }
+        }
+        ASSERT_TRUE(pattern.AddCutLines(800, LengthCut, 2));
+        ASSERT_TRUE(pattern.SplitBoards());
+        document.PatternOpen = 1;
+    }
+    CFormViewF4& F4() const { return *dynamic_cast<CFormViewF4*>(frame->ActiveScreen()); }
+    // Lets the timer play until the run and its last tick have ended; a run that never ends
+    // fails instead of hanging.
+    bool PlayToTheEnd(CFormViewF4& f4) {
+        for (int round = 0; round < 20000 && (f4.Running() || f4.RunTimer().IsRunning()); ++round) {
+            wxYield();
+            wxMilliSleep(2);
+        }
+        return !f4.Running() && !f4.RunTimer().IsRunning();
+    }
+    void Press(CFormViewF4& f4, int id) {
+        wxCommandEvent event(wxEVT_BUTTON, id);
+        event.SetEventObject(win::FindControl(f4, id));
+        f4.GetEventHandler()->ProcessEvent(event);
+    }
+    std::vector<fs::path> LabelFiles() const {
+        std::vector<fs::path> files;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(folder.Path() / "QLprint", error)) {
+            files.push_back(entry.path());
+        }
+        return files;
+    }
+
+    TempAppFolder folder;
+    DefaultSettings defaults;
+    CKerfpilotDoc document{defaults};
+    CMainFrame* frame = nullptr;
+};
+
+TEST_F(SimulationScreen, ShowsTheOpenPatternAndItsGroups) {
+    CFormViewF4& f4 = F4();
+    ASSERT_TRUE(f4.PatternLoaded());
+    EXPECT_EQ(Text(f4, 1208), "PLAN1");
+    EXPECT_EQ(Text(f4, 1209), "P1.v2");
+    EXPECT_EQ(Text(f4, 1210), "白橡");
+    EXPECT_EQ(Text(f4, 1212), "2440.0");
+    EXPECT_EQ(Text(f4, 1216), "4.8");
+    EXPECT_EQ(Text(f4, CFormViewF4::kSimulateId), "仿真加工");
+    EXPECT_GT(f4.SimJob().groupCount, 1);
+    EXPECT_EQ(f4.SimJob().totalSheets, 5);
+    EXPECT_FALSE(win::FindControl(f4, 1014)->IsEnabled());
+    for (const wxWindow* child : f4.GetChildren()) {
+        EXPECT_LE(child->GetRect().GetRight(), 1024) << child->GetId();
+        EXPECT_LE(child->GetRect().GetBottom(), 768) << child->GetId();
+    }
+    // For a look at the screen.
+    if (const char* shots = std::getenv("KP_SCREENSHOT_DIR")) {
+        f4.Scene()->RenderScene();
+        wxYield();
+        wxScreenDC screen;
+        wxBitmap shot(1024, 768, 24);
+        wxMemoryDC memory(shot);
+        memory.Blit(0, 0, 1024, 768, &screen, 0, 0);
+        memory.SelectObject(wxNullBitmap);
+        shot.SaveFile(wxString::FromUTF8(std::string(shots) + "/f4.png"), wxBITMAP_TYPE_PNG);
+    }
+}
+
+TEST_F(SimulationScreen, ARunInTextModeGoesThroughEveryLoadToItsEnd) {
+    document.PrintSettings.PrintMode = PrintSettings::kLabelTextFiles;
+    CFormViewF4& f4 = F4();
+    static_cast<wxSlider*>(win::FindControl(f4, CFormViewF4::kSpeedId))->SetValue(11);
+    wxTEST_DIALOG(Press(f4, CFormViewF4::kSimulateId), ConfirmPrepare());
+    ASSERT_TRUE(f4.Running());
+    EXPECT_EQ(Text(f4, CFormViewF4::kSimulateId), "停止仿真");
+    EXPECT_EQ(f4.SimJob().sheetsPerLoad, 2);
+    ASSERT_TRUE(PlayToTheEnd(f4));
+    EXPECT_EQ(f4.SimJob().remainingSheets, 0);
+    EXPECT_EQ(Text(f4, CFormViewF4::kSimulateId), "开始仿真");
+    EXPECT_EQ(Text(f4, CFormViewF4::kGroupCountId), std::to_string(f4.SimJob().groupCount));
+    EXPECT_NE(Text(f4, CFormViewF4::kGripperPositionId), "0.0");
+    EXPECT_FALSE(LabelFiles().empty());
+}
+
+TEST_F(SimulationScreen, AStopEndsTheRunAtOnceAndANewStartRunsClean) {
+    document.PrintSettings.PrintMode = PrintSettings::kLabelTextFiles;
+    CFormViewF4& f4 = F4();
+    wxTEST_DIALOG(Press(f4, CFormViewF4::kSimulateId), ConfirmPrepare());
+    ASSERT_TRUE(f4.Running());
+    for (int round = 0; round < 20; ++round) {
+        wxYield();
+        wxMilliSleep(10);
+    }
+    Press(f4, CFormViewF4::kSimulateId);
+    EXPECT_FALSE(f4.Running());
+    EXPECT_FALSE(f4.RunTimer().IsRunning());
+    EXPECT_EQ(Text(f4, CFormViewF4::kSimulateId), "开始仿真");
+    const std::vector<fs::path> files = LabelFiles();
+    for (int round = 0; round < 20; ++round) {
+        wxYield();
+        wxMilliSleep(10);
+    }
+    EXPECT_EQ(LabelFiles(), files);
+    static_cast<wxSlider*>(win::FindControl(f4, CFormViewF4::kSpeedId))->SetValue(11);
+    wxTEST_DIALOG(Press(f4, CFormViewF4::kSimulateId), ConfirmPrepare());
+    ASSERT_TRUE(PlayToTheEnd(f4));
+    EXPECT_EQ(f4.SimJob().remainingSheets, 0);
+}
+
+TEST_F(SimulationScreen, AStopAfterTheFirstLoadStartsNoFurtherLoad) {
+    document.PrintSettings.PrintMode = PrintSettings::kNoLabels;
+    CFormViewF4& f4 = F4();
+    static_cast<wxSlider*>(win::FindControl(f4, CFormViewF4::kSpeedId))->SetValue(11);
+    wxTEST_DIALOG(Press(f4, CFormViewF4::kSimulateId), ConfirmPrepare());
+    for (int round = 0; round < 20000 && f4.SimJob().remainingSheets == 5; ++round) {
+        wxYield();
+        wxMilliSleep(1);
+    }
+    ASSERT_EQ(f4.SimJob().remainingSheets, 3);
+    Press(f4, CFormViewF4::kSimulateId);
+    EXPECT_EQ(Text(f4, CFormViewF4::kSimulateId), "开始仿真");
+    for (int round = 0; round < 50; ++round) {
+        wxYield();
+        wxMilliSleep(10);
+    }
+    EXPECT_FALSE(f4.Running());
+    EXPECT_EQ(f4.SimJob().remainingSheets, 3);
+}
+
+TEST_F(SimulationScreen, FaultRecoveryPrintsTheLabelsOfTheLoadAlsoWithoutALink) {
+    document.PrintSettings.PrintMode = PrintSettings::kLabelTextFiles;
+    CFormViewF4& f4 = F4();
+    for (const int pressed : {1, 0}) {
+        wxCommandEvent event(wxEVT_BUTTON, status_row::kFaultRecoveryId);
+        event.SetInt(pressed);
+        f4.GetEventHandler()->ProcessEvent(event);
+    }
+    EXPECT_EQ(LabelFiles().size(), 1u);
+    for (const std::string& line : document.LogLines) {
+        EXPECT_EQ(line.find("故障恢复"), std::string::npos) << line;
+    }
+}
+
+TEST_F(SimulationScreen, TheWheelOverTheViewZoomsTheScene) {
+    CFormViewF4& f4 = F4();
+    MachineScene& scene = *f4.Scene();
+    const double before = scene.Camera().Zoom();
+    wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+    wheel.m_wheelRotation = 120;
+    wheel.SetPosition(wxPoint(scene.GetSize().x / 2, scene.GetSize().y / 2));
+    wheel.SetEventObject(&scene);
+    scene.GetEventHandler()->ProcessEvent(wheel);
+    EXPECT_DOUBLE_EQ(scene.Camera().Zoom(), before + 0.05);
+}
+
+}  // namespace
