@@ -21,6 +21,7 @@
 #include "kerfpilot/shell/kerfpilotdoc.h"
 #include "labelsmith/postekprinting.h"
 #include "platform/win/controltemplate.h"
+#include "platform/win/fonts.h"
 
 using win::ControlKind;
 using win::ControlTemplate;
@@ -150,6 +151,12 @@ CFormViewF4::~CFormViewF4() {
 
 void CFormViewF4::CreateControls() {
     win::CreateControls(*this, kControls);
+    // The size fields are narrow for GTK's padding and this face: a smaller face keeps "2440.0"
+    // whole, as on the editor screens.
+    for (const int id : {kThicknessId, kSheetLengthId, kRemnantLengthId, kSheetWidthId,
+                         kRemnantWidthId, kKerfId}) {
+        win::FindControl(*this, id)->SetFont(win::MakeFont(win::kFallbackFace, -9));
+    }
     const wxRect speed = win::ControlRect(kSpeedPlace);
     speed_ = new wxSlider(this, kSpeedId, kSpeedStart, kSpeedMin, kSpeedMax, speed.GetPosition(),
                           speed.GetSize());
