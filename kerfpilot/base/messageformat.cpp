@@ -119,15 +119,16 @@ void AppendLiteral(std::string& out, std::string_view literal) {
 }
 
 // The text padded to the width and cut to the precision, both counted in characters.
-std::string FormatText(std::string_view spec, std::string_view value) {
-    const bool leftAligned = spec.substr(0, spec.find_first_not_of(kFlags, 1)).find('-') !=
-                             std::string_view::npos;
-    const std::size_t widthStart = spec.find_first_not_of(kFlags, 1);
-    const std::size_t dot = spec.find('.');
-    const int width = text::ParseIntPrefix(spec.substr(widthStart, dot - widthStart));
+std::string FormatText(std::string_view directive, std::string_view value) {
+    const bool leftAligned =
+        directive.substr(0, directive.find_first_not_of(kFlags, 1)).find('-') !=
+        std::string_view::npos;
+    const std::size_t widthStart = directive.find_first_not_of(kFlags, 1);
+    const std::size_t dot = directive.find('.');
+    const int width = text::ParseIntPrefix(directive.substr(widthStart, dot - widthStart));
     std::string shown(value);
     if (dot != std::string_view::npos) {
-        shown = text::TruncateToUtf16Units(value, text::ParseIntPrefix(spec.substr(dot + 1)));
+        shown = text::TruncateToUtf16Units(value, text::ParseIntPrefix(directive.substr(dot + 1)));
     }
     const std::size_t length = text::Utf16Length(shown);
     if (length < static_cast<std::size_t>(width)) {
@@ -139,17 +140,17 @@ std::string FormatText(std::string_view spec, std::string_view value) {
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-std::string FormatOne(std::string_view spec, ArgKind kind, const FormatArg* arg) {
+std::string FormatOne(std::string_view directive, ArgKind kind, const FormatArg* arg) {
     if (kind == ArgKind::Text) {
         const auto* value = arg ? std::get_if<std::string_view>(arg) : nullptr;
-        return FormatText(spec, value ? *value : std::string_view());
+        return FormatText(directive, value ? *value : std::string_view());
     }
     if (kind == ArgKind::Floating) {
         const auto* value = arg ? std::get_if<double>(arg) : nullptr;
-        return text::FormatC(std::string(spec).c_str(), value ? *value : 0.0);
+        return text::FormatC(std::string(directive).c_str(), value ? *value : 0.0);
     }
     const auto* value = arg ? std::get_if<long long>(arg) : nullptr;
-    std::string wide(spec);
+    std::string wide(directive);
     wide.insert(wide.size() - 1, "ll");
     return text::FormatC(wide.c_str(), value ? *value : 0LL);
 }
@@ -172,9 +173,9 @@ std::string FormatMessage(std::string_view format, std::string_view builtInForma
     for (std::size_t i = 0; i < conversions.size(); ++i) {
         const Conversion& conversion = conversions[i];
         AppendLiteral(out, chosen.substr(literalStart, conversion.Start - literalStart));
-        const std::string_view spec =
+        const std::string_view directive =
             chosen.substr(conversion.Start, conversion.End - conversion.Start);
-        out += FormatOne(spec, conversion.Kind, i < args.size() ? &args[i] : nullptr);
+        out += FormatOne(directive, conversion.Kind, i < args.size() ? &args[i] : nullptr);
         literalStart = conversion.End;
     }
     AppendLiteral(out, chosen.substr(literalStart));
