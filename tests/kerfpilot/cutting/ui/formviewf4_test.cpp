@@ -4,21 +4,22 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 #include <wx/app.h>
-#include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/slider.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "kerfpilot/app/stationscreens.h"
 #include "kerfpilot/base/startuptexts.h"
 #include "kerfpilot/controls/ui/statusrow.h"
-#include "kerfpilot/cutting/loadlabels.h"
 #include "kerfpilot/cutting/ui/formviewf4.h"
 #include "kerfpilot/cutting/ui/machinescene.h"
 #include "kerfpilot/cutting/ui/preparecuttingdialog.h"
