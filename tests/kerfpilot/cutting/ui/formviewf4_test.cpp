@@ -1,6 +1,7 @@
 // The simulation screen F4 as the station shows it: the open pattern's values, a run through the
 // prepare-cutting dialog to its end on the real timer with its labels, and a stop.
 
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/dcmemory.h>
@@ -9,8 +10,12 @@
 #include <wx/testing.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "kerfpilot/app/stationscreens.h"
 #include "kerfpilot/base/startuptexts.h"
@@ -19,7 +24,10 @@
 #include "kerfpilot/cutting/ui/machinescene.h"
 #include "kerfpilot/cutting/ui/preparecuttingdialog.h"
 #include "kerfpilot/shell/ui/kerfpilotapp.h"
+#include "labelsmith/postekprinting.h"
 #include "platform/win/controltemplate.h"
+#include "tests/kerfpilot/cutting/labelfixture.h"
+#include "tests/platform/postek/labelpicture.h"
 #include "tests/support/tempappfolder.h"
 
 namespace {
@@ -89,7 +97,23 @@ protected:
         }
         ASSERT_TRUE(pattern.AddCutLines(800, LengthCut, 2));
         ASSERT_TRUE(pattern.SplitBoards());
+        LabelEveryBoard(pattern);
         document.PatternOpen = 1;
+    }
+    // One label layer for all five sheets: a record for every board code, its values a name and
+    // a number for the barcode.
+    void LabelEveryBoard(PatternModel& pattern) {
+        LayerRecord layer;
+        layer.SheetCount = 5;
+        for (const PatternBoard& board : pattern.Boards) {
+            if (board.Code != kUnnamedBoardCode && !recordNumbers.contains(board.Code)) {
+                const std::string number = std::to_string(7100 + recordNumbers.size());
+                recordNumbers[board.Code] = number;
+                layer.Entries.push_back(board.Code + ",P" + number + "," + number);
+            }
+        }
+        pattern.Layers = {layer};
+        pattern.LayerCount = 1;
     }
     CFormViewF4& F4() const { return *dynamic_cast<CFormViewF4*>(frame->ActiveScreen()); }
     // Lets the timer play until the run and its last tick have ended; a run that never ends
@@ -119,6 +143,7 @@ protected:
     DefaultSettings defaults;
     CKerfpilotDoc document{defaults};
     CMainFrame* frame = nullptr;
+    std::map<std::string, std::string> recordNumbers;  // by board code
 };
 
 TEST_F(SimulationScreen, ShowsTheOpenPatternAndItsGroups) {
@@ -164,6 +189,89 @@ TEST_F(SimulationScreen, ARunInTextModeGoesThroughEveryLoadToItsEnd) {
     EXPECT_EQ(Text(f4, CFormViewF4::kGroupCountId), std::to_string(f4.SimJob().groupCount));
     EXPECT_NE(Text(f4, CFormViewF4::kGripperPositionId), "0.0");
     EXPECT_FALSE(LabelFiles().empty());
+}
+
+TEST_F(SimulationScreen, ARunInPrinterModePrintsALabelPerRecordOfEveryLoad) {
+    const fs::path pictures = folder.Path() / "postek";
+    const PrinterOutput output(pictures);
+    fs::create_symlink(fs::absolute(PrinterLibrary()), folder.Path() / kLabelPrinterLibraryName);
+    document.LabelTemplate.Template = PartLabel();
+    document.PrinterCodes = BuildPrinterCodeTable();
+    document.PrintSettings.PrintMode = PrintSettings::kLabelPrinter;
+    CFormViewF4& f4 = F4();
+    ASSERT_EQ(f4.SimJob().codeTexts,
+              (std::vector<std::string>{"CODE: 000011 $000012", "CODE: 000110 000110 $000111"}));
+    static_cast<wxSlider*>(win::FindControl(f4, CFormViewF4::kSpeedId))->SetValue(11);
+    wxTEST_DIALOG(Press(f4, CFormViewF4::kSimulateId), ConfirmPrepare());
+    ASSERT_TRUE(PlayToTheEnd(f4));
+    EXPECT_EQ(f4.SimJob().remainingSheets, 0);
+    // Every sheet of every load: the strip and its offcut, then the two parts and their offcut.
+    const std::vector<fs::path> printed = output.Pictures();
+    ASSERT_EQ(printed.size(), 5u * 5u);
+    EXPECT_EQ(DecodeBarcodes(printed.front()), std::vector<std::string>{recordNumbers["000011"]});
+}
+
+TEST_F(SimulationScreen, TheScenesPixelsChangeBetweenTwoTicksOfARun) {
+    CFormViewF4& f4 = F4();
+    const MachineScene& scene = *f4.Scene();
+    // What the last frame drew, read back from the view's own context, which a tick leaves
+    // current; Mesa keeps the picture in the back buffer after the swap.
+    const auto picture = [&scene] {
+        const wxSize size = scene.GetClientSize();
+        std::vector<unsigned char> pixels(3u * size.x * size.y);
+        glFinish();
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, size.x, size.y, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    };
+    // A tick moves an axis display and draws the scene before it.
+    const auto waitForATick = [&f4] {
+        const std::string before =
+            Text(f4, CFormViewF4::kGripperPositionId) + Text(f4, CFormViewF4::kSawPositionId);
+        for (int round = 0; round < 5000 && f4.Running(); ++round) {
+            wxYield();
+            if (Text(f4, CFormViewF4::kGripperPositionId) + Text(f4, CFormViewF4::kSawPositionId) !=
+                before) {
+                return true;
+            }
+            wxMilliSleep(1);
+        }
+        return false;
+    };
+    wxTEST_DIALOG(Press(f4, CFormViewF4::kSimulateId), ConfirmPrepare());
+    ASSERT_TRUE(waitForATick());
+    const std::vector<unsigned char> first = picture();
+    ASSERT_TRUE(waitForATick());
+    EXPECT_TRUE(picture() != first);
+    Press(f4, CFormViewF4::kSimulateId);
+}
+
+TEST_F(SimulationScreen, ALabelFileWriteThatFailsPartWayLeavesThePreviousFile) {
+    document.PrintSettings.PrintMode = PrintSettings::kLabelTextFiles;
+    CFormViewF4& f4 = F4();
+    static_cast<wxSlider*>(win::FindControl(f4, CFormViewF4::kSpeedId))->SetValue(11);
+    wxTEST_DIALOG(Press(f4, CFormViewF4::kSimulateId), ConfirmPrepare());
+    ASSERT_TRUE(PlayToTheEnd(f4));
+    std::map<fs::path, std::string> before;
+    std::size_t smallest = SIZE_MAX;
+    for (const fs::path& file : LabelFiles()) {
+        before[file] = ReadFileBytes(file);
+        smallest = std::min(smallest, before[file].size());
+    }
+    ASSERT_FALSE(before.empty());
+    {
+        // A second run adds a block of rows to every file, more than fits.
+        const FileSizeLimit limit(smallest + 20);
+        wxTEST_DIALOG(Press(f4, CFormViewF4::kSimulateId), ConfirmPrepare());
+        ASSERT_TRUE(PlayToTheEnd(f4));
+    }
+    EXPECT_EQ(f4.SimJob().remainingSheets, 0);
+    std::map<fs::path, std::string> after;
+    for (const fs::path& file : LabelFiles()) {
+        after[file] = ReadFileBytes(file);
+    }
+    EXPECT_EQ(after, before);
 }
 
 TEST_F(SimulationScreen, AStopEndsTheRunAtOnceAndANewStartRunsClean) {
