@@ -238,6 +238,18 @@ std::string Utf8ToCodePage(std::string_view utf8, int codePage) {
     return out;
 }
 
+bool IsValidUtf8(std::string_view bytes) {
+    constexpr std::string_view kEncodedReplacement = "\xEF\xBF\xBD";
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        const std::size_t start = pos;
+        if (NextUtf8(bytes, pos) == kReplacement &&
+            bytes.substr(start, kEncodedReplacement.size()) != kEncodedReplacement) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::size_t WholeCharactersLength(std::string_view bytes, int codePage) {
     std::size_t length = 0;
     if (ResolveCodePage(codePage) == kCodePageUtf8) {

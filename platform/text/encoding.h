@@ -29,4 +29,7 @@ std::string CodePageToUtf8(std::string_view bytes, int codePage = kCodePageAnsi)
 std::size_t WholeCharactersLength(std::string_view bytes, int codePage = kCodePageAnsi);
 std::string Utf8ToCodePage(std::string_view utf8, int codePage = kCodePageAnsi);
 
+// True when the bytes are well-formed UTF-8 throughout (no overlong forms or surrogates).
+bool IsValidUtf8(std::string_view bytes);
+
 }  // namespace text

@@ -40,6 +40,14 @@ TEST(Encoding, UndecodableGbkByteIsReplaced) {
     EXPECT_EQ(text::CodePageToUtf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
 }
 
+TEST(Encoding, Utf8ValidityTellsUtf8FromGbk) {
+    EXPECT_TRUE(text::IsValidUtf8("plain, 板材 \xF0\x9F\x98\x80 \xEF\xBF\xBD"));
+    EXPECT_FALSE(text::IsValidUtf8("\xB0\xE5\xB2\xC4"));  // 板材 in GBK
+    EXPECT_FALSE(text::IsValidUtf8("\xE6\x9D"));            // cut short
+    EXPECT_FALSE(text::IsValidUtf8("\xC0\xAF"));            // overlong '/'
+    EXPECT_FALSE(text::IsValidUtf8("\xED\xA0\x80"));       // a surrogate
+}
+
 TEST(Numbers, IntegerPrefix) {
     const struct {
         const char* in;

@@ -1,0 +1,63 @@
+#pragma once
+// The cutting-list import of the nesting screen: a CSV list of boards nested, group by group of
+// equal material and thickness, into pattern files of one plan. Rows that cannot be cut go to a
+// "_LEFT.csv" file beside the list, in the list's encoding and line ends; the console gets the
+// rows left out with their line numbers and the sheets needed with their mean utilisation. The
+// screen's nesting job and pending list are not touched.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kerfpilot/editor/importcolumnmap.h"
+
+class CKerfpilotDoc;
+
+// What the column dialog gives: 1-based column numbers (0 or beyond a row's fields: none) and
+// whether the boards keep their grain (never turned).
+struct ImportColumnChoice {
+    ImportColumnMap Columns{};
+    bool KeepGrain = false;
+};
+
+// What the pattern settings dialog gives for a group.
+struct ImportSheetChoice {
+    double Length = 0.0;
+    double Width = 0.0;
+    double Kerf = 0.0;
+    double Trim = 0.0;
+};
+
+// The dialogs and the console of the screen that runs the import.
+class CuttingListImportPort {
+public:
+    virtual ~CuttingListImportPort() = default;
+    // The column dialog on the list's header; none when cancelled.
+    virtual std::optional<ImportColumnChoice> ChooseColumns(const std::string& header) = 0;
+    // The pattern settings of a group, its key shown as the material; none when cancelled.
+    virtual std::optional<ImportSheetChoice> ChooseSheet(const std::string& groupKey) = 0;
+    // A message of the nesting screen's language texts, else the built-in text.
+    virtual std::string Message(int index, std::string_view builtIn) const = 0;
+    // A line for the console, shown as it stands.
+    virtual void PrintLine(std::string_view line) = 0;
+};
+
+struct CuttingListImportResult {
+    bool Ran = false;  // false when the list did not read, was empty or a dialog was cancelled
+    std::vector<std::filesystem::path> PatternFiles;  // in the order written
+    std::filesystem::path LeftFile;                   // empty when no row was left
+    int Sheets = 0;                                   // the repeat counts of the files added up
+};
+
+// Where the rows left over go: the list's file name up to its last '.' (all of a name without
+// one) with "_LEFT.csv", in the list's folder.
+std::filesystem::path LeftListPath(const std::filesystem::path& listPath);
+
+// Imports the list into the plan folder. Each accepted sheet setting becomes the station's
+// default board size.
+CuttingListImportResult ImportCuttingList(CKerfpilotDoc& document,
+                                          const std::filesystem::path& planFolder,
+                                          const std::filesystem::path& listPath,
+                                          CuttingListImportPort& port);

@@ -1,0 +1,48 @@
+#pragma once
+// A cutting list as text: a CSV file whose first non-empty line names the columns and whose
+// further lines are one kind of board each. Reading finds its encoding (UTF-8 with or without a
+// byte-order mark, else GBK) and line end, so that the rows left over can be written back the
+// same way; splitting takes a field in double quotes whole.
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Lines longer than this (UTF-16 units, without the line end) are no rows.
+constexpr std::size_t kMaxListLineUnits = 4095;
+
+struct CuttingListLine {
+    int Number = 0;    // 1-based line of the file
+    std::string Text;  // UTF-8, trimmed
+    bool TooLong = false;
+};
+
+struct CuttingListText {
+    int CodePage = 0;  // text::kCodePageUtf8 or text::kCodePageAnsi
+    bool ByteOrderMark = false;
+    std::string LineEnd = "\n";  // that of the first line: "\r\n" or "\n"
+    std::string HeaderBytes;     // the header as the file holds it, without mark or line end
+    std::string Header;          // UTF-8, trimmed; empty when the file has no text
+    std::vector<CuttingListLine> Rows;
+};
+
+// The file's lines; empty lines are dropped. Nullopt when it cannot be read.
+std::optional<CuttingListText> ReadCuttingList(const std::filesystem::path& path);
+CuttingListText ParseCuttingList(std::string_view bytes);
+
+struct ListRowFields {
+    std::vector<std::string> Fields;
+    bool OpenQuote = false;  // a quoted field runs to the end of the line
+};
+
+// Splits at ','. A ',' where a field starts gives the field "NONE"; a ',' at the end gives no
+// further field. A field whose first non-blank character is '"' runs to the closing quote, its
+// commas included ("" inside is one quote); a quote anywhere else is a plain character. Fields
+// of the header keep their white space; those of rows are trimmed (a quoted text is kept whole).
+ListRowFields SplitListRow(std::string_view line, bool trimFields);
+
+// A field as a row of the list writes it: in quotes when it holds a ',' or begins with a quote.
+std::string QuoteListField(std::string_view field);

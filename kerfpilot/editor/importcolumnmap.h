@@ -1,0 +1,19 @@
+#pragma once
+// Which columns of a cutting list hold a board's length, width, quantity, material and
+// thickness: 1-based column numbers, 0 for none, kept between imports in
+// ini/init_import_list.dat (five little-endian int32, 20 bytes).
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+
+enum ListColumn { kLengthColumn, kWidthColumn, kQuantityColumn, kMaterialColumn, kThicknessColumn };
+constexpr int kListColumnCount = 5;
+
+using ImportColumnMap = std::array<std::int32_t, kListColumnCount>;
+
+std::filesystem::path ColumnMapPath(const std::filesystem::path& appFolder);
+// The stored numbers; all 0 when the file is missing or not exactly 20 bytes.
+ImportColumnMap LoadColumnMap(const std::filesystem::path& appFolder);
+// False when the file cannot be written; an existing file then stays as it was.
+bool SaveColumnMap(const std::filesystem::path& appFolder, const ImportColumnMap& map);
