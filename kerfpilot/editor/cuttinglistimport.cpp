@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <utility>
 
@@ -76,6 +77,13 @@ struct LeftOutRow {
     std::string_view Reason;
 };
 
+// A row of the left file; boards that were not cut follow the list's own rows.
+struct LeftRow {
+    int Line;
+    std::string Text;
+};
+constexpr int kAfterTheList = std::numeric_limits<int>::max();
+
 // One label text of a group and how many parts still take it.
 struct LabelEntry {
     std::string Text;
@@ -146,7 +154,7 @@ private:
     std::vector<LabelEntry> labels_;
 
     std::vector<LeftOutRow> leftOut_;
-    std::vector<std::string> leftRows_;
+    std::vector<LeftRow> leftRows_;
     std::vector<fs::path> failedFiles_;
     bool leftFileFailed_ = false;
     float utilisationSum_ = 0.0f;
@@ -245,7 +253,7 @@ void CuttingListImport::ReadRows() {
 
 void CuttingListImport::LeaveOut(int line, std::string_view reason, std::string text) {
     leftOut_.push_back({line, reason});
-    leftRows_.push_back(std::move(text));
+    leftRows_.push_back({line, std::move(text)});
 }
 
 // Groups.
@@ -448,7 +456,7 @@ void CuttingListImport::LeaveBoards(double length, double width, long long quant
     for (std::size_t i = 0; i < fields.size(); ++i) {
         row += (i > 0 ? "," : "") + fields[i];
     }
-    leftRows_.push_back(std::move(row));
+    leftRows_.push_back({kAfterTheList, std::move(row)});
 }
 
 // The end.
@@ -457,8 +465,10 @@ void CuttingListImport::WriteLeftFile(const fs::path& listPath) {
     result_.LeftFile = LeftListPath(listPath);
     std::string bytes = list_.ByteOrderMark ? "\xEF\xBB\xBF" : "";
     bytes += list_.HeaderBytes + list_.LineEnd;
-    for (const std::string& row : leftRows_) {
-        bytes += text::Utf8ToCodePage(row, list_.CodePage) + list_.LineEnd;
+    std::stable_sort(leftRows_.begin(), leftRows_.end(),
+                     [](const LeftRow& a, const LeftRow& b) { return a.Line < b.Line; });
+    for (const LeftRow& row : leftRows_) {
+        bytes += text::Utf8ToCodePage(row.Text, list_.CodePage) + list_.LineEnd;
     }
     leftFileFailed_ = !files::ReplaceFile(result_.LeftFile, bytes);
 }

@@ -14,7 +14,9 @@ TEST(Encoding, Utf8AndUtf16RoundTrip) {
 }
 
 TEST(Encoding, MalformedUtf8BecomesReplacementCharacter) {
-    EXPECT_EQ(text::Utf8ToUtf16("a\xFF" "b"), u"a\uFFFDb");
+    EXPECT_EQ(text::Utf8ToUtf16("a\xFF"
+                                "b"),
+              u"a\uFFFDb");
     EXPECT_EQ(text::Utf8ToUtf16("\xE6\x9D"), u"\uFFFD\uFFFD");  // cut short at the end
 }
 
@@ -28,7 +30,10 @@ TEST(Encoding, GbkRoundTrip) {
 
 TEST(Encoding, UnmappableCharacterIsWrittenAsHash) {
     // GBK holds neither the emoji nor the Hangul syllable.
-    EXPECT_EQ(text::Utf8ToCodePage("a\xF0\x9F\x98\x80" "b\xEA\xB0\x80" "c"), "a#b#c");
+    EXPECT_EQ(text::Utf8ToCodePage("a\xF0\x9F\x98\x80"
+                                   "b\xEA\xB0\x80"
+                                   "c"),
+              "a#b#c");
 }
 
 TEST(Encoding, CodePage65001IsUtf8) {
@@ -37,22 +42,30 @@ TEST(Encoding, CodePage65001IsUtf8) {
 }
 
 TEST(Encoding, UndecodableGbkByteIsReplaced) {
-    EXPECT_EQ(text::CodePageToUtf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(text::CodePageToUtf8("a\xFF"
+                                   "b"),
+              "a\xEF\xBF\xBD"
+              "b");
 }
 
 TEST(Encoding, Utf8ValidityTellsUtf8FromGbk) {
     EXPECT_TRUE(text::IsValidUtf8("plain, 板材 \xF0\x9F\x98\x80 \xEF\xBF\xBD"));
     EXPECT_FALSE(text::IsValidUtf8("\xB0\xE5\xB2\xC4"));  // 板材 in GBK
-    EXPECT_FALSE(text::IsValidUtf8("\xE6\x9D"));            // cut short
-    EXPECT_FALSE(text::IsValidUtf8("\xC0\xAF"));            // overlong '/'
-    EXPECT_FALSE(text::IsValidUtf8("\xED\xA0\x80"));       // a surrogate
+    EXPECT_FALSE(text::IsValidUtf8("\xE6\x9D"));          // cut short
+    EXPECT_FALSE(text::IsValidUtf8("\xC0\xAF"));          // overlong '/'
+    EXPECT_FALSE(text::IsValidUtf8("\xED\xA0\x80"));      // a surrogate
 }
 
 TEST(Numbers, IntegerPrefix) {
     const struct {
         const char* in;
         int out;
-    } cases[] = {{"42", 42}, {"  -7x", -7}, {"+3 4", 3}, {"abc", 0}, {"", 0}, {"\t12\t", 12},
+    } cases[] = {{"42", 42},
+                 {"  -7x", -7},
+                 {"+3 4", 3},
+                 {"abc", 0},
+                 {"", 0},
+                 {"\t12\t", 12},
                  {"99999999999", 2147483647}};
     for (const auto& c : cases) {
         EXPECT_EQ(text::ParseIntPrefix(c.in), c.out) << c.in;

@@ -1,0 +1,375 @@
+// The cutting-list import without windows: a fake port answers the two dialogs and records the
+// console. Every pattern file written is read back and its layout checked on its own.
+
+#include "kerfpilot/editor/cuttinglistimport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "kerfpilot/editor/cuttinglistrows.h"
+#include "kerfpilot/pattern/patternfile.h"
+#include "kerfpilot/shell/kerfpilotdoc.h"
+#include "platform/text/encoding.h"
+#include "tests/kerfpilot/pattern/nesting_layoutcheck.h"
+#include "tests/support/scopedtemporaryfolder.h"
+#include "tests/support/tempappfolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FakeImportPort : public CuttingListImportPort {
+public:
+    std::optional<ImportColumnChoice> ChooseColumns(const std::string& header) override {
+        Headers.push_back(header);
+        return Columns;
+    }
+    std::optional<ImportSheetChoice> ChooseSheet(const std::string& groupKey) override {
+        GroupKeys.push_back(groupKey);
+        return Sheet;
+    }
+    std::string Message(int index, std::string_view builtIn) const override {
+        const auto text = Texts.find(index);
+        return text == Texts.end() ? std::string(builtIn) : text->second;
+    }
+    void PrintLine(std::string_view line) override { Lines.emplace_back(line); }
+
+    std::optional<ImportColumnChoice> Columns = ImportColumnChoice{{1, 2, 3, 4, 5}, false};
+    std::optional<ImportSheetChoice> Sheet = ImportSheetChoice{2440, 1220, 4.8, 10};
+    std::map<int, std::string> Texts;
+    std::vector<std::string> Headers;
+    std::vector<std::string> GroupKeys;
+    std::vector<std::string> Lines;
+};
+
+// Parts by size, the shorter side first unless the grain counts.
+using Tally = std::map<std::pair<long long, long long>, long long>;
+
+void Count(Tally& tally, double length, double width, long long quantity, bool keepGrain) {
+    auto l = std::llround(length * 10);
+    auto w = std::llround(width * 10);
+    if (!keepGrain && l > w) {
+        std::swap(l, w);
+    }
+    tally[{l, w}] += quantity;
+}
+
+bool IsCutPart(const PatternBoard& board) {
+    return IsFinishedPart(board) && !board.Code.starts_with('$');
+}
+
+class CuttingListImporting : public testing::Test {
+protected:
+    void SetUp() override {
+        document.AppFolder = folder.Path();
+        fs::create_directories(plan);
+    }
+
+    fs::path WriteList(const std::string& utf8, int codePage = text::kCodePageUtf8,
+                       const std::string& name = "list.csv") {
+        return folder.WriteFile(name, text::Utf8ToCodePage(utf8, codePage));
+    }
+
+    CuttingListImportResult Import(const fs::path& list) {
+        return ImportCuttingList(document, plan, list, port);
+    }
+
+    // A label item that prints the row's field of that index.
+    void PrintField(int index) {
+        CLabelItem item;
+        item.Kind = ItemKind::DynamicText;
+        item.FieldIndex = index;
+        document.LabelTemplate.Template.Items.push_back(item);
+    }
+
+    PatternFileContent ReadBack(const fs::path& file) {
+        PatternFileContent content;
+        std::string error;
+        EXPECT_TRUE(DecodePatternFile(ReadFileBytes(file), content, error)) << file << error;
+        EXPECT_EQ(CheckNestedSheet(content.Boards, content.Kerf), std::vector<std::string>{})
+            << file;
+        return content;
+    }
+
+    // The parts of every file times its sheets, and the rows of the left file.
+    Tally CutAndLeft(const CuttingListImportResult& result, bool keepGrain) {
+        Tally tally;
+        for (const fs::path& file : result.PatternFiles) {
+            const PatternFileContent content = ReadBack(file);
+            for (const PatternBoard& board : content.Boards) {
+                if (IsCutPart(board)) {
+                    Count(tally, board.Length, board.Width, content.PlannedCount, keepGrain);
+                }
+            }
+        }
+        if (!result.LeftFile.empty()) {
+            const CuttingListText left = ParseCuttingList(ReadFileBytes(result.LeftFile));
+            const auto& columns = port.Columns->Columns;
+            for (const CuttingListLine& line : left.Rows) {
+                const Fields fields = SplitListRow(line.Text, true).Fields;
+                const auto at = [&](int column) {
+                    const int index = columns[column] - 1;
+                    return index < std::ssize(fields) ? atof(fields[index].c_str()) : 0.0;
+                };
+                if (at(kQuantityColumn) >= 1 && at(kLengthColumn) > 0 && at(kWidthColumn) > 0) {
+                    Count(tally, at(kLengthColumn), at(kWidthColumn),
+                          std::llround(at(kQuantityColumn)), keepGrain);
+                }
+            }
+        }
+        return tally;
+    }
+    using Fields = std::vector<std::string>;
+
+    TempAppFolder folder;
+    ScopedTemporaryFolder temporary{folder.Path() / "tmp"};
+    DefaultSettings defaults;
+    CKerfpilotDoc document{defaults};
+    fs::path plan = folder.Path() / "NCData" / "P1";
+    FakeImportPort port;
+};
+
+// Columns reordered: name, width, length, material, quantity, thickness.
+constexpr char kMixedList[] =
+    "名称,宽度,长度,材料,数量,厚度\r\n"
+    "侧板,400,600,橡木,5,18\r\n"
+    "顶板,300,800,Oak,7,18\r\n"
+    "背板,550,1150,橡木,3,18\r\n"
+    "门板,450,700,Oak,4,18\r\n"
+    "超长,500,3000,橡木,2,18\r\n"
+    "隔板,250,500,橡木,9,25\r\n";
+
+class ListEncodings : public CuttingListImporting, public testing::WithParamInterface<int> {};
+
+TEST_P(ListEncodings, GroupsNestIntoSoundFilesAndEveryPartIsAccountedFor) {
+    const int codePage = GetParam();
+    port.Columns = ImportColumnChoice{{3, 2, 5, 4, 6}, false};
+    const fs::path list = WriteList(kMixedList, codePage);
+    const CuttingListImportResult result = Import(list);
+
+    ASSERT_TRUE(result.Ran);
+    EXPECT_EQ(port.Headers, (std::vector<std::string>{"名称,宽度,长度,材料,数量,厚度"}));
+    EXPECT_EQ(port.GroupKeys, (std::vector<std::string>{"橡木_H18", "Oak_H18", "橡木_H25"}));
+    EXPECT_TRUE(fs::exists(plan / "橡木_H18_001.NCP"));
+    EXPECT_TRUE(fs::exists(plan / "OAK_H18_001.NCP"));
+    EXPECT_TRUE(fs::exists(plan / "橡木_H25_001.NCP"));
+    EXPECT_EQ(ReadBack(plan / "OAK_H18_001.NCP").Material, "OAK_H18");
+    EXPECT_EQ(ReadBack(plan / "橡木_H25_001.NCP").Thickness, 25.0);
+
+    Tally listed;
+    for (const auto& [l, w, q] : {std::tuple{600, 400, 5},
+                                  {800, 300, 7},
+                                  {1150, 550, 3},
+                                  {700, 450, 4},
+                                  {3000, 500, 2},
+                                  {500, 250, 9}}) {
+        Count(listed, l, w, q, false);
+    }
+    EXPECT_EQ(CutAndLeft(result, false), listed);
+
+    // The 3000 mm row is left, in the list's encoding and line ends, under the header.
+    EXPECT_EQ(result.LeftFile, folder.Path() / "list_LEFT.csv");
+    EXPECT_EQ(ReadFileBytes(result.LeftFile),
+              text::Utf8ToCodePage("名称,宽度,长度,材料,数量,厚度\r\n超长,500,3000,橡木,2,18\r\n",
+                                   codePage));
+    ASSERT_FALSE(port.Lines.empty());
+    EXPECT_EQ(port.Lines.front(), "第6行未导入：尺寸超出板材");
+    EXPECT_EQ(port.Lines.back(), "存在未排列数据，请在文件：" + result.LeftFile.string() +
+                                     "中查看！\n共需要:" + std::to_string(result.Sheets) +
+                                     "块板,板材平均利用率:" +
+                                     port.Lines.back().substr(port.Lines.back().rfind(':') + 1));
+    EXPECT_TRUE(port.Lines.back().ends_with("%"));
+    EXPECT_EQ(defaults.DefaultBoardLength, 2440.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(GbkAndUtf8, ListEncodings,
+                         testing::Values(text::kCodePageAnsi, text::kCodePageUtf8));
+
+TEST_F(CuttingListImporting, OneRowMakesOneFileAndTheSummary) {
+    port.Sheet = ImportSheetChoice{1220, 1220, 0, 0};
+    const CuttingListImportResult result = Import(WriteList("L,W,Q,M,T\n600,610,4,M/1,18"));
+    ASSERT_EQ(result.PatternFiles, (std::vector<fs::path>{plan / "M_1_H18_001.NCP"}));
+    const PatternFileContent content = ReadBack(result.PatternFiles[0]);
+    EXPECT_EQ(content.PlannedCount, 1);
+    EXPECT_EQ(std::count_if(content.Boards.begin(), content.Boards.end(), IsCutPart), 4);
+    EXPECT_NEAR(content.Utilisation, 600.0 * 610 * 4 / (1220.0 * 1220), 1e-4);
+    EXPECT_EQ(port.Lines, (std::vector<std::string>{
+                              "下料清单所有工件均已处理！\n共需要1块板，板材平均利用率:98.4%"}));
+    EXPECT_TRUE(result.LeftFile.empty());
+}
+
+TEST_F(CuttingListImporting, TheSummaryTextComesThroughTheCheckedFormatter) {
+    port.Texts[163] = "完成\\n%d 块 %.1f%%%%";
+    Import(WriteList("L,W,Q,M,T\n600,400,1,A,18"));
+    EXPECT_TRUE(port.Lines.back().starts_with("完成\n1 块 ")) << port.Lines.back();
+    port.Texts[163] = "完成 %s";  // a conversion of another kind falls back
+    port.Lines.clear();
+    Import(WriteList("L,W,Q,M,T\n600,400,1,A,18"));
+    EXPECT_TRUE(port.Lines.back().starts_with("下料清单所有工件均已处理！\n共需要1块板"));
+}
+
+TEST_F(CuttingListImporting, KeepGrainKeepsTurnedSizesApart) {
+    const std::string list = "L,W,Q,M,T\n400,600,3,A,18\n600,400,2,A,18\n";
+    port.Columns->KeepGrain = true;
+    const CuttingListImportResult kept = Import(WriteList(list));
+    Tally apart;
+    Count(apart, 400, 600, 3, true);
+    Count(apart, 600, 400, 2, true);
+    EXPECT_EQ(CutAndLeft(kept, true), apart);
+
+    fs::remove_all(plan);
+    fs::create_directories(plan);
+    port.Columns->KeepGrain = false;
+    const CuttingListImportResult turned = Import(WriteList(list));
+    Tally together;
+    Count(together, 400, 600, 5, false);
+    EXPECT_EQ(CutAndLeft(turned, false), together);
+}
+
+TEST_F(CuttingListImporting, EqualSheetsShareOneLabelLayer) {
+    PrintField(5);  // the name column
+    PrintField(9);  // no such column
+    port.Sheet = ImportSheetChoice{2440, 1220, 4.8, 10};
+    const CuttingListImportResult same = Import(WriteList("L,W,Q,M,T,N\n1200,600,12,A,18,P1\n"));
+    ASSERT_EQ(same.PatternFiles.size(), 1u);
+    const PatternFileContent content = ReadBack(same.PatternFiles[0]);
+    EXPECT_EQ(content.PlannedCount, 3);
+    ASSERT_EQ(content.Layers.size(), 1u);
+    EXPECT_EQ(content.Layers[0].SheetCount, 3);
+    ASSERT_EQ(content.Layers[0].Entries.size(), 4u);
+    for (const std::string& entry : content.Layers[0].Entries) {
+        EXPECT_TRUE(entry.starts_with("L1200.0_W600.0_")) << entry;
+        EXPECT_TRUE(entry.ends_with(",P1,NONE")) << entry;
+    }
+    fs::remove_all(plan);
+    fs::create_directories(plan);
+    const CuttingListImportResult differ =
+        Import(WriteList("L,W,Q,M,T,N\n1200,600,4,A,18,P1\n1200,600,4,A,18,P2\n"));
+    ASSERT_EQ(differ.PatternFiles.size(), 1u);
+    const PatternFileContent two = ReadBack(differ.PatternFiles[0]);
+    EXPECT_EQ(two.PlannedCount, 2);
+    ASSERT_EQ(two.Layers.size(), 2u);
+    EXPECT_EQ(two.Layers[0].SheetCount, 1);
+    EXPECT_TRUE(two.Layers[0].Entries.at(3).ends_with(",P1,NONE"));
+    EXPECT_TRUE(two.Layers[1].Entries.at(0).ends_with(",P2,NONE"));
+}
+
+TEST_F(CuttingListImporting, BadRowsAreNamedByLineAndTheRestIsImported) {
+    const std::string list = std::string(
+                                 "L,W,Q,M,N\n"
+                                 "abc,400,1,A,x\n"        // 2
+                                 "-600,400,1,A,x\n"       // 3
+                                 "600,0,1,A,x\n"          // 4
+                                 "600,400,0,A,x\n"        // 5
+                                 "600,400,2.5,A,x\n"      // 6
+                                 "600,400,100001,A,x\n"   // 7
+                                 "5000,400,1,A,x\n"       // 8
+                                 "600,400\n"              // 9
+                                 "600,400,1,\"A,x\n"      // 10
+                                 "600,400,2,A,\"x,y\"\n"  // 11: a quoted comma imports
+                                 "\n")                    // 12
+                             + "600,400,1,A," + std::string(4100, 'n') +
+                             "\n"                // 13
+                             "600,400,3,A,x\n";  // 14
+    const CuttingListImportResult result = Import(WriteList(list));
+    const std::vector<std::string> expected{"第2行未导入：长度非法",     "第3行未导入：长度非法",
+                                            "第4行未导入：宽度非法",     "第5行未导入：数量非法",
+                                            "第6行未导入：数量非法",     "第7行未导入：数量非法",
+                                            "第8行未导入：尺寸超出板材", "第9行未导入：缺少列",
+                                            "第10行未导入：引号不完整",  "第13行未导入：行过长"};
+    ASSERT_GT(port.Lines.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(port.Lines.begin(), port.Lines.begin() + expected.size()),
+              expected);
+    Tally cut;
+    for (const fs::path& file : result.PatternFiles) {
+        const PatternFileContent content = ReadBack(file);
+        for (const PatternBoard& board : content.Boards) {
+            if (IsCutPart(board)) {
+                Count(cut, board.Length, board.Width, content.PlannedCount, false);
+            }
+        }
+    }
+    Tally five;
+    Count(five, 600, 400, 5, false);
+    EXPECT_EQ(cut, five);
+    const CuttingListText left = ParseCuttingList(ReadFileBytes(result.LeftFile));
+    ASSERT_EQ(left.Rows.size(), expected.size());
+    EXPECT_EQ(left.Rows[8].Text, "600,400,1,\"A,x");
+    EXPECT_EQ(left.Rows[9].Text.size(), 12u + 4100u);  // the long line kept whole
+}
+
+TEST_F(CuttingListImporting, MoreThanTwentyBadRowsEndInACount) {
+    std::string list = "L,W,Q,M,T\n";
+    for (int i = 0; i < 23; ++i) {
+        list += "x,400,1,A,18\n";
+    }
+    Import(WriteList(list + "600,400,1,A,18\n"));
+    ASSERT_EQ(port.Lines.size(), 22u);
+    EXPECT_EQ(port.Lines[19], "第21行未导入：长度非法");
+    EXPECT_EQ(port.Lines[20], "另有3行未导入");
+}
+
+TEST_F(CuttingListImporting, EmptyUnreadableAndCancelledListsChangeNothing) {
+    EXPECT_FALSE(Import(WriteList("L,W,Q,M,T\n\n  \n")).Ran);
+    EXPECT_EQ(port.Lines, (std::vector<std::string>{"下料清单文件内容为空！"}));
+    port.Lines.clear();
+    EXPECT_FALSE(Import(folder.Path() / "missing.csv").Ran);
+    EXPECT_FALSE(Import(folder.Path()).Ran);  // a folder
+    EXPECT_EQ(port.Lines, (std::vector<std::string>{"文件导入失败！", "文件导入失败！"}));
+
+    port.Lines.clear();
+    port.Columns.reset();
+    EXPECT_FALSE(Import(WriteList("L,W,Q,M,T\n600,400,1,A,18")).Ran);
+    EXPECT_TRUE(port.Lines.empty());
+    EXPECT_TRUE(port.GroupKeys.empty());
+    EXPECT_TRUE(fs::is_empty(plan));
+}
+
+TEST_F(CuttingListImporting, ACancelledSheetDialogNestsOnTheDefaultSheet) {
+    defaults.DefaultBoardLength = 1000;
+    defaults.DefaultBoardWidth = 800;
+    port.Sheet.reset();
+    const CuttingListImportResult result = Import(WriteList("L,W,Q,M,T\n600,400,1,A,18"));
+    const PatternFileContent content = ReadBack(result.PatternFiles.at(0));
+    EXPECT_EQ(content.SheetLength, 1000.0);
+    EXPECT_EQ(content.SheetWidth, 800.0);
+    EXPECT_EQ(content.Trim, 10.0);
+    EXPECT_NEAR(content.Kerf, defaults.BladeThickness, 1e-6);
+}
+
+TEST_F(CuttingListImporting, ASheetFileThatCannotBeCreatedSendsItsPartsToTheLeftFile) {
+    fs::create_directories(plan / "A_H18_001.NCP");
+    const std::string list = "L,W,Q,M,T\n600,400,5,A,18\n700,300,2,B,18\n";
+    const CuttingListImportResult result = Import(WriteList(list));
+    EXPECT_EQ(result.PatternFiles, (std::vector<fs::path>{plan / "B_H18_001.NCP"}));
+    Tally listed;
+    Count(listed, 600, 400, 5, false);
+    Count(listed, 700, 300, 2, false);
+    EXPECT_EQ(CutAndLeft(result, false), listed);
+    EXPECT_EQ(port.Lines.at(0),
+              "图案文件无法创建，其工件已列入未排列数据：" + (plan / "A_H18_001.NCP").string());
+    EXPECT_TRUE(port.Lines.back().starts_with("存在未排列数据，请在文件："));
+}
+
+TEST_F(CuttingListImporting, ALeftFileThatCannotBeWrittenIsReportedAndThePathShownAsItIs) {
+    const fs::path list =
+        WriteList("L,W,Q,M,T\n9000,400,1,A,18", text::kCodePageUtf8, "100%\\n.csv");
+    fs::create_directories(folder.Path() / "100%\\n_LEFT.csv");
+    const CuttingListImportResult result = Import(list);
+    EXPECT_EQ(result.Sheets, 0);
+    ASSERT_EQ(port.Lines.size(), 3u);
+    EXPECT_EQ(port.Lines[1], "未排列数据文件无法写入：" + result.LeftFile.string());
+    EXPECT_EQ(port.Lines[2], "存在未排列数据，请在文件：" + result.LeftFile.string() +
+                                 "中查看！\n共需要:0块板,板材平均利用率:0.0%");
+}
+
+TEST(LeftList, NamedFromTheFileNameAlone) {
+    EXPECT_EQ(LeftListPath("/a.b/list.csv"), fs::path("/a.b/list_LEFT.csv"));
+    EXPECT_EQ(LeftListPath("/a.b/list"), fs::path("/a.b/list_LEFT.csv"));
+    EXPECT_EQ(LeftListPath("/a/x.y.csv"), fs::path("/a/x.y_LEFT.csv"));
+}
+
+}  // namespace
