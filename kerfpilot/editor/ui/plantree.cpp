@@ -16,6 +16,7 @@
 #include "kerfpilot/editor/planscan.h"
 #include "kerfpilot/editor/treelabeledit.h"
 #include "kerfpilot/editor/ui/consolebox.h"
+#include "kerfpilot/editor/ui/cuttinglistimportdialogs.h"
 #include "kerfpilot/editor/ui/editorscreen.h"
 #include "kerfpilot/shell/kerfpilotdoc.h"
 #include "kerfpilot/shell/ui/mainframe.h"
@@ -54,6 +55,10 @@ constexpr PlanTreeVariant kF2Tree{110, 112, 75, 78,  77,  83,  85,   87,    89, 
 // F5's own numbers 95 to 98 are taken by its status line and questions.
 constexpr PlanTreeVariant kF5Tree{83, 99, 53, 56, 55,  58,  135,   60,   62,   64,
                                   66, 93, -1, 73, 137, 140, false, true, false};
+
+// The cutting-list import is the nesting screen's alone, and so are its messages.
+constexpr int kImportListNoPlan = 80;
+constexpr int kImportListSaveQuestion = 81;
 
 constexpr std::size_t kMostImportedFiles = 400;
 constexpr char kChangePattern[] = "更改图案";
@@ -488,7 +493,9 @@ bool CPlanTree::RunCommand(int command) {
         case kPlanImportPatterns:
             ImportPatterns();
             return true;
-        default:  // delete all, and the cutting-list import, which comes with the nesting import
+        case kPlanImportList:
+            return ImportCuttingList();
+        default:  // delete all
             return true;
     }
 }
@@ -706,6 +713,28 @@ void CPlanTree::ExportOpenPatternTo(fs::path csv) {
     } else {
         Tell(message(2), "导出文件失败！", message(3), kExportCaption);
     }
+}
+
+bool CPlanTree::ImportCuttingList() {
+    if (!variant_.ImportListOffered) {
+        return true;
+    }
+    // GTK reports the hidden root as selected when no item is.
+    const wxTreeItemId plan = tree_.GetSelection();
+    if (!plan.IsOk() || plan == tree_.GetRootItem()) {
+        Tell(kImportListNoPlan, "请选定计划后插入导入材料清单");
+        return true;
+    }
+    if (!IsPlan(plan)) {
+        return true;
+    }
+    if (!OfferSave(kImportListSaveQuestion)) {
+        return false;
+    }
+    if (RunCuttingListImport(screen_, PlanFolder(plan))) {
+        RefreshPlanTree();
+    }
+    return true;
 }
 
 void CPlanTree::ImportPatterns() {

@@ -87,6 +87,8 @@ private:
     bool ClearPatternProgress();
     void ExportCsv();
     void ImportPatterns();
+    // Command 32782 of the nesting screen: a cutting list into the selected plan.
+    bool ImportCuttingList();
 
     wxTreeItemId AppendPattern(const wxTreeItemId& plan, const std::filesystem::path& path);
     void SetItemPath(const wxTreeItemId& item, const std::filesystem::path& path);

@@ -59,7 +59,6 @@ constexpr char kBuiltInCaption[] = "图案设置";
 constexpr char kBuiltInLengthOut[] = "板长度超限";
 constexpr char kBuiltInWidthOut[] = "板宽度超限";
 constexpr char kEnterNumber[] = "Please enter a number.";
-constexpr char kEnterInteger[] = "Please enter an integer.";
 
 wxString Utf8(std::string_view text) {
     return wxString::FromUTF8(text.data(), text.size());
@@ -155,10 +154,10 @@ void CSetPatternInfo::ShowValues() {
         ->SetValue(values_.KeepGrain != 0);
 }
 
-void CSetPatternInfo::ShowPrompt(int id, std::string_view prompt) {
-    wxMessageDialog(this, Utf8(prompt), wxTheApp->GetAppDisplayName(), wxOK | wxICON_EXCLAMATION)
+void PromptField(wxWindow& dialog, int id, std::string_view prompt) {
+    wxMessageDialog(&dialog, Utf8(prompt), wxTheApp->GetAppDisplayName(), wxOK | wxICON_EXCLAMATION)
         .ShowModal();
-    wxWindow* field = win::FindControl(*this, id);
+    wxWindow* field = win::FindControl(dialog, id);
     field->SetFocus();
     if (auto* edit = dynamic_cast<wxTextCtrl*>(field)) {
         edit->SelectAll();
@@ -169,12 +168,12 @@ bool CSetPatternInfo::ReadNumber(int id, double& value, bool inTrimRange) {
     const auto* edit = static_cast<wxTextCtrl*>(win::FindControl(*this, id));
     const auto number = ReadNumberField(edit->GetValue().ToUTF8().data());
     if (!number) {
-        ShowPrompt(id, kEnterNumber);
+        PromptField(*this, id, kEnterNumber);
         return false;
     }
     if (inTrimRange && !InTrimRange(*number)) {
-        ShowPrompt(id, text::FormatC("Please enter a number between %g and %g.", kMinTrim,
-                                     kMaxTrim));
+        PromptField(*this, id,
+                    text::FormatC("Please enter a number between %g and %g.", kMinTrim, kMaxTrim));
         return false;
     }
     value = *number;
@@ -199,7 +198,7 @@ bool CSetPatternInfo::ReadFields() {
     const auto* quantity = static_cast<wxTextCtrl*>(win::FindControl(*this, kQuantityId));
     const auto count = ReadIntegerField(quantity->GetValue().ToUTF8().data());
     if (!count) {
-        ShowPrompt(kQuantityId, kEnterInteger);
+        PromptField(*this, kQuantityId, kEnterInteger);
         return false;
     }
     read.Quantity = *count;

@@ -13,6 +13,11 @@
 #include "kerfpilot/base/languagetable.h"
 #include "kerfpilot/pattern/patternsettings.h"
 
+// A field of a dialog that does not read: the prompt in a box, then the field focused and
+// selected for the correction.
+void PromptField(wxWindow& dialog, int id, std::string_view prompt);
+inline constexpr char kEnterInteger[] = "Please enter an integer.";
+
 class CSetPatternInfo : public wxDialog {
 public:
     static constexpr int kLengthId = 1218;
@@ -59,7 +64,6 @@ private:
     // Every field into the values; false after telling the operator which field does not read.
     bool ReadFields();
     bool ReadNumber(int id, double& value, bool inTrimRange);
-    void ShowPrompt(int id, std::string_view prompt);
     std::string Message(std::size_t index, std::string_view builtIn) const;
 
     static SharedLanguageTable& Texts();

@@ -1,0 +1,77 @@
+#include "kerfpilot/editor/ui/cuttinglistimportdialogs.h"
+
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+
+#include "kerfpilot/editor/ui/consolebox.h"
+#include "kerfpilot/editor/ui/dialogsetqingdan.h"
+#include "kerfpilot/editor/ui/editorscreen.h"
+#include "kerfpilot/pattern/ui/setpatterninfo.h"
+#include "kerfpilot/shell/kerfpilotdoc.h"
+
+namespace {
+
+constexpr char kCsvFilter[] = "CSV Files (*.csv)|*.csv|All Files (*.*)|*.*";
+
+wxString Utf8(std::string_view text) {
+    return wxString::FromUTF8(text.data(), text.size());
+}
+
+}  // namespace
+
+CCuttingListImportDialogs::CCuttingListImportDialogs(CEditorScreen& screen) : screen_(screen) {}
+
+CCuttingListImportDialogs::~CCuttingListImportDialogs() = default;
+
+std::optional<ImportColumnChoice> CCuttingListImportDialogs::ChooseColumns(
+    const std::string& header) {
+    CDialogSetQingdan dialog(&screen_);
+    dialog.SetHeader(header);
+    dialog.LoadColumnMap(screen_.Document().AppFolder);
+    if (dialog.ShowModal() != wxID_OK) {
+        return std::nullopt;
+    }
+    return ImportColumnChoice{dialog.Columns(), dialog.KeepGrain()};
+}
+
+std::optional<ImportSheetChoice> CCuttingListImportDialogs::ChooseSheet(
+    const std::string& groupKey) {
+    if (!sheetDialog_) {
+        sheetDialog_ = std::make_unique<CSetPatternInfo>(&screen_, screen_.Document().Defaults());
+        sheetDialog_->SetBaseFolder(screen_.Document().AppFolder);
+        sheetDialog_->SetReduced(true);
+    }
+    const PatternSettings shown = sheetDialog_->Values();
+    sheetDialog_->SetValues(shown.Length, shown.Width, shown.Kerf, shown.Thickness, shown.KeepGrain,
+                            groupKey, shown.Trim, shown.Utilisation, shown.Quantity,
+                            shown.PlannedCount);
+    if (sheetDialog_->ShowModal() != wxID_OK) {
+        return std::nullopt;
+    }
+    const PatternSettings& chosen = sheetDialog_->Values();
+    return ImportSheetChoice{chosen.Length, chosen.Width, chosen.Kerf, chosen.Trim};
+}
+
+std::string CCuttingListImportDialogs::Message(int index, std::string_view builtIn) const {
+    return screen_.Texts().Message(static_cast<std::size_t>(index), builtIn);
+}
+
+void CCuttingListImportDialogs::PrintLine(std::string_view line) {
+    screen_.Console().PrintLine(line);
+}
+
+bool RunCuttingListImport(CEditorScreen& screen, const std::filesystem::path& planFolder) {
+    wxFileDialog chooser(&screen, wxString(), wxString(), wxASCII_STR("*.csv"), Utf8(kCsvFilter),
+                         wxFD_OPEN);
+    if (chooser.ShowModal() != wxID_OK) {
+        return false;
+    }
+    // GTK can leave the path empty while naming the file and its folder.
+    wxString path = chooser.GetPath();
+    if (path.empty()) {
+        path = wxFileName(chooser.GetDirectory(), chooser.GetFilename()).GetFullPath();
+    }
+    const std::filesystem::path list(path.ToUTF8().data());
+    CCuttingListImportDialogs dialogs(screen);
+    return ImportCuttingList(screen.Document(), planFolder, list, dialogs).Ran;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The cutting-list import on the nesting screen: the list chosen in a file dialog, the column
+// dialog and the reduced pattern settings dialog asked for the import, its report in the console.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "kerfpilot/editor/cuttinglistimport.h"
+
+class CEditorScreen;
+class CSetPatternInfo;
+
+class CCuttingListImportDialogs : public CuttingListImportPort {
+public:
+    explicit CCuttingListImportDialogs(CEditorScreen& screen);
+    ~CCuttingListImportDialogs() override;
+
+    std::optional<ImportColumnChoice> ChooseColumns(const std::string& header) override;
+    // One dialog for the whole import, so that each group starts from the last group's sheet.
+    std::optional<ImportSheetChoice> ChooseSheet(const std::string& groupKey) override;
+    std::string Message(int index, std::string_view builtIn) const override;
+    void PrintLine(std::string_view line) override;
+
+private:
+    CEditorScreen& screen_;
+    std::unique_ptr<CSetPatternInfo> sheetDialog_;
+};
+
+// Asks for the list and imports it into the plan folder; false when the file dialog was
+// cancelled or the import stopped before nesting (the plan is then unchanged).
+bool RunCuttingListImport(CEditorScreen& screen, const std::filesystem::path& planFolder);

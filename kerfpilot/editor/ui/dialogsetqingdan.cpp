@@ -1,0 +1,163 @@
+#include "kerfpilot/editor/ui/dialogsetqingdan.h"
+
+#include <wx/checkbox.h>
+#include <wx/combobox.h>
+#include <wx/textctrl.h>
+
+#include "kerfpilot/editor/cuttinglistrows.h"
+#include "kerfpilot/pattern/patternsettings.h"
+#include "kerfpilot/pattern/ui/setpatterninfo.h"
+#include "platform/text/numbers.h"
+#include "platform/win/controltemplate.h"
+
+using win::ControlKind;
+using win::ControlTemplate;
+using Dialog = CDialogSetQingdan;
+
+namespace {
+
+constexpr int kRowTop = 10;
+constexpr int kRowStep = 18;
+constexpr int Row(int n) {
+    return kRowTop + n * kRowStep;
+}
+
+constexpr std::array<ControlTemplate, 18> kControls{{
+    {Dialog::kLabelIds[0], ControlKind::Static, 8, Row(0) + 2, 28, 8, "长度", wxALIGN_RIGHT},
+    {Dialog::kNumberIds[0], ControlKind::Edit, 40, Row(0), 30, 14, ""},
+    {Dialog::kNameListIds[0], ControlKind::Combo, 76, Row(0), 130, 80, "", wxCB_READONLY},
+    {Dialog::kLabelIds[1], ControlKind::Static, 8, Row(1) + 2, 28, 8, "宽度", wxALIGN_RIGHT},
+    {Dialog::kNumberIds[1], ControlKind::Edit, 40, Row(1), 30, 14, ""},
+    {Dialog::kNameListIds[1], ControlKind::Combo, 76, Row(1), 130, 80, "", wxCB_READONLY},
+    {Dialog::kLabelIds[2], ControlKind::Static, 8, Row(2) + 2, 28, 8, "数量", wxALIGN_RIGHT},
+    {Dialog::kNumberIds[2], ControlKind::Edit, 40, Row(2), 30, 14, ""},
+    {Dialog::kNameListIds[2], ControlKind::Combo, 76, Row(2), 130, 80, "", wxCB_READONLY},
+    {Dialog::kLabelIds[3], ControlKind::Static, 8, Row(3) + 2, 28, 8, "材料", wxALIGN_RIGHT},
+    {Dialog::kNumberIds[3], ControlKind::Edit, 40, Row(3), 30, 14, ""},
+    {Dialog::kNameListIds[3], ControlKind::Combo, 76, Row(3), 130, 80, "", wxCB_READONLY},
+    {Dialog::kLabelIds[4], ControlKind::Static, 8, Row(4) + 2, 28, 8, "厚度", wxALIGN_RIGHT},
+    {Dialog::kNumberIds[4], ControlKind::Edit, 40, Row(4), 30, 14, ""},
+    {Dialog::kNameListIds[4], ControlKind::Combo, 76, Row(4), 130, 80, "", wxCB_READONLY},
+    {Dialog::kKeepGrainId, ControlKind::CheckBox, 40, Row(5) + 2, 120, 10, "保证纹理方向"},
+    {wxID_OK, ControlKind::Button, 40, Row(6) + 2, 50, 15, "确定"},
+    {wxID_CANCEL, ControlKind::Button, 106, Row(6) + 2, 50, 15, "取消"},
+}};
+constexpr int kDialogWidth = 216;  // dialog units
+constexpr int kDialogHeight = Row(7) + 2;
+
+// Ids 1 and 2 of the language file name OK and Cancel.
+constexpr int kFileOkId = 1;
+constexpr int kFileCancelId = 2;
+constexpr char kBuiltInCaption[] = "清单数据";
+
+wxString Utf8(std::string_view text) {
+    return wxString::FromUTF8(text.data(), text.size());
+}
+
+}  // namespace
+
+SharedLanguageTable& CDialogSetQingdan::Texts() {
+    static SharedLanguageTable texts;
+    return texts;
+}
+
+void CDialogSetQingdan::FreeLanguageTexts() {
+    Texts().Free();
+}
+
+CDialogSetQingdan::CDialogSetQingdan(wxWindow* parent)
+    : wxDialog(parent, 206, Utf8(kBuiltInCaption), wxDefaultPosition,
+               win::DialogUnitsToPixels(kDialogWidth, kDialogHeight)) {
+    SetClientSize(win::DialogUnitsToPixels(kDialogWidth, kDialogHeight));
+    win::CreateControls(*this, kControls);
+    for (int row = 0; row < kListColumnCount; ++row) {
+        Bind(
+            wxEVT_COMBOBOX, [this, row](wxCommandEvent&) { OnSelChange(row); }, kNameListIds[row]);
+    }
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
+}
+
+CDialogSetQingdan::~CDialogSetQingdan() {
+    FreeLanguageTexts();
+}
+
+void CDialogSetQingdan::LoadColumnMap(const std::filesystem::path& appFolder) {
+    appFolder_ = appFolder;
+    columns_ = ::LoadColumnMap(appFolder);
+}
+
+void CDialogSetQingdan::SaveColumnMap() const {
+    if (!appFolder_.empty()) {
+        ::SaveColumnMap(appFolder_, columns_);
+    }
+}
+
+int CDialogSetQingdan::ShowModal() {
+    FillControls();
+    return wxDialog::ShowModal();
+}
+
+void CDialogSetQingdan::FillControls() {
+    keepGrain_ = false;
+    static_cast<wxCheckBox*>(win::FindControl(*this, kKeepGrainId))->SetValue(false);
+    wxArrayString names;
+    if (!header_.empty()) {
+        for (const std::string& name : SplitListRow(header_, false).Fields) {
+            names.Add(Utf8(name));
+        }
+    }
+    for (int row = 0; row < kListColumnCount; ++row) {
+        ShowNumber(row);
+        auto* list = static_cast<wxComboBox*>(win::FindControl(*this, kNameListIds[row]));
+        list->Set(names);
+        const int column = columns_[row];
+        list->SetSelection(column >= 1 && column <= static_cast<int>(names.size()) ? column - 1
+                                                                                   : wxNOT_FOUND);
+    }
+    LoadLanguageTexts();
+}
+
+void CDialogSetQingdan::ShowNumber(int row) {
+    win::SetControlText(*this, kNumberIds[row], text::FormatC("%d", columns_[row]));
+}
+
+void CDialogSetQingdan::OnSelChange(int row) {
+    const auto* list = static_cast<wxComboBox*>(win::FindControl(*this, kNameListIds[row]));
+    if (list->GetSelection() == wxNOT_FOUND) {
+        return;
+    }
+    columns_[row] = list->GetSelection() + 1;
+    ShowNumber(row);  // the other rows keep what was typed into them
+}
+
+void CDialogSetQingdan::OnOK() {
+    ImportColumnMap read{};
+    for (int row = 0; row < kListColumnCount; ++row) {
+        const auto* edit = static_cast<wxTextCtrl*>(win::FindControl(*this, kNumberIds[row]));
+        const auto number = ReadIntegerField(edit->GetValue().ToUTF8().data());
+        if (!number) {
+            PromptField(*this, kNumberIds[row], kEnterInteger);
+            return;
+        }
+        read[row] = *number;
+    }
+    columns_ = read;
+    keepGrain_ = static_cast<wxCheckBox*>(win::FindControl(*this, kKeepGrainId))->GetValue();
+    SaveColumnMap();
+    SetReturnCode(wxID_OK);
+    if (IsModal()) {
+        EndModal(wxID_OK);
+    }
+}
+
+void CDialogSetQingdan::LoadLanguageTexts() {
+    if (Texts().LoadedCount() == 0) {
+        Texts().Load(appFolder_, "SetQingdan");
+    }
+    WindowTexts texts = Texts().Table().TextsToApply();
+    for (auto& [id, text] : texts.ControlTexts) {
+        id = id == kFileOkId ? wxID_OK : id == kFileCancelId ? wxID_CANCEL : id;
+    }
+    win::ApplyControlTexts(*this, texts.ControlTexts, texts.Caption);
+}

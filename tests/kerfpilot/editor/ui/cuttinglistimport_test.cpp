@@ -1,0 +1,284 @@
+// The cutting-list import from the nesting screen's plan tree: command 32782 through its file,
+// column and pattern settings dialogs into the plan and the tree, and the column dialog driven on
+// its own.
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/checkbox.h>
+#include <wx/combobox.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/filedlg.h>
+#include <wx/testing.h>
+#include <wx/textctrl.h>
+
+#include <functional>
+
+#include "kerfpilot/app/stationscreens.h"
+#include "kerfpilot/base/startuptexts.h"
+#include "kerfpilot/controls/ui/treectrlenter.h"
+#include "kerfpilot/editor/ui/consolebox.h"
+#include "kerfpilot/editor/ui/dialogsetqingdan.h"
+#include "kerfpilot/editor/ui/formviewf2.h"
+#include "kerfpilot/editor/ui/plantree.h"
+#include "kerfpilot/pattern/ui/setpatterninfo.h"
+#include "kerfpilot/shell/kerfpilotdoc.h"
+#include "kerfpilot/shell/ui/kerfpilotapp.h"
+#include "kerfpilot/shell/ui/mainframe.h"
+#include "platform/text/encoding.h"
+#include "platform/win/controltemplate.h"
+#include "tests/kerfpilot/editor/planfolders.h"
+#include "tests/kerfpilot/shell/ui/expectmessagebox.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Columns = CDialogSetQingdan;
+
+// Runs the test's steps on a dialog as it is shown and answers with its return code.
+template <class Dialog>
+class ExpectSteps : public wxExpectModalBase<Dialog, ExpectSteps<Dialog>> {
+public:
+    explicit ExpectSteps(std::function<void(Dialog&)> steps) : steps_(std::move(steps)) {}
+
+protected:
+    int OnInvoked(Dialog* dialog) const override {
+        dialog->SetReturnCode(wxID_CANCEL);
+        steps_(*dialog);
+        return dialog->GetReturnCode();
+    }
+
+private:
+    std::function<void(Dialog&)> steps_;
+};
+
+using ExpectColumns = ExpectSteps<CDialogSetQingdan>;
+using ExpectSheet = ExpectSteps<CSetPatternInfo>;
+
+void PressOk(CSetPatternInfo& dialog) {
+    dialog.OnOK();
+}
+
+std::string Text(const wxWindow& dialog, int id) {
+    return Utf8(static_cast<wxTextCtrl*>(win::FindControl(dialog, id))->GetValue());
+}
+
+wxComboBox& NameList(const wxWindow& dialog, int row) {
+    return *static_cast<wxComboBox*>(win::FindControl(dialog, Columns::kNameListIds[row]));
+}
+
+void Choose(CDialogSetQingdan& dialog, int row, int selection) {
+    NameList(dialog, row).SetSelection(selection);
+    wxCommandEvent choice(wxEVT_COMBOBOX, Columns::kNameListIds[row]);
+    dialog.ProcessWindowEvent(choice);
+}
+
+// The window's pixels as the screen shows them, saved beside the test programs.
+void SaveShot(wxWindow& window, const std::string& name) {
+    window.Refresh();
+    window.Update();
+    for (int i = 0; i < 10; ++i) {
+        wxYield();
+        wxMilliSleep(10);
+    }
+    const wxRect rect = window.GetScreenRect();
+    wxScreenDC screen;
+    wxBitmap shot(rect.width, rect.height, 24);
+    {
+        wxMemoryDC memory(shot);
+        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+    }
+    const char* programDir = getenv("KP_PROGRAM_DIR");
+    const std::string path = programDir ? std::string(programDir) + "/../" + name : name;
+    EXPECT_TRUE(shot.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG));
+}
+
+class ColumnDialog : public testing::Test {
+protected:
+    void TearDown() override { CDialogSetQingdan::FreeLanguageTexts(); }
+
+    int Show(const std::string& header, const std::function<void(CDialogSetQingdan&)>& steps) {
+        dialog = std::make_unique<CDialogSetQingdan>(nullptr);
+        dialog->SetHeader(header);
+        dialog->LoadColumnMap(folder.Path());
+        int result = 0;
+        wxTEST_DIALOG(result = dialog->ShowModal(), ExpectColumns(steps));
+        return result;
+    }
+
+    TempAppFolder folder;
+    std::unique_ptr<CDialogSetQingdan> dialog;
+};
+
+TEST_F(ColumnDialog, TheStoredMapPreselectsTheNamesAndANumberBeyondThemIsKept) {
+    folder.WriteFile("ini/.keep", "");
+    SaveColumnMap(folder.Path(), {1, 2, 3, 4, 7});
+    Show("长,宽,,数量,材料", [](CDialogSetQingdan& d) {
+        EXPECT_EQ(NameList(d, 0).GetCount(), 5u);
+        EXPECT_EQ(Utf8(NameList(d, 0).GetString(2)), "NONE");
+        EXPECT_EQ(NameList(d, 0).GetSelection(), 0);
+        EXPECT_EQ(NameList(d, 3).GetSelection(), 3);
+        EXPECT_EQ(NameList(d, 4).GetSelection(), wxNOT_FOUND);
+        EXPECT_EQ(Text(d, Columns::kNumberIds[4]), "7");
+        EXPECT_EQ(Utf8(d.GetTitle()), "清单数据");
+    });
+}
+
+TEST_F(ColumnDialog, ChoosingANameChangesOnlyItsRowAndOkStoresTwentyBytes) {
+    folder.WriteFile("ini/.keep", "");
+    const int result = Show("名称,长度,宽度,数量,材料,厚度", [this](CDialogSetQingdan& d) {
+        EXPECT_FALSE(
+            static_cast<wxCheckBox*>(win::FindControl(d, Columns::kKeepGrainId))->GetValue());
+        win::SetControlText(d, Columns::kNumberIds[0], "2");
+        win::SetControlText(d, Columns::kNumberIds[2], "4");
+        static_cast<wxCheckBox*>(win::FindControl(d, Columns::kKeepGrainId))->SetValue(true);
+        Choose(d, 1, 2);
+        EXPECT_EQ(Text(d, Columns::kNumberIds[1]), "3");
+        EXPECT_EQ(Text(d, Columns::kNumberIds[0]), "2");  // what was typed stays
+        EXPECT_TRUE(
+            static_cast<wxCheckBox*>(win::FindControl(d, Columns::kKeepGrainId))->GetValue());
+        Choose(d, 3, 4);
+        Choose(d, 4, 5);
+        // Without a window manager a shown dialog comes out 1 x 1 until it is sized again.
+        const wxSize size = d.GetSize();
+        d.Show();
+        d.SetSize(size);
+        SaveShot(d, "column_dialog.png");
+        d.Hide();
+        d.OnOK();
+    });
+    EXPECT_EQ(result, wxID_OK);
+    EXPECT_EQ(dialog->Columns(), (ImportColumnMap{2, 3, 4, 5, 6}));
+    EXPECT_TRUE(dialog->KeepGrain());
+    EXPECT_EQ(ReadFileBytes(ColumnMapPath(folder.Path())).size(), 20u);
+    EXPECT_EQ(LoadColumnMap(folder.Path()), (ImportColumnMap{2, 3, 4, 5, 6}));
+    // The grain box starts unchecked at the next opening.
+    Show("a", [](CDialogSetQingdan& d) {
+        EXPECT_FALSE(
+            static_cast<wxCheckBox*>(win::FindControl(d, Columns::kKeepGrainId))->GetValue());
+        EXPECT_EQ(Text(d, Columns::kNumberIds[4]), "6");
+    });
+}
+
+TEST_F(ColumnDialog, ANumberThatIsNoIntegerIsRefusedAndNothingIsStored) {
+    folder.WriteFile("ini/.keep", "");
+    const int result = Show("", [](CDialogSetQingdan& d) {
+        EXPECT_EQ(NameList(d, 0).GetCount(), 0u);
+        win::SetControlText(d, Columns::kNumberIds[3], "2.5");
+        wxTEST_DIALOG(d.OnOK(), ExpectMessageBox(wxID_OK, "Please enter an integer.",
+                                                 Utf8(wxTheApp->GetAppDisplayName())));
+    });
+    EXPECT_EQ(result, wxID_CANCEL);
+    EXPECT_FALSE(fs::exists(ColumnMapPath(folder.Path())));
+}
+
+class ImportFromTree : public PlanFolders {
+protected:
+    void SetUp() override {
+        StartupLogText() = StartupTexts().LogText();
+        folder_.WriteFile("log/.keep", "");
+        folder_.WriteFile("ini/.keep", "");
+        fs::create_directories(Root());
+        if (withPlans) {
+            open = Write("PLAN1/B.NCP", PatternBytes(5, 5));
+            fs::create_directories(Root() / "PLAN2");
+            ASSERT_TRUE(document.ReadPattern(open));
+        }
+        frame = CreateStationWindows(document, StationScreens());
+        ShowStationFrame(*frame);
+        wxTheApp->ProcessPendingEvents();
+    }
+    void TearDown() override {
+        frame->Destroy();
+        wxTheApp->ProcessIdle();
+    }
+    CFormViewF2& F2() const {
+        return *dynamic_cast<CFormViewF2*>(frame->Screen(station::ScreenId::F2));
+    }
+    CPlanTree& Plans() const { return F2().Plans(); }
+    void Select(const wxTreeItemId& item) {
+        F2().PlanTree().SelectItem(item);
+        wxTheApp->ProcessPendingEvents();
+    }
+    void Import() {
+        Plans().OnPlanTreeCommand(tree_command::kPlanImportList);
+        wxTheApp->ProcessPendingEvents();
+    }
+    std::vector<std::string> Patterns(const std::string& plan) const {
+        std::vector<std::string> names;
+        wxTreeItemIdValue cookie;
+        const wxTreeItemId planItem = Plans().FindPlanItem(plan);
+        for (auto item = F2().PlanTree().GetFirstChild(planItem, cookie); item.IsOk();
+             item = F2().PlanTree().GetNextChild(planItem, cookie)) {
+            names.push_back(Utf8(F2().PlanTree().GetItemText(item)));
+        }
+        return names;
+    }
+    std::string Console() const { return Utf8(F2().Console().GetValue()); }
+
+    CKerfpilotDoc document{defaults_};
+    CMainFrame* frame = nullptr;
+    fs::path open;
+    bool withPlans = true;
+};
+
+class ImportWithoutPlans : public ImportFromTree {
+protected:
+    ImportWithoutPlans() { withPlans = false; }
+};
+
+TEST_F(ImportFromTree, TheListIsImportedThroughItsDialogsAndTheTreeShowsThePatterns) {
+    const fs::path list = folder_.WriteFile(
+        "清单.csv", text::Utf8ToCodePage("长度,宽度,数量,材料,厚度\n600,400,6,橡木,18\n"
+                                         "700,300,2,Oak,18\n9000,300,1,Oak,18\n"));
+    fs::create_directories(Root() / "PLAN2" / "OAK_H18_001.NCP");  // in the way of Oak's sheet
+    SaveColumnMap(folder_.Path(), {1, 2, 3, 4, 5});
+    document.Pattern.Modified = 1;
+    Select(Plans().FindPlanItem("PLAN2"));
+    std::vector<std::string> materials;
+    const auto sheet = [&](CSetPatternInfo& dialog) {
+        materials.push_back(
+            Utf8(static_cast<wxTextCtrl*>(win::FindControl(dialog, CSetPatternInfo::kMaterialId))
+                     ->GetValue()));
+        PressOk(dialog);
+    };
+    wxTEST_DIALOG(Import(),
+                  ExpectMessageBox(wxID_NO, "当前图案已被修改，是否保存修改后的结果？", "更改图案"),
+                  wxExpectModal<wxFileDialog>(wxString::FromUTF8(list.string())),
+                  ExpectColumns([](CDialogSetQingdan& d) { d.OnOK(); }), ExpectSheet(sheet),
+                  ExpectSheet(sheet));
+    EXPECT_EQ(materials, (std::vector<std::string>{"橡木_H18", "Oak_H18"}));
+    EXPECT_EQ(Patterns("PLAN2"), (std::vector<std::string>{"橡木_H18_001"}));
+    EXPECT_TRUE(fs::is_regular_file(Root() / "PLAN2" / "橡木_H18_001.NCP"));
+    const std::string console = Console();
+    EXPECT_NE(console.find("第4行未导入：尺寸超出板材"), std::string::npos) << console;
+    EXPECT_NE(console.find("图案文件无法创建，其工件已列入未排列数据：" +
+                           (Root() / "PLAN2" / "OAK_H18_001.NCP").string()),
+              std::string::npos)
+        << console;
+    EXPECT_NE(
+        console.find("存在未排列数据，请在文件：" + (folder_.Path() / "清单_LEFT.csv").string() +
+                     "中查看！\n共需要:1块板,板材平均利用率:"),
+        std::string::npos)
+        << console;
+    EXPECT_EQ(document.PatternPath, open);  // the open pattern is not touched
+    SaveShot(*frame, "f2_after_import.png");
+}
+
+TEST_F(ImportWithoutPlans, WithoutAPlanItAsksForOne) {
+    wxTEST_DIALOG(Import(), ExpectMessageBox(wxID_OK, "请选定计划后插入导入材料清单",
+                                             Utf8(wxTheApp->GetAppDisplayName())));
+}
+
+TEST_F(ImportFromTree, CancelledDialogsAndAPatternItemChangeNothing) {
+    Import();  // the open pattern's item is selected: nothing happens
+    Select(Plans().FindPlanItem("PLAN1"));
+    wxTEST_DIALOG(Import(), wxExpectModal<wxFileDialog>(wxString(), wxID_CANCEL));
+    const fs::path list = folder_.WriteFile("l.csv", "L,W,Q,M,T\n600,400,1,A,18\n");
+    wxTEST_DIALOG(Import(), wxExpectModal<wxFileDialog>(wxString::FromUTF8(list.string())),
+                  ExpectColumns([](CDialogSetQingdan&) {}));
+    EXPECT_EQ(Patterns("PLAN1"), (std::vector<std::string>{"B"}));
+    EXPECT_EQ(Console().find("未导入"), std::string::npos);
+}
+
+}  // namespace
