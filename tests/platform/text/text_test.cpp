@@ -14,9 +14,7 @@ TEST(Encoding, Utf8AndUtf16RoundTrip) {
 }
 
 TEST(Encoding, MalformedUtf8BecomesReplacementCharacter) {
-    EXPECT_EQ(text::Utf8ToUtf16("a\xFF"
-                                "b"),
-              u"a\uFFFDb");
+    EXPECT_EQ(text::Utf8ToUtf16("a\xFF" "b"), u"a\uFFFDb");
     EXPECT_EQ(text::Utf8ToUtf16("\xE6\x9D"), u"\uFFFD\uFFFD");  // cut short at the end
 }
 
@@ -30,10 +28,7 @@ TEST(Encoding, GbkRoundTrip) {
 
 TEST(Encoding, UnmappableCharacterIsWrittenAsHash) {
     // GBK holds neither the emoji nor the Hangul syllable.
-    EXPECT_EQ(text::Utf8ToCodePage("a\xF0\x9F\x98\x80"
-                                   "b\xEA\xB0\x80"
-                                   "c"),
-              "a#b#c");
+    EXPECT_EQ(text::Utf8ToCodePage("a\xF0\x9F\x98\x80" "b\xEA\xB0\x80" "c"), "a#b#c");
 }
 
 TEST(Encoding, CodePage65001IsUtf8) {
@@ -42,10 +37,7 @@ TEST(Encoding, CodePage65001IsUtf8) {
 }
 
 TEST(Encoding, UndecodableGbkByteIsReplaced) {
-    EXPECT_EQ(text::CodePageToUtf8("a\xFF"
-                                   "b"),
-              "a\xEF\xBF\xBD"
-              "b");
+    EXPECT_EQ(text::CodePageToUtf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
 }
 
 TEST(Encoding, Utf8ValidityTellsUtf8FromGbk) {
@@ -60,12 +52,7 @@ TEST(Numbers, IntegerPrefix) {
     const struct {
         const char* in;
         int out;
-    } cases[] = {{"42", 42},
-                 {"  -7x", -7},
-                 {"+3 4", 3},
-                 {"abc", 0},
-                 {"", 0},
-                 {"\t12\t", 12},
+    } cases[] = {{"42", 42}, {"  -7x", -7}, {"+3 4", 3}, {"abc", 0}, {"", 0}, {"\t12\t", 12},
                  {"99999999999", 2147483647}};
     for (const auto& c : cases) {
         EXPECT_EQ(text::ParseIntPrefix(c.in), c.out) << c.in;
