@@ -12,6 +12,7 @@
 #include "kerfpilot/editor/consolebuffer.h"
 #include "kerfpilot/editor/cuttinglistrows.h"
 #include "kerfpilot/editor/names.h"
+#include "kerfpilot/editor/newpatternfile.h"
 #include "kerfpilot/pattern/nestingjob.h"
 #include "kerfpilot/pattern/patternfile.h"
 #include "kerfpilot/shell/kerfpilotdoc.h"
@@ -19,6 +20,7 @@
 #include "platform/text/encoding.h"
 #include "platform/text/files.h"
 #include "platform/text/numbers.h"
+#include "platform/text/strings.h"
 
 namespace fs = std::filesystem;
 
@@ -406,8 +408,6 @@ std::vector<LayerRecord> CuttingListImport::SheetLayers(const std::vector<Patter
 
 void CuttingListImport::WriteSheet(const std::string& patternName, double thickness,
                                    const ListRow& first) {
-    std::string base = patternName;
-    const fs::path path = planFolder_ / (MakeUniquePatternName(planFolder_, base) + ".NCP");
     std::vector<LabelEntry> labels = labels_;
     model_.Boards = NamedBoards();
     model_.BoardCount = static_cast<std::int32_t>(model_.Boards.size());
@@ -419,9 +419,12 @@ void CuttingListImport::WriteSheet(const std::string& patternName, double thickn
     model_.PlannedCount = model_.RemainingCount = job_.RepeatCount;
     model_.Utilisation = job_.UsedArea;
     model_.Trim = job_.Trim;
-    model_.Material = base;
-    if (!files::ReplaceFile(path, EncodePatternFile(model_))) {
-        failedFiles_.push_back(path);
+    std::string base = patternName;
+    model_.Material = text::UpperAscii(base);  // as the file name gives it
+    fs::path failedPath;
+    const auto path = WriteNewPatternFile(planFolder_, base, model_, failedPath);
+    if (!path) {
+        failedFiles_.push_back(failedPath);
         std::map<std::pair<double, double>, long long> parts;
         for (const PatternBoard& board : job_.Boards) {
             if (IsPart(board)) {
@@ -434,7 +437,7 @@ void CuttingListImport::WriteSheet(const std::string& patternName, double thickn
         return;
     }
     labels_ = std::move(labels);
-    result_.PatternFiles.push_back(path);
+    result_.PatternFiles.push_back(*path);
     result_.Sheets += job_.RepeatCount;
     utilisationSum_ += static_cast<float>(job_.RepeatCount) * job_.UsedArea;
 }

@@ -1,0 +1,230 @@
+// The cutting-list import of a 2000-row list in four materials (lengths 100..2400 mm, widths
+// 50..1200 mm, quantities 1..5) on sheets of 2440 x 1220 mm: end to end, and its three stages on
+// their own: reading and splitting the list, nesting the groups, encoding and writing the files.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "kerfpilot/editor/cuttinglistimport.h"
+#include "kerfpilot/editor/cuttinglistrows.h"
+#include "kerfpilot/editor/newpatternfile.h"
+#include "kerfpilot/pattern/nestingjob.h"
+#include "kerfpilot/pattern/patternfile.h"
+#include "kerfpilot/shell/kerfpilotdoc.h"
+#include "platform/text/encoding.h"
+#include "platform/text/files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRows = 2000;
+constexpr const char* kMaterials[] = {"橡木", "松木", "胡桃木", "MDF"};
+const ImportSheetChoice kSheet{2440.0, 1220.0, 4.8, 10.0};
+
+struct Row {
+    int Length;
+    int Width;
+    int Quantity;
+    int Material;
+};
+
+std::vector<Row> MakeRows() {
+    std::mt19937 random(20261214);
+    std::uniform_int_distribution<int> length(100, 2400);
+    std::uniform_int_distribution<int> width(50, 1200);
+    std::uniform_int_distribution<int> quantity(1, 5);
+    std::vector<Row> rows;
+    for (int i = 0; i < kRows; ++i) {
+        rows.push_back({length(random), width(random), quantity(random), i % 4});
+    }
+    return rows;
+}
+
+// The list in GBK as a site's spreadsheet exports it.
+std::string ListBytes(const std::vector<Row>& rows) {
+    std::string list = "名称,长度,宽度,数量,材料,厚度\r\n";
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        list += "P" + std::to_string(i) + "," + std::to_string(rows[i].Length) + "," +
+                std::to_string(rows[i].Width) + "," + std::to_string(rows[i].Quantity) + "," +
+                kMaterials[rows[i].Material] + ",18\r\n";
+    }
+    return text::Utf8ToCodePage(list);
+}
+
+class BenchPort : public CuttingListImportPort {
+public:
+    std::optional<ImportColumnChoice> ChooseColumns(const std::string&) override {
+        return ImportColumnChoice{{2, 3, 4, 5, 6}, false};
+    }
+    std::optional<ImportSheetChoice> ChooseSheet(const std::string&) override { return kSheet; }
+    std::string Message(int, std::string_view builtIn) const override {
+        return std::string(builtIn);
+    }
+    void PrintLine(std::string_view line) override { Last = line; }
+    std::string Last;
+};
+
+// A program folder with the list and a plan, removed at exit.
+class BenchFolder {
+public:
+    BenchFolder() {
+        std::string pattern = (fs::temp_directory_path() / "kp-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            std::abort();
+        }
+        path_ = pattern;
+        setenv("TMPDIR", pattern.c_str(), 1);  // the models' undo store goes here too
+        Rows = MakeRows();
+        List = path_ / "list.csv";
+        if (!files::ReplaceFile(List, ListBytes(Rows))) {
+            std::abort();
+        }
+    }
+    ~BenchFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    fs::path NewPlan() {
+        const fs::path plan = path_ / "NCData" / ("PLAN" + std::to_string(++plans_));
+        fs::create_directories(plan);
+        return plan;
+    }
+    const fs::path& Path() const { return path_; }
+
+    std::vector<Row> Rows;
+    fs::path List;
+
+private:
+    fs::path path_;
+    int plans_ = 0;
+};
+
+BenchFolder& Folder() {
+    static BenchFolder folder;
+    return folder;
+}
+
+void RemovePlan(const fs::path& plan) {
+    std::error_code ignored;
+    fs::remove_all(plan, ignored);
+}
+
+void BM_ImportEndToEnd(benchmark::State& state) {
+    DefaultSettings defaults;
+    CKerfpilotDoc document(defaults);
+    document.AppFolder = Folder().Path();
+    BenchPort port;
+    CuttingListImportResult result;
+    std::uintmax_t bytes = 0;
+    for (auto _ : state) {
+        const fs::path plan = Folder().NewPlan();
+        result = ImportCuttingList(document, plan, Folder().List, port);
+        state.PauseTiming();
+        bytes = 0;
+        for (const fs::path& file : result.PatternFiles) {
+            bytes += fs::file_size(file);
+        }
+        RemovePlan(plan);
+        state.ResumeTiming();
+    }
+    state.counters["files"] = static_cast<double>(result.PatternFiles.size());
+    state.counters["bytes"] = static_cast<double>(bytes);
+    state.counters["sheets"] = result.Sheets;
+    state.SetLabel(port.Last.substr(port.Last.rfind('\n') + 1));
+}
+BENCHMARK(BM_ImportEndToEnd)->Unit(benchmark::kMillisecond);
+
+void BM_ReadList(benchmark::State& state) {
+    std::size_t fields = 0;
+    for (auto _ : state) {
+        const auto list = ReadCuttingList(Folder().List);
+        fields = 0;
+        for (const CuttingListLine& line : list->Rows) {
+            fields += SplitListRow(line.Text, true).Fields.size();
+        }
+        benchmark::DoNotOptimize(fields);
+    }
+    state.counters["rows"] = kRows;
+}
+BENCHMARK(BM_ReadList)->Unit(benchmark::kMillisecond);
+
+void BM_NestGroups(benchmark::State& state) {
+    DefaultSettings defaults;
+    NestingJob job(defaults);
+    int layouts = 0;
+    for (auto _ : state) {
+        layouts = 0;
+        for (int material = 0; material < 4; ++material) {
+            job.Init(kSheet.Length, kSheet.Width, kSheet.Kerf, kSheet.Trim, kSheet.Trim);
+            for (const Row& row : Folder().Rows) {
+                if (row.Material == material) {
+                    PendingBoard board;
+                    board.Set(row.Length, row.Width, row.Quantity, {});
+                    job.AddRemnant(board, false);
+                }
+            }
+            RunResult result = RunResult::BoardsLeft;
+            while (result == RunResult::BoardsLeft) {
+                job.Reset();
+                result = job.RunOpt();
+                layouts += result == RunResult::BoardsLeft || result == RunResult::AllPlaced;
+            }
+            job.ClearPending();
+        }
+    }
+    state.counters["layouts"] = layouts;
+}
+BENCHMARK(BM_NestGroups)->Unit(benchmark::kMillisecond);
+
+// The files of one import encoded and written again under new names, as the import writes them.
+void BM_WriteSheets(benchmark::State& state) {
+    DefaultSettings defaults;
+    CKerfpilotDoc document(defaults);
+    document.AppFolder = Folder().Path();
+    BenchPort port;
+    const fs::path source = Folder().NewPlan();
+    const CuttingListImportResult imported =
+        ImportCuttingList(document, source, Folder().List, port);
+    std::vector<PatternFileContent> contents;
+    for (const fs::path& file : imported.PatternFiles) {
+        std::string bytes;
+        std::string error;
+        PatternFileContent content;
+        if (!files::ReadWholeFile(file, bytes) || !DecodePatternFile(bytes, content, error)) {
+            std::abort();
+        }
+        contents.push_back(std::move(content));
+    }
+    PatternModel model(defaults);
+    std::size_t written = 0;
+    for (auto _ : state) {
+        const fs::path plan = Folder().NewPlan();
+        written = 0;
+        for (std::size_t i = 0; i < contents.size(); ++i) {
+            PatternFileContent content = contents[i];
+            LoadPatternFileContent(std::move(content), model);
+            std::string base = "S";
+            fs::path failed;
+            const auto path = WriteNewPatternFile(plan, base, model, failed);
+            if (!path) {
+                std::abort();
+            }
+            written += fs::file_size(*path);
+        }
+        state.PauseTiming();
+        RemovePlan(plan);
+        state.ResumeTiming();
+    }
+    RemovePlan(source);
+    state.counters["files"] = static_cast<double>(contents.size());
+    state.counters["bytes"] = static_cast<double>(written);
+}
+BENCHMARK(BM_WriteSheets)->Unit(benchmark::kMillisecond);
+
+}  // namespace

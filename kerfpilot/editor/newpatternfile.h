@@ -1,0 +1,15 @@
+#pragma once
+// A new pattern file of a plan under the first free name made from a base name.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+class PatternModel;
+
+// Writes the model to planFolder/<base>_NNN.NCP, the first number whose file the plan lacks (the
+// base is upper-cased in place). The file is created new, never over another; a failed write
+// leaves no file. The path written, or none with the path tried in failedPath.
+std::optional<std::filesystem::path> WriteNewPatternFile(const std::filesystem::path& planFolder,
+                                                         std::string& base, PatternModel& model,
+                                                         std::filesystem::path& failedPath);
