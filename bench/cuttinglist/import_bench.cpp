@@ -192,7 +192,10 @@ void BM_WriteSheets(benchmark::State& state) {
     const CuttingListImportResult imported =
         ImportCuttingList(document, source, Folder().List, port);
     std::vector<PatternFileContent> contents;
+    std::vector<std::string> bases;  // the group's name before "_001.NCP"
     for (const fs::path& file : imported.PatternFiles) {
+        const std::string name = file.filename().string();
+        bases.push_back(name.substr(0, name.rfind('_')));
         std::string bytes;
         std::string error;
         PatternFileContent content;
@@ -209,7 +212,7 @@ void BM_WriteSheets(benchmark::State& state) {
         for (std::size_t i = 0; i < contents.size(); ++i) {
             PatternFileContent content = contents[i];
             LoadPatternFileContent(std::move(content), model);
-            std::string base = "S";
+            std::string base = bases[i];
             fs::path failed;
             const auto path = WriteNewPatternFile(plan, base, model, failed);
             if (!path) {
