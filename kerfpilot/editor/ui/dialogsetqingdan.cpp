@@ -17,7 +17,7 @@ using Dialog = CDialogSetQingdan;
 namespace {
 
 constexpr int kRowTop = 10;
-constexpr int kRowStep = 18;
+constexpr int kRowStep = 20;  // a drop-down stands taller than an edit
 constexpr int Row(int n) {
     return kRowTop + n * kRowStep;
 }

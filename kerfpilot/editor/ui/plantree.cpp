@@ -731,8 +731,12 @@ bool CPlanTree::ImportCuttingList() {
     if (!OfferSave(kImportListSaveQuestion)) {
         return false;
     }
+    const std::string planName = Text(plan);
     if (RunCuttingListImport(screen_, PlanFolder(plan))) {
         RefreshPlanTree();
+        if (const wxTreeItemId imported = FindPlanItem(planName); imported.IsOk()) {
+            tree_.Expand(imported);  // the new patterns in view
+        }
     }
     return true;
 }

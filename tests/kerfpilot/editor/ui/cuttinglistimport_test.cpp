@@ -6,8 +6,8 @@
 #include <wx/app.h>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
+#include <wx/dcclient.h>
 #include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/filedlg.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
@@ -77,16 +77,16 @@ void Choose(CDialogSetQingdan& dialog, int row, int selection) {
 void SaveShot(wxWindow& window, const std::string& name) {
     window.Refresh();
     window.Update();
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < 50; ++i) {  // GTK paints on its own clock
         wxYield();
         wxMilliSleep(10);
     }
-    const wxRect rect = window.GetScreenRect();
-    wxScreenDC screen;
-    wxBitmap shot(rect.width, rect.height, 24);
+    const wxSize size = window.GetSize();
+    wxWindowDC source(&window);
+    wxBitmap shot(size.x, size.y, 24);
     {
         wxMemoryDC memory(shot);
-        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+        memory.Blit(0, 0, size.x, size.y, &source, 0, 0);
     }
     const char* programDir = getenv("KP_PROGRAM_DIR");
     const std::string path = programDir ? std::string(programDir) + "/../" + name : name;
@@ -249,6 +249,7 @@ TEST_F(ImportFromTree, TheListIsImportedThroughItsDialogsAndTheTreeShowsThePatte
                   ExpectSheet(sheet));
     EXPECT_EQ(materials, (std::vector<std::string>{"橡木_H18", "Oak_H18"}));
     EXPECT_EQ(Patterns("PLAN2"), (std::vector<std::string>{"橡木_H18_001"}));
+    EXPECT_TRUE(F2().PlanTree().IsExpanded(Plans().FindPlanItem("PLAN2")));
     EXPECT_TRUE(fs::is_regular_file(Root() / "PLAN2" / "橡木_H18_001.NCP"));
     const std::string console = Console();
     EXPECT_NE(console.find("第4行未导入：尺寸超出板材"), std::string::npos) << console;
