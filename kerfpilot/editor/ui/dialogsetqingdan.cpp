@@ -6,7 +6,7 @@
 
 #include "kerfpilot/editor/cuttinglistrows.h"
 #include "kerfpilot/pattern/patternsettings.h"
-#include "kerfpilot/pattern/ui/setpatterninfo.h"
+#include "kerfpilot/pattern/ui/dialogfields.h"
 #include "platform/text/numbers.h"
 #include "platform/win/controltemplate.h"
 
@@ -45,9 +45,6 @@ constexpr std::array<ControlTemplate, 18> kControls{{
 constexpr int kDialogWidth = 216;  // dialog units
 constexpr int kDialogHeight = Row(7) + 2;
 
-// Ids 1 and 2 of the language file name OK and Cancel.
-constexpr int kFileOkId = 1;
-constexpr int kFileCancelId = 2;
 constexpr char kBuiltInCaption[] = "清单数据";
 
 wxString Utf8(std::string_view text) {
@@ -152,12 +149,5 @@ void CDialogSetQingdan::OnOK() {
 }
 
 void CDialogSetQingdan::LoadLanguageTexts() {
-    if (Texts().LoadedCount() == 0) {
-        Texts().Load(appFolder_, "SetQingdan");
-    }
-    WindowTexts texts = Texts().Table().TextsToApply();
-    for (auto& [id, text] : texts.ControlTexts) {
-        id = id == kFileOkId ? wxID_OK : id == kFileCancelId ? wxID_CANCEL : id;
-    }
-    win::ApplyControlTexts(*this, texts.ControlTexts, texts.Caption);
+    ApplyDialogTexts(*this, Texts(), appFolder_, "SetQingdan");
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kerfpilot/base/messageformat.h"
+#include "kerfpilot/pattern/ui/dialogfields.h"
 #include "platform/text/numbers.h"
 #include "platform/win/controltemplate.h"
 
@@ -49,10 +50,6 @@ constexpr std::array<ControlTemplate, 25> kControls{{
 }};
 constexpr int kDialogWidth = 260;  // dialog units
 constexpr int kDialogHeight = 150;
-
-// Ids 1 and 2 of the language file name OK and Cancel.
-constexpr int kFileOkId = 1;
-constexpr int kFileCancelId = 2;
 
 constexpr char kBuiltInUtilisation[] = "板材利用率: %.1f%%";
 constexpr char kBuiltInCaption[] = "图案设置";
@@ -129,14 +126,7 @@ std::string CSetPatternInfo::Message(std::size_t index, std::string_view builtIn
 }
 
 void CSetPatternInfo::LoadLanguageTexts() {
-    if (Texts().LoadedCount() == 0) {
-        Texts().Load(baseFolder_, "PatternInfo");
-    }
-    WindowTexts texts = Texts().Table().TextsToApply();
-    for (auto& [id, text] : texts.ControlTexts) {
-        id = id == kFileOkId ? wxID_OK : id == kFileCancelId ? wxID_CANCEL : id;
-    }
-    win::ApplyControlTexts(*this, texts.ControlTexts, texts.Caption);
+    ApplyDialogTexts(*this, Texts(), baseFolder_, "PatternInfo");
     win::SetControlText(*this, kUtilisationId,
                         FormatMessage(Message(0, kBuiltInUtilisation), kBuiltInUtilisation,
                                       {static_cast<double>(values_.Utilisation) * 100.0}));
@@ -152,16 +142,6 @@ void CSetPatternInfo::ShowValues() {
     win::SetControlText(*this, kQuantityId, text::FormatC("%d", values_.Quantity));
     static_cast<wxCheckBox*>(win::FindControl(*this, kKeepGrainId))
         ->SetValue(values_.KeepGrain != 0);
-}
-
-void PromptField(wxWindow& dialog, int id, std::string_view prompt) {
-    wxMessageDialog(&dialog, Utf8(prompt), wxTheApp->GetAppDisplayName(), wxOK | wxICON_EXCLAMATION)
-        .ShowModal();
-    wxWindow* field = win::FindControl(dialog, id);
-    field->SetFocus();
-    if (auto* edit = dynamic_cast<wxTextCtrl*>(field)) {
-        edit->SelectAll();
-    }
 }
 
 bool CSetPatternInfo::ReadNumber(int id, double& value, bool inTrimRange) {

@@ -13,11 +13,6 @@
 #include "kerfpilot/base/languagetable.h"
 #include "kerfpilot/pattern/patternsettings.h"
 
-// A field of a dialog that does not read: the prompt in a box, then the field focused and
-// selected for the correction.
-void PromptField(wxWindow& dialog, int id, std::string_view prompt);
-inline constexpr char kEnterInteger[] = "Please enter an integer.";
-
 class CSetPatternInfo : public wxDialog {
 public:
     static constexpr int kLengthId = 1218;

@@ -94,8 +94,8 @@ protected:
         return content;
     }
 
-    // The parts of every file times its sheets, and the rows of the left file.
-    Tally CutAndLeft(const CuttingListImportResult& result, bool keepGrain) {
+    // The parts of every file times its sheets.
+    Tally CutParts(const CuttingListImportResult& result, bool keepGrain) {
         Tally tally;
         for (const fs::path& file : result.PatternFiles) {
             const PatternFileContent content = ReadBack(file);
@@ -105,6 +105,12 @@ protected:
                 }
             }
         }
+        return tally;
+    }
+
+    // The same and the rows of the left file.
+    Tally CutAndLeft(const CuttingListImportResult& result, bool keepGrain) {
+        Tally tally = CutParts(result, keepGrain);
         if (!result.LeftFile.empty()) {
             const CuttingListText left = ParseCuttingList(ReadFileBytes(result.LeftFile));
             const auto& columns = port.Columns->Columns;
@@ -283,18 +289,9 @@ TEST_F(CuttingListImporting, BadRowsAreNamedByLineAndTheRestIsImported) {
     ASSERT_GT(port.Lines.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(port.Lines.begin(), port.Lines.begin() + expected.size()),
               expected);
-    Tally cut;
-    for (const fs::path& file : result.PatternFiles) {
-        const PatternFileContent content = ReadBack(file);
-        for (const PatternBoard& board : content.Boards) {
-            if (IsCutPart(board)) {
-                Count(cut, board.Length, board.Width, content.PlannedCount, false);
-            }
-        }
-    }
     Tally five;
     Count(five, 600, 400, 5, false);
-    EXPECT_EQ(cut, five);
+    EXPECT_EQ(CutParts(result, false), five);
     const CuttingListText left = ParseCuttingList(ReadFileBytes(result.LeftFile));
     ASSERT_EQ(left.Rows.size(), expected.size());
     EXPECT_EQ(left.Rows[8].Text, "600,400,1,\"A,x");
