@@ -66,7 +66,7 @@ public:
     std::string Message(int, std::string_view builtIn) const override {
         return std::string(builtIn);
     }
-    void PrintLine(std::string_view line) override { Last = line; }
+    void PrintLines(const std::vector<std::string>& lines) override { Last = lines.back(); }
     std::string Last;
 };
 

@@ -166,12 +166,12 @@ private:
 CuttingListImportResult CuttingListImport::Run(const fs::path& listPath) {
     auto list = ReadCuttingList(listPath);
     if (!list) {
-        port_.PrintLine(ConsoleText(port_.Message(kListUnreadableMessage, kListUnreadable)));
+        port_.PrintLines({ConsoleText(port_.Message(kListUnreadableMessage, kListUnreadable))});
         return result_;
     }
     list_ = std::move(*list);
     if (list_.Rows.empty()) {
-        port_.PrintLine(ConsoleText(port_.Message(kListEmptyMessage, kListEmpty)));
+        port_.PrintLines({ConsoleText(port_.Message(kListEmptyMessage, kListEmpty))});
         return result_;
     }
     auto choice = port_.ChooseColumns(list_.Header);
@@ -380,7 +380,21 @@ std::vector<LayerRecord> CuttingListImport::SheetLayers(const std::vector<Patter
         }
     }
     std::vector<LayerRecord> layers;
+    // Sheets with the same labels share one layer as they are made.
+    const auto addSheets = [&layers](LayerRecord layer, int sheets) {
+        if (const auto same = std::find(layers.begin(), layers.end(), layer);
+            same != layers.end()) {
+            same->SheetCount += sheets;
+        } else {
+            layer.SheetCount = sheets;
+            layers.push_back(std::move(layer));
+        }
+    };
     for (int sheet = 0; sheet < job_.RepeatCount; ++sheet) {
+        if (labels.empty()) {  // every further sheet has no labels
+            addSheets({}, job_.RepeatCount - sheet);
+            break;
+        }
         LayerRecord layer;
         for (const PartKeys& part : parts) {
             const auto entry = std::find_if(labels.begin(), labels.end(), [&](const LabelEntry& e) {
@@ -395,13 +409,7 @@ std::vector<LayerRecord> CuttingListImport::SheetLayers(const std::vector<Patter
                 labels.erase(entry);
             }
         }
-        // Sheets with the same labels share one layer as they are made.
-        if (const auto same = std::find(layers.begin(), layers.end(), layer);
-            same != layers.end()) {
-            ++same->SheetCount;
-        } else {
-            layers.push_back(std::move(layer));
-        }
+        addSheets(std::move(layer), 1);
     }
     return layers;
 }
@@ -424,7 +432,9 @@ void CuttingListImport::WriteSheet(const std::string& patternName, double thickn
     fs::path failedPath;
     const auto path = WriteNewPatternFile(planFolder_, base, model_, failedPath);
     if (!path) {
-        failedFiles_.push_back(failedPath);
+        if (failedFiles_.empty() || failedFiles_.back() != failedPath) {
+            failedFiles_.push_back(failedPath);  // each sheet of a group tries the same name
+        }
         std::map<std::pair<double, double>, long long> parts;
         for (const PatternBoard& board : job_.Boards) {
             if (IsPart(board)) {
@@ -477,36 +487,38 @@ void CuttingListImport::WriteLeftFile(const fs::path& listPath) {
 }
 
 void CuttingListImport::Report() {
+    std::vector<std::string> lines;
     std::stable_sort(leftOut_.begin(), leftOut_.end(),
                      [](const LeftOutRow& a, const LeftOutRow& b) { return a.Line < b.Line; });
     for (std::size_t i = 0; i < leftOut_.size() && i < kRowsReported; ++i) {
-        port_.PrintLine(text::FormatC(kRowLeftOut, leftOut_[i].Line) +
+        lines.push_back(text::FormatC(kRowLeftOut, leftOut_[i].Line) +
                         std::string(leftOut_[i].Reason));
     }
     if (leftOut_.size() > kRowsReported) {
-        port_.PrintLine(
+        lines.push_back(
             text::FormatC(kMoreRowsLeftOut, static_cast<int>(leftOut_.size() - kRowsReported)));
     }
     for (const fs::path& file : failedFiles_) {
-        port_.PrintLine(kSheetFileFailed + file.string());
+        lines.push_back(kSheetFileFailed + file.string());
     }
     if (leftFileFailed_) {
-        port_.PrintLine(kLeftFileFailed + result_.LeftFile.string());
+        lines.push_back(kLeftFileFailed + result_.LeftFile.string());
     }
     const int sheets = std::max(result_.Sheets, 1);
     const double utilisation = static_cast<double>(utilisationSum_) / sheets * 100.0;
     if (result_.LeftFile.empty()) {
         const std::string format = ExpandLineEscapes(port_.Message(kAllDoneMessage, kAllDone));
-        port_.PrintLine(ConsoleText(
+        lines.push_back(ConsoleText(
             FormatMessage(format, kAllDone, {static_cast<long long>(sheets), utilisation})));
-        return;
+    } else {
+        lines.push_back(ConsoleText(port_.Message(kLeftInMessage, kLeftIn)) +
+                        result_.LeftFile.string() +
+                        ConsoleText(port_.Message(kLeftInMessage + 1, kLeftSheets)) +
+                        text::FormatC("%d", result_.Sheets) +
+                        ConsoleText(port_.Message(kLeftInMessage + 2, kLeftUtilisation)) +
+                        text::FormatC("%.1f%%", utilisation));
     }
-    port_.PrintLine(ConsoleText(port_.Message(kLeftInMessage, kLeftIn)) +
-                    result_.LeftFile.string() +
-                    ConsoleText(port_.Message(kLeftInMessage + 1, kLeftSheets)) +
-                    text::FormatC("%d", result_.Sheets) +
-                    ConsoleText(port_.Message(kLeftInMessage + 2, kLeftUtilisation)) +
-                    text::FormatC("%.1f%%", utilisation));
+    port_.PrintLines(lines);
 }
 
 }  // namespace

@@ -40,8 +40,8 @@ public:
     virtual std::optional<ImportSheetChoice> ChooseSheet(const std::string& groupKey) = 0;
     // A message of the nesting screen's language texts, else the built-in text.
     virtual std::string Message(int index, std::string_view builtIn) const = 0;
-    // A line for the console, shown as it stands.
-    virtual void PrintLine(std::string_view line) = 0;
+    // The report for the console, one answer of these lines shown as they stand.
+    virtual void PrintLines(const std::vector<std::string>& lines) = 0;
 };
 
 struct CuttingListImportResult {

@@ -56,8 +56,12 @@ std::string CCuttingListImportDialogs::Message(int index, std::string_view built
     return screen_.Texts().Message(static_cast<std::size_t>(index), builtIn);
 }
 
-void CCuttingListImportDialogs::PrintLine(std::string_view line) {
-    screen_.Console().PrintLine(line);
+void CCuttingListImportDialogs::PrintLines(const std::vector<std::string>& lines) {
+    std::string answer;
+    for (const std::string& line : lines) {
+        answer += (answer.empty() ? "" : "\n") + line;
+    }
+    screen_.Console().PrintLine(answer);
 }
 
 bool RunCuttingListImport(CEditorScreen& screen, const std::filesystem::path& planFolder) {

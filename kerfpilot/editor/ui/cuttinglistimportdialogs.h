@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kerfpilot/editor/cuttinglistimport.h"
 
@@ -22,7 +23,7 @@ public:
     // One dialog for the whole import, so that each group starts from the last group's sheet.
     std::optional<ImportSheetChoice> ChooseSheet(const std::string& groupKey) override;
     std::string Message(int index, std::string_view builtIn) const override;
-    void PrintLine(std::string_view line) override;
+    void PrintLines(const std::vector<std::string>& lines) override;
 
 private:
     CEditorScreen& screen_;

@@ -35,7 +35,10 @@ public:
         const auto text = Texts.find(index);
         return text == Texts.end() ? std::string(builtIn) : text->second;
     }
-    void PrintLine(std::string_view line) override { Lines.emplace_back(line); }
+    void PrintLines(const std::vector<std::string>& lines) override {
+        Lines.insert(Lines.end(), lines.begin(), lines.end());
+        ++Answers;
+    }
 
     std::optional<ImportColumnChoice> Columns = ImportColumnChoice{{1, 2, 3, 4, 5}, false};
     std::optional<ImportSheetChoice> Sheet = ImportSheetChoice{2440, 1220, 4.8, 10};
@@ -43,6 +46,7 @@ public:
     std::vector<std::string> Headers;
     std::vector<std::string> GroupKeys;
     std::vector<std::string> Lines;
+    int Answers = 0;  // each import answers once
 };
 
 // Parts by size, the shorter side first unless the grain counts.
@@ -339,16 +343,27 @@ TEST_F(CuttingListImporting, ACancelledSheetDialogNestsOnTheDefaultSheet) {
 
 TEST_F(CuttingListImporting, ASheetFileThatCannotBeCreatedSendsItsPartsToTheLeftFile) {
     fs::create_directories(plan / "A_H18_001.NCP");
-    const std::string list = "L,W,Q,M,T\n600,400,5,A,18\n700,300,2,B,18\n";
+    // Sheets enough for several layouts, each of which fails on the same name.
+    const std::string list = "L,W,Q,M,T\n600,400,40,A,18\n700,300,2,B,18\n";
     const CuttingListImportResult result = Import(WriteList(list));
     EXPECT_EQ(result.PatternFiles, (std::vector<fs::path>{plan / "B_H18_001.NCP"}));
     Tally listed;
-    Count(listed, 600, 400, 5, false);
+    Count(listed, 600, 400, 40, false);
     Count(listed, 700, 300, 2, false);
     EXPECT_EQ(CutAndLeft(result, false), listed);
     EXPECT_EQ(port.Lines.at(0),
               "图案文件无法创建，其工件已列入未排列数据：" + (plan / "A_H18_001.NCP").string());
+    EXPECT_EQ(port.Lines.size(), 2u);
     EXPECT_TRUE(port.Lines.back().starts_with("存在未排列数据，请在文件："));
+}
+
+TEST_F(CuttingListImporting, RowsWithOtherFieldCountsMakeAGroupOfTheirOwn) {
+    const CuttingListImportResult result =
+        Import(WriteList("L,W,Q,M,T\n600,400,1,A,18\n600,400,1,A,18,x\n500,400,1,A,18\n"));
+    EXPECT_EQ(port.GroupKeys, (std::vector<std::string>{"A_H18", "A_H18"}));
+    EXPECT_EQ(result.PatternFiles,
+              (std::vector<fs::path>{plan / "A_H18_001.NCP", plan / "A_H18_002.NCP"}));
+    EXPECT_EQ(port.Answers, 1);
 }
 
 TEST_F(CuttingListImporting, ALeftFileThatCannotBeWrittenIsReportedAndThePathShownAsItIs) {
