@@ -452,11 +452,12 @@ void CuttingListImport::WriteSheet(const std::string& patternName, double thickn
     utilisationSum_ += static_cast<float>(job_.RepeatCount) * job_.UsedArea;
 }
 
-// Boards that were not cut become rows of the left file, in the list's own columns.
+// Boards that were not cut become rows of the left file, in the list's own columns (each of
+// them a field of the group's rows).
 void CuttingListImport::LeaveBoards(double length, double width, long long quantity,
                                     const ListRow& group) {
     const std::array<std::string, kListColumnCount> values{
-        text::FormatC("%.1f", length), text::FormatC("%.1f", width),
+        text::FormatC("%.15g", length), text::FormatC("%.15g", width),
         text::FormatC("%lld", quantity), group.Material, group.Thickness};
     std::vector<std::string> fields(static_cast<std::size_t>(
         std::max(0, *std::max_element(choice_.Columns.begin(), choice_.Columns.end()))));

@@ -209,6 +209,13 @@ TEST_F(CuttingListImporting, OneRowMakesOneFileAndTheSummary) {
     EXPECT_EQ(port.Lines, (std::vector<std::string>{
                               "下料清单所有工件均已处理！\n共需要1块板，板材平均利用率:98.4%"}));
     EXPECT_TRUE(result.LeftFile.empty());
+    EXPECT_EQ(defaults.DefaultBoardLength, 1220.0);  // the sheet accepted becomes the default
+}
+
+TEST_F(CuttingListImporting, ALeftFileKeepsTheByteOrderMark) {
+    const CuttingListImportResult result =
+        Import(folder.WriteFile("l.csv", "\xEF\xBB\xBFL,W,Q,M,T\n9000,400,1,A,18\n"));
+    EXPECT_EQ(ReadFileBytes(result.LeftFile), "\xEF\xBB\xBFL,W,Q,M,T\n9000,400,1,A,18\n");
 }
 
 TEST_F(CuttingListImporting, TheSummaryTextComesThroughTheCheckedFormatter) {
