@@ -133,10 +133,12 @@ private:
     bool Fits(const ListRow& row) const;
     void AddToGroup(const ListRow& row);
     void NestGroup(const ListRow& first);
-    void WriteSheet(const std::string& patternName, double thickness, const ListRow& first);
+    // The job's layout as a file of that many sheets.
+    void WriteSheet(const std::string& patternName, double thickness, const ListRow& first,
+                    int sheets);
     std::vector<PatternBoard> NamedBoards() const;
     std::vector<LayerRecord> SheetLayers(const std::vector<PatternBoard>& boards,
-                                         std::vector<LabelEntry>& labels) const;
+                                         std::vector<LabelEntry>& labels, int sheets) const;
     void LeaveBoards(double length, double width, long long quantity, const ListRow& group);
 
     void WriteLeftFile(const fs::path& listPath);
@@ -338,7 +340,10 @@ void CuttingListImport::NestGroup(const ListRow& first) {
         job_.Reset();
         result = choice_.KeepGrain ? job_.RunEopt() : job_.RunOpt();
         if (result == RunResult::BoardsLeft || result == RunResult::AllPlaced) {
-            WriteSheet(patternName, thickness, first);
+            // A file holds at most kMaxPatternCount sheets; a layout cut more often takes more.
+            for (int left = job_.RepeatCount; left > 0; left -= kMaxPatternCount) {
+                WriteSheet(patternName, thickness, first, std::min(left, kMaxPatternCount));
+            }
         }
     }
     // What no sheet of this group could take is not carried over to the next material.
@@ -365,7 +370,8 @@ std::vector<PatternBoard> CuttingListImport::NamedBoards() const {
 }
 
 std::vector<LayerRecord> CuttingListImport::SheetLayers(const std::vector<PatternBoard>& boards,
-                                                        std::vector<LabelEntry>& labels) const {
+                                                        std::vector<LabelEntry>& labels,
+                                                        int sheets) const {
     struct PartKeys {
         const std::string* Code;
         std::string AsPlaced;
@@ -390,9 +396,9 @@ std::vector<LayerRecord> CuttingListImport::SheetLayers(const std::vector<Patter
             layers.push_back(std::move(layer));
         }
     };
-    for (int sheet = 0; sheet < job_.RepeatCount; ++sheet) {
+    for (int sheet = 0; sheet < sheets; ++sheet) {
         if (labels.empty()) {  // every further sheet has no labels
-            addSheets({}, job_.RepeatCount - sheet);
+            addSheets({}, sheets - sheet);
             break;
         }
         LayerRecord layer;
@@ -415,16 +421,16 @@ std::vector<LayerRecord> CuttingListImport::SheetLayers(const std::vector<Patter
 }
 
 void CuttingListImport::WriteSheet(const std::string& patternName, double thickness,
-                                   const ListRow& first) {
+                                   const ListRow& first, int sheets) {
     std::vector<LabelEntry> labels = labels_;
     model_.Boards = NamedBoards();
     model_.BoardCount = static_cast<std::int32_t>(model_.Boards.size());
-    model_.Layers = SheetLayers(model_.Boards, labels);
+    model_.Layers = SheetLayers(model_.Boards, labels, sheets);
     model_.SheetLength = job_.SheetLength;
     model_.SheetWidth = job_.SheetWidth;
     model_.Thickness = thickness;
     model_.Kerf = job_.Kerf;
-    model_.PlannedCount = model_.RemainingCount = job_.RepeatCount;
+    model_.PlannedCount = model_.RemainingCount = sheets;
     model_.Utilisation = job_.UsedArea;
     model_.Trim = job_.Trim;
     std::string base = patternName;
@@ -438,7 +444,7 @@ void CuttingListImport::WriteSheet(const std::string& patternName, double thickn
         std::map<std::pair<double, double>, long long> parts;
         for (const PatternBoard& board : job_.Boards) {
             if (IsPart(board)) {
-                parts[{board.Length, board.Width}] += job_.RepeatCount;
+                parts[{board.Length, board.Width}] += sheets;
             }
         }
         for (const auto& [size, quantity] : parts) {
@@ -448,8 +454,8 @@ void CuttingListImport::WriteSheet(const std::string& patternName, double thickn
     }
     labels_ = std::move(labels);
     result_.PatternFiles.push_back(*path);
-    result_.Sheets += job_.RepeatCount;
-    utilisationSum_ += static_cast<float>(job_.RepeatCount) * job_.UsedArea;
+    result_.Sheets += sheets;
+    utilisationSum_ += static_cast<float>(sheets) * job_.UsedArea;
 }
 
 // Boards that were not cut become rows of the left file, in the list's own columns (each of

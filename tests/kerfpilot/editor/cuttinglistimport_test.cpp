@@ -364,6 +364,15 @@ TEST_F(CuttingListImporting, ASheetFileThatCannotBeCreatedSendsItsPartsToTheLeft
     EXPECT_TRUE(port.Lines.back().starts_with("存在未排列数据，请在文件："));
 }
 
+TEST_F(CuttingListImporting, ALayoutCutMoreOftenThanAFileHoldsTakesSeveralFiles) {
+    const CuttingListImportResult result =
+        Import(WriteList("L,W,Q,M,T\n2000,1000,100000,A,18\n1000,2000,100000,A,18\n"));
+    ASSERT_EQ(result.PatternFiles.size(), 2u);
+    EXPECT_EQ(ReadBack(result.PatternFiles[0]).PlannedCount, 100000);
+    EXPECT_EQ(ReadBack(result.PatternFiles[1]).PlannedCount, 100000);
+    EXPECT_EQ(result.Sheets, 200000);
+}
+
 TEST_F(CuttingListImporting, RowsWithOtherFieldCountsMakeAGroupOfTheirOwn) {
     const CuttingListImportResult result =
         Import(WriteList("L,W,Q,M,T\n600,400,1,A,18\n600,400,1,A,18,x\n500,400,1,A,18\n"));
