@@ -23,6 +23,16 @@ public:
     void PrintLines(const std::vector<std::string>&) override {}
 };
 
+// The header's bytes; a mark that leads it counts as the file's byte-order mark once it stands
+// first in the left file.
+std::string_view HeaderOf(const CuttingListText& list) {
+    std::string_view header = list.HeaderBytes;
+    if (header.starts_with("\xEF\xBB\xBF")) {
+        header.remove_prefix(3);
+    }
+    return header;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -41,8 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 "every pattern file the import writes reads back");
     }
     if (!result.LeftFile.empty()) {
-        Require(ParseCuttingList(ReadBytes(result.LeftFile)).HeaderBytes ==
-                    ParseCuttingList(input).HeaderBytes,
+        const CuttingListText left = ParseCuttingList(ReadBytes(result.LeftFile));
+        Require(HeaderOf(left) == HeaderOf(ParseCuttingList(input)),
                 "the left file starts with the list's header");
     }
     return 0;
