@@ -70,7 +70,6 @@ SharedLanguageTable& CDialogSetLayer::Texts() {
 CDialogSetLayer::CDialogSetLayer(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, Utf8(kBuiltInCaption), wxDefaultPosition,
                win::DialogUnitsToPixels(kDialogWidth, kDialogHeight)) {
-    SetClientSize(win::DialogUnitsToPixels(kDialogWidth, kDialogHeight));
     CreateControls();
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnNewLayer(); }, kNewLayerId);

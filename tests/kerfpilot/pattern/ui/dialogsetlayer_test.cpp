@@ -10,8 +10,7 @@
 #include <memory>
 
 #include "kerfpilot/pattern/patternmodel.h"
-#include "kerfpilot/shell/labeltemplateholder.h"
-#include "tests/kerfpilot/pattern/ui/layerdialogdriver.h"
+#include "tests/kerfpilot/pattern/ui/layerdialogtest.h"
 #include "tests/kerfpilot/shell/ui/expectmessagebox.h"
 #include "tests/support/scopedtemporaryfolder.h"
 #include "tests/support/tempappfolder.h"
@@ -25,45 +24,10 @@ using Texts = std::vector<std::string>;
 const wxColour kRed(255, 0, 0);
 const wxColour kBlack(0, 0, 0);
 
-PatternBoard Board(std::string code, int children = 0) {
-    PatternBoard board;
-    board.Code = std::move(code);
-    board.ChildCount = children;
-    return board;
-}
-
-LayerRecord Layer(int sheets, Texts entries) {
-    LayerRecord layer;
-    layer.SheetCount = sheets;
-    layer.Entries = std::move(entries);
-    return layer;
-}
-
-// A template whose names line is "A,,B": texts and barcodes print all three fields, a static
-// text names the first without printing it.
-void FillTemplate(LabelTemplateHolder& labels) {
-    labels.Fields.SetLines("A,,B", "1,2,3");
-    const std::pair<ItemKind, int> items[] = {{ItemKind::DynamicText, 0},
-                                              {ItemKind::StaticText, 0},
-                                              {ItemKind::Barcode, 1},
-                                              {ItemKind::DynamicText, 2}};
-    for (const auto& [kind, field] : items) {
-        CLabelItem item;
-        item.Kind = kind;
-        item.FieldIndex = field;
-        labels.Template.AddItem(item);
-    }
-    labels.Loaded = 1;
-}
-
 class LayerDialog : public ::testing::Test {
 protected:
-    // A sheet cut into the parts 12 and 123; layer 1 of two sheets labels part 12, layer 2
-    // labels part 123.
     void SetUp() override {
-        pattern.Boards = {Board("000001", 2), Board("12"), Board("123")};
-        pattern.Layers = {Layer(2, {"12,a,,c"}), Layer(1, {"123,x,y,z"})};
-        pattern.LayerCount = 2;
+        FillPattern(pattern);
         FillTemplate(labels);
     }
 
@@ -107,6 +71,17 @@ TEST_F(LayerDialog, ShowsLayersWithTheirPartsAndThePrintedFields) {
         EXPECT_EQ(Text(heading.GetText()), "打印内容");
         EXPECT_TRUE(d.FieldList().IsReadOnlyColumn(0));
         EXPECT_EQ(Text(BoardCountEdit(d).GetValue()), "1");
+    });
+}
+
+TEST_F(LayerDialog, EveryControlLiesInsideTheShownDialog) {
+    Show([](CDialogSetLayer& d) {
+        const wxRect client = d.GetClientRect();
+        EXPECT_GT(client.width, 400);
+        EXPECT_GT(client.height, 300);
+        for (const wxWindow* child : d.GetChildren()) {
+            EXPECT_TRUE(client.Contains(child->GetRect())) << child->GetId();
+        }
     });
 }
 

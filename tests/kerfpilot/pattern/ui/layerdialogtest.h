@@ -1,6 +1,6 @@
 #pragma once
-// Drives the layer dialog while it is shown: picks tree items, types into the field list and
-// presses its buttons, as the operator would.
+// The layer dialog's test pattern and label template, and its driver: it picks tree items, types
+// into the field list and presses buttons of the shown dialog, as the operator would.
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -14,7 +14,9 @@
 #include "kerfpilot/controls/ui/combolistctrl.h"
 #include "kerfpilot/controls/ui/inplaceedit.h"
 #include "kerfpilot/controls/ui/treectrlenter.h"
+#include "kerfpilot/pattern/patternmodel.h"
 #include "kerfpilot/pattern/ui/dialogsetlayer.h"
+#include "kerfpilot/shell/labeltemplateholder.h"
 #include "platform/win/controltemplate.h"
 
 // Runs the test's steps on the shown dialog and returns what the dialog ended with.
@@ -38,6 +40,45 @@ private:
 };
 
 namespace layer_dialog {
+
+inline PatternBoard Board(std::string code, int children = 0) {
+    PatternBoard board;
+    board.Code = std::move(code);
+    board.ChildCount = children;
+    return board;
+}
+
+inline LayerRecord Layer(int sheets, std::vector<std::string> entries) {
+    LayerRecord layer;
+    layer.SheetCount = sheets;
+    layer.Entries = std::move(entries);
+    return layer;
+}
+
+// A sheet cut into the parts 12 and 123; layer 1 of two sheets labels part 12, layer 2 of one
+// sheet labels part 123.
+inline void FillPattern(PatternModel& pattern) {
+    pattern.Boards = {Board("000001", 2), Board("12"), Board("123")};
+    pattern.Layers = {Layer(2, {"12,a,,c"}), Layer(1, {"123,x,y,z"})};
+    pattern.LayerCount = 2;
+}
+
+// A template whose names line is "A,,B": texts and barcodes print all three fields, a static
+// text names the first without printing it.
+inline void FillTemplate(LabelTemplateHolder& labels) {
+    labels.Fields.SetLines("A,,B", "1,2,3");
+    const std::pair<ItemKind, int> items[] = {{ItemKind::DynamicText, 0},
+                                              {ItemKind::StaticText, 0},
+                                              {ItemKind::Barcode, 1},
+                                              {ItemKind::DynamicText, 2}};
+    for (const auto& [kind, field] : items) {
+        CLabelItem item;
+        item.Kind = kind;
+        item.FieldIndex = field;
+        labels.Template.AddItem(item);
+    }
+    labels.Loaded = 1;
+}
 
 inline std::string Text(const wxString& text) {
     return std::string(text.ToUTF8().data());
