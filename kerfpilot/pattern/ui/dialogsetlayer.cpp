@@ -1,7 +1,6 @@
 #include "kerfpilot/pattern/ui/dialogsetlayer.h"
 
 #include <wx/app.h>
-#include <wx/imaglist.h>
 #include <wx/msgdlg.h>
 #include <wx/spinbutt.h>
 #include <wx/textctrl.h>
@@ -125,7 +124,7 @@ int CDialogSetLayer::ShowModal() {
 void CDialogSetLayer::OnInitDialog() {
     LoadLanguageTexts();
     ShowBoardCount(boardCount_);
-    SetUpImages();
+    tree_->AssignImageList(LoadTreeImages({kLayerBitmap, kPartBitmap}));
     FillTree();
     SetUpFieldList();
 }
@@ -138,18 +137,6 @@ void CDialogSetLayer::LoadLanguageTexts() {
     Texts().Load(baseFolder_, "SetLayer");
     const WindowTexts texts = Texts().Table().TextsToApply();
     win::ApplyDialogTexts(*this, texts.ControlTexts, texts.Caption);
-}
-
-void CDialogSetLayer::SetUpImages() {
-    auto* images = new wxImageList(16, 16, true, 0);
-    for (const int bitmap : {kLayerBitmap, kPartBitmap}) {
-        wxBitmap picture = LoadResourceBitmap(bitmap);
-        if (!picture.IsOk()) {
-            picture = wxBitmap(16, 16);
-        }
-        images->Add(picture, wxColour(192, 192, 192));
-    }
-    tree_->AssignImageList(images);
 }
 
 void CDialogSetLayer::FillTree() {

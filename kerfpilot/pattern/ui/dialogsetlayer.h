@@ -66,7 +66,6 @@ private:
     void CreateControls();
     void OnInitDialog();
     void LoadLanguageTexts();
-    void SetUpImages();
     void FillTree();
     void AddLayerItem(int number, int layer);
     void SetUpFieldList();
