@@ -24,14 +24,16 @@ using win::ControlTemplate;
 namespace {
 
 // Dialog units; OK and Cancel are the dialog's own buttons.
-constexpr std::array<ControlTemplate, 11> kControls{{
-    {1355, ControlKind::Static, 7, 7, 120, 8, "图层列表"},
-    {CDialogSetLayer::kTreeId, ControlKind::Custom, 7, 18, 120, 170, ""},
-    {CDialogSetLayer::kFieldListId, ControlKind::Custom, 134, 18, 190, 150, ""},
-    {1356, ControlKind::Static, 134, 177, 36, 8, "板数量"},
+constexpr ControlTemplate kTree{CDialogSetLayer::kTreeId, ControlKind::Custom, 7, 18, 120, 170, ""};
+constexpr ControlTemplate kFieldList{
+    CDialogSetLayer::kFieldListId, ControlKind::Custom, 134, 18, 190, 150, ""};
+// GTK draws the up-down control as a minus and a plus button side by side.
+constexpr ControlTemplate kUpDown{
+    CDialogSetLayer::kUpDownId, ControlKind::Custom, 219, 170, 48, 23, ""};
+constexpr std::array<ControlTemplate, 8> kControls{{
+    {1355, ControlKind::Static, 7, 6, 120, 10, "图层列表"},
+    {1356, ControlKind::Static, 134, 176, 36, 10, "板数量"},
     {CDialogSetLayer::kBoardCountId, ControlKind::Edit, 172, 174, 44, 14, ""},
-    // GTK draws the up-down control as a minus and a plus button side by side.
-    {CDialogSetLayer::kUpDownId, ControlKind::Custom, 219, 170, 48, 23, ""},
     {CDialogSetLayer::kNewLayerId, ControlKind::Button, 7, 198, 38, 15, "新建"},
     {CDialogSetLayer::kSaveId, ControlKind::Button, 48, 198, 38, 15, "保存"},
     {CDialogSetLayer::kDeleteId, ControlKind::Button, 89, 198, 38, 15, "删除"},
@@ -89,27 +91,21 @@ CDialogSetLayer::~CDialogSetLayer() {
 }
 
 void CDialogSetLayer::CreateControls() {
-    win::CreateControls(*this, kControls);
-    // The custom places are taken by the tree, the list and the up-down control.
-    const auto replace = [this](int id) {
-        wxWindow* place = win::FindControl(*this, id);
-        const wxRect rect = place->GetRect();
-        place->Destroy();
-        return rect;
-    };
-    wxRect rect = replace(kTreeId);
+    wxRect rect = win::ControlRect(kTree);
     tree_ = new CTreeCtrlEnter(this, kTreeId, rect.GetPosition(), rect.GetSize(),
                                wxTR_DEFAULT_STYLE | wxTR_HIDE_ROOT | wxTR_SINGLE);
     tree_->AddRoot(wxEmptyString);
-    rect = replace(kFieldListId);
+    rect = win::ControlRect(kFieldList);
     fieldList_ = new CComboListCtrl(
         this, kFieldListId, rect.GetPosition(), rect.GetSize(),
         wxLC_REPORT | wxLC_EDIT_LABELS | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES);
-    rect = replace(kUpDownId);
+    win::CreateControls(*this, kControls);
+    boardCountEdit_ = static_cast<wxTextCtrl*>(win::FindControl(*this, kBoardCountId));
+    rect = win::ControlRect(kUpDown);
     upDown_ =
         new wxSpinButton(this, kUpDownId, rect.GetPosition(), rect.GetSize(), wxSP_HORIZONTAL);
     upDown_->SetRange(kUpDownMin, kUpDownMax);
-    boardCountEdit_ = static_cast<wxTextCtrl*>(win::FindControl(*this, kBoardCountId));
+    upDown_->MoveAfterInTabOrder(boardCountEdit_);
 }
 
 void CDialogSetLayer::InitLayers(const PatternModel& pattern, const LabelTemplateHolder& labels) {
