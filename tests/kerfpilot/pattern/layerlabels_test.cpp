@@ -49,8 +49,8 @@ TEST(LayerLabels, APartsEntryIsFoundByItsCodeAndAComma) {
     // A short entry fills the first rows only, a long one as many as there are.
     EXPECT_EQ(labels.PartValues(1, 1), (Values{"q", "", ""}));
     EXPECT_EQ(Labels({Layer(1, {"12,a,b,c,d"})}).PartValues(0, 0), (Values{"a", "b", "c"}));
-    // Part 12 has no entry of its own in the second layer, yet the tree shows it labelled there
-    // because the entry of 123 begins with its code.
+    // The part 12 has no entry of its own in the second layer, yet the tree shows it labelled
+    // there because the entry of 123 begins with its code.
     EXPECT_EQ(labels.PartValues(1, 0), (Values{"", "", ""}));
     EXPECT_TRUE(labels.ShownLabelled(1, 0));
     EXPECT_TRUE(labels.ShownLabelled(1, 1));
