@@ -1,8 +1,6 @@
 #include "kerfpilot/editor/nestingcommands.h"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
 #include "kerfpilot/controls/keypadentry.h"
 #include "kerfpilot/editor/consolebuffer.h"
@@ -12,7 +10,6 @@
 
 namespace {
 
-constexpr double kSameSize = 0.01;  // mm within which a row shows the board that ADD merged
 constexpr double kMostTrim = 1000.0;
 
 // Message indices of the nesting screen's language texts.
@@ -36,16 +33,6 @@ constexpr char kEoptFailed[] = "切割线生成失败！";
 constexpr char kNotWritten[] = "图案文件无法写入：";
 constexpr char kWrittenSoFar[] = "已写入%d个图案文件，共%d块板";
 constexpr const char* kRebuildAnswers[] = {"数据越界", "数据格式非法", "数据已经更新"};
-
-bool SameSize(const PendingBoard& a, const PendingBoard& b) {
-    return std::fabs(a.Length - b.Length) < kSameSize && std::fabs(a.Width - b.Width) < kSameSize;
-}
-
-std::int32_t SaturatedSum(std::int32_t a, std::int32_t b) {
-    return static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(std::int64_t{a} + b, std::numeric_limits<std::int32_t>::min(),
-                                 std::numeric_limits<std::int32_t>::max()));
-}
 
 // The entry that an add inserted: the list is the one before with it at its place by area.
 const PendingBoard& AddedEntry(const std::vector<PendingBoard>& before,
@@ -150,7 +137,7 @@ void NestingCommands::UpdateMergedRow(const PendingBoard& added) {
     const std::string name = PendingName(added.Name);
     for (PendingRow& row : rows_) {
         PendingBoard shown;
-        if (!ReadPendingRow(row, shown) || !SameSize(shown, added) ||
+        if (!ReadPendingRow(row, shown) || !SamePendingSize(added.Length, added.Width, shown) ||
             PendingName(row.Cells[PendingRow::kName]) != name) {
             continue;
         }

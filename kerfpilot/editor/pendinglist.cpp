@@ -1,9 +1,7 @@
 #include "kerfpilot/editor/pendinglist.h"
 
 #include "kerfpilot/controls/keypadentry.h"
-#include "platform/text/bytecodec.h"
 #include "platform/text/numbers.h"
-#include "platform/text/strings.h"
 
 PendingRow MakePendingRow(const PendingBoard& board) {
     return {{text::FormatC("%.1lf", board.Length), text::FormatC("%.1lf", board.Width),
@@ -29,10 +27,6 @@ bool ReadPendingRow(const PendingRow& row, PendingBoard& board) {
     }
     board.Set(length, width, quantity, row.Cells[PendingRow::kName]);
     return true;
-}
-
-std::string PendingName(std::string_view name) {
-    return text::TruncateToUtf16Units(text::UpperAscii(text::Trim(name)), kPendingNameUnits);
 }
 
 int RebuildPendingList(const PendingRows& rows, NestingJob& job) {

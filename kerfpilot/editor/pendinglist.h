@@ -29,8 +29,6 @@ PendingRows RowsFromJob(const NestingJob& job);
 
 // The row's board when its cells read as numbers; the quantity is not checked.
 bool ReadPendingRow(const PendingRow& row, PendingBoard& board);
-// A name as the job keeps it: trimmed, ASCII upper case, at most 31 units.
-std::string PendingName(std::string_view name);
 
 // The job's pending boards become those of the good rows, in row order, under the rows' names.
 // Rows that do not read or fit stay in the list and are left out; the first of them decides
