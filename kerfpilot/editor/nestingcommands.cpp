@@ -244,9 +244,14 @@ void NestingCommands::ReportWriteFailure(const NestRun& run) {
     const std::string failed = kNotWritten + document_.PatternPath.string();
     document_.WriteLog(failed, 1);
     screen_.PrintLine(failed);
-    // The open pattern goes back to the last file that holds what it shows; the sheet that
-    // failed is pending again.
-    document_.ReadPattern(run.Written.empty() ? run.StartPath : run.Written.back());
+    // The sheet that failed is pending again, so the open pattern goes back to the last file
+    // written, or to a bare sheet when that cannot be read: its layout must not be saved later.
+    if (!document_.ReadPattern(run.Written.empty() ? run.StartPath : run.Written.back())) {
+        PatternModel& pattern = document_.Pattern;
+        pattern.ResetToSheet();
+        pattern.ResetUndo();
+        pattern.PushUndoState();
+    }
     ReportWritten(run);
     RefillRows();
     screen_.RefreshPlanTree();

@@ -293,6 +293,19 @@ TEST_F(ThreeLayouts, AFileThatCannotBeWrittenStopsTheRunWithThePendingBoardsBefo
     EXPECT_EQ(screen.TreeRefreshes, 1);
 }
 
+TEST_F(NestingCommandsTest, AnOpenFileThatCannotBeWrittenLeavesABareSheetAndTheBoardsPending) {
+    fs::remove(Plan() / "base.ncp");
+    fs::create_directory(Plan() / "base.ncp");
+    Run("ADD 600 400 2 P1");
+    EXPECT_EQ(Run("OPT"), "图案文件无法写入：" + (Plan() / "base.ncp").string());
+    EXPECT_EQ(screen.Answers.size(), 1u);
+    EXPECT_EQ(Pending(), (PendingEntries{{"P1", 2}}));
+    EXPECT_EQ(Rows(), (std::vector<RowCells>{{"600.0", "400.0", "2", "P1"}}));
+    ASSERT_EQ(document.Pattern.Boards.size(), 1u);
+    EXPECT_EQ(document.Pattern.Boards[0].CutCount, 0);
+    EXPECT_EQ(document.Pattern.GetUndoRedoState(), 0);
+}
+
 TEST_F(NestingCommandsTest, ARunPlacingNothingAfterWrittenSheetsTakesNoFurtherName) {
     Run("ADD 2400 1100 1 BIG");
     Run("ADD 1000 500 1 SMALL");
