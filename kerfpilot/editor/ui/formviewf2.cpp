@@ -46,10 +46,6 @@ void CFormViewF2::OnInitialUpdate() {
     OnHeaderFilled();
 }
 
-NestingCommands* CFormViewF2::NestingWords() const {
-    return pendingView_ ? &pendingView_->Commands() : nullptr;
-}
-
 win::LResult CFormViewF2::OnListCellChanged(win::WParam id, win::LParam edit) {
     if (id != kPendingListId || !pendingView_) {
         return 1;

@@ -9,7 +9,6 @@
 #include "platform/win/usermessage.h"
 
 class CPendingListView;
-class NestingCommands;
 
 class CFormViewF2 : public CEditorScreen {
 public:
@@ -19,8 +18,6 @@ public:
     void OnInitialUpdate() override;
     NestingJob& Nesting() { return nesting_; }
     void ResetNesting() override { nesting_.Reset(); }
-    // The nesting words and the pending rows; none before OnInitialUpdate.
-    NestingCommands* NestingWords() const;
 
     // An in-place edit of list 1090 ended: the job follows its rows. 1 for another list.
     win::LResult OnListCellChanged(win::WParam id, win::LParam edit);
