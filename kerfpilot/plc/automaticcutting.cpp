@@ -68,6 +68,16 @@ void AutomaticCutting::SyncFirstInFirstCut() {
     view_.FirstOutFirstCut = firstOutFirstCut_ != 0;
 }
 
+void AutomaticCutting::OnShown() {
+    SyncFirstInFirstCut();
+    RefreshPlcMirror();
+    ShowDownloadState();
+    if (!document_.DownloadActive() && document_.PatternOpen() &&
+        !Marker(address::kAutomaticMode) && !Marker(address::kAutomaticLock)) {
+        LoadPatternForCutting();
+    }
+}
+
 bool AutomaticCutting::Linked() const {
     return document_.Plc().Connected != 0;
 }

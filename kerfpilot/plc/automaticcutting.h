@@ -86,6 +86,10 @@ public:
     // The screen's start: the first-out-first-cut box from the document, the first refresh.
     void Start();
     void SyncFirstInFirstCut();
+    // The screen comes into view: the download's state (another screen may have stopped it)
+    // and, while none runs and the machine is in manual mode, the document's open pattern, as
+    // the simulation screen takes it at every switch.
+    void OnShown();
 
     // The open pattern into the document's job and the screen's copy; false when there is
     // none, the machine is in automatic mode, or no group could be built.
