@@ -5,6 +5,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "kerfpilot/base/messageformat.h"
 #include "kerfpilot/controls/keypadentry.h"
 #include "kerfpilot/cutting/cuttinggroups.h"
 #include "kerfpilot/cutting/sceneconstants.h"
@@ -277,9 +278,10 @@ void AutomaticCutting::OnGroupSent(int group) {
         UpdateCounters();
         document_.SetLoadSheets(CurrentLoadSheets(job));
     }
-    window_.ShowWorkState(
-        text::FormatC(Text(kGroupSentMessage, "当前正在加工第%3d块板！上板数量:%d").c_str(),
-                      group + 1, progress_.boardsPerPush));
+    // The file's format only where its conversions are the built-in's.
+    constexpr std::string_view kBuiltIn = "当前正在加工第%3d块板！上板数量:%d";
+    window_.ShowWorkState(FormatMessage(Text(kGroupSentMessage, kBuiltIn), kBuiltIn,
+                                        {group + 1, progress_.boardsPerPush}));
     view_.SkipEnabled = true;
     skipAllowed_ = 1;
 }
