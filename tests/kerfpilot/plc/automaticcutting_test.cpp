@@ -466,6 +466,21 @@ TEST_F(AutomaticCuttingTest, ANextPatternThatCannotBeReadCountsAsDone) {
     EXPECT_EQ(doc.DownloadActive, 1);
 }
 
+TEST_F(AutomaticCuttingTest, AnOpenPatternThatCannotBeSavedKeepsTheNextOneClosed) {
+    const fs::path next = MakePattern("p2.ncp", 3, 3);
+    ASSERT_EQ(doc.ReadPattern(first), 1);
+    StartDownload(0, 0, 5, 2, 1);
+    fs::remove(first);
+    fs::create_directories(first / "blocked");  // the save cannot replace a folder
+    doc.Pattern.Modified = 1;
+    screen.OnNextPattern();
+    EXPECT_EQ(window.Messages.back(), "处理当前图案失败！");
+    EXPECT_EQ(doc.PatternPath, first);
+    EXPECT_EQ(doc.RemainingPatterns, (std::vector<fs::path>{next}));
+    EXPECT_EQ(doc.DownloadActive, 0);
+    EXPECT_EQ(screen.ContinueWithRemaining(), 0);
+}
+
 TEST_F(AutomaticCuttingTest, ASecondSkipBeforeTheNextGroupDoesNothing) {
     doc.PrintSettings.PrintMode = PrintSettings::kLabelTextFiles;
     StartDownload(0, 0, 5, 2);
