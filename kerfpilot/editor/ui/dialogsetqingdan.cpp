@@ -149,5 +149,9 @@ void CDialogSetQingdan::OnOK() {
 }
 
 void CDialogSetQingdan::LoadLanguageTexts() {
-    ApplyDialogTexts(*this, Texts(), appFolder_, "SetQingdan");
+    if (Texts().LoadedCount() == 0) {
+        Texts().Load(appFolder_, "SetQingdan");
+    }
+    const WindowTexts texts = Texts().Table().TextsToApply();
+    win::ApplyDialogTexts(*this, texts.ControlTexts, texts.Caption);
 }

@@ -6,14 +6,6 @@
 
 #include "platform/win/controltemplate.h"
 
-namespace {
-
-// Ids 1 and 2 of a language file name OK and Cancel.
-constexpr int kFileOkId = 1;
-constexpr int kFileCancelId = 2;
-
-}  // namespace
-
 void PromptField(wxWindow& dialog, int id, std::string_view prompt) {
     wxMessageDialog(&dialog, wxString::FromUTF8(prompt.data(), prompt.size()),
                     wxTheApp->GetAppDisplayName(), wxOK | wxICON_EXCLAMATION)
@@ -23,16 +15,4 @@ void PromptField(wxWindow& dialog, int id, std::string_view prompt) {
     if (auto* edit = dynamic_cast<wxTextCtrl*>(field)) {
         edit->SelectAll();
     }
-}
-
-void ApplyDialogTexts(wxDialog& dialog, SharedLanguageTable& texts,
-                      const std::filesystem::path& appFolder, std::string_view fileName) {
-    if (texts.LoadedCount() == 0) {
-        texts.Load(appFolder, fileName);
-    }
-    WindowTexts shown = texts.Table().TextsToApply();
-    for (auto& [id, text] : shown.ControlTexts) {
-        id = id == kFileOkId ? wxID_OK : id == kFileCancelId ? wxID_CANCEL : id;
-    }
-    win::ApplyControlTexts(dialog, shown.ControlTexts, shown.Caption);
 }

@@ -126,7 +126,11 @@ std::string CSetPatternInfo::Message(std::size_t index, std::string_view builtIn
 }
 
 void CSetPatternInfo::LoadLanguageTexts() {
-    ApplyDialogTexts(*this, Texts(), baseFolder_, "PatternInfo");
+    if (Texts().LoadedCount() == 0) {
+        Texts().Load(baseFolder_, "PatternInfo");
+    }
+    const WindowTexts texts = Texts().Table().TextsToApply();
+    win::ApplyDialogTexts(*this, texts.ControlTexts, texts.Caption);
     win::SetControlText(*this, kUtilisationId,
                         FormatMessage(Message(0, kBuiltInUtilisation), kBuiltInUtilisation,
                                       {static_cast<double>(values_.Utilisation) * 100.0}));
