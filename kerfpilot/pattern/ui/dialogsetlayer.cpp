@@ -14,6 +14,7 @@
 #include "kerfpilot/controls/ui/treectrlenter.h"
 #include "kerfpilot/pattern/patternmodel.h"
 #include "kerfpilot/pattern/patternsettings.h"
+#include "kerfpilot/pattern/ui/dialogfields.h"
 #include "kerfpilot/shell/labeltemplateholder.h"
 #include "platform/text/numbers.h"
 #include "platform/win/controltemplate.h"
@@ -52,7 +53,6 @@ constexpr char kBuiltInLayerName[] = "图层%d";
 constexpr char kBuiltInFieldHeading[] = "标签";
 constexpr char kBuiltInValueHeading[] = "打印内容";
 constexpr char kCommaRefused[] = "打印内容不能包含逗号！";
-constexpr char kEnterInteger[] = "Please enter an integer.";
 
 const wxColour kUnlabelledColour(255, 0, 0);
 const wxColour kLabelledColour(0, 0, 0);
@@ -201,11 +201,7 @@ void CDialogSetLayer::ShowBoardCount(int count) {
 bool CDialogSetLayer::ReadBoardCount() {
     const auto count = ReadIntegerField(boardCountEdit_->GetValue().ToUTF8().data());
     if (!count) {
-        wxMessageDialog(this, Utf8(kEnterInteger), wxTheApp->GetAppDisplayName(),
-                        wxOK | wxICON_EXCLAMATION)
-            .ShowModal();
-        boardCountEdit_->SetFocus();
-        boardCountEdit_->SelectAll();
+        PromptField(*this, kBoardCountId, kEnterInteger);
         return false;
     }
     boardCount_ = *count;
