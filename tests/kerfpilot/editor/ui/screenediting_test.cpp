@@ -17,7 +17,6 @@
 #include "kerfpilot/app/stationscreens.h"
 #include "kerfpilot/base/startuptexts.h"
 #include "kerfpilot/controls/ui/combolistctrl.h"
-#include "kerfpilot/controls/ui/inplaceedit.h"
 #include "kerfpilot/controls/ui/pushbutton.h"
 #include "kerfpilot/controls/ui/treectrlenter.h"
 #include "kerfpilot/editor/ui/consolebox.h"
@@ -28,6 +27,7 @@
 #include "kerfpilot/shell/ui/kerfpilotapp.h"
 #include "kerfpilot/shell/ui/mainframe.h"
 #include "platform/text/numbers.h"
+#include "tests/kerfpilot/controls/ui/celledit.h"
 #include "tests/support/scopedtemporaryfolder.h"
 #include "tests/support/tempappfolder.h"
 
@@ -373,16 +373,7 @@ TEST_P(NestingWords, ACellEditRebuildsTheJobFromTheRows) {
     TypeAfresh("ADD 600 400 3 P1");
     TypeAfresh("ADD 500 300");
     const auto edit = [&](long row, int column, const char* text) {
-        wxRect cell;
-        ASSERT_TRUE(list->ItemAreaRect(row, column, cell));
-        list->ClickAt(cell.GetPosition() + wxPoint(5, cell.height / 2));
-        CInPlaceEdit* box = CInPlaceEdit::Current();
-        ASSERT_TRUE(box);
-        box->ChangeValue(wxString::FromUTF8(text));
-        wxKeyEvent enter(wxEVT_CHAR_HOOK);
-        enter.m_keyCode = WXK_RETURN;
-        enter.SetEventObject(box);
-        box->GetEventHandler()->ProcessEvent(enter);
+        TypeIntoCell(*list, row, column, text);
         LetEventsArrive();
     };
     edit(0, 2, "5");

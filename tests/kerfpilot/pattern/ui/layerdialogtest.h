@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "kerfpilot/controls/ui/combolistctrl.h"
-#include "kerfpilot/controls/ui/inplaceedit.h"
 #include "kerfpilot/controls/ui/treectrlenter.h"
 #include "kerfpilot/pattern/patternmodel.h"
 #include "kerfpilot/pattern/ui/dialogsetlayer.h"
 #include "kerfpilot/shell/labeltemplateholder.h"
 #include "platform/win/controltemplate.h"
+#include "tests/kerfpilot/controls/ui/celledit.h"
 
 // Runs the test's steps on the shown dialog and returns what the dialog ended with.
 class ExpectLayerDialog : public wxExpectModalBase<CDialogSetLayer, ExpectLayerDialog> {
@@ -116,20 +116,9 @@ inline void Press(CDialogSetLayer& dialog, int id) {
     wxTheApp->ProcessPendingEvents();
 }
 
-// Clicks the value cell of the row, types the text and ends the edit with Enter.
+// Types the text into the value cell of the row.
 inline void TypeValue(CDialogSetLayer& dialog, long row, const std::string& text) {
-    CComboListCtrl& list = dialog.FieldList();
-    wxRect cell;
-    ASSERT_TRUE(list.ItemAreaRect(row, 1, cell));
-    list.ClickAt(cell.GetPosition() + wxPoint(5, cell.height / 2));
-    CInPlaceEdit* edit = CInPlaceEdit::Current();
-    ASSERT_TRUE(edit);
-    edit->ChangeValue(wxString::FromUTF8(text));
-    wxKeyEvent enter(wxEVT_CHAR_HOOK);
-    enter.m_keyCode = WXK_RETURN;
-    enter.SetEventObject(edit);
-    edit->GetEventHandler()->ProcessEvent(enter);
-    wxTheApp->ProcessPendingEvents();
+    TypeIntoCell(dialog.FieldList(), row, 1, text);
 }
 
 inline std::vector<std::string> Column(const CDialogSetLayer& dialog, int column) {
