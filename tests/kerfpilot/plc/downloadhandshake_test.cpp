@@ -62,15 +62,13 @@ TEST_F(Download, RunsThroughTheGroupsAndWraps) {
     link.Plc->Pump();
     StartRun(3, 2);
     ASSERT_EQ(link.Client.FirstDownload(), 1);
-    for (int update = 0; update < 9; ++update) {
-        link.Plc->Pump();
-    }
+    link.Update(6);
     EXPECT_EQ(SentGroups(), (std::vector<std::intptr_t>{3, 4, 5, 3}));
     EXPECT_EQ(GroupsThePlcTook(), (std::vector<int>{3, 4, 5}));
     EXPECT_EQ(link.Frame.Of(kGroupWrap),
               (std::vector<SentMessage>{{kGroupWrap, kDownloadNotice, 0}}));
     EXPECT_EQ(link.Job.currentGroup, 4);
-    EXPECT_TRUE(link.Plc->Marker(14, 1));  // the PLC asked for labels
+    EXPECT_EQ(link.Labels, (std::vector<int>{3, 4, 5}));
 }
 
 TEST_F(Download, FirstDownloadWrapsWithItsOwnParam) {
@@ -192,9 +190,7 @@ TEST_F(Download, RunPastTheLastGroupFinishes) {
     link.Plc->SetPlaysDownload(true);
     StartRun(6, 3);  // 6, 7, then 8 which the job does not have
     ASSERT_EQ(link.Client.FirstDownload(), 1);
-    for (int update = 0; update < 9; ++update) {
-        link.Plc->Pump();
-    }
+    link.Update(9);
     EXPECT_EQ(SentGroups(), (std::vector<std::intptr_t>{6, 7}));
     EXPECT_EQ(link.DownloadActive, 0);
     EXPECT_EQ(link.Frame.Of(plc_message::kDownloadFinished).size(), 1u);

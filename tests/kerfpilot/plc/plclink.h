@@ -59,4 +59,30 @@ struct PlcLink {
 
     PlcLinkTarget Target() { return {&Image, &Job, &DownloadActive, Folder.Path()}; }
     int Start() { return Client.Init(&Frame, Target()); }
+
+    // One update of the PLC, its label request served as the cutting screen serves it: the
+    // labels of the group sent last, once per request, the request cleared until it is.
+    void Update() {
+        Plc->Pump();
+        const bool requested = (Image.MB[14] & 0x02) != 0;
+        if (requested && !labelsServed_) {
+            const auto sent = Frame.Of(plc_message::kGroupSent);
+            Labels.push_back(sent.empty() ? -1 : static_cast<int>(sent.back().LParam));
+            labelsServed_ = true;
+        }
+        if (requested) {
+            Client.WriteBit(0x30, 0, 14, 1, 0);
+        }
+        labelsServed_ = labelsServed_ && (Image.MB[14] & 0x02) != 0;
+    }
+    void Update(int updates) {
+        for (int i = 0; i < updates; ++i) {
+            Update();
+        }
+    }
+
+    std::vector<int> Labels;  // the group of every label request served
+
+private:
+    bool labelsServed_ = false;
 };
