@@ -97,6 +97,9 @@ private:
     int WriteArea(int area, int address, double value);
     std::string ErrorString(opc::HRESULT error);
     bool SetGroupState(bool active);
+    int HandshakeStep(bool everyItem);
+    bool SendGroupWithReadyMarker();
+    bool GroupReadyInImage() const;
     int SendCurrentGroup();
     void FinishDownload();
     void AdvanceGroup(std::intptr_t wrapParam);
@@ -123,6 +126,9 @@ private:
     std::vector<opc::OpcItemResult> addResults_;
     std::vector<opc::HRESULT> addErrors_;  // S_OK: the item exists
     opc::OPCHANDLE groupHandle_ = 0;
+    int addedItems_ = 0;  // items the server took
+    // Set by a failed send or a lost link, until the next data change of every item.
+    bool requestMayBeUnanswered_ = false;
     std::string status_;
     PendingReleases pendingReleases_;
 };

@@ -336,6 +336,9 @@ HRESULT SimulatedGroup::Write(std::span<const OPCHANDLE> serverHandles,
         HRESULT error = found == items_.end() ? kInvalidHandle : S_OK;
         if (error == S_OK) {
             plc_->Log("Write " + found->second.Name);
+            if (plc_->writeHook_) {
+                plc_->writeHook_(found->second.Name);
+            }
             error = plc_->WriteFaultFor(found->second.Name);
         }
         if (error == kFailed) {

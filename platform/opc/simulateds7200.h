@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -104,6 +105,11 @@ public:
     }
     // The next count writes fail (a negative count: all, until FailWrites(0)).
     void FailWrites(int count, WriteFault fault = WriteFault::kCallFails);
+    // Called with the item's name as each write arrives, before it is taken: a fault brought in
+    // there hits that write.
+    void OnWrite(std::function<void(const std::string& itemName)> hook) {
+        writeHook_ = std::move(hook);
+    }
     void ReviseUpdateRate(std::uint32_t rate) { revisedRate_ = rate; }  // 0: any rate is fine
     void FailAddGroup(bool fail) { failAddGroup_ = fail; }
     void FailAddItems(bool fail) { failAddItems_ = fail; }
@@ -159,6 +165,7 @@ private:
 
     std::set<std::string, std::less<>> refusedItems_;
     std::map<std::string, int, std::less<>> refusedWrites_;
+    std::function<void(const std::string&)> writeHook_;
     int failingWrites_ = 0;
     WriteFault writeFault_ = WriteFault::kCallFails;
     std::uint32_t revisedRate_ = 0;

@@ -105,24 +105,52 @@ TEST_F(Download, IdleLinkOnlyArms) {
     EXPECT_TRUE(link.Plc->Writes().empty());
 }
 
-TEST_F(Download, FailedWriteResendsTheSameGroupAtTheNextRequest) {
+TEST_F(Download, FailedSendIsAnsweredAtTheNextUpdateWhileThePlcStillAsks) {
     StartRun(0, 7);
     link.Plc->SetWord(10, 0);
     link.Plc->Pump();
-    link.Plc->FailWrites(1);
     link.Plc->SetWord(10, 2);
-    link.Plc->Pump();
-    EXPECT_TRUE(SentGroups().empty());
-    EXPECT_EQ(link.Frame.Messages.back(),
-              (SentMessage{plc_message::kPlcUpdate, 255, plc_message::kUpdateFailed}));
-    EXPECT_EQ(link.Job.currentGroup, 0);
+    for (const char* failing : {"VD504", "M30.0"}) {
+        SCOPED_TRACE(failing);
+        link.Plc->RefuseWrites(failing, 1);
+        link.Plc->ClearJournal();
+        link.Plc->Pump();
+        EXPECT_TRUE(SentGroups().empty());  // sent only once block and M30.0 are written
+        EXPECT_FALSE(link.Plc->Marker(30, 0));
+        EXPECT_EQ(link.Frame.Messages.back(),
+                  (SentMessage{plc_message::kPlcUpdate, 255, plc_message::kUpdateFailed}));
+        EXPECT_EQ(link.Job.currentGroup, 0);
+        // Inactive and active again: the next update carries every item.
+        const auto& calls = link.Plc->Calls();
+        EXPECT_EQ(std::vector<std::string>(calls.end() - 2, calls.end()),
+                  (std::vector<std::string>{"SetState active=0", "SetState active=1"}));
+    }
+    link.Plc->Pump();  // VW10 still 2, no fresh 0
+    EXPECT_EQ(SentGroups(), (std::vector<std::intptr_t>{0}));
+    EXPECT_TRUE(link.Plc->Marker(30, 0));
+    EXPECT_EQ(link.Job.currentGroup, 1);
+    link.Plc->Refresh();  // a later update of every item is no request
+    EXPECT_EQ(SentGroups().size(), 1u);
+}
 
+TEST_F(Download, AfterALostLinkABlockNotYetTakenIsNotSentAgain) {
+    StartRun(0, 7);
     link.Plc->SetWord(10, 0);
     link.Plc->Pump();
     link.Plc->SetWord(10, 2);
     link.Plc->Pump();
-    EXPECT_EQ(SentGroups(), (std::vector<std::intptr_t>{0}));
-    EXPECT_EQ(link.Job.currentGroup, 1);
+    ASSERT_EQ(SentGroups(), (std::vector<std::intptr_t>{0}));
+    link.Plc->DropLinkFor(2);
+    link.Plc->Pump();
+    link.Plc->Pump();
+    link.Plc->Pump();  // back: VW10 = 2, but M30.0 says the group waits in the PLC
+    EXPECT_EQ(SentGroups().size(), 1u);
+
+    link.Plc->DropLinkFor(1);
+    link.Plc->SetMarker(30, 0, false);  // taken meanwhile, and the next one asked for
+    link.Plc->Pump();
+    link.Plc->Pump();
+    EXPECT_EQ(SentGroups(), (std::vector<std::intptr_t>{0, 1}));
 }
 
 TEST_F(Download, GroupBlockIsWrittenInOrderWhileTheGroupIsInactive) {
