@@ -728,6 +728,7 @@ int SimulatedS7200::AdvisedCallbacks() const {
 void SimulatedS7200::ClearJournal() {
     calls_.clear();
     writes_.clear();
+    takenGroups_.clear();
 }
 
 void SimulatedS7200::UpdateTimer() {

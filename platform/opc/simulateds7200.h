@@ -119,7 +119,8 @@ public:
     void FailRemoveGroup(bool fail) { failRemoveGroup_ = fail; }
 
     // What the clients did: calls in order ("AddGroup", "SetState active=0", "Write VD500",
-    // "RemoveGroup", "ReleaseServer", ...) and the values written.
+    // "RemoveGroup", "ReleaseServer", ...) and the values written; clearing them clears the
+    // taken groups too.
     const std::vector<std::string>& Calls() const { return calls_; }
     const std::vector<WriteRecord>& Writes() const { return writes_; }
     void ClearJournal();
