@@ -1,15 +1,11 @@
 #include "kerfpilot/editor/plantreemenu.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <array>
 #include <cstdint>
 #include <system_error>
 
 #include "kerfpilot/base/messageformat.h"
 #include "kerfpilot/pattern/patternfile.h"
-#include "platform/text/bytecodec.h"
 #include "platform/text/files.h"
 #include "platform/text/strings.h"
 
@@ -144,21 +140,11 @@ bool DeletePatternFile(const std::filesystem::path& pattern) {
 }
 
 std::optional<int> ResetRemainingCount(const std::filesystem::path& pattern) {
-    const int fd = ::open(pattern.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) {
+    const auto counts = ReadPatternCounts(pattern);
+    if (!counts || !WriteRemainingCount(pattern, counts->Planned)) {
         return std::nullopt;
     }
-    std::optional<int> planned;
-    std::string header;
-    if (files::ReadAt(fd, 0, kPatternCountsEnd, header) &&
-        static_cast<std::int32_t>(text::Uint32At(header, 0)) == kPatternFileMagic) {
-        const std::string count = header.substr(kPlannedCountOffset, 4);
-        if (::pwrite(fd, count.data(), count.size(), kRemainingCountOffset) == 4) {
-            planned = static_cast<std::int32_t>(text::Uint32At(header, kPlannedCountOffset));
-        }
-    }
-    ::close(fd);
-    return planned;
+    return counts->Planned;
 }
 
 void ResetPlanRemainingCounts(const std::filesystem::path& planFolder) {

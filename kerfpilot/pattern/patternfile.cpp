@@ -1,6 +1,7 @@
 #include "kerfpilot/pattern/patternfile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -180,6 +181,24 @@ std::optional<PatternCounts> ReadPatternCounts(const std::filesystem::path& path
         return std::nullopt;
     return PatternCounts{static_cast<std::int32_t>(text::Uint32At(header, kPlannedCountOffset)),
                          static_cast<std::int32_t>(text::Uint32At(header, kRemainingCountOffset))};
+}
+
+bool WriteRemainingCount(const std::filesystem::path& path, std::int32_t remaining) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat status {};
+    std::string header;
+    bool written = false;
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+        files::ReadAt(fd, 0, kPatternCountsEnd, header) &&
+        text::Uint32At(header, 0) == static_cast<std::uint32_t>(kPatternFileMagic)) {
+        std::string count;
+        text::ByteWriter(count).PutInt32(remaining);
+        written = ::pwrite(fd, count.data(), count.size(), kRemainingCountOffset) == 4;
+    }
+    ::close(fd);
+    return written;
 }
 
 std::vector<PatternFileEntry> ListPatternFiles(const std::filesystem::path& planFolder) {

@@ -64,6 +64,9 @@ struct PatternCounts {
 // The counts from the file's first bytes; nullopt when it is not a regular file that starts with
 // the magic and holds both counts.
 std::optional<PatternCounts> ReadPatternCounts(const std::filesystem::path& path);
+// The remaining count written in place into a regular file that starts with the magic and holds
+// both counts; false, with the file untouched, for any other file or when the write fails.
+bool WriteRemainingCount(const std::filesystem::path& path, std::int32_t remaining);
 
 struct PatternFileEntry {
     std::filesystem::path Path;  // as the folder lists it, letter case kept

@@ -36,6 +36,10 @@ int COPCClient::HandshakeStep(bool everyItem) {
     if (!*target_.DownloadActive || handshake != kPlcWantsGroup || !(job.IsArmed() || unanswered)) {
         return 1;
     }
+    // A pattern whose sheets are all cut sends nothing more: the next pattern answers.
+    if (job.remainingSheets <= 0) {
+        return 1;
+    }
     job.SetArmed(0);
     if (!job.IsValid()) {
         FinishDownload();

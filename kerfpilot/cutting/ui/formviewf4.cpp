@@ -8,7 +8,6 @@
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
 
-#include <array>
 #include <cstdio>
 
 #include "kerfpilot/controls/keypadentry.h"
@@ -16,12 +15,12 @@
 #include "kerfpilot/cutting/sceneconstants.h"
 #include "kerfpilot/cutting/simulationpattern.h"
 #include "kerfpilot/cutting/ui/machinescene.h"
+#include "kerfpilot/cutting/ui/patterninfo.h"
 #include "kerfpilot/cutting/ui/preparecuttingdialog.h"
 #include "kerfpilot/pattern/patternfile.h"
 #include "kerfpilot/shell/kerfpilotdoc.h"
 #include "labelsmith/postekprinting.h"
 #include "platform/win/controltemplate.h"
-#include "platform/win/fonts.h"
 
 using win::ControlKind;
 using win::ControlTemplate;
@@ -29,22 +28,11 @@ using win::ControlTemplate;
 namespace {
 
 constexpr long kRightAligned = wxALIGN_RIGHT | wxST_NO_AUTORESIZE;
-constexpr long kReadOnly = wxTE_READONLY;
 constexpr int kRepeatMin = 1;
 constexpr int kRepeatMax = 1000;
 constexpr int kSpeedMin = 1;
 constexpr int kSpeedMax = 11;
 constexpr int kSpeedStart = 6;
-
-constexpr int kPlanNameId = 1208;
-constexpr int kPatternNameId = 1209;
-constexpr int kMaterialId = 1210;
-constexpr int kThicknessId = 1211;
-constexpr int kSheetLengthId = 1212;
-constexpr int kRemnantLengthId = 1213;
-constexpr int kSheetWidthId = 1214;
-constexpr int kRemnantWidthId = 1215;
-constexpr int kKerfId = 1216;
 
 // The messages of UI_Language/F4.txt.
 constexpr int kTimerEndedMessage = 0;
@@ -55,31 +43,6 @@ constexpr int kCaptionMessage = 12;
 constexpr int kStoppedMessage = 13;
 
 constexpr ControlTemplate kControls[] = {
-    {-1, ControlKind::GroupBox, 7, 2, 660, 45, ""},
-    {1037, ControlKind::Static, 13, 12, 35, 8, "计划名称", kRightAligned},
-    {1038, ControlKind::Static, 13, 29, 35, 8, "图案名称", kRightAligned},
-    {1040, ControlKind::Static, 131, 12, 57, 8, "材料", kRightAligned},
-    {1041, ControlKind::Static, 532, 12, 85, 8, "单板厚度", kRightAligned},
-    {1045, ControlKind::Static, 302, 12, 40, 8, "长度", kRightAligned},
-    {1046, ControlKind::Static, 400, 12, 74, 8, "余料长度", kRightAligned},
-    {1047, ControlKind::Static, 302, 29, 40, 8, "宽度", kRightAligned},
-    {1048, ControlKind::Static, 400, 29, 74, 8, "余料宽度", kRightAligned},
-    {1050, ControlKind::Static, 532, 29, 85, 8, "锯片厚度", kRightAligned},
-    {-1, ControlKind::Static, 652, 13, 15, 8, "mm"},
-    {-1, ControlKind::Static, 384, 13, 15, 8, "mm"},
-    {-1, ControlKind::Static, 384, 28, 15, 8, "mm"},
-    {-1, ControlKind::Static, 515, 13, 15, 8, "mm"},
-    {-1, ControlKind::Static, 515, 28, 15, 8, "mm"},
-    {-1, ControlKind::Static, 652, 28, 15, 8, "mm"},
-    {kPlanNameId, ControlKind::Edit, 58, 10, 73, 14, " ", kReadOnly},
-    {kPatternNameId, ControlKind::Edit, 58, 26, 241, 14, " ", kReadOnly},
-    {kMaterialId, ControlKind::Edit, 191, 10, 108, 14, "", kReadOnly},
-    {kThicknessId, ControlKind::Edit, 620, 10, 29, 14, "0", kReadOnly},
-    {kSheetLengthId, ControlKind::Edit, 346, 10, 36, 14, "0", kReadOnly},
-    {kRemnantLengthId, ControlKind::Edit, 477, 10, 36, 14, "0", kReadOnly},
-    {kSheetWidthId, ControlKind::Edit, 346, 26, 36, 14, "0", kReadOnly},
-    {kRemnantWidthId, ControlKind::Edit, 477, 26, 36, 14, "0", kReadOnly},
-    {kKerfId, ControlKind::Edit, 620, 26, 29, 14, "0", kReadOnly},
     {1287, ControlKind::GroupBox, 7, 50, 146, 62, "位置参数显示"},
     {1296, ControlKind::Static, 12, 64, 62, 8, "工夹当前位置："},
     {CFormViewF4::kGripperPositionId, ControlKind::Static, 76, 64, 50, 8, "0", kRightAligned},
@@ -150,13 +113,8 @@ CFormViewF4::~CFormViewF4() {
 }
 
 void CFormViewF4::CreateControls() {
+    CreatePatternInfo(*this);
     win::CreateControls(*this, kControls);
-    // The size fields are narrow for GTK's padding and this face: a smaller face keeps "2440.0"
-    // whole, as on the editor screens.
-    for (const int id : {kThicknessId, kSheetLengthId, kRemnantLengthId, kSheetWidthId,
-                         kRemnantWidthId, kKerfId}) {
-        win::FindControl(*this, id)->SetFont(win::MakeFont(win::kFallbackFace, -9));
-    }
     const wxRect speed = win::ControlRect(kSpeedPlace);
     speed_ = new wxSlider(this, kSpeedId, kSpeedStart, kSpeedMin, kSpeedMax, speed.GetPosition(),
                           speed.GetSize());
@@ -304,23 +262,7 @@ void CFormViewF4::FillPatternInfo() {
     if (!simPatternLoaded_ || simPattern_.Boards.empty()) {
         return;
     }
-    if (!simPatternPath_.empty()) {
-        win::SetControlText(*this, kPlanNameId, planName_);
-        win::SetControlText(*this, kPatternNameId, patternName_);
-    }
-    const PatternBoard& sheet = simPattern_.Boards.front();
-    const std::array<std::pair<int, double>, 6> values{{
-        {kThicknessId, simPattern_.Thickness},
-        {kSheetLengthId, simPattern_.SheetLength},
-        {kRemnantLengthId, sheet.UsableLength},
-        {kSheetWidthId, simPattern_.SheetWidth},
-        {kRemnantWidthId, sheet.UsableWidth},
-        {kKerfId, simPattern_.Kerf},
-    }};
-    for (const auto& [id, value] : values) {
-        win::SetControlText(*this, id, Format("%.1f", value));
-    }
-    win::SetControlText(*this, kMaterialId, simPattern_.Material);
+    ShowPatternInfo(*this, simPattern_, simPatternPath_);
     WriteControls();
 }
 

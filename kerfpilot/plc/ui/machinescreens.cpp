@@ -2,6 +2,7 @@
 
 #include "kerfpilot/base/plclinksetting.h"
 #include "kerfpilot/plc/ui/formviewf10.h"
+#include "kerfpilot/plc/ui/formviewf3.h"
 #include "kerfpilot/plc/ui/formviewf6.h"
 #include "kerfpilot/plc/ui/formviewf7.h"
 #include "kerfpilot/plc/ui/formviewf9.h"
@@ -23,6 +24,7 @@ ScreenCreator OnSiteLink() {
 }  // namespace
 
 void AddMachineScreens(ScreenCreators& creators) {
+    creators[ScreenId::F3] = OnSiteLink<CFormViewF3>();
     creators[ScreenId::F6] = OnSiteLink<CFormViewF6>();
     creators[ScreenId::F7] = OnSiteLink<CFormViewF7>();
     creators[ScreenId::F9] = OnSiteLink<CFormViewF9>();

@@ -27,6 +27,7 @@
 #include "labelsmith/postekprinting.h"
 #include "platform/win/controltemplate.h"
 #include "tests/kerfpilot/cutting/labelfixture.h"
+#include "tests/kerfpilot/cutting/ui/confirmprepare.h"
 #include "tests/platform/postek/labelpicture.h"
 #include "tests/support/tempappfolder.h"
 
@@ -34,20 +35,6 @@ namespace {
 
 using station::ScreenId;
 namespace fs = std::filesystem;
-
-// The prepare dialog confirmed with OK, pressed twice as the operator must.
-class ConfirmPrepare : public wxExpectModalBase<CPrepareCuttingDialog, ConfirmPrepare> {
-protected:
-    int OnInvoked(CPrepareCuttingDialog* dialog) const override {
-        for (int press = 0; press < 2; ++press) {
-            wxCommandEvent event(wxEVT_BUTTON, CPrepareCuttingDialog::kOkId);
-            win::FindControl(*dialog, CPrepareCuttingDialog::kOkId)
-                ->GetEventHandler()
-                ->ProcessEvent(event);
-        }
-        return dialog->GetReturnCode();
-    }
-};
 
 std::string Text(const wxWindow& screen, int id) {
     const wxWindow* control = win::FindControl(screen, id);

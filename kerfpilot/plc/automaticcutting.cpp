@@ -1,0 +1,749 @@
+#include "kerfpilot/plc/automaticcutting.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <system_error>
+
+#include "kerfpilot/controls/keypadentry.h"
+#include "kerfpilot/cutting/cuttinggroups.h"
+#include "kerfpilot/cutting/sceneconstants.h"
+#include "kerfpilot/cutting/simulationpattern.h"
+#include "kerfpilot/pattern/patternfile.h"
+#include "kerfpilot/plc/machinecontrols.h"
+#include "kerfpilot/plc/plcaddressmap.h"
+#include "platform/text/numbers.h"
+
+namespace {
+
+namespace address = plc_address;
+
+// Markers and outputs only this screen reads.
+constexpr PlcMarker kSawStroke{8, 2};   // set during a saw stroke
+constexpr PlcMarker kStrokeDone{8, 3};  // set after it
+constexpr PlcMarker kTableHeld{24, 6};  // the table stack stays where it is
+constexpr PlcMarker kBoardsOnTable{30, 4};
+constexpr int kSawRunningOutput[] = {8, 0};
+constexpr int kBladeDownOutput[] = {8, 3};
+constexpr int kBladeUpOutput[] = {8, 4};
+constexpr int kFanOutput[] = {9, 7};
+
+constexpr int kCutCountsLeft = 556;  // VD556 + 4i: strokes left of main cut i
+constexpr int kPushFeedOffset = 2076;
+constexpr int kLiftStackOffset = 2128;
+
+constexpr double kTableStackStart = 0.21;
+constexpr double kBladeDown = -0.01;
+constexpr double kSameGripperPosition = 0.000001;
+
+std::string Decimal(int value) {
+    return std::to_string(value);
+}
+
+std::string OneDecimal(float value) {
+    return text::FormatC("%.1f", static_cast<double>(value));
+}
+
+bool SamePath(const std::filesystem::path& a, const std::filesystem::path& b) {
+    std::error_code error;
+    return !a.empty() && !b.empty() && std::filesystem::equivalent(a, b, error);
+}
+
+}  // namespace
+
+AutomaticCutting::AutomaticCutting(CuttingDocument& document, CuttingScreenWindow& window)
+    : document_(document), window_(window) {
+    progress_.BeginLoad();
+    InitScenePositions(axes_);
+}
+
+void AutomaticCutting::Start() {
+    SyncFirstInFirstCut();
+    RefreshPlcMirror();
+    ShowDownloadState();
+}
+
+void AutomaticCutting::SyncFirstInFirstCut() {
+    firstOutFirstCut_ = document_.FirstOutFirstCut();
+    view_.FirstOutFirstCut = firstOutFirstCut_ != 0;
+}
+
+void AutomaticCutting::OnShown() {
+    SyncFirstInFirstCut();
+    RefreshPlcMirror();
+    ShowDownloadState();
+    if (!document_.DownloadActive() && document_.PatternOpen() &&
+        !Marker(address::kAutomaticMode) && !Marker(address::kAutomaticLock)) {
+        LoadPatternForCutting();
+    }
+}
+
+bool AutomaticCutting::Linked() const {
+    return document_.Plc().Connected != 0;
+}
+
+std::string AutomaticCutting::Text(Message index, std::string_view builtIn) const {
+    return window_.ScreenText(index, builtIn);
+}
+
+bool AutomaticCutting::Marker(PlcMarker marker) const {
+    return (copy_.MB[marker.Byte] >> marker.Bit & 1) != 0;
+}
+
+bool AutomaticCutting::Output(int byte, int bit) const {
+    return (copy_.QB[byte] >> bit & 1) != 0;
+}
+
+float AutomaticCutting::Real(int address) const {
+    return copy_.VD[address / 4];
+}
+
+std::uint16_t AutomaticCutting::Word(int address) const {
+    return copy_.VW[address / 2];
+}
+
+void AutomaticCutting::CopyImage() {
+    std::lock_guard lock(document_.Plc().ImageLock);
+    copy_ = document_.Image();
+}
+
+// Taking the pattern ----------------------------------------------------------------------------
+
+bool AutomaticCutting::LoadPatternForCutting() {
+    if (!document_.PatternOpen()) {
+        return false;
+    }
+    if (Marker(address::kAutomaticMode) || Marker(address::kAutomaticLock)) {
+        window_.ShowMessage(Text(kAutomaticRefusalMessage, "自动工作方式，切割数据未改变！"),
+                            Text(kTakePatternCaptionMessage, "加工图案"), MessageIcon::None);
+        return false;
+    }
+    // A rebuild renumbers the groups: the download stops first, so that no request meanwhile
+    // sends a group of the new job.
+    if (document_.DownloadActive()) {
+        document_.DownloadActive() = 0;
+        view_.DownloadButton = Text(kTakePatternStopMessage, "下载数据");
+    }
+    if (!document_.BuildCuttingJob(remnantFirst_)) {
+        cutPatternLoaded_ = 0;
+        return false;
+    }
+    TakeDocumentPattern();
+    cutDataChanged_ = 1;
+    return true;
+}
+
+void AutomaticCutting::TakeDocumentPattern() {
+    CopyPatternForSimulation(document_.Pattern(), cutPattern_, document_.FirstOutFirstCut() != 0);
+    cutPatternPath_ = document_.PatternPath();
+    cutPatternLoaded_ = 1;
+    ResetCutProgress();
+    RefreshPlcMirror();
+}
+
+void AutomaticCutting::ResetCutProgress() {
+    const CuttingJob& job = document_.Job();
+    if (!job.ready) {
+        return;
+    }
+    progress_.Reset();
+    progress_.BeginLoad();
+    progress_.SetBoardSizes(job.sheetLength, job.sheetWidth, job.thickness);
+}
+
+int AutomaticCutting::BuildCuttingGroups() {
+    const int built = ::BuildCuttingGroups(SourceOf(cutPattern_), document_.Job(),
+                                           CuttingScreenBuild(remnantFirst_ != 0));
+    if (built) {
+        cutDataChanged_ = 1;
+    }
+    return built;
+}
+
+// The download ---------------------------------------------------------------------------------
+
+void AutomaticCutting::OnDownloadData() {
+    if (!Linked()) {
+        window_.ShowMessage(Text(kNoLinkMessage, "文档为空 或 与PLC通信故障！"), "",
+                            MessageIcon::None);
+        return;
+    }
+    // Only the next pattern of a continuation starts without the mode checks.
+    if (continueWithRemaining_ == 0) {
+        if (!Marker(address::kManualMode) || Marker(address::kAutomaticMode)) {
+            window_.ShowMessage(Text(kNotManualMessage, "请切换到手动模式后继续！"), "",
+                                MessageIcon::None);
+            return;
+        }
+        if (Marker(address::kAutomaticLock)) {
+            window_.ShowMessage(Text(kLockedMessage, "请切换到手动模式后继续！"), "",
+                                MessageIcon::None);
+            return;
+        }
+    }
+    std::int32_t& active = document_.DownloadActive();
+    if (active) {
+        active = 0;
+        continueWithRemaining_ = 0;
+        view_.DownloadButton = Text(kStoppedMessage, "下载数据");
+        return;
+    }
+    CuttingJob& job = document_.Job();
+    if (!job.ready) {
+        window_.ShowMessage(Text(kNoGroupsMessage, "无图案数据"),
+                            Text(kNoGroupsCaptionMessage, "下载数据"), MessageIcon::None);
+        return;
+    }
+    PrepareCuttingValues values{job.groupCount,
+                                job.currentGroup,
+                                job.startGroup,
+                                job.continuousCount,
+                                job.totalSheets,
+                                job.remainingSheets,
+                                job.sheetsPerLoad,
+                                document_.MostSheetsPerLoad(cutPattern_.Thickness),
+                                document_.LabelPrintSettings(),
+                                continueWithRemaining_};
+    if (!window_.PrepareCutting(values)) {
+        active = 0;
+        view_.DownloadButton = Text(kStoppedMessage, "下载数据");
+        return;
+    }
+    if (continueWithRemaining_ == 0 && values.ContinueWithFollowing) {
+        document_.ListRemainingPatterns();
+        continueWithRemaining_ = 1;
+        nextPatternState_ = kNextPatternIdle;
+    }
+    document_.LabelPrintSettings() = values.Print;
+    job.groupCount = values.GroupCount;
+    job.currentGroup = values.CurrentGroup;
+    job.startGroup = values.StartGroup;
+    job.continuousCount = values.ContinuousCount;
+    job.sheetsPerLoad = values.SheetsPerLoad;
+    UpdateCounters();
+    if (job.GroupAt(job.currentGroup) != nullptr) {
+        StartDownload();
+    }
+}
+
+bool AutomaticCutting::StartDownload() {
+    CuttingJob& job = document_.Job();
+    view_.GroupCount = Decimal(job.groupCount);
+    if (!WriteRunCounters()) {
+        // The PLC would cut another run than the one shown: no download on those counters.
+        document_.WriteLog(
+            FailedWriteLogText(Text(kDownloadMessage, "下载数据"), Decimal(job.currentGroup)), 0);
+        return false;
+    }
+    RefreshAfterDownload();
+    ResetCutProgress();
+    // A run started inside a load prints that load's labels.
+    document_.SetLoadSheets(CurrentLoadSheets(job));
+    document_.DownloadActive() = 1;
+    document_.Plc().FirstDownload();
+    view_.DownloadButton = Text(kStopDownloadMessage, "停止下载");
+    cutDataChanged_ = 0;
+    document_.WriteLog(Text(kDownloadStartLogMessage, "开始下载数据:") + document_.PlanName() +
+                           "_" + document_.PatternName(),
+                       0);
+    return true;
+}
+
+// VW20, VW16, VW18, in this order, while the group is inactive.
+bool AutomaticCutting::WriteRunCounters() {
+    COPCClient& plc = document_.Plc();
+    const CuttingJob& job = document_.Job();
+    plc.SetGroupActive(false);
+    const bool written =
+        plc.WriteWord(kAnyWriter, kPlcWords, address::kContinuousGroups, job.continuousCount) &&
+        plc.WriteWord(kAnyWriter, kPlcWords, address::kStartGroup, job.startGroup) &&
+        plc.WriteWord(kAnyWriter, kPlcWords, address::kCurrentGroup, job.currentGroup);
+    plc.SetGroupActive(true);
+    return written;
+}
+
+void AutomaticCutting::StopDownload(Message buttonMessage) {
+    document_.DownloadActive() = 0;
+    view_.DownloadButton = Text(buttonMessage, "下载数据");
+}
+
+void AutomaticCutting::OnGroupSent(int group) {
+    progress_.currentGroup = group;
+    progress_.itemIndex = -1;
+    progress_.repeatIndex = -1;
+    progress_.cutDone = 0;
+    const CuttingJob& job = document_.Job();
+    if (job.currentGroup == job.startGroup) {
+        UpdateCounters();
+        document_.SetLoadSheets(CurrentLoadSheets(job));
+    }
+    window_.ShowWorkState(
+        text::FormatC(Text(kGroupSentMessage, "当前正在加工第%3d块板！上板数量:%d").c_str(),
+                      group + 1, progress_.boardsPerPush));
+    view_.SkipEnabled = true;
+    skipAllowed_ = 1;
+}
+
+void AutomaticCutting::OnGroupWrap() {
+    CuttingJob& job = document_.Job();
+    job.remainingSheets = std::max(0, job.remainingSheets - job.sheetsPerLoad);
+    UpdateRemainingCount();
+    if (job.remainingSheets != 0) {
+        return;
+    }
+    if (continueWithRemaining_) {
+        nextPatternState_ = kPatternDone;
+    } else {
+        // Nothing is left to cut: no further group goes out.
+        OnDownloadFinished();
+    }
+}
+
+void AutomaticCutting::UpdateRemainingCount() {
+    const std::int32_t remaining = document_.Job().remainingSheets;
+    bool written = false;
+    if (document_.PatternOpen() && SamePath(cutPatternPath_, document_.PatternPath())) {
+        PatternModel& pattern = document_.Pattern();
+        pattern.RemainingCount = remaining;
+        pattern.Modified = 1;
+        written = document_.WritePattern() != 0;
+    } else {
+        written = WriteRemainingCount(cutPatternPath_, remaining);
+    }
+    if (!written) {
+        document_.WriteLog("剩余数量未能写入图案文件：" + cutPatternPath_.string(), 0);
+    }
+}
+
+void AutomaticCutting::OnDownloadFinished() {
+    StopDownload(kDownloadMessage);
+    window_.ShowWorkState(Text(kAllCutMessage, "全部数据加工完毕！"));
+}
+
+void AutomaticCutting::UpdateCounters() {
+    CuttingJob& job = document_.Job();
+    if (!document_.DownloadActive() && !job.ready) {
+        return;
+    }
+    view_.SheetsTotal = Decimal(job.totalSheets);
+    job.sheetsPerLoad = std::min(job.sheetsPerLoad, job.remainingSheets);
+    progress_.boardsPerPush = job.sheetsPerLoad;
+    view_.SheetsThisLoad = Decimal(job.sheetsPerLoad);
+    view_.SheetsRemaining = Decimal(job.remainingSheets);
+    view_.SheetsDone = Decimal(job.totalSheets - job.remainingSheets);
+}
+
+void AutomaticCutting::OnSkipGroup() {
+    if (!skipAllowed_) {
+        return;
+    }
+    skipAllowed_ = 0;
+    view_.SkipEnabled = false;
+    if (!document_.DownloadActive()) {
+        return;
+    }
+    bool skipLocked = false;
+    {
+        std::lock_guard lock(document_.Plc().ImageLock);
+        const auto bits = document_.Image().MB[address::kSkipLock.Byte];
+        skipLocked = (bits >> address::kSkipLock.Bit & 1) != 0;
+    }
+    if (skipLocked) {
+        return;
+    }
+    PrintLoadLabels();
+    if (document_.Job().remainingSheets != 0) {
+        document_.Plc().FirstDownload();
+    } else {
+        nextPatternState_ = kNextPatternIdle;
+        window_.PostNextPattern();
+    }
+}
+
+// The next pattern -----------------------------------------------------------------------------
+
+void AutomaticCutting::OnNextPattern() {
+    const std::string caption = Text(kContinuationCaptionMessage, "连续图案加工");
+    if (!document_.RemainingPatternsLeft()) {
+        FinishPattern();
+        return;
+    }
+    if (!window_.AskYesNo(Text(kNextPatternQuestionMessage, "是否切换到下一图案？"), caption)) {
+        continueWithRemaining_ = 0;
+        StopDownload(kStoppedMessage);
+        OnManualMode();
+        return;
+    }
+    // Opens the first listed pattern that reads and has sheets left; a modified open pattern is
+    // written first, and when that fails the list stays as it was.
+    if (document_.OpenNextRemainingPattern() <= 0) {
+        if (!document_.RemainingPatternsLeft()) {
+            FinishPattern();
+            return;
+        }
+    } else {
+        document_.DownloadActive() = 0;
+        if (document_.BuildCuttingJob(remnantFirst_)) {
+            TakeDocumentPattern();
+            OnDownloadData();
+            return;
+        }
+    }
+    cutPatternLoaded_ = 0;
+    continueWithRemaining_ = 0;
+    StopDownload(kStoppedMessage);
+    window_.ShowMessage(Text(kNextPatternFailedMessage, "处理当前图案失败！"), caption,
+                        MessageIcon::None);
+    OnManualMode();
+}
+
+// No pattern of the plan has sheets left.
+void AutomaticCutting::FinishPattern() {
+    continueWithRemaining_ = 0;
+    document_.DownloadActive() = 0;
+    window_.ShowMessage(Text(kAllPatternsDoneMessage, "所有图案已加工完成！"),
+                        Text(kContinuationCaptionMessage, "连续图案加工"),
+                        MessageIcon::Information);
+    view_.DownloadButton = Text(kStoppedMessage, "下载数据");
+    OnManualMode();
+}
+
+// Refreshes ------------------------------------------------------------------------------------
+
+void AutomaticCutting::OnPlcUpdate() {
+    Refresh(true);
+}
+
+void AutomaticCutting::RefreshPlcMirror() {
+    Refresh(false);
+}
+
+void AutomaticCutting::Refresh(bool render) {
+    if (!Linked()) {
+        return;
+    }
+    RefreshAreas();
+    UpdateScenePositions();
+    ShowDownloadState();
+    if (render) {
+        window_.RenderScene();
+    }
+}
+
+void AutomaticCutting::RefreshAreas() {
+    ++refreshDepth_;
+    RefreshMarkerBits();
+    RefreshRealValues();
+    RefreshOutputLeds();
+    RefreshWordValues();
+    --refreshDepth_;
+}
+
+void AutomaticCutting::ShowDownloadState() {
+    // Another screen (F9) can stop the download.
+    view_.DownloadButton = document_.DownloadActive() ? Text(kStopDownloadMessage, "停止下载")
+                                                      : Text(kDownloadMessage, "下载数据");
+}
+
+void AutomaticCutting::RefreshMarkerBits() {
+    CopyImage();
+    remnantFirst_ = Marker(address::kRemnantFirst);
+    pauseAfterFirstCut_ = Marker(address::kFirstCutPause);
+    view_.ManualMode = Marker(address::kManualMode);
+    view_.AutomaticMode = Marker(address::kAutomaticMode);
+    if (view_.ManualMode) {
+        view_.ModeBoxesEnabled = true;
+    }
+    if (view_.AutomaticMode) {
+        view_.ModeBoxesEnabled = false;
+    }
+    view_.FenceSelected = Marker(address::kFenceSelection);
+    ServeLabelRequest();
+    view_.RemnantFirst = remnantFirst_ != 0;
+    view_.PauseAfterFirstCut = pauseAfterFirstCut_ != 0;
+    view_.FirstOutFirstCut = firstOutFirstCut_ != 0;
+}
+
+// The clear's own update notice runs a nested refresh: it must not print again, whatever the
+// image says by then.
+void AutomaticCutting::ServeLabelRequest() {
+    if (!Marker(address::kLabelRequest)) {
+        labelRequestServed_ = false;
+        labelClearPending_ = false;
+        return;
+    }
+    if (refreshDepth_ > 1) {
+        return;
+    }
+    if (!labelRequestServed_) {
+        labelRequestServed_ = true;
+        PrintLoadLabels();
+    } else if (!labelClearPending_) {
+        return;
+    }
+    labelClearPending_ = !WriteMarker(kCuttingScreenWriter, address::kLabelRequest, false);
+}
+
+void AutomaticCutting::RefreshRealValues() {
+    CopyImage();
+    view_.GripperPosition = OneDecimal(Real(address::kClampPosition));
+    view_.GripperTarget = OneDecimal(Real(address::kClampTarget));
+    view_.SawPosition = OneDecimal(Real(address::kSawPosition));
+    view_.FencePosition = OneDecimal(Real(address::kFencePosition));
+    view_.SawSpeed = OneDecimal(Real(address::kSawCurrentSpeed));
+    view_.SawSpeedSetting = OneDecimal(Real(address::kSawSpeed.Address));
+}
+
+void AutomaticCutting::RefreshOutputLeds() {
+    CopyImage();
+    view_.SawRunning = Output(kSawRunningOutput[0], kSawRunningOutput[1]);
+    view_.FanRunning = Output(kFanOutput[0], kFanOutput[1]);
+}
+
+void AutomaticCutting::RefreshWordValues() {
+    CopyImage();
+    view_.CurrentGroup = Decimal(Word(address::kCurrentGroup) + 1);
+    view_.StartGroup = Decimal(Word(address::kStartGroup) + 1);
+    view_.ContinuousCount = Decimal(Word(address::kContinuousGroups));
+    const CuttingJob& job = document_.Job();
+    if (document_.DownloadActive() || job.ready) {
+        view_.GroupCount = Decimal(job.groupCount);
+    }
+    const std::uint16_t handshake = Word(address::kDownloadHandshake);
+    if (handshake == 0 && nextPatternState_ == kPatternDone) {
+        nextPatternState_ = kPlcIdleSeen;
+    } else if (handshake == 2 && nextPatternState_ == kPlcIdleSeen) {
+        nextPatternState_ = kNextPatternIdle;
+        window_.PostNextPattern();
+    }
+}
+
+void AutomaticCutting::UpdateScenePositions() {
+    const CuttingJob& job = document_.Job();
+    const CuttingGroup* group = job.GroupAt(progress_.currentGroup);
+    if (job.ready && document_.DownloadActive() && group != nullptr) {
+        progress_.groupBoard = group->boardIndex;
+        const int cuts = std::min(kPlcMainCuts, static_cast<int>(group->mainCuts.size()));
+        int total = 0;
+        int left = 0;
+        for (int i = 0; i < cuts; ++i) {
+            total += group->mainCuts[i].Count;
+            left += static_cast<int>(std::floor(Real(kCutCountsLeft + 4 * i) + 0.5));
+        }
+        const int done = total - left;
+        int sum = 0;
+        for (int i = 0; i < cuts; ++i) {
+            sum += group->mainCuts[i].Count;
+            if (done <= sum) {
+                progress_.itemIndex = i;
+                progress_.repeatIndex = group->mainCuts[i].Count - (sum - done) - 1;
+                break;
+            }
+        }
+        if (progress_.repeatIndex == -1) {
+            progress_.itemIndex = -1;
+        }
+    }
+
+    auto& target = axes_.Target;
+    const auto& start = axes_.Start;
+    double gripper = start[Gripper] - Real(address::kClampPosition) / 1000;
+    if (std::fabs(gripper - start[Gripper]) < kSameGripperPosition) {
+        gripper = start[Gripper] / 2;
+    }
+    if (!Marker(kBoardsOnTable)) {
+        target[Gripper] = gripper;
+        progress_.tableBoards = 0;
+    } else {
+        if (progress_.tableBoards == 0) {
+            target[TableStack] = kTableStackStart;
+            progress_.tableBoards = progress_.boardsPerPush;
+            progress_.pushedBoards = 0;
+        }
+        if (gripper > target[Gripper]) {
+            target[Gripper] = gripper;
+            if (!Marker(kTableHeld)) {
+                target[TableStack] = target[Gripper];
+            }
+        } else if (gripper < target[Gripper]) {
+            target[Gripper] = gripper;
+            target[TableStack] = std::min(target[TableStack], target[Gripper]);
+        }
+    }
+    target[SawCarriage] = Real(address::kSawPosition) / 1000 + start[SawCarriage];
+    if (Marker(kSawStroke)) {
+        progress_.motion |= CutProgress::kSawReturning;
+        progress_.cutDone = 1;
+    }
+    if (Marker(kStrokeDone)) {
+        progress_.motion &= ~CutProgress::kSawReturning;
+    }
+    if (Output(kBladeDownOutput[0], kBladeDownOutput[1])) {
+        target[SawBlade] = kBladeDown;
+    }
+    if (Output(kBladeUpOutput[0], kBladeUpOutput[1])) {
+        target[SawBlade] = start[SawBlade];
+    }
+}
+
+// VD2076 and VD2128 have no item: the image holds 0 there, and the slots stay at their starts.
+void AutomaticCutting::RefreshAfterDownload() {
+    if (!Linked()) {
+        return;
+    }
+    RefreshAreas();
+    auto& target = axes_.Target;
+    const auto& start = axes_.Start;
+    target[PushFeed] = start[PushFeed] - Real(kPushFeedOffset) / 1000;
+    target[LiftStackY] = Real(kLiftStackOffset) / 1000 + start[LiftStackY];
+    target[PushedStack] = Real(kLiftStackOffset) / 1000 + start[PushedStack];
+    target[SawCarriage] = Real(address::kSawPosition) / 1000 + start[SawCarriage];
+    progress_.motion = 0;
+    window_.RenderScene();
+}
+
+int AutomaticCutting::PrintLoadLabels() {
+    LoadLabelSource source{LabelScreen::Cutting,
+                           document_.Job(),
+                           progress_.currentGroup,
+                           cutPattern_.Layers,
+                           {},
+                           {},
+                           cutPattern_.PlannedCount,
+                           cutPattern_.RemainingCount};
+    const PatternNames names = NamesFromPatternPath(cutPatternPath_);
+    source.PlanName = names.PlanName;
+    source.PatternName = names.PatternName;
+    return document_.PrintLoadLabels(source);
+}
+
+// Buttons --------------------------------------------------------------------------------------
+
+bool AutomaticCutting::WriteMarker(int writerTag, PlcMarker marker, bool value) {
+    return document_.Plc().WriteBit(writerTag, kPlcMarkers, marker.Byte, marker.Bit,
+                                    value ? 1 : 0) != 0;
+}
+
+void AutomaticCutting::OnManualMode() {
+    if (!Linked()) {
+        return;
+    }
+    CopyImage();
+    const ModeSwitch change =
+        ManualModeSwitch(Marker(address::kManualMode), Marker(address::kAutomaticMode), false);
+    if (change.Writes.empty()) {
+        return;
+    }
+    for (const MarkerWrite& write : change.Writes) {
+        WriteMarker(kManualControlWriter, write.Marker, write.Value != 0);
+    }
+    view_.ModeBoxesEnabled = true;
+}
+
+void AutomaticCutting::OnAutoMode() {
+    if (!Linked()) {
+        return;
+    }
+    CopyImage();
+    if (AutomaticModeSwitch(Marker(address::kManualMode), Marker(address::kAutomaticMode))
+            .Writes.empty()) {
+        return;
+    }
+    if (cutDataChanged_) {
+        const Answer answer = window_.AskYesNoCancel(
+            Text(kDataChangedMessage, "当前切割数据已改变，是否重新下载数据？"),
+            Text(kSystemCaptionMessage, "系统提示"));
+        if (answer == Answer::Cancel) {
+            return;
+        }
+        if (answer == Answer::Yes) {
+            document_.DownloadActive() = 0;
+            OnDownloadData();
+        }
+    }
+    CopyImage();
+    for (const MarkerWrite& write :
+         AutomaticModeSwitch(Marker(address::kManualMode), Marker(address::kAutomaticMode))
+             .Writes) {
+        WriteMarker(kManualControlWriter, write.Marker, write.Value != 0);
+    }
+    view_.ModeBoxesEnabled = false;
+}
+
+void AutomaticCutting::OnSawStart() {
+    if (!Linked()) {
+        return;
+    }
+    CopyImage();
+    const bool running = Marker(address::kSawStart);
+    if (running) {
+        WriteMarker(kCuttingScreenWriter, address::kSawStartHold, false);
+        WriteMarker(kCuttingScreenWriter, address::kSawStart, false);
+    } else {
+        WriteMarker(kCuttingScreenWriter, address::kSawStart, true);
+        WriteMarker(kCuttingScreenWriter, address::kSawStartHold, true);
+    }
+}
+
+void AutomaticCutting::OnFenceSelect() {
+    if (Linked()) {
+        CopyImage();
+        WriteMarker(kManualControlWriter, address::kFenceSelection,
+                    !Marker(address::kFenceSelection));
+    }
+}
+
+void AutomaticCutting::OnFanToggle() {
+    if (Linked()) {
+        CopyImage();
+        WriteMarker(kManualControlWriter, address::kFan, !Marker(address::kFan));
+    }
+}
+
+void AutomaticCutting::OnSawSpeed(const std::string& text) {
+    double value = 0.0;
+    if (Linked() && ParseDouble(text, value)) {
+        document_.Plc().WriteValue(kCuttingScreenWriter, kPlcReals, address::kSawSpeed.Address,
+                                   value);
+    }
+}
+
+void AutomaticCutting::OnRemnantFirst(bool checked) {
+    if (!Linked() || checked == (remnantFirst_ != 0)) {
+        return;
+    }
+    // Rebuilding the job under a running download would renumber the groups the PLC asks for.
+    if (document_.DownloadActive() ||
+        !WriteMarker(kCuttingScreenWriter, address::kRemnantFirst, checked)) {
+        view_.RemnantFirst = remnantFirst_ != 0;
+        return;
+    }
+    remnantFirst_ = checked ? 1 : 0;
+    view_.RemnantFirst = checked;
+    cutPatternLoaded_ = BuildCuttingGroups();
+    if (cutPatternLoaded_) {
+        ResetCutProgress();
+        window_.RenderScene();
+    }
+}
+
+void AutomaticCutting::OnPauseAfterFirstCut(bool checked) {
+    if (!Linked() || checked == (pauseAfterFirstCut_ != 0)) {
+        return;
+    }
+    pauseAfterFirstCut_ = checked ? 1 : 0;
+    view_.PauseAfterFirstCut = checked;
+    WriteMarker(kCuttingScreenWriter, address::kFirstCutPause, checked);
+}
+
+void AutomaticCutting::OnFirstInFirstCut(bool checked) {
+    if (!Linked() || checked == (firstOutFirstCut_ != 0)) {
+        return;
+    }
+    firstOutFirstCut_ = checked ? 1 : 0;
+    view_.FirstOutFirstCut = checked;
+    document_.FirstOutFirstCut() = firstOutFirstCut_;
+    if (LoadPatternForCutting()) {
+        window_.RenderScene();
+    }
+}

@@ -1,0 +1,87 @@
+#pragma once
+// What the automatic cutting screen needs of the station's document, and what it asks of its
+// window. The PLC side cannot see the document's class (the document owns the link), so the
+// document answers through CuttingDocument and the screen's window through CuttingScreenWindow.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "kerfpilot/base/printsettings.h"
+#include "kerfpilot/cutting/cuttingjob.h"
+#include "kerfpilot/cutting/loadlabels.h"
+#include "kerfpilot/pattern/patternmodel.h"
+#include "kerfpilot/plc/opcclient.h"
+#include "kerfpilot/plc/plcimage.h"
+
+class CuttingDocument {
+public:
+    virtual ~CuttingDocument() = default;
+
+    virtual COPCClient& Plc() = 0;
+    virtual PlcImage& Image() = 0;
+    virtual CuttingJob& Job() = 0;
+    virtual std::int32_t& DownloadActive() = 0;
+    // The sheets whose labels a label request of the PLC prints.
+    virtual void SetLoadSheets(LoadSheets sheets) = 0;
+
+    // The open pattern, its file and names.
+    virtual bool PatternOpen() const = 0;
+    virtual PatternModel& Pattern() = 0;
+    virtual std::filesystem::path PatternPath() const = 0;
+    virtual std::string PlanName() const = 0;
+    virtual std::string PatternName() const = 0;
+    virtual std::int32_t& FirstOutFirstCut() = 0;
+
+    // The document's operations of the same names.
+    virtual int BuildCuttingJob(int remnantFirst) = 0;
+    virtual int WritePattern() = 0;
+    virtual int ListRemainingPatterns() = 0;
+    virtual bool RemainingPatternsLeft() const = 0;
+    virtual int OpenNextRemainingPattern() = 0;
+    virtual void WriteLog(const std::string& text, int code) = 0;
+
+    // The most sheets the stack takes at this sheet thickness.
+    virtual int MostSheetsPerLoad(double thickness) const = 0;
+    // The print settings, with the label template's size.
+    virtual PrintSettings& LabelPrintSettings() = 0;
+    // The labels of the load the document holds, by its settings and template.
+    virtual int PrintLoadLabels(const LoadLabelSource& source) = 0;
+};
+
+// The values the prepare-cutting dialog shows and gives back after OK.
+struct PrepareCuttingValues {
+    int GroupCount = 0;
+    int CurrentGroup = 0;
+    int StartGroup = 0;
+    int ContinuousCount = 0;
+    int TotalSheets = 0;
+    int RemainingSheets = 0;
+    int SheetsPerLoad = 0;
+    int MostSheetsPerLoad = 0;
+    PrintSettings Print;
+    int ContinueWithFollowing = 0;
+};
+
+enum class MessageIcon { None, Information, Question };
+enum class Answer { Yes, No, Cancel };
+
+class CuttingScreenWindow {
+public:
+    virtual ~CuttingScreenWindow() = default;
+
+    // Message index of the screen's language file, or the built-in text.
+    virtual std::string ScreenText(int index, std::string_view builtIn) const = 0;
+    virtual void ShowMessage(const std::string& text, const std::string& caption,
+                             MessageIcon icon) = 0;
+    virtual bool AskYesNo(const std::string& text, const std::string& caption) = 0;
+    virtual Answer AskYesNoCancel(const std::string& text, const std::string& caption) = 0;
+    // The prepare-cutting dialog on the values; true after OK with the dialog's values in them.
+    virtual bool PrepareCutting(PrepareCuttingValues& values) = 0;
+    // Queues the next-pattern handling for after the current message.
+    virtual void PostNextPattern() = 0;
+    virtual void ShowWorkState(const std::string& text) = 0;
+    // The scene drawn again, when it is shown.
+    virtual void RenderScene() = 0;
+};

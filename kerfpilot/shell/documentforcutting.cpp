@@ -1,0 +1,34 @@
+#include "kerfpilot/shell/documentforcutting.h"
+
+#include "kerfpilot/cutting/preparecutting.h"
+#include "labelsmith/postekprinting.h"
+
+void DocumentForCutting::SetLoadSheets(LoadSheets sheets) {
+    document_.LabelFirstSheet = sheets.First;
+    document_.LabelEndSheet = sheets.End;
+}
+
+int DocumentForCutting::MostSheetsPerLoad(double thickness) const {
+    return ::MostSheetsPerLoad(document_.Defaults().StackHeight, thickness);
+}
+
+PrintSettings& DocumentForCutting::LabelPrintSettings() {
+    document_.PrintSettings.LabelWidth = document_.LabelTemplate.Template.Width;
+    document_.PrintSettings.LabelHeight = document_.LabelTemplate.Template.Height;
+    return document_.PrintSettings;
+}
+
+int DocumentForCutting::PrintLoadLabels(const LoadLabelSource& source) {
+    CKerfpilotDoc& document = document_;
+    const LabelOutputContext context{
+        document.PrintSettings,
+        document.LabelTemplate.Template,
+        document.PrinterCodes,
+        document.DownloadActive,
+        {document.LabelFirstSheet, document.LabelEndSheet},
+        document.AppFolder,
+        document.AppFolder / kLabelPrinterLibraryName,
+        [&document](const std::string& line) { document.WriteLog(line, 0); },
+    };
+    return ::PrintLoadLabels(context, source);
+}

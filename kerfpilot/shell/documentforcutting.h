@@ -1,0 +1,39 @@
+#pragma once
+// The document as the automatic cutting screen sees it.
+
+#include "kerfpilot/plc/cuttingdocument.h"
+#include "kerfpilot/shell/kerfpilotdoc.h"
+
+class DocumentForCutting : public CuttingDocument {
+public:
+    explicit DocumentForCutting(CKerfpilotDoc& document) : document_(document) {}
+
+    COPCClient& Plc() override { return document_.Plc; }
+    PlcImage& Image() override { return document_.Image; }
+    CuttingJob& Job() override { return document_.Job; }
+    std::int32_t& DownloadActive() override { return document_.DownloadActive; }
+    void SetLoadSheets(LoadSheets sheets) override;
+
+    bool PatternOpen() const override { return document_.PatternOpen != 0; }
+    PatternModel& Pattern() override { return document_.Pattern; }
+    std::filesystem::path PatternPath() const override { return document_.PatternPath; }
+    std::string PlanName() const override { return document_.PlanName; }
+    std::string PatternName() const override { return document_.PatternName; }
+    std::int32_t& FirstOutFirstCut() override { return document_.FirstOutFirstCut; }
+
+    int BuildCuttingJob(int remnantFirst) override {
+        return document_.BuildCuttingJob(remnantFirst);
+    }
+    int WritePattern() override { return document_.WritePattern(); }
+    int ListRemainingPatterns() override { return document_.ListRemainingPatterns(); }
+    bool RemainingPatternsLeft() const override { return !document_.RemainingPatterns.empty(); }
+    int OpenNextRemainingPattern() override { return document_.OpenNextRemainingPattern(); }
+    void WriteLog(const std::string& text, int code) override { document_.WriteLog(text, code); }
+
+    int MostSheetsPerLoad(double thickness) const override;
+    PrintSettings& LabelPrintSettings() override;
+    int PrintLoadLabels(const LoadLabelSource& source) override;
+
+private:
+    CKerfpilotDoc& document_;
+};

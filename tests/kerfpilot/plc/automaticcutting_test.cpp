@@ -1,0 +1,582 @@
+// The automatic cutting screen's controller on the document, with the link up on a simulated
+// S7-200 and a window that records what the operator would see.
+
+#include "kerfpilot/plc/automaticcutting.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <functional>
+
+#include "kerfpilot/pattern/patternfile.h"
+#include "kerfpilot/shell/documentforcutting.h"
+#include "kerfpilot/shell/kerfpilotdoc.h"
+#include "tests/kerfpilot/cutting/cuttingtestpattern.h"
+#include "tests/kerfpilot/plc/plclink.h"
+#include "tests/support/tempappfolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class RecordingWindow : public CuttingScreenWindow {
+public:
+    std::string ScreenText(int, std::string_view builtIn) const override {
+        return std::string(builtIn);
+    }
+    void ShowMessage(const std::string& text, const std::string&, MessageIcon) override {
+        Messages.push_back(text);
+    }
+    bool AskYesNo(const std::string& text, const std::string&) override {
+        Messages.push_back(text);
+        return YesNo;
+    }
+    Answer AskYesNoCancel(const std::string& text, const std::string&) override {
+        Messages.push_back(text);
+        return YesNoCancel;
+    }
+    bool PrepareCutting(PrepareCuttingValues& values) override {
+        ++Dialogs;
+        return Prepare ? Prepare(values) : true;
+    }
+    void PostNextPattern() override { ++NextPatternPosts; }
+    void ShowWorkState(const std::string& text) override { WorkState = text; }
+    void RenderScene() override {}
+
+    std::vector<std::string> Messages;
+    bool YesNo = true;
+    Answer YesNoCancel = Answer::No;
+    std::function<bool(PrepareCuttingValues&)> Prepare;
+    int Dialogs = 0;
+    int NextPatternPosts = 0;
+    std::string WorkState;
+};
+
+// The main frame's relay of the link's notices to the cutting screen.
+class Relay : public PlcNotifyWindow {
+public:
+    station::LParam SendPlcMessage(station::MessageId message, station::WParam,
+                                   station::LParam lParam) override {
+        Received.push_back(message);
+        if (!Screen) {
+            return 0;
+        }
+        switch (message) {
+            case station::kPlcUpdate:
+                Screen->OnPlcUpdate();
+                break;
+            case station::kGroupSent:
+                Screen->OnGroupSent(static_cast<int>(lParam));
+                break;
+            case station::kGroupWrap:
+                Screen->OnGroupWrap();
+                break;
+            case station::kDownloadFinished:
+                Screen->OnDownloadFinished();
+                break;
+            default:
+                break;
+        }
+        return 0;
+    }
+    int Count(station::MessageId message) const {
+        return static_cast<int>(std::count(Received.begin(), Received.end(), message));
+    }
+
+    AutomaticCutting* Screen = nullptr;
+    std::vector<station::MessageId> Received;
+};
+
+// A sheet cut into five strips, each cut across into two parts: six groups.
+TestPattern FiveStrips() {
+    TestPattern pattern = SheetWithCuts({{WidthCut, 5, 200.0}});
+    for (int strip = 0; strip < 5; ++strip) {
+        pattern.AddChild(
+            Board("S" + std::to_string(strip), 0, 2440.0, 200.0, {{LengthCut, 2, 1000.0}}));
+    }
+    return pattern;
+}
+
+class AutomaticCuttingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        doc.AppFolder = folder.Path();
+        doc.NCDataRoot = folder.Path() / "NCData";
+        fs::create_directories(folder.Path() / "ini");
+        fs::create_directories(doc.NCDataRoot / "Plan1");
+        first = MakePattern("p1.ncp", 6, 6);
+        ASSERT_EQ(doc.ReadPattern(first), 1);
+        ASSERT_EQ(doc.Plc.Init(&relay, {&doc.Image, &doc.Job, &doc.DownloadActive, doc.AppFolder}),
+                  1);
+        relay.Screen = &screen;
+        SetMode(true, false);
+        screen.Start();
+    }
+
+    fs::path MakePattern(const char* name, int planned, int remaining) {
+        const fs::path file = folder.Path() / "NCData/Plan1" / name;
+        EXPECT_EQ(doc.CreatePattern(file), 1);
+        doc.Pattern.Boards = FiveStrips().Boards;
+        doc.Pattern.PlannedCount = planned;
+        doc.Pattern.Layers.assign(1, LayerRecord{planned, {"S0,a"}});
+        doc.Pattern.RemainingCount = remaining;
+        doc.Pattern.Modified = 1;
+        EXPECT_EQ(doc.WritePattern(), 1);
+        return file;
+    }
+
+    void SetMode(bool manual, bool automatic) {
+        plc->SetMarker(6, 0, manual);
+        plc->SetMarker(6, 1, automatic);
+        plc->Pump();
+    }
+
+    // The dialog answered with this run.
+    void AnswerDialog(int start, int current, int continuous, int sheets, int follow = 0) {
+        window.Prepare = [=](PrepareCuttingValues& values) {
+            values.StartGroup = start;
+            values.CurrentGroup = current;
+            values.ContinuousCount = continuous;
+            values.SheetsPerLoad = sheets;
+            values.ContinueWithFollowing = follow;
+            return true;
+        };
+    }
+
+    void StartDownload(int start, int current, int continuous, int sheets, int follow = 0) {
+        ASSERT_TRUE(screen.LoadPatternForCutting());
+        AnswerDialog(start, current, continuous, sheets, follow);
+        screen.OnDownloadData();
+        ASSERT_EQ(doc.DownloadActive, 1);
+    }
+
+    // The PLC takes the group and asks for the next: VW10 0, then 2.
+    void PlcAsks() {
+        plc->SetMarker(30, 0, false);
+        plc->SetWord(10, 0);
+        plc->Pump();
+        plc->SetWord(10, 2);
+        plc->Pump();
+    }
+
+    std::vector<std::string> WordWrites() const {
+        std::vector<std::string> words;
+        for (const auto& write : plc->Writes()) {
+            if (write.Item.rfind("VW", 0) == 0) {
+                words.push_back(write.Item + "=" + std::to_string(static_cast<int>(write.Value)));
+            }
+        }
+        return words;
+    }
+
+    bool Logged(const std::string& text) const {
+        return std::any_of(doc.LogLines.begin(), doc.LogLines.end(), [&](const std::string& line) {
+            return line.find(text) != std::string::npos;
+        });
+    }
+
+    std::int32_t RemainingInFile(const fs::path& path) const {
+        return ReadPatternCounts(path).value_or(PatternCounts{-1, -1}).Remaining;
+    }
+
+    TempAppFolder folder;
+    std::shared_ptr<opc::SimulatedS7200> plc = std::make_shared<opc::SimulatedS7200>();
+    opc::ServerRegistration registration = plc->Register();
+    DefaultSettings defaults;
+    CKerfpilotDoc doc{defaults};
+    DocumentForCutting cuttingDoc{doc};
+    RecordingWindow window;
+    AutomaticCutting screen{cuttingDoc, window};
+    Relay relay;
+    fs::path first;
+};
+
+TEST_F(AutomaticCuttingTest, DownloadWritesTheRunBetweenGroupInactiveAndActiveThenSendsAndLogs) {
+    ASSERT_TRUE(screen.LoadPatternForCutting());
+    EXPECT_TRUE(screen.CutDataChanged());
+    ASSERT_EQ(doc.Job.groupCount, 6);
+    plc->ClearJournal();
+    AnswerDialog(2, 2, 3, 2);
+    screen.OnDownloadData();
+
+    EXPECT_EQ(WordWrites(), (std::vector<std::string>{"VW20=3", "VW16=2", "VW18=2"}));
+    const auto& calls = plc->Calls();
+    const auto inactive = std::find(calls.begin(), calls.end(), "SetState active=0");
+    const auto firstWord = std::find(calls.begin(), calls.end(), "Write VW20");
+    const auto active = std::find(firstWord, calls.end(), "SetState active=1");
+    EXPECT_TRUE(inactive < firstWord && firstWord < active);
+    EXPECT_EQ(doc.DownloadActive, 1);
+    EXPECT_TRUE(plc->Marker(30, 0));  // the first group went out at once
+    EXPECT_EQ(screen.View().DownloadButton, "停止下载");
+    EXPECT_FALSE(screen.CutDataChanged());
+    EXPECT_TRUE(Logged("开始下载数据:Plan1_p1"));
+}
+
+TEST_F(AutomaticCuttingTest, TheModeChecksComeBeforeTheStop) {
+    StartDownload(0, 0, 5, 2);
+    SetMode(false, true);
+    screen.OnDownloadData();
+    EXPECT_EQ(window.Messages.back(), "请切换到手动模式后继续！");
+    EXPECT_EQ(doc.DownloadActive, 1);
+
+    SetMode(true, false);
+    const int dialogs = window.Dialogs;
+    screen.OnDownloadData();
+    EXPECT_EQ(doc.DownloadActive, 0);
+    EXPECT_EQ(window.Dialogs, dialogs);
+    EXPECT_EQ(screen.ContinueWithRemaining(), 0);
+    EXPECT_EQ(screen.View().DownloadButton, "下载数据");
+}
+
+TEST_F(AutomaticCuttingTest, RefusalsWithoutLinkGroupsOrInAutomaticMode) {
+    screen.OnDownloadData();  // no groups built yet
+    EXPECT_EQ(window.Messages.back(), "无图案数据");
+
+    SetMode(false, true);
+    screen.RefreshPlcMirror();
+    EXPECT_FALSE(screen.LoadPatternForCutting());
+    EXPECT_EQ(window.Messages.back(), "自动工作方式，切割数据未改变！");
+    EXPECT_FALSE(screen.CutPatternLoaded());
+
+    doc.Plc.Disconnect();
+    screen.OnDownloadData();
+    EXPECT_EQ(window.Messages.back(), "文档为空 或 与PLC通信故障！");
+}
+
+TEST_F(AutomaticCuttingTest, ARefusedCounterWriteStartsNoDownload) {
+    ASSERT_TRUE(screen.LoadPatternForCutting());
+    AnswerDialog(1, 1, 2, 2);
+    plc->FailWrites(1);
+    screen.OnDownloadData();
+    EXPECT_EQ(doc.DownloadActive, 0);
+    EXPECT_FALSE(plc->Marker(30, 0));
+    EXPECT_EQ(screen.View().DownloadButton, "下载数据");
+}
+
+TEST_F(AutomaticCuttingTest, FirstGroupOfALoadShowsTheGroupAndSetsTheLoadsSheets) {
+    StartDownload(4, 4, 1, 2);
+    EXPECT_EQ(window.WorkState, "当前正在加工第  5块板！上板数量:2");
+    EXPECT_EQ(doc.LabelFirstSheet, 0);
+    EXPECT_EQ(doc.LabelEndSheet, 2);
+    EXPECT_TRUE(screen.View().SkipEnabled);
+
+    // Counters: 10 sheets, 3 left, 5 per load show 10, 3 (lowered), 7 done, 3 left.
+    doc.Job.totalSheets = 10;
+    doc.Job.remainingSheets = 3;
+    doc.Job.sheetsPerLoad = 5;
+    doc.Job.currentGroup = doc.Job.startGroup;
+    screen.OnGroupSent(doc.Job.startGroup);
+    const CuttingScreenView& view = screen.View();
+    EXPECT_EQ((std::vector<std::string>{view.SheetsTotal, view.SheetsThisLoad, view.SheetsDone,
+                                        view.SheetsRemaining}),
+              (std::vector<std::string>{"10", "3", "7", "3"}));
+    EXPECT_EQ(doc.LabelFirstSheet, 7);
+    EXPECT_EQ(doc.LabelEndSheet, 6);  // no sheet beyond the layers' six has labels
+    EXPECT_EQ(screen.Progress().boardsPerPush, 3);
+}
+
+TEST_F(AutomaticCuttingTest, ADownloadStartedInsideALoadTakesThatLoadsSheets) {
+    doc.LabelFirstSheet = 0;
+    doc.LabelEndSheet = 2;
+    ASSERT_TRUE(screen.LoadPatternForCutting());
+    doc.Job.remainingSheets = 4;  // two sheets of six are cut
+    AnswerDialog(0, 3, 5, 2);     // starting at group 4, not the load's first
+    screen.OnDownloadData();
+    EXPECT_EQ(doc.LabelFirstSheet, 2);
+    EXPECT_EQ(doc.LabelEndSheet, 4);
+}
+
+TEST_F(AutomaticCuttingTest, AWrapCountsTheLoadOffTheOpenPatternAndItsFile) {
+    StartDownload(0, 0, 0, 2);  // one group a load: the first send wraps
+    EXPECT_EQ(doc.Job.remainingSheets, 4);
+    EXPECT_EQ(doc.Pattern.RemainingCount, 4);
+    EXPECT_EQ(RemainingInFile(first), 4);
+}
+
+TEST_F(AutomaticCuttingTest, AWrapOnAnotherPatternRewritesOnlyItsCount) {
+    ASSERT_TRUE(screen.LoadPatternForCutting());
+    const fs::path other = MakePattern("other.ncp", 6, 6);  // the document now holds another
+    const std::string before = ReadFileBytes(first);
+    AnswerDialog(0, 0, 0, 2);
+    screen.OnDownloadData();
+    const std::string after = ReadFileBytes(first);
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(RemainingInFile(first), 4);
+    EXPECT_EQ(after.substr(0, 40), before.substr(0, 40));
+    EXPECT_EQ(after.substr(44), before.substr(44));
+    EXPECT_EQ(RemainingInFile(other), 6);
+    EXPECT_EQ(doc.Pattern.RemainingCount, 6);
+}
+
+TEST_F(AutomaticCuttingTest, TheSameFileByAnotherPathIsTheOpenPattern) {
+    doc.PatternPath = folder.Path() / "NCData/Plan1/../Plan1/p1.ncp";
+    doc.Pattern.Material = "oak";
+    StartDownload(0, 0, 0, 2);
+    EXPECT_EQ(doc.Pattern.RemainingCount, 4);
+    ASSERT_EQ(doc.ReadPattern(first), 1);
+    EXPECT_EQ(doc.Pattern.Material, "oak");  // written from the model, not patched
+}
+
+TEST_F(AutomaticCuttingTest, AWrapNeverWritesIntoAFileThatIsNoPattern) {
+    ASSERT_TRUE(screen.LoadPatternForCutting());
+    doc.PatternPath = folder.Path() / "elsewhere.ncp";
+    const std::string text(64, 'x');
+    folder.WriteFile("NCData/Plan1/p1.ncp", text);  // replaced meanwhile
+    AnswerDialog(0, 0, 0, 2);
+    screen.OnDownloadData();
+    EXPECT_EQ(ReadFileBytes(first), text);
+    EXPECT_EQ(doc.Job.remainingSheets, 4);
+    EXPECT_TRUE(Logged(first.string()));
+}
+
+TEST_F(AutomaticCuttingTest, TheLastLoadFinishesTheDownloadWithoutContinuation) {
+    StartDownload(0, 0, 1, 6);
+    PlcAsks();  // group 1 goes, and the load wraps with no sheet left
+    EXPECT_EQ(doc.Job.remainingSheets, 0);
+    EXPECT_EQ(doc.DownloadActive, 0);
+    EXPECT_EQ(window.WorkState, "全部数据加工完毕！");
+    const int sent = relay.Count(station::kGroupSent);
+    PlcAsks();
+    EXPECT_EQ(relay.Count(station::kGroupSent), sent);
+    EXPECT_FALSE(plc->Marker(30, 0));
+}
+
+TEST_F(AutomaticCuttingTest, ADoneContinuationWaitsForThePlcAndSendsNoGroupOfTheOldPattern) {
+    const fs::path second = MakePattern("p2.ncp", 3, 3);
+    ASSERT_EQ(doc.ReadPattern(first), 1);
+    StartDownload(0, 0, 1, 6, 1);
+    EXPECT_EQ(screen.ContinueWithRemaining(), 1);
+    EXPECT_EQ(doc.RemainingPatterns, (std::vector<fs::path>{second}));
+    plc->SetMarker(30, 0, false);
+    plc->SetWord(10, 0);
+    plc->Pump();
+    plc->SetWord(10, 2);
+    plc->Pump();  // group 1 goes; the load wraps with no sheet left
+    EXPECT_EQ(screen.NextPattern(), kPatternDone);
+    EXPECT_EQ(doc.DownloadActive, 1);
+
+    const int sent = relay.Count(station::kGroupSent);
+    plc->SetMarker(30, 0, false);
+    plc->SetWord(10, 0);
+    plc->Pump();
+    EXPECT_EQ(screen.NextPattern(), kPlcIdleSeen);
+    plc->SetWord(10, 2);
+    plc->Pump();
+    EXPECT_EQ(screen.NextPattern(), kNextPatternIdle);
+    EXPECT_EQ(window.NextPatternPosts, 1);
+    EXPECT_EQ(relay.Count(station::kGroupSent), sent);
+    EXPECT_FALSE(plc->Marker(30, 0));
+
+    // Yes: the second pattern, its dialog and its first group.
+    AnswerDialog(0, 0, 5, 3);
+    screen.OnNextPattern();
+    EXPECT_EQ(screen.CutPatternPath(), second);
+    EXPECT_EQ(doc.DownloadActive, 1);
+    EXPECT_EQ(relay.Count(station::kGroupSent), sent + 1);
+    EXPECT_TRUE(plc->Marker(30, 0));
+}
+
+TEST_F(AutomaticCuttingTest, NextPatternAnswers) {
+    struct Case {
+        const char* Name;
+        std::vector<int> Remaining;  // of the listed patterns
+        bool Yes;
+        const char* Message;
+        bool Downloads;
+    };
+    const Case cases[] = {
+        {"none listed", {}, true, "所有图案已加工完成！", false},
+        {"no", {2}, false, "是否切换到下一图案？", false},
+        {"all listed cut", {0, 0}, true, "所有图案已加工完成！", false},
+        {"skips a cut one", {0, 2}, true, "是否切换到下一图案？", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<fs::path> listed;
+        for (std::size_t i = 0; i < c.Remaining.size(); ++i) {
+            const std::string name = std::string("n") + std::to_string(i) + ".ncp";
+            listed.push_back(MakePattern(name.c_str(), 3, c.Remaining[i]));
+        }
+        ASSERT_EQ(doc.ReadPattern(first), 1);
+        StartDownload(0, 0, 5, 2, 1);
+        doc.RemainingPatterns = listed;
+        SetMode(false, true);
+        screen.RefreshPlcMirror();
+        window.YesNo = c.Yes;
+        AnswerDialog(0, 0, 5, 2);
+        screen.OnNextPattern();
+        EXPECT_EQ(window.Messages.back(), c.Message);
+        EXPECT_EQ(doc.DownloadActive, c.Downloads ? 1 : 0);
+        EXPECT_EQ(screen.ContinueWithRemaining(), c.Downloads ? 1 : 0);
+        // Every end switches the machine to manual mode.
+        EXPECT_EQ(plc->Marker(6, 0), !c.Downloads);
+        if (!c.Downloads) {
+            EXPECT_EQ(screen.View().DownloadButton, "下载数据");
+        }
+        doc.DownloadActive = 0;
+        SetMode(true, false);
+        screen.RefreshPlcMirror();
+    }
+}
+
+TEST_F(AutomaticCuttingTest, ANextPatternThatCannotBeReadCountsAsDone) {
+    const fs::path broken = folder.WriteFile("NCData/Plan1/broken.ncp", "not a pattern");
+    const fs::path good = MakePattern("good.ncp", 3, 3);
+    ASSERT_EQ(doc.ReadPattern(first), 1);
+    StartDownload(0, 0, 5, 2, 1);
+    doc.RemainingPatterns = {broken, good};
+    screen.OnNextPattern();
+    EXPECT_EQ(screen.CutPatternPath(), good);
+    EXPECT_EQ(doc.DownloadActive, 1);
+}
+
+TEST_F(AutomaticCuttingTest, ASecondSkipBeforeTheNextGroupDoesNothing) {
+    doc.PrintSettings.PrintMode = PrintSettings::kLabelTextFiles;
+    StartDownload(0, 0, 5, 2);
+    const int sent = relay.Count(station::kGroupSent);
+    screen.OnSkipGroup();
+    EXPECT_EQ(relay.Count(station::kGroupSent), sent + 1);
+    EXPECT_TRUE(fs::exists(LabelTextFilePath(doc.AppFolder, "p1", 0)));
+
+    screen.OnSkipGroup();  // the group it sent re-enabled it
+    EXPECT_EQ(relay.Count(station::kGroupSent), sent + 2);
+    EXPECT_TRUE(screen.SkipAllowed());
+    // Blocked by the PLC: this skip is spent, and the next does nothing.
+    plc->SetMarker(11, 5, true);
+    plc->Pump();
+    screen.OnSkipGroup();
+    EXPECT_FALSE(screen.SkipAllowed());
+    EXPECT_FALSE(screen.View().SkipEnabled);
+    plc->SetMarker(11, 5, false);
+    plc->Pump();
+    screen.OnSkipGroup();
+    EXPECT_EQ(relay.Count(station::kGroupSent), sent + 2);
+}
+
+TEST_F(AutomaticCuttingTest, ALabelRequestPrintsOnceAndItsClearIsRetriedWithoutPrinting) {
+    doc.PrintSettings.PrintMode = PrintSettings::kLabelTextFiles;
+    StartDownload(0, 0, 5, 2);
+    const fs::path labels = LabelTextFilePath(doc.AppFolder, "p1", 0);
+    const auto request = [&] {
+        plc->Pump();  // the server learns of the last clear
+        plc->SetMarker(14, 1, true);
+        plc->Pump();
+        return ReadFileBytes(labels).size();
+    };
+    const std::size_t once = request();
+    EXPECT_FALSE(plc->Marker(14, 1));
+    plc->SetInputByte(0, 1);  // a later update
+    plc->Pump();
+    EXPECT_EQ(ReadFileBytes(labels).size(), once);
+    const std::size_t block = request() - once;
+    EXPECT_GT(block, 0u);
+
+    // A clear the PLC refuses twice: written again at the next updates, no second print.
+    plc->FailWrites(2);
+    const std::size_t refused = request();
+    EXPECT_TRUE(plc->Marker(14, 1));
+    plc->SetInputByte(0, 2);
+    plc->Pump();
+    EXPECT_TRUE(plc->Marker(14, 1));
+    plc->SetInputByte(0, 3);
+    plc->Pump();
+    EXPECT_FALSE(plc->Marker(14, 1));
+    EXPECT_EQ(refused, once + 2 * block);
+    EXPECT_EQ(ReadFileBytes(labels).size(), refused);
+}
+
+TEST_F(AutomaticCuttingTest, TakingAPatternStopsTheDownloadBeforeRebuilding) {
+    StartDownload(2, 3, 2, 2);
+    EXPECT_TRUE(screen.LoadPatternForCutting());
+    EXPECT_EQ(doc.DownloadActive, 0);
+    EXPECT_EQ(screen.View().DownloadButton, "下载数据");
+    const int sent = relay.Count(station::kGroupSent);
+    PlcAsks();
+    EXPECT_EQ(relay.Count(station::kGroupSent), sent);
+}
+
+TEST_F(AutomaticCuttingTest, RemnantFirstChangesNothingWhileADownloadRuns) {
+    StartDownload(0, 2, 3, 2);
+    const auto groups = doc.Job.currentGroup;
+    plc->ClearJournal();
+    screen.OnRemnantFirst(true);
+    EXPECT_FALSE(screen.View().RemnantFirst);
+    EXPECT_TRUE(plc->Writes().empty());
+    EXPECT_EQ(doc.Job.currentGroup, groups);
+
+    doc.DownloadActive = 0;
+    screen.OnRemnantFirst(true);
+    EXPECT_TRUE(plc->Marker(4, 5));
+    EXPECT_EQ(doc.Job.currentGroup, 0);  // rebuilt
+    EXPECT_TRUE(screen.CutDataChanged());
+}
+
+TEST_F(AutomaticCuttingTest, ScenePositionsFollowThePlc) {
+    doc.Job.groups.assign(1, CuttingGroup{});
+    doc.Job.groups[0].mainCuts[0] = {0, 2, 300.0};
+    doc.Job.groups[0].mainCuts[1] = {0, 3, 200.0};
+    doc.Job.groups[0].boardIndex = 3;
+    doc.Job.groupCount = 1;
+    doc.Job.ready = 1;
+    doc.DownloadActive = 1;
+    screen.OnGroupSent(0);
+    struct Case {
+        float First, Second;
+        int Item, Repeat;
+    };
+    for (const Case& c : {Case{2, 3, -1, -1}, Case{1, 3, 0, 0}, Case{0, 2, 1, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.First << " " << c.Second);
+        plc->SetReal(556, c.First);
+        plc->SetReal(560, c.Second);
+        plc->Pump();
+        EXPECT_EQ(screen.Progress().itemIndex, c.Item);
+        EXPECT_EQ(screen.Progress().repeatIndex, c.Repeat);
+    }
+    EXPECT_EQ(screen.Progress().groupBoard, 3);
+
+    const double start = screen.Axes().Start[Gripper];
+    EXPECT_DOUBLE_EQ(screen.Axes().Target[Gripper], start / 2);  // VD460 = 0
+    plc->SetReal(460, 500.0f);
+    plc->SetReal(400, 1200.0f);
+    plc->Pump();
+    EXPECT_DOUBLE_EQ(screen.Axes().Target[Gripper], start - 0.5);
+    EXPECT_NEAR(screen.Axes().Target[SawCarriage], 1.2 + screen.Axes().Start[SawCarriage], 1e-6);
+    EXPECT_EQ(screen.View().GripperPosition, "500.0");
+}
+
+TEST_F(AutomaticCuttingTest, AutomaticModeAsksWhenTheGroupsChanged) {
+    ASSERT_TRUE(screen.LoadPatternForCutting());
+    window.YesNoCancel = Answer::Cancel;
+    screen.OnAutoMode();
+    EXPECT_FALSE(plc->Marker(6, 1));
+
+    window.YesNoCancel = Answer::No;
+    screen.OnAutoMode();
+    EXPECT_TRUE(plc->Marker(6, 1));
+    EXPECT_FALSE(plc->Marker(6, 0));
+    EXPECT_FALSE(screen.View().ModeBoxesEnabled);
+
+    screen.OnManualMode();
+    EXPECT_TRUE(plc->Marker(6, 0));
+    EXPECT_FALSE(plc->Marker(6, 1));
+    EXPECT_TRUE(screen.View().ModeBoxesEnabled);
+}
+
+TEST_F(AutomaticCuttingTest, MachineButtonsToggleTheirMarkers) {
+    screen.OnSawStart();
+    EXPECT_TRUE(plc->Marker(6, 2) && plc->Marker(6, 3));
+    screen.OnSawStart();
+    EXPECT_FALSE(plc->Marker(6, 2) || plc->Marker(6, 3));
+    screen.OnFenceSelect();
+    screen.OnFanToggle();
+    EXPECT_TRUE(plc->Marker(5, 6) && plc->Marker(6, 4));
+    screen.OnSawSpeed("35.5");
+    EXPECT_FLOAT_EQ(plc->Real(408), 35.5f);
+    screen.OnSawSpeed("fast");
+    EXPECT_FLOAT_EQ(plc->Real(408), 35.5f);
+    screen.OnPauseAfterFirstCut(true);
+    EXPECT_TRUE(plc->Marker(4, 4));
+}
+
+}  // namespace
