@@ -40,6 +40,13 @@ int COPCClient::HandshakeStep(bool everyItem) {
     if (job.remainingSheets <= 0) {
         return 1;
     }
+    // The labels the PLC asks for in the same update are those of the group it has cut: the
+    // screens serve them before the next group is sent, which makes it the current one.
+    if (LabelRequestInImage() && !labelsSeen_) {
+        job.SetArmed(1);
+        requestAfterLabels_ = true;
+        return 1;
+    }
     job.SetArmed(0);
     if (!job.IsValid()) {
         FinishDownload();
@@ -51,6 +58,19 @@ int COPCClient::HandshakeStep(bool everyItem) {
     Notify(plc_message::kGroupSent, plc_message::kDownloadNotice, job.currentGroup);
     AdvanceGroup(kWrapByStep);
     return 1;
+}
+
+// After the update notice of the data change that brought both requests.
+void COPCClient::AnswerRequestAfterLabels() {
+    int stepResult = 0;
+    {
+        std::lock_guard lock(ImageLock);
+        labelsSeen_ = true;
+        stepResult = HandshakeStep(false);
+        labelsSeen_ = false;
+    }
+    Notify(plc_message::kPlcUpdate, kAnyWriter,
+           stepResult ? plc_message::kUpdateDone : plc_message::kUpdateFailed);
 }
 
 int COPCClient::FirstDownload() {
@@ -98,6 +118,11 @@ bool COPCClient::SendGroupWithReadyMarker() {
 
 bool COPCClient::GroupReadyInImage() const {
     return (target_.Image->MB[plc_address::kGroupReady.Byte] >> plc_address::kGroupReady.Bit) & 1;
+}
+
+bool COPCClient::LabelRequestInImage() const {
+    return (target_.Image->MB[plc_address::kLabelRequest.Byte] >> plc_address::kLabelRequest.Bit) &
+           1;
 }
 
 // The group block, written while the group is inactive so that no data change comes between.

@@ -422,6 +422,9 @@ void COPCClient::OnDataChange(std::span<const opc::OPCHANDLE> handles,
     }
     Notify(plc_message::kPlcUpdate, kAnyWriter,
            stepResult ? plc_message::kUpdateDone : plc_message::kUpdateFailed);
+    if (std::exchange(requestAfterLabels_, false)) {
+        AnswerRequestAfterLabels();
+    }
 }
 
 void COPCClient::OnReadComplete(std::span<const opc::OPCHANDLE> handles,

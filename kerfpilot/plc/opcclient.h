@@ -98,8 +98,10 @@ private:
     std::string ErrorString(opc::HRESULT error);
     bool SetGroupState(bool active);
     int HandshakeStep(bool everyItem);
+    void AnswerRequestAfterLabels();
     bool SendGroupWithReadyMarker();
     bool GroupReadyInImage() const;
+    bool LabelRequestInImage() const;
     int SendCurrentGroup();
     void FinishDownload();
     void AdvanceGroup(std::intptr_t wrapParam);
@@ -129,6 +131,9 @@ private:
     int addedItems_ = 0;  // items the server took
     // Set by a failed send or a lost link, until the next data change of every item.
     bool requestMayBeUnanswered_ = false;
+    // A request came with the PLC's label request: answered once the screens saw the update.
+    bool requestAfterLabels_ = false;
+    bool labelsSeen_ = false;
     std::string status_;
     PendingReleases pendingReleases_;
 };

@@ -161,14 +161,10 @@ void SimulatedCutting::FinishGroup(SimulatedS7200& plc) {
     readyShown_ = true;  // this update shows it
 }
 
-// Ready: VW10 = 0 stays out for one update, and the next group waits until the labels of the
-// last one are served.
+// Ready: VW10 = 0 stays out for one update.
 void SimulatedCutting::AskForNextGroup(SimulatedS7200& plc) {
     if (!readyShown_) {
         readyShown_ = true;
-        return;
-    }
-    if (plc.Marker(kLabelRequest.Byte, kLabelRequest.Bit)) {
         return;
     }
     if (finishedGroup_) {

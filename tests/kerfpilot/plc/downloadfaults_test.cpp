@@ -4,15 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 
 #include "kerfpilot/plc/opcclient.h"
+#include "tests/kerfpilot/plc/faultinjection.h"
 #include "tests/kerfpilot/plc/plclink.h"
 
 namespace {
-
-using plc_message::kGroupSent;
 
 constexpr int kGroups = 6;
 
@@ -27,26 +25,7 @@ CuttingGroup NumberedGroup(int n) {
     return group;
 }
 
-enum class Fault { kRefusedWrite, kLinkDrop, kRestart };
-enum class Point { kDuringBlock, kOnGroupReady, kAfterSend, kWhileCutting, kWhileAsking };
-
-struct Case {
-    Fault fault;
-    Point point;
-};
-
-std::string Name(const Case& c) {
-    const char* faults[] = {"refused write", "link drop", "restart"};
-    const char* points[] = {"during a block", "on M30.0", "after a send", "while the PLC cuts",
-                            "while it asks"};
-    return std::string(faults[static_cast<int>(c.fault)]) + " " + points[static_cast<int>(c.point)];
-}
-
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << Name(c);
-}
-
-class DownloadFaults : public ::testing::TestWithParam<Case> {
+class DownloadFaults : public ::testing::TestWithParam<FaultCase> {
 protected:
     void SetUp() override {
         ASSERT_EQ(link.Start(), 1);
@@ -56,68 +35,12 @@ protected:
         link.Job.groupCount = kGroups;
         link.Job.kerf = 4.0;
         link.Job.continuousCount = kGroups - 1;
+        link.ServeLabels();
         link.Plc->SetPlaysDownload(true);
         link.Plc->SetUpdatesPerStroke(2);
         link.Update();
         link.DownloadActive = 1;
         ASSERT_EQ(link.Client.FirstDownload(), 1);
-    }
-
-    // The fault, brought in once.
-    void Inject() {
-        injected = true;
-        switch (GetParam().fault) {
-            case Fault::kRefusedWrite:
-                if (GetParam().point == Point::kDuringBlock) {
-                    link.Plc->RefuseWrites("VD512", 1);
-                } else if (GetParam().point == Point::kOnGroupReady) {
-                    link.Plc->RefuseWrites("M30.0", 1);
-                } else {
-                    link.Plc->FailWrites(2, opc::SimulatedS7200::WriteFault::kItemRefused);
-                }
-                break;
-            case Fault::kLinkDrop:
-                link.Plc->DropLinkFor(3);
-                break;
-            case Fault::kRestart:
-                link.Plc->Restart(3);
-                break;
-        }
-    }
-
-    // The third group is where it happens.
-    bool AtThirdGroup() const { return !injected && link.Plc->TakenGroups().size() == 2; }
-
-    void ArmTheFault() {
-        const Point point = GetParam().point;
-        if (point == Point::kDuringBlock || point == Point::kOnGroupReady) {
-            const std::string item = point == Point::kDuringBlock ? "VD512" : "M30.0";
-            link.Plc->OnWrite([this, item](const std::string& written) {
-                if (written == item && AtThirdGroup()) {
-                    Inject();
-                }
-            });
-        } else if (point == Point::kAfterSend) {
-            link.Frame.OnMessage = [this](const SentMessage& sent) {
-                if (sent.Message == kGroupSent && AtThirdGroup()) {
-                    Inject();
-                }
-            };
-        }
-    }
-
-    // Before an update: a stroke under way, or the PLC about to ask.
-    void InjectBeforeUpdate() {
-        const Point point = GetParam().point;
-        const int handshake = link.Plc->Word(10);
-        if (point == Point::kWhileCutting && handshake == 1 && link.Plc->Marker(8, 2) &&
-            AtThirdGroup()) {
-            Inject();
-        }
-        if (point == Point::kWhileAsking && handshake == 0 && !link.Plc->Marker(14, 1) &&
-            link.Plc->TakenGroups().size() == 3 && !injected) {
-            Inject();
-        }
     }
 
     std::vector<int> GroupsTaken() const {
@@ -129,17 +52,16 @@ protected:
     }
 
     PlcLink link;
-    bool injected = false;
 };
 
 TEST_P(DownloadFaults, EveryGroupReachesThePlcOncePerLoad) {
-    ArmTheFault();
+    FaultInjector fault(*link.Plc, GetParam());
     const std::vector<int> run = {0, 1, 2, 3, 4, 5, 0, 1};
     for (int update = 0; update < 400 && link.Plc->TakenGroups().size() < run.size(); ++update) {
-        InjectBeforeUpdate();
+        fault.BeforeUpdate();
         link.Update();
     }
-    EXPECT_TRUE(injected);
+    EXPECT_TRUE(fault.Injected());
     EXPECT_EQ(GroupsTaken(), run);
     for (std::size_t i = 0; i < link.Plc->TakenGroups().size(); ++i) {
         opc::GroupBlock expected;
@@ -160,28 +82,22 @@ TEST_P(DownloadFaults, EveryGroupReachesThePlcOncePerLoad) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, DownloadFaults,
-                         ::testing::Values(Case{Fault::kRefusedWrite, Point::kDuringBlock},
-                                           Case{Fault::kRefusedWrite, Point::kOnGroupReady},
-                                           Case{Fault::kRefusedWrite, Point::kWhileCutting},
-                                           Case{Fault::kRefusedWrite, Point::kWhileAsking},
-                                           Case{Fault::kLinkDrop, Point::kDuringBlock},
-                                           Case{Fault::kLinkDrop, Point::kOnGroupReady},
-                                           Case{Fault::kLinkDrop, Point::kAfterSend},
-                                           Case{Fault::kLinkDrop, Point::kWhileCutting},
-                                           Case{Fault::kLinkDrop, Point::kWhileAsking},
-                                           Case{Fault::kRestart, Point::kDuringBlock},
-                                           Case{Fault::kRestart, Point::kOnGroupReady},
-                                           Case{Fault::kRestart, Point::kAfterSend},
-                                           Case{Fault::kRestart, Point::kWhileCutting},
-                                           Case{Fault::kRestart, Point::kWhileAsking}),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                             std::string name = Name(info.param);
-                             for (char& c : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) {
-                                     c = '_';
-                                 }
-                             }
-                             return name;
+                         ::testing::Values(FaultCase{Fault::kRefusedWrite, Point::kDuringBlock},
+                                           FaultCase{Fault::kRefusedWrite, Point::kOnGroupReady},
+                                           FaultCase{Fault::kRefusedWrite, Point::kWhileCutting},
+                                           FaultCase{Fault::kRefusedWrite, Point::kWhileAsking},
+                                           FaultCase{Fault::kLinkDrop, Point::kDuringBlock},
+                                           FaultCase{Fault::kLinkDrop, Point::kOnGroupReady},
+                                           FaultCase{Fault::kLinkDrop, Point::kAfterSend},
+                                           FaultCase{Fault::kLinkDrop, Point::kWhileCutting},
+                                           FaultCase{Fault::kLinkDrop, Point::kWhileAsking},
+                                           FaultCase{Fault::kRestart, Point::kDuringBlock},
+                                           FaultCase{Fault::kRestart, Point::kOnGroupReady},
+                                           FaultCase{Fault::kRestart, Point::kAfterSend},
+                                           FaultCase{Fault::kRestart, Point::kWhileCutting},
+                                           FaultCase{Fault::kRestart, Point::kWhileAsking}),
+                         [](const ::testing::TestParamInfo<FaultCase>& info) {
+                             return Name(info.param);
                          });
 
 }  // namespace

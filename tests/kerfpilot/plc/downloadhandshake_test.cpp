@@ -58,6 +58,7 @@ protected:
 };
 
 TEST_F(Download, RunsThroughTheGroupsAndWraps) {
+    link.ServeLabels();
     link.Plc->SetPlaysDownload(true);
     link.Plc->Pump();
     StartRun(3, 2);
@@ -151,6 +152,37 @@ TEST_F(Download, AfterALostLinkABlockNotYetTakenIsNotSentAgain) {
     link.Plc->Pump();
     link.Plc->Pump();
     EXPECT_EQ(SentGroups(), (std::vector<std::intptr_t>{0, 1}));
+}
+
+TEST_F(Download, LabelRequestComingWithTheNextRequestIsServedForTheGroupCut) {
+    link.ServeLabels();
+    StartRun(0, 7);
+    link.Plc->SetWord(10, 0);
+    link.Plc->Pump();
+    link.Plc->SetWord(10, 2);
+    link.Plc->Pump();
+    ASSERT_EQ(SentGroups(), (std::vector<std::intptr_t>{0}));
+    // Group 0 cut and the next one wanted while the link was away: both in one update.
+    link.Plc->SetMarker(30, 0, false);
+    link.Plc->SetWord(10, 0);
+    link.Plc->DropLinkFor(1);
+    link.Plc->Pump();
+    link.Plc->SetMarker(14, 1, true);
+    link.Plc->SetWord(10, 2);
+    link.Plc->Pump();
+    EXPECT_EQ(link.Labels, (std::vector<int>{0}));
+    EXPECT_EQ(SentGroups(), (std::vector<std::intptr_t>{0, 1}));
+    EXPECT_FALSE(link.Plc->Marker(14, 1));
+
+    // Labels not served (no cutting screen shown): the group goes all the same.
+    link.Frame.OnMessage = nullptr;
+    link.Plc->SetMarker(30, 0, false);
+    link.Plc->SetWord(10, 0);
+    link.Plc->Pump();
+    link.Plc->SetMarker(14, 1, true);
+    link.Plc->SetWord(10, 2);
+    link.Plc->Pump();
+    EXPECT_EQ(SentGroups(), (std::vector<std::intptr_t>{0, 1, 2}));
 }
 
 TEST_F(Download, GroupBlockIsWrittenInOrderWhileTheGroupIsInactive) {

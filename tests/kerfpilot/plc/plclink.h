@@ -60,10 +60,25 @@ struct PlcLink {
     PlcLinkTarget Target() { return {&Image, &Job, &DownloadActive, Folder.Path()}; }
     int Start() { return Client.Init(&Frame, Target()); }
 
-    // One update of the PLC, its label request served as the cutting screen serves it: the
+    // The label requests served as the cutting screen serves them, on the update notices: the
     // labels of the group sent last, once per request, the request cleared until it is.
-    void Update() {
-        Plc->Pump();
+    void ServeLabels() {
+        Frame.OnMessage = [this](const SentMessage& sent) {
+            if (sent.Message == plc_message::kPlcUpdate && !clearing_) {
+                ServeLabelRequest();
+            }
+        };
+    }
+    void Update(int updates = 1) {
+        for (int i = 0; i < updates; ++i) {
+            Plc->Pump();
+        }
+    }
+
+    std::vector<int> Labels;  // the group of every label request served
+
+private:
+    void ServeLabelRequest() {
         const bool requested = (Image.MB[14] & 0x02) != 0;
         if (requested && !labelsServed_) {
             const auto sent = Frame.Of(plc_message::kGroupSent);
@@ -71,18 +86,13 @@ struct PlcLink {
             labelsServed_ = true;
         }
         if (requested) {
+            clearing_ = true;
             Client.WriteBit(0x30, 0, 14, 1, 0);
+            clearing_ = false;
         }
         labelsServed_ = labelsServed_ && (Image.MB[14] & 0x02) != 0;
     }
-    void Update(int updates) {
-        for (int i = 0; i < updates; ++i) {
-            Update();
-        }
-    }
 
-    std::vector<int> Labels;  // the group of every label request served
-
-private:
     bool labelsServed_ = false;
+    bool clearing_ = false;
 };

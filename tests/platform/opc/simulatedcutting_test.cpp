@@ -53,7 +53,6 @@ TEST_F(SimulatedCutting, CutsAGroupAStrokeAtATime) {
         {1, 0, 1, false, true, true, false, 610, 2440},  //
         {1, 0, 1, true, false, true, false, 610, 1220},  // the 500 mm stroke
         {0, 0, 0, false, true, false, true, 0, 0},       // done: labels wanted
-        {0, 0, 0, false, true, false, true, 0, 0},       // held at 0, labels not served
     };
     for (std::size_t i = 0; i < std::size(expected); ++i) {
         SCOPED_TRACE(i);
@@ -74,9 +73,9 @@ TEST_F(SimulatedCutting, CutsAGroupAStrokeAtATime) {
     EXPECT_EQ(plc->TakenGroups()[0].at(556), 2.0f);
     EXPECT_EQ(plc->TakenGroups()[0].size(), 30u);
 
-    plc->SetMarker(14, 1, false);  // the station served the labels
-    plc->Pump();
+    plc->Pump();  // 0 was out for an update: the next group is wanted, labels served or not
     EXPECT_EQ(plc->Word(10), 2);
+    EXPECT_TRUE(plc->Marker(14, 1));
 }
 
 TEST_F(SimulatedCutting, AsksForTheNextGroupWrappingByStartAndContinuous) {
@@ -89,7 +88,6 @@ TEST_F(SimulatedCutting, AsksForTheNextGroupWrappingByStartAndContinuous) {
         plc->Pump();  // at once: taken and cut
         EXPECT_EQ(plc->Word(10), 0);
         EXPECT_EQ(plc->Word(18), asked.empty() ? 3 : asked.back());  // the group it cut
-        plc->SetMarker(14, 1, false);
         plc->Pump();
         EXPECT_EQ(plc->Word(10), 2);
         asked.push_back(plc->Word(18));
@@ -159,7 +157,6 @@ TEST_F(SimulatedCutting, RestartWhileReadyAsksAgain) {
     plc->SetWord(20, 5);
     HandGroup();
     plc->Pump();
-    plc->SetMarker(14, 1, false);
     plc->Restart(1);
     plc->Pump();
     EXPECT_EQ(plc->Word(10), 0);

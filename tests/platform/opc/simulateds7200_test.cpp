@@ -177,7 +177,7 @@ TEST_F(SimulatedServer, TakenGroupReachesTheClientAsTheHandshakeGoesOn) {
         plc->Pump();
         handshake.push_back(callback->Values[0]);
     }
-    EXPECT_EQ(handshake, (std::vector<double>{1, 0, 0}));  // taken, cut, waiting for labels
+    EXPECT_EQ(handshake, (std::vector<double>{1, 0, 2}));  // taken, cut, the next wanted
     EXPECT_EQ(callback->Values[1], 1.0);
 }
 

@@ -25,6 +25,7 @@
 #include "platform/win/controltemplate.h"
 #include "tests/kerfpilot/cutting/labelfixture.h"
 #include "tests/kerfpilot/cutting/ui/confirmprepare.h"
+#include "tests/kerfpilot/plc/faultinjection.h"
 #include "tests/kerfpilot/plc/ui/machinestation.h"
 #include "tests/kerfpilot/shell/ui/expectmessagebox.h"
 #include "tests/platform/postek/labelpicture.h"
@@ -67,6 +68,33 @@ void Note(std::vector<int>& history, int value) {
     if (history.empty() || history.back() != value) {
         history.push_back(value);
     }
+}
+
+// The size rows of a label text file below its header, and how often the header came.
+struct LabelFileRows {
+    int Rows = 0;
+    int Headers = 0;
+};
+LabelFileRows ReadLabelFile(const fs::path& path) {
+    constexpr int kHeaderLines = 8;
+    std::ifstream file(path);
+    LabelFileRows counted;
+    int lines = 0;
+    for (std::string line; std::getline(file, line); ++lines) {
+        counted.Headers += line.starts_with("Plan name");
+    }
+    counted.Rows = lines - kHeaderLines * counted.Headers;
+    return counted;
+}
+
+// The parts a group's size text lists.
+int SizesOf(const std::string& sizeText) {
+    std::istringstream sizes(sizeText.substr(sizeText.find(':') + 1));
+    int count = 0;
+    for (std::string size; sizes >> size;) {
+        ++count;
+    }
+    return count;
 }
 
 struct PlannedPattern {
@@ -278,5 +306,64 @@ TEST_F(CuttingRun, TwoPatternsOfAPlanRunToTheirEndWithTheirLabels) {
     EXPECT_EQ(LinkLed(), led::kGreen);
     EXPECT_TRUE(screenshotTaken);
 }
+
+// One pattern of two loads through a fault, its labels as text files.
+class CuttingRunFaults : public CuttingRun, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(CuttingRunFaults, TheRunGoesOnThroughTheFaultToItsEnd) {
+    plc->SetUpdatesPerStroke(2);
+    StartStation();
+    document.PrintSettings.PrintMode = PrintSettings::kLabelTextFiles;
+    ShowF3();
+    const CuttingJob job = document.Job;
+    wxTEST_DIALOG(Press(CFormViewF3::kDownloadId), ConfirmPrepare());
+    Press(CFormViewF3::kAutomaticId);
+
+    FaultInjector fault(*plc, GetParam());
+    bool redDuringFault = false;
+    // Until the PLC, its last group cut, asks in vain.
+    const auto runs = [&] {
+        return document.DownloadActive || plc->Word(10) != 2 || plc->Marker(30, 0);
+    };
+    for (int update = 0; update < 600 && runs(); ++update) {
+        fault.BeforeUpdate();
+        Update();
+        redDuringFault = redDuringFault || (fault.Injected() && LinkLed() == led::kRed);
+    }
+    ASSERT_TRUE(fault.Injected());
+    EXPECT_EQ(TakenBlocks(), RunBlocks(job, 2));
+    for (int group = 0; group < job.groupCount; ++group) {
+        SCOPED_TRACE(group);
+        const LabelFileRows file = ReadLabelFile(folder.Path() / "QLprint" /
+                                                 ("P1_Prn" + std::to_string(group + 1) + ".txt"));
+        EXPECT_EQ(file.Headers, 1);
+        EXPECT_EQ(file.Rows, 2 * 2 * SizesOf(job.sizeTexts[group]));  // two loads of two sheets
+    }
+    EXPECT_EQ(RemainingInFile(first.Path), 0);
+    EXPECT_EQ(document.Pattern.RemainingCount, 0);
+    EXPECT_EQ(Text(CFormViewF3::kDownloadId), "下载数据");
+    // A refused clear of the label request is answered within the same update.
+    const bool faultShows =
+        !(GetParam().fault == Fault::kRefusedWrite && GetParam().point == Point::kWhileCutting);
+    EXPECT_EQ(redDuringFault, faultShows);
+    EXPECT_EQ(LinkLed(), led::kGreen);
+}
+
+INSTANTIATE_TEST_SUITE_P(, CuttingRunFaults,
+                         ::testing::Values(FaultCase{Fault::kRefusedWrite, Point::kDuringBlock},
+                                           FaultCase{Fault::kRefusedWrite, Point::kOnGroupReady},
+                                           FaultCase{Fault::kRefusedWrite, Point::kWhileCutting},
+                                           FaultCase{Fault::kRefusedWrite, Point::kWhileAsking},
+                                           FaultCase{Fault::kLinkDrop, Point::kDuringBlock},
+                                           FaultCase{Fault::kLinkDrop, Point::kAfterSend},
+                                           FaultCase{Fault::kLinkDrop, Point::kWhileCutting},
+                                           FaultCase{Fault::kLinkDrop, Point::kWhileAsking},
+                                           FaultCase{Fault::kRestart, Point::kOnGroupReady},
+                                           FaultCase{Fault::kRestart, Point::kAfterSend},
+                                           FaultCase{Fault::kRestart, Point::kWhileCutting},
+                                           FaultCase{Fault::kRestart, Point::kWhileAsking}),
+                         [](const ::testing::TestParamInfo<FaultCase>& info) {
+                             return Name(info.param);
+                         });
 
 }  // namespace
