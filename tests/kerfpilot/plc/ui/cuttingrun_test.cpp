@@ -5,6 +5,7 @@
 // and a new download, and a station closed in the middle of a pattern.
 
 #include <wx/checkbox.h>
+#include <wx/combobox.h>
 #include <wx/testing.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -35,22 +37,50 @@ namespace {
 using station::ScreenId;
 namespace fs = std::filesystem;
 
-// The prepare dialog answered with OK, going on with the plan's following patterns.
-class ConfirmPrepareContinuing
-    : public wxExpectModalBase<CPrepareCuttingDialog, ConfirmPrepareContinuing> {
+// The prepare dialog answered with OK, pressed twice as the operator must: going on with the
+// plan's following patterns, or from a chosen current group (its index in the list).
+class ConfirmPrepareWith : public wxExpectModalBase<CPrepareCuttingDialog, ConfirmPrepareWith> {
+public:
+    struct Choice {
+        bool Continuing = false;
+        int CurrentGroupItem = -1;
+    };
+    explicit ConfirmPrepareWith(Choice choice) : choice_(choice) {}
+
 protected:
     int OnInvoked(CPrepareCuttingDialog* dialog) const override {
-        static_cast<wxCheckBox*>(win::FindControl(*dialog, CPrepareCuttingDialog::kContinueId))
-            ->SetValue(true);
+        if (choice_.Continuing) {
+            static_cast<wxCheckBox*>(win::FindControl(*dialog, CPrepareCuttingDialog::kContinueId))
+                ->SetValue(true);
+        }
+        if (choice_.CurrentGroupItem >= 0) {
+            Send(*dialog, CPrepareCuttingDialog::kCurrentGroupId, wxEVT_COMBOBOX,
+                 choice_.CurrentGroupItem);
+        }
         for (int press = 0; press < 2; ++press) {
-            wxCommandEvent event(wxEVT_BUTTON, CPrepareCuttingDialog::kOkId);
-            win::FindControl(*dialog, CPrepareCuttingDialog::kOkId)
-                ->GetEventHandler()
-                ->ProcessEvent(event);
+            Send(*dialog, CPrepareCuttingDialog::kOkId, wxEVT_BUTTON, 0);
         }
         return dialog->GetReturnCode();
     }
+
+private:
+    static void Send(CPrepareCuttingDialog& dialog, int id, wxEventType type, int item) {
+        wxWindow* control = win::FindControl(dialog, id);
+        if (auto* combo = dynamic_cast<wxComboBox*>(control)) {
+            combo->SetSelection(item);
+        }
+        wxCommandEvent event(type, id);
+        event.SetInt(item);
+        event.SetEventObject(control);
+        control->GetEventHandler()->ProcessEvent(event);
+    }
+
+    Choice choice_;
 };
+
+ConfirmPrepareWith ConfirmPrepareContinuing() {
+    return ConfirmPrepareWith({.Continuing = true});
+}
 
 // The remaining count a pattern file holds at byte 40.
 int RemainingInFile(const fs::path& path) {
@@ -230,8 +260,51 @@ protected:
                     1e-6);
     }
 
+    // Updates until the PLC, the run's last group cut, asks in vain; before is called ahead of
+    // each update.
+    void RunToTheEnd(const std::function<void()>& before = [] {}) {
+        const auto runs = [&] {
+            return document.DownloadActive || plc->Word(10) != 2 || plc->Marker(30, 0);
+        };
+        for (int update = 0; update < 600 && runs(); ++update) {
+            before();
+            Update();
+        }
+        EXPECT_FALSE(runs());
+    }
+    // Updates until the PLC has taken that many blocks.
+    void RunUntilTaken(std::size_t blocks) {
+        for (int update = 0; update < 600 && plc->TakenGroups().size() < blocks; ++update) {
+            Update();
+        }
+        ASSERT_EQ(plc->TakenGroups().size(), blocks);
+    }
+    // The text-mode download of the open pattern in automatic mode, its groups as built.
+    CuttingJob StartTextRun() {
+        plc->SetUpdatesPerStroke(2);
+        StartStation();
+        document.PrintSettings.PrintMode = PrintSettings::kLabelTextFiles;
+        ShowF3();
+        const CuttingJob job = document.Job;
+        wxTEST_DIALOG(Press(CFormViewF3::kDownloadId), ConfirmPrepare());
+        Press(CFormViewF3::kAutomaticId);
+        return job;
+    }
+    // Each group's labels once per sheet of each load: its label file has one header and a row
+    // per part, sheet and load.
+    void CheckLabelFiles(const CuttingJob& job, int sheets) {
+        for (int group = 0; group < job.groupCount; ++group) {
+            SCOPED_TRACE(group);
+            const LabelFileRows file = ReadLabelFile(
+                folder.Path() / "QLprint" / ("P1_Prn" + std::to_string(group + 1) + ".txt"));
+            EXPECT_EQ(file.Headers, 1);
+            EXPECT_EQ(file.Rows, sheets * SizesOf(job.sizeTexts[group]));
+        }
+    }
+
     PlannedPattern first{folder.Path() / "NCData" / "PLAN1" / "P1.ncp", 4, 600, 2};
     PlannedPattern second{folder.Path() / "NCData" / "PLAN1" / "P2.ncp", 2, 500, 1};
+    std::unique_ptr<CKerfpilotDoc> reopened;  // the station started again
 };
 
 TEST_F(CuttingRun, TwoPatternsOfAPlanRunToTheirEndWithTheirLabels) {
@@ -307,42 +380,70 @@ TEST_F(CuttingRun, TwoPatternsOfAPlanRunToTheirEndWithTheirLabels) {
     EXPECT_TRUE(screenshotTaken);
 }
 
+TEST_F(CuttingRun, ANewDownloadAfterAStopGoesOnFromTheCurrentGroup) {
+    const CuttingJob job = StartTextRun();
+    RunUntilTaken(1);
+    Press(CFormViewF3::kManualId);
+    Press(CFormViewF3::kDownloadId);  // stop
+    ASSERT_EQ(document.DownloadActive, 0);
+    for (int update = 0; update < 10; ++update) {
+        Update();  // the PLC cuts its group and asks in vain
+    }
+    ASSERT_EQ(plc->TakenGroups().size(), 1u);
+    EXPECT_EQ(Text(1243), "2");
+    EXPECT_EQ(document.Job.currentGroup, 1);
+
+    wxTEST_DIALOG(Press(CFormViewF3::kDownloadId),
+                  ConfirmPrepareWith({.CurrentGroupItem = 1}));  // group 2, as F3 shows
+    ASSERT_EQ(document.DownloadActive, 1);
+    EXPECT_EQ(plc->Word(18), 1);
+    Press(CFormViewF3::kAutomaticId);
+    RunToTheEnd();
+    EXPECT_EQ(TakenBlocks(), RunBlocks(job, 2));
+    CheckLabelFiles(job, 2 * 2);
+    EXPECT_EQ(RemainingInFile(first.Path), 0);
+}
+
+TEST_F(CuttingRun, AStationClosedMidPatternStartsAgainWithTheSheetsLeft) {
+    StartTextRun();
+    RunUntilTaken(3);  // the first load cut, the second begun
+    frame->Destroy();
+    wxTheApp->ProcessIdle();
+    frame = nullptr;
+    document.OnCloseDocument();
+    EXPECT_EQ(document.Plc.Connected, 0);
+    EXPECT_EQ(RemainingInFile(first.Path), 2);
+
+    reopened = std::make_unique<CKerfpilotDoc>(defaults);
+    frame = CreateStationWindows(*reopened, StationScreens());
+    ShowStationFrame(*frame);
+    ASSERT_EQ(reopened->ReadPattern(first.Path), 1);
+    EXPECT_EQ(reopened->Pattern.RemainingCount, 2);
+    frame->SwitchView(static_cast<win::LParam>(ScreenId::F3));
+    Update();
+    EXPECT_TRUE(F3().Controller().CutPatternLoaded());
+    EXPECT_EQ(reopened->Job.totalSheets, 4);
+    EXPECT_EQ(reopened->Job.remainingSheets, 2);
+}
+
 // One pattern of two loads through a fault, its labels as text files.
 class CuttingRunFaults : public CuttingRun, public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(CuttingRunFaults, TheRunGoesOnThroughTheFaultToItsEnd) {
-    plc->SetUpdatesPerStroke(2);
-    StartStation();
-    document.PrintSettings.PrintMode = PrintSettings::kLabelTextFiles;
-    ShowF3();
-    const CuttingJob job = document.Job;
-    wxTEST_DIALOG(Press(CFormViewF3::kDownloadId), ConfirmPrepare());
-    Press(CFormViewF3::kAutomaticId);
-
+    const CuttingJob job = StartTextRun();
     FaultInjector fault(*plc, GetParam());
     bool redDuringFault = false;
-    // Until the PLC, its last group cut, asks in vain.
-    const auto runs = [&] {
-        return document.DownloadActive || plc->Word(10) != 2 || plc->Marker(30, 0);
-    };
-    for (int update = 0; update < 600 && runs(); ++update) {
-        fault.BeforeUpdate();
-        Update();
+    RunToTheEnd([&] {
         redDuringFault = redDuringFault || (fault.Injected() && LinkLed() == led::kRed);
-    }
+        fault.BeforeUpdate();
+    });
     ASSERT_TRUE(fault.Injected());
     EXPECT_EQ(TakenBlocks(), RunBlocks(job, 2));
-    for (int group = 0; group < job.groupCount; ++group) {
-        SCOPED_TRACE(group);
-        const LabelFileRows file = ReadLabelFile(folder.Path() / "QLprint" /
-                                                 ("P1_Prn" + std::to_string(group + 1) + ".txt"));
-        EXPECT_EQ(file.Headers, 1);
-        EXPECT_EQ(file.Rows, 2 * 2 * SizesOf(job.sizeTexts[group]));  // two loads of two sheets
-    }
+    CheckLabelFiles(job, 2 * 2);  // two loads of two sheets
     EXPECT_EQ(RemainingInFile(first.Path), 0);
     EXPECT_EQ(document.Pattern.RemainingCount, 0);
     EXPECT_EQ(Text(CFormViewF3::kDownloadId), "下载数据");
-    // A refused clear of the label request is answered within the same update.
+    // A refused clear of the label request is written again within the same update.
     const bool faultShows =
         !(GetParam().fault == Fault::kRefusedWrite && GetParam().point == Point::kWhileCutting);
     EXPECT_EQ(redDuringFault, faultShows);
