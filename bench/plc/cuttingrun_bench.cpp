@@ -1,6 +1,7 @@
 // A cutting run of 100 groups against the simulated S7-200 answering at once, its updates
-// driven back to back: per group the PLC's two updates, the handshake's writes, and the label
-// request served with a label text file, as the cutting screen serves it.
+// driven back to back: per group the PLC's two updates, the handshake's writes, the automatic
+// cutting screen's controller following every update, and the label request served with a
+// label text file.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -8,57 +9,59 @@
 #include <filesystem>
 #include <string>
 
-#include "kerfpilot/cutting/loadlabels.h"
-#include "kerfpilot/plc/opcclient.h"
+#include "kerfpilot/plc/automaticcutting.h"
+#include "kerfpilot/shell/documentforcutting.h"
 #include "platform/opc/simulateds7200.h"
 
 namespace {
 
 constexpr int kGroups = 100;
 
-// The frame and the cutting screen: the labels of the group sent last, then the request cleared.
-class LabelServer : public PlcNotifyWindow {
+// The screen without its window: every question answered, nothing drawn.
+class QuietWindow : public CuttingScreenWindow {
 public:
-    LabelServer(COPCClient& client, const PlcImage& image, const CuttingJob& job,
-                const std::filesystem::path& folder)
-        : client_(client), image_(image), job_(job), folder_(folder) {
-        settings_.PrintMode = PrintSettings::kLabelTextFiles;
+    std::string ScreenText(int, std::string_view builtIn) const override {
+        return std::string(builtIn);
     }
+    void ShowMessage(const std::string&, const std::string&, MessageIcon) override {}
+    bool AskYesNo(const std::string&, const std::string&) override { return true; }
+    Answer AskYesNoCancel(const std::string&, const std::string&) override { return Answer::No; }
+    bool PrepareCutting(PrepareCuttingValues&) override { return true; }
+    void PostNextPattern() override {}
+    void ShowWorkState(const std::string&) override {}
+    void RenderScene() override {}
+};
 
+// The main frame's relay of the link's messages to the cutting screen.
+class Relay : public PlcNotifyWindow {
+public:
     station::LParam SendPlcMessage(station::MessageId message, station::WParam,
                                    station::LParam lParam) override {
-        if (message == plc_message::kGroupSent) {
-            lastSent_ = static_cast<int>(lParam);
-        } else if (message == plc_message::kPlcUpdate && (image_.MB[14] & 0x02) != 0) {
-            const LabelOutputContext context{settings_, template_, codes_, 1,
-                                             {0, 1},    folder_,   {},     {}};
-            const LoadLabelSource source{
-                LabelScreen::Cutting, job_, lastSent_, {}, "PLAN", "PATTERN", 1, 1};
-            Labels += PrintLoadLabels(context, source);
-            client_.WriteBit(0x30, kPlcMarkers, 14, 1, 0);
+        if (Cutting == nullptr) {
+            return 0;
+        }
+        if (message == plc_message::kPlcUpdate) {
+            Cutting->OnPlcUpdate();
+        } else if (message == plc_message::kGroupSent) {
+            Cutting->OnGroupSent(static_cast<int>(lParam));
+        } else if (message == plc_message::kGroupWrap) {
+            Cutting->OnGroupWrap();
+        } else if (message == plc_message::kDownloadFinished) {
+            Cutting->OnDownloadFinished();
         }
         return 0;
     }
-
-    int Labels = 0;
-
-private:
-    COPCClient& client_;
-    const PlcImage& image_;
-    const CuttingJob& job_;
-    const std::filesystem::path& folder_;
-    PrintSettings settings_;
-    CPrintTemplate template_;
-    std::vector<std::string> codes_;
-    int lastSent_ = 0;
+    AutomaticCutting* Cutting = nullptr;
 };
 
 struct RunBench {
     RunBench() {
         std::string name = (std::filesystem::temp_directory_path() / "kp-run-XXXXXX").string();
-        if (mkdtemp(name.data()) != nullptr) {
-            folder = name;
+        if (mkdtemp(name.data()) == nullptr) {
+            return;
         }
+        document.AppFolder = name;
+        CuttingJob& job = document.Job;
         for (int n = 0; n < kGroups; ++n) {
             CuttingGroup group;
             group.feedLength = 1220.0;
@@ -71,41 +74,59 @@ struct RunBench {
         }
         job.groupCount = kGroups;
         job.continuousCount = kGroups - 1;
+        // More sheets than the runs cut: every run is one load of the same pattern.
+        job.totalSheets = job.remainingSheets = 1'000'000;
         job.ready = 1;
+        document.PrintSettings.PrintMode = PrintSettings::kLabelTextFiles;
         plc->SetPlaysDownload(true);
-        connected = !folder.empty() && client.Init(&frame, {&image, &job, &downloadActive, folder});
+        plc->SetMarker(6, 0, true);  // manual mode: a download may start and stop
+        relay.Cutting = &cutting;
+        connected =
+            document.Plc.Init(&relay, {&document.Image, &job, &document.DownloadActive, name}) != 0;
+        plc->Pump();
     }
     ~RunBench() {
-        client.Disconnect();
+        relay.Cutting = nullptr;
+        document.Plc.Disconnect();
         std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
+        std::filesystem::remove_all(document.AppFolder, ignored);
     }
 
-    // The whole run: the first group at once, then every one the PLC asks for.
+    // The whole run: started by the download button, the first group at once, then every one
+    // the PLC asks for, the last one's labels, and the button again to stop.
     bool Run() {
-        job.currentGroup = 0;
-        downloadActive = 1;
-        if (!client.FirstDownload()) {
+        document.Job.currentGroup = 0;
+        cutting.OnDownloadData();
+        if (!document.DownloadActive) {
             return false;
         }
         while (plc->TakenGroups().size() < kGroups) {
             plc->Pump();
         }
-        plc->Pump();  // the last group's labels
-        downloadActive = 0;
+        plc->Pump();
+        cutting.OnDownloadData();
         return true;
     }
 
     std::shared_ptr<opc::SimulatedS7200> plc = std::make_shared<opc::SimulatedS7200>();
     opc::ServerRegistration registration = plc->Register();
-    std::filesystem::path folder;
-    PlcImage image;
-    CuttingJob job{4.8};
-    std::int32_t downloadActive = 0;
-    COPCClient client;
-    LabelServer frame{client, image, job, folder};
+    DefaultSettings defaults;
+    CKerfpilotDoc document{defaults};
+    DocumentForCutting cuttingDocument{document};
+    QuietWindow window;
+    AutomaticCutting cutting{cuttingDocument, window};
+    Relay relay;
     bool connected = false;
 };
+
+int LabelFiles(const std::filesystem::path& folder) {
+    std::error_code error;
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "QLprint", error)) {
+        files += entry.is_regular_file();
+    }
+    return files;
+}
 
 void BM_CuttingRunOf100Groups(benchmark::State& state) {
     RunBench bench;
@@ -113,19 +134,20 @@ void BM_CuttingRunOf100Groups(benchmark::State& state) {
         state.SkipWithError("no link");
         return;
     }
-    bench.plc->Pump();
+    int labelFiles = 0;
     for (auto _ : state) {
         if (!bench.Run()) {
-            state.SkipWithError("download failed");
+            state.SkipWithError("download refused");
             break;
         }
         state.PauseTiming();
+        labelFiles = LabelFiles(bench.document.AppFolder);
         bench.plc->ClearJournal();
         std::error_code ignored;
-        std::filesystem::remove_all(bench.folder / "QLprint", ignored);
+        std::filesystem::remove_all(bench.document.AppFolder / "QLprint", ignored);
         state.ResumeTiming();
     }
-    state.counters["labels"] = bench.frame.Labels / static_cast<double>(state.iterations());
+    state.counters["label_files"] = labelFiles;
     // Time per group, against the PLC's update period of 50 ms.
     state.counters["per_group"] =
         benchmark::Counter(static_cast<double>(state.iterations() * kGroups),
