@@ -24,6 +24,7 @@
 #include "kerfpilot/cutting/ui/preparecuttingdialog.h"
 #include "kerfpilot/plc/ui/formviewf3.h"
 #include "labelsmith/postekprinting.h"
+#include "platform/text/numbers.h"
 #include "platform/win/controltemplate.h"
 #include "tests/kerfpilot/cutting/labelfixture.h"
 #include "tests/kerfpilot/cutting/ui/confirmprepare.h"
@@ -255,6 +256,8 @@ protected:
         EXPECT_EQ(Text(1340), std::to_string(job.totalSheets));
         EXPECT_EQ(std::stoi(Text(1342)) + std::stoi(Text(1343)), job.totalSheets);
         EXPECT_GE(std::stoi(Text(1343)), job.remainingSheets);
+        EXPECT_EQ(Text(1178), text::FormatC("%.1f", plc->Real(460)));
+        EXPECT_EQ(Text(1183), text::FormatC("%.1f", plc->Real(400)));
         const AxisSlots& axes = F3().Controller().Axes();
         EXPECT_NEAR(axes.Target[SawCarriage], plc->Real(400) / 1000 + axes.Start[SawCarriage],
                     1e-6);
@@ -269,6 +272,9 @@ protected:
         for (int update = 0; update < 600 && runs(); ++update) {
             before();
             Update();
+            if (!plc->LinkDropped()) {
+                CheckScreenFollowsThePlc();
+            }
         }
         EXPECT_FALSE(runs());
     }
