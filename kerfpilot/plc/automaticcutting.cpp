@@ -5,6 +5,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "kerfpilot/base/messageformat.h"
 #include "kerfpilot/controls/keypadentry.h"
 #include "kerfpilot/cutting/cuttinggroups.h"
 #include "kerfpilot/cutting/sceneconstants.h"
@@ -226,14 +227,14 @@ void AutomaticCutting::OnDownloadData() {
     }
 }
 
-bool AutomaticCutting::StartDownload() {
+void AutomaticCutting::StartDownload() {
     CuttingJob& job = document_.Job();
     view_.GroupCount = Decimal(job.groupCount);
     if (!WriteRunCounters()) {
         // The PLC would cut another run than the one shown: no download on those counters.
         document_.WriteLog(
             FailedWriteLogText(Text(kDownloadMessage, "下载数据"), Decimal(job.currentGroup)), 0);
-        return false;
+        return;
     }
     RefreshAfterDownload();
     ResetCutProgress();
@@ -246,7 +247,6 @@ bool AutomaticCutting::StartDownload() {
     document_.WriteLog(Text(kDownloadStartLogMessage, "开始下载数据:") + document_.PlanName() +
                            "_" + document_.PatternName(),
                        0);
-    return true;
 }
 
 // VW20, VW16, VW18, in this order, while the group is inactive.
@@ -277,9 +277,10 @@ void AutomaticCutting::OnGroupSent(int group) {
         UpdateCounters();
         document_.SetLoadSheets(CurrentLoadSheets(job));
     }
-    window_.ShowWorkState(
-        text::FormatC(Text(kGroupSentMessage, "当前正在加工第%3d块板！上板数量:%d").c_str(),
-                      group + 1, progress_.boardsPerPush));
+    // The file's format only where its conversions are the built-in's.
+    constexpr std::string_view kBuiltIn = "当前正在加工第%3d块板！上板数量:%d";
+    window_.ShowWorkState(FormatMessage(Text(kGroupSentMessage, kBuiltIn), kBuiltIn,
+                                        {group + 1, progress_.boardsPerPush}));
     view_.SkipEnabled = true;
     skipAllowed_ = 1;
 }
@@ -365,7 +366,7 @@ void AutomaticCutting::OnSkipGroup() {
 void AutomaticCutting::OnNextPattern() {
     const std::string caption = Text(kContinuationCaptionMessage, "连续图案加工");
     if (!document_.RemainingPatternsLeft()) {
-        FinishPattern();
+        AllPatternsDone();
         return;
     }
     if (!window_.AskYesNo(Text(kNextPatternQuestionMessage, "是否切换到下一图案？"), caption)) {
@@ -378,7 +379,7 @@ void AutomaticCutting::OnNextPattern() {
     // written first, and when that fails the list stays as it was.
     if (document_.OpenNextRemainingPattern() <= 0) {
         if (!document_.RemainingPatternsLeft()) {
-            FinishPattern();
+            AllPatternsDone();
             return;
         }
     } else {
@@ -398,7 +399,7 @@ void AutomaticCutting::OnNextPattern() {
 }
 
 // No pattern of the plan has sheets left.
-void AutomaticCutting::FinishPattern() {
+void AutomaticCutting::AllPatternsDone() {
     continueWithRemaining_ = 0;
     document_.DownloadActive() = 0;
     window_.ShowMessage(Text(kAllPatternsDoneMessage, "所有图案已加工完成！"),

@@ -85,7 +85,6 @@ public:
 
     // The screen's start: the first-out-first-cut box from the document, the first refresh.
     void Start();
-    void SyncFirstInFirstCut();
     // The screen comes into view: the download's state (another screen may have stopped it)
     // and, while none runs and the machine is in manual mode, the document's open pattern, as
     // the simulation screen takes it at every switch.
@@ -102,7 +101,7 @@ public:
     void OnGroupWrap();
     void OnDownloadFinished();
     void OnNextPattern();
-    // A PLC update (wParam, lParam as the frame relays it), and the refresh without drawing.
+    // A PLC update, and the same refresh without drawing the scene.
     void OnPlcUpdate();
     void RefreshPlcMirror();
 
@@ -131,6 +130,7 @@ public:
     bool SkipAllowed() const { return skipAllowed_ != 0; }
 
 private:
+    void SyncFirstInFirstCut();
     bool Linked() const;
     std::string Text(Message index, std::string_view builtIn) const;
     bool Marker(PlcMarker marker) const;
@@ -142,10 +142,10 @@ private:
     void ResetCutProgress();
     int BuildCuttingGroups();
     void TakeDocumentPattern();
-    bool StartDownload();
+    void StartDownload();
     bool WriteRunCounters();
     void StopDownload(Message buttonMessage);
-    void FinishPattern();
+    void AllPatternsDone();
     void UpdateCounters();
     void UpdateRemainingCount();
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <map>
 
 #include "kerfpilot/pattern/patternfile.h"
 #include "kerfpilot/shell/documentforcutting.h"
@@ -22,8 +23,9 @@ namespace fs = std::filesystem;
 
 class RecordingWindow : public CuttingScreenWindow {
 public:
-    std::string ScreenText(int, std::string_view builtIn) const override {
-        return std::string(builtIn);
+    std::string ScreenText(int index, std::string_view builtIn) const override {
+        const auto text = Texts.find(index);
+        return text == Texts.end() ? std::string(builtIn) : text->second;
     }
     void ShowMessage(const std::string& text, const std::string&, MessageIcon) override {
         Messages.push_back(text);
@@ -44,6 +46,7 @@ public:
     void ShowWorkState(const std::string& text) override { WorkState = text; }
     void RenderScene() override {}
 
+    std::map<int, std::string> Texts;  // the language file's messages
     std::vector<std::string> Messages;
     bool YesNo = true;
     Answer YesNoCancel = Answer::No;
@@ -192,6 +195,29 @@ protected:
     fs::path first;
 };
 
+TEST_F(AutomaticCuttingTest, ShowingTheScreenTakesTheOpenPatternOnlyWhenIdleInManualMode) {
+    screen.OnShown();
+    ASSERT_TRUE(screen.CutPatternLoaded());
+    EXPECT_EQ(screen.CutPatternPath(), first);
+
+    const fs::path second = MakePattern("p2.ncp", 3, 3);  // now open in the document
+    SetMode(false, true);
+    screen.OnShown();
+    EXPECT_EQ(screen.CutPatternPath(), first);
+    EXPECT_TRUE(window.Messages.empty());  // no refusal for a mere switch
+
+    SetMode(true, false);
+    doc.DownloadActive = 1;
+    screen.OnShown();
+    EXPECT_EQ(screen.CutPatternPath(), first);
+    EXPECT_EQ(screen.View().DownloadButton, "停止下载");
+
+    doc.DownloadActive = 0;
+    screen.OnShown();
+    EXPECT_EQ(screen.CutPatternPath(), second);
+    EXPECT_EQ(screen.View().DownloadButton, "下载数据");
+}
+
 TEST_F(AutomaticCuttingTest, DownloadWritesTheRunBetweenGroupInactiveAndActiveThenSendsAndLogs) {
     ASSERT_TRUE(screen.LoadPatternForCutting());
     EXPECT_TRUE(screen.CutDataChanged());
@@ -274,6 +300,15 @@ TEST_F(AutomaticCuttingTest, FirstGroupOfALoadShowsTheGroupAndSetsTheLoadsSheets
     EXPECT_EQ(doc.LabelFirstSheet, 7);
     EXPECT_EQ(doc.LabelEndSheet, 6);  // no sheet beyond the layers' six has labels
     EXPECT_EQ(screen.Progress().boardsPerPush, 3);
+}
+
+TEST_F(AutomaticCuttingTest, ALanguageFilesGroupLineIsAFormatOnlyWithTheBuiltInsConversions) {
+    window.Texts[AutomaticCutting::kGroupSentMessage] = "%s%s%s";
+    StartDownload(1, 1, 2, 2);
+    EXPECT_EQ(window.WorkState, "当前正在加工第  2块板！上板数量:2");
+    window.Texts[AutomaticCutting::kGroupSentMessage] = "第%d组 %d张";
+    screen.OnGroupSent(3);
+    EXPECT_EQ(window.WorkState, "第4组 2张");
 }
 
 TEST_F(AutomaticCuttingTest, ADownloadStartedInsideALoadTakesThatLoadsSheets) {
@@ -429,6 +464,21 @@ TEST_F(AutomaticCuttingTest, ANextPatternThatCannotBeReadCountsAsDone) {
     screen.OnNextPattern();
     EXPECT_EQ(screen.CutPatternPath(), good);
     EXPECT_EQ(doc.DownloadActive, 1);
+}
+
+TEST_F(AutomaticCuttingTest, AnOpenPatternThatCannotBeSavedKeepsTheNextOneClosed) {
+    const fs::path next = MakePattern("p2.ncp", 3, 3);
+    ASSERT_EQ(doc.ReadPattern(first), 1);
+    StartDownload(0, 0, 5, 2, 1);
+    fs::remove(first);
+    fs::create_directories(first / "blocked");  // the save cannot replace a folder
+    doc.Pattern.Modified = 1;
+    screen.OnNextPattern();
+    EXPECT_EQ(window.Messages.back(), "处理当前图案失败！");
+    EXPECT_EQ(doc.PatternPath, first);
+    EXPECT_EQ(doc.RemainingPatterns, (std::vector<fs::path>{next}));
+    EXPECT_EQ(doc.DownloadActive, 0);
+    EXPECT_EQ(screen.ContinueWithRemaining(), 0);
 }
 
 TEST_F(AutomaticCuttingTest, ASecondSkipBeforeTheNextGroupDoesNothing) {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "kerfpilot/controls/ui/colorstatic.h"
 #include "kerfpilot/controls/ui/statusrow.h"
 #include "kerfpilot/cutting/ui/preparecuttingdialog.h"
 #include "platform/win/controltemplate.h"
@@ -138,6 +139,23 @@ TEST_F(CuttingScreen, ADownloadStoppedElsewhereShowsWhenTheScreenComesBack) {
     frame->SwitchView(static_cast<win::LParam>(ScreenId::F3));
     EXPECT_EQ(Text(screen, CFormViewF3::kDownloadId), "下载数据");
     EXPECT_EQ(screen.StatusRow().CuttingLed().State().ColourCode(), led::kRed);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CuttingScreen, ItsOwnLanguageFileGivesTheMessages) {
+    std::string file;
+    for (int i = 0; i <= 50; ++i) {
+        file += std::to_string(7000 + i) + (i == 0 ? " G%d/%d" : " M" + std::to_string(i)) + "\n";
+    }
+    folder.WriteFile("UI_Language/F3.txt", file);
+    CFormViewF3& screen = Start();
+    wxTEST_DIALOG(Press(screen, CFormViewF3::kDownloadId), ConfirmPrepare());
+    EXPECT_EQ(Text(screen, CFormViewF3::kDownloadId), "M6");
+    EXPECT_EQ(screen.StatusRow().WorkStateLine().Text(), "G1/4");
+    EXPECT_TRUE(Logged("M7Plan1_p1"));
 }
 
 }  // namespace
