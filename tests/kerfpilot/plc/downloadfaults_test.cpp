@@ -81,23 +81,6 @@ TEST_P(DownloadFaults, EveryGroupReachesThePlcOncePerLoad) {
     EXPECT_EQ(link.DownloadActive, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(, DownloadFaults,
-                         ::testing::Values(FaultCase{Fault::kRefusedWrite, Point::kDuringBlock},
-                                           FaultCase{Fault::kRefusedWrite, Point::kOnGroupReady},
-                                           FaultCase{Fault::kRefusedWrite, Point::kWhileCutting},
-                                           FaultCase{Fault::kRefusedWrite, Point::kWhileAsking},
-                                           FaultCase{Fault::kLinkDrop, Point::kDuringBlock},
-                                           FaultCase{Fault::kLinkDrop, Point::kOnGroupReady},
-                                           FaultCase{Fault::kLinkDrop, Point::kAfterSend},
-                                           FaultCase{Fault::kLinkDrop, Point::kWhileCutting},
-                                           FaultCase{Fault::kLinkDrop, Point::kWhileAsking},
-                                           FaultCase{Fault::kRestart, Point::kDuringBlock},
-                                           FaultCase{Fault::kRestart, Point::kOnGroupReady},
-                                           FaultCase{Fault::kRestart, Point::kAfterSend},
-                                           FaultCase{Fault::kRestart, Point::kWhileCutting},
-                                           FaultCase{Fault::kRestart, Point::kWhileAsking}),
-                         [](const ::testing::TestParamInfo<FaultCase>& info) {
-                             return Name(info.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(, DownloadFaults, ::testing::ValuesIn(AllFaultCases()), FaultCaseName);
 
 }  // namespace

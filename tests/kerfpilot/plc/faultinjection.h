@@ -3,8 +3,11 @@
 // write, a link lost for a few updates, or a PLC restart, during the group's block, on its M30.0,
 // just after it was sent, while the PLC cuts it, or while the PLC asks for the next one.
 
+#include <gtest/gtest.h>
+
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "platform/opc/simulateds7200.h"
 
@@ -25,6 +28,25 @@ inline std::string Name(const FaultCase& c) {
 
 inline void PrintTo(const FaultCase& c, std::ostream* os) {
     *os << Name(c);
+}
+
+// Every fault at every point where it can happen.
+inline std::vector<FaultCase> AllFaultCases() {
+    std::vector<FaultCase> cases;
+    for (const Fault fault : {Fault::kRefusedWrite, Fault::kLinkDrop, Fault::kRestart}) {
+        for (const Point point : {Point::kDuringBlock, Point::kOnGroupReady, Point::kAfterSend,
+                                  Point::kWhileCutting, Point::kWhileAsking}) {
+            // A refused write lands on the next write, which a sent block does not wait for.
+            if (fault != Fault::kRefusedWrite || point != Point::kAfterSend) {
+                cases.push_back({fault, point});
+            }
+        }
+    }
+    return cases;
+}
+
+inline std::string FaultCaseName(const ::testing::TestParamInfo<FaultCase>& info) {
+    return Name(info.param);
 }
 
 // The PLC must cut in strokes of more than one update for the cutting point.

@@ -9,7 +9,6 @@
 #include <wx/testing.h>
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,6 +21,7 @@
 #include "kerfpilot/controls/ui/statusrow.h"
 #include "kerfpilot/cutting/sceneconstants.h"
 #include "kerfpilot/cutting/ui/preparecuttingdialog.h"
+#include "kerfpilot/pattern/patternfile.h"
 #include "kerfpilot/plc/ui/formviewf3.h"
 #include "labelsmith/postekprinting.h"
 #include "platform/text/numbers.h"
@@ -83,15 +83,9 @@ ConfirmPrepareWith ConfirmPrepareContinuing() {
     return ConfirmPrepareWith({.Continuing = true});
 }
 
-// The remaining count a pattern file holds at byte 40.
+// The remaining count of a pattern file; -1 when it cannot be read.
 int RemainingInFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    char bytes[4] = {};
-    file.seekg(40);
-    file.read(bytes, 4);
-    std::int32_t value = 0;
-    std::memcpy(&value, bytes, 4);  // little-endian, as the machines running the tests
-    return value;
+    return ReadPatternCounts(path).value_or(PatternCounts{-1, -1}).Remaining;
 }
 
 // A value's history without its repeats.
@@ -456,21 +450,6 @@ TEST_P(CuttingRunFaults, TheRunGoesOnThroughTheFaultToItsEnd) {
     EXPECT_EQ(LinkLed(), led::kGreen);
 }
 
-INSTANTIATE_TEST_SUITE_P(, CuttingRunFaults,
-                         ::testing::Values(FaultCase{Fault::kRefusedWrite, Point::kDuringBlock},
-                                           FaultCase{Fault::kRefusedWrite, Point::kOnGroupReady},
-                                           FaultCase{Fault::kRefusedWrite, Point::kWhileCutting},
-                                           FaultCase{Fault::kRefusedWrite, Point::kWhileAsking},
-                                           FaultCase{Fault::kLinkDrop, Point::kDuringBlock},
-                                           FaultCase{Fault::kLinkDrop, Point::kAfterSend},
-                                           FaultCase{Fault::kLinkDrop, Point::kWhileCutting},
-                                           FaultCase{Fault::kLinkDrop, Point::kWhileAsking},
-                                           FaultCase{Fault::kRestart, Point::kOnGroupReady},
-                                           FaultCase{Fault::kRestart, Point::kAfterSend},
-                                           FaultCase{Fault::kRestart, Point::kWhileCutting},
-                                           FaultCase{Fault::kRestart, Point::kWhileAsking}),
-                         [](const ::testing::TestParamInfo<FaultCase>& info) {
-                             return Name(info.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(, CuttingRunFaults, ::testing::ValuesIn(AllFaultCases()), FaultCaseName);
 
 }  // namespace
