@@ -15,6 +15,7 @@
 #include "kerfpilot/editor/patterndrawing.h"
 
 class CKerfpilotDoc;
+class NestingCommands;
 
 // The tool buttons beside the canvas, 1054..1066.
 namespace canvas_tool {
@@ -81,6 +82,9 @@ public:
     // The commands both screens know.
     static std::span<const CommandRow> CommonCommands();
     void SetCommands(std::span<const CommandRow> commands) { commands_ = commands; }
+    // The nesting screen's words reach their commands through the editor.
+    void SetNestingCommands(NestingCommands* nesting) { nesting_ = nesting; }
+    NestingCommands* Nesting() const { return nesting_; }
 
     // One line of the console.
     void OnConsoleCommand(std::string_view line);
@@ -128,6 +132,7 @@ private:
     const EditorVariant variant_;
     int& armedToolIndex_;
     std::span<const CommandRow> commands_;
+    NestingCommands* nesting_ = nullptr;
     ToolMarks marks_;
     int mergeSecond_ = -1;
     bool commandHeld_ = false;

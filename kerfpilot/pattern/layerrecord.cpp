@@ -9,14 +9,19 @@ void LayerRecord::Reset() {
     Entries.clear();
 }
 
-void RemoveLabelEntries(std::vector<LayerRecord>& layers, std::string_view code) {
+std::size_t FindLabelEntry(const LayerRecord& layer, std::string_view code) {
     const std::string prefix = std::string(code) + ',';
+    const auto entry =
+        std::find_if(layer.Entries.begin(), layer.Entries.end(),
+                     [&prefix](const std::string& text) { return text.starts_with(prefix); });
+    return static_cast<std::size_t>(entry - layer.Entries.begin());
+}
+
+void RemoveLabelEntries(std::vector<LayerRecord>& layers, std::string_view code) {
     for (LayerRecord& layer : layers) {
-        const auto entry =
-            std::find_if(layer.Entries.begin(), layer.Entries.end(),
-                         [&prefix](const std::string& text) { return text.starts_with(prefix); });
-        if (entry != layer.Entries.end())
-            layer.Entries.erase(entry);
+        const std::size_t entry = FindLabelEntry(layer, code);
+        if (entry < layer.Entries.size())
+            layer.Entries.erase(layer.Entries.begin() + static_cast<std::ptrdiff_t>(entry));
     }
 }
 

@@ -24,7 +24,9 @@ struct LayerRecord {
     bool operator==(const LayerRecord& other) const { return Entries == other.Entries; }
 };
 
-// Removes, in each layer, the first entry that belongs to the code ("code," at its start).
+// The first entry that belongs to the code ("code," at its start), or Entries.size().
+std::size_t FindLabelEntry(const LayerRecord& layer, std::string_view code);
+// Removes, in each layer, the first entry that belongs to the code.
 void RemoveLabelEntries(std::vector<LayerRecord>& layers, std::string_view code);
 
 // A layer block: SheetCount, then exactly partCount text blocks (the first entries, then empty

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "kerfpilot/pattern/nestinggeometry.h"
 #include "platform/text/bytecodec.h"
@@ -10,7 +9,6 @@
 
 namespace {
 
-constexpr double kSameSize = 0.01;  // mm within which two pending boards are the same size
 constexpr int kAutoNameDigits = 6;
 constexpr int kSettleSteps = 4;  // parts by which a row's grid count can differ from millimetres
 // mm by which sums of the same sizes may differ in floating point.
@@ -18,31 +16,6 @@ constexpr double kRoundingNoise = 1e-6;
 // Sizes saturate at 100 km, far beyond any sheet, so that the row arithmetic on tenths stays
 // within 64 bits for any repeat count.
 constexpr double kGridLimit = 1e8;
-
-std::string NormalisedName(std::string_view name) {
-    constexpr std::string_view kSpace = " \t\r\n\v\f";
-    const auto first = name.find_first_not_of(kSpace);
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = name.find_last_not_of(kSpace);
-    std::string upper(name.substr(first, last - first + 1));
-    for (char& c : upper) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text::TruncateToUtf16Units(upper, kPendingNameUnits);
-}
-
-bool SameSize(double length, double width, const PendingBoard& entry) {
-    return std::fabs(entry.Length - length) < kSameSize &&
-           std::fabs(entry.Width - width) < kSameSize;
-}
-
-std::int32_t SaturatedSum(std::int32_t a, std::int32_t b) {
-    const std::int64_t sum = std::int64_t{a} + b;
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
-        sum, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-}
 
 std::string AutoName(int number) {
     std::string digits = std::to_string(number);
@@ -108,12 +81,12 @@ void NestingJob::InsertInPendingOrder(PendingBoard board) {
 }
 
 int NestingJob::AddPending(PendingBoard board) {
-    board.Name = NormalisedName(board.Name);
+    board.Name = PendingName(board.Name);
     if (board.Name.empty())
         board.Name = "NONE";
     for (auto entry = Pending.begin(); entry != Pending.end(); ++entry) {
-        entry->Name = NormalisedName(entry->Name);
-        if (entry->Name != board.Name || !SameSize(board.Length, board.Width, *entry))
+        entry->Name = PendingName(entry->Name);
+        if (entry->Name != board.Name || !SamePendingSize(board.Length, board.Width, *entry))
             continue;
         entry->Quantity = SaturatedSum(entry->Quantity, board.Quantity);
         if (entry->Quantity < 1)
@@ -136,8 +109,8 @@ int NestingJob::AddPending(PendingBoard board) {
 
 int NestingJob::AddRemnant(PendingBoard board, bool keepGrain) {
     for (PendingBoard& entry : Pending) {
-        if (SameSize(board.Length, board.Width, entry) ||
-            (!keepGrain && SameSize(board.Width, board.Length, entry))) {
+        if (SamePendingSize(board.Length, board.Width, entry) ||
+            (!keepGrain && SamePendingSize(board.Width, board.Length, entry))) {
             entry.Quantity = SaturatedSum(entry.Quantity, board.Quantity);
             return 1;
         }

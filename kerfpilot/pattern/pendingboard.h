@@ -18,3 +18,10 @@ struct PendingBoard {
     void Set(double length, double width, std::int32_t quantity, std::string_view name);
     double Area() const { return Length * Width; }
 };
+
+// A name as the pending list keeps it: trimmed, ASCII letters in upper case, at most 31 units.
+std::string PendingName(std::string_view name);
+// Sizes within 0.01 mm of the entry's are the same board.
+bool SamePendingSize(double length, double width, const PendingBoard& entry);
+// Quantities and counts add up to at most the int range.
+std::int32_t SaturatedSum(std::int32_t a, std::int32_t b);

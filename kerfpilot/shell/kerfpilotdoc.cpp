@@ -33,22 +33,6 @@ bool IsDrawableSize(double value) {
     return std::isfinite(value) && value > 0.0;
 }
 
-// The names of the data fields that the template's texts and barcodes fill.
-std::vector<std::string> LabelDataFields(const LabelTemplateHolder& label) {
-    std::vector<std::string> fields;
-    if (!label.Loaded) {
-        return fields;
-    }
-    const auto& names = label.FieldNames();
-    for (const CLabelItem& item : label.Template.Items) {
-        const bool filled = item.Kind == ItemKind::DynamicText || item.Kind == ItemKind::Barcode;
-        if (filled && item.FieldIndex >= 0 && item.FieldIndex < std::ssize(names)) {
-            fields.push_back(names[item.FieldIndex]);
-        }
-    }
-    return fields;
-}
-
 }  // namespace
 
 CKerfpilotDoc::CKerfpilotDoc(DefaultSettings& defaults)
@@ -150,7 +134,7 @@ int CKerfpilotDoc::ImportTextPattern(const std::filesystem::path& textPath,
 
 int CKerfpilotDoc::WriteTextPattern(const std::filesystem::path& patternPath,
                                     const std::filesystem::path& textPath) {
-    return WriteTextPatternFile(patternPath, textPath, LabelDataFields(LabelTemplate));
+    return WriteTextPatternFile(patternPath, textPath, LabelTemplate.PrintedFieldNames());
 }
 
 int CKerfpilotDoc::ExportCuttingCsv(const std::filesystem::path& patternPath,

@@ -26,7 +26,7 @@ public:
     // A new event-log line, for the log screen when that screen exists.
     virtual void ShowLogLine(const std::string& line) = 0;
     // The layer dialog on the open pattern, its language texts from the folder; true after OK
-    // with the dialog's layers in layers.
+    // with changes, the dialog's layers in layers.
     virtual bool RunLayerDialog(const PatternModel& pattern, const LabelTemplateHolder& labels,
                                 const std::filesystem::path& languageFolder,
                                 std::vector<LayerRecord>& layers) = 0;

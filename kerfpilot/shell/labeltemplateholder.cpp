@@ -22,3 +22,18 @@ void LabelTemplateHolder::Read(const std::filesystem::path& file,
     const std::vector<std::string> codes = BuildPrinterCodeTable();
     printerCodes.insert(printerCodes.end(), codes.begin(), codes.end());
 }
+
+std::vector<std::string> LabelTemplateHolder::PrintedFieldNames() const {
+    std::vector<std::string> fields;
+    if (!Loaded) {
+        return fields;
+    }
+    const auto& names = FieldNames();
+    for (const CLabelItem& item : Template.Items) {
+        const bool printed = item.Kind == ItemKind::DynamicText || item.Kind == ItemKind::Barcode;
+        if (printed && item.FieldIndex >= 0 && item.FieldIndex < std::ssize(names)) {
+            fields.push_back(names[item.FieldIndex]);
+        }
+    }
+    return fields;
+}

@@ -21,6 +21,9 @@ public:
 
     const std::vector<std::string>& FieldNames() const { return Fields.Names; }
     const std::vector<std::string>& FieldValues() const { return Fields.Values; }
+    // The fields that the template's texts and barcodes print, in item order (a field printed
+    // twice is named twice); none when no template is loaded.
+    std::vector<std::string> PrintedFieldNames() const;
 
     int Loaded = 0;
     CPrintTemplate Template;

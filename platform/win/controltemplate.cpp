@@ -13,6 +13,7 @@
 #include <wx/textentry.h>
 
 #include <cmath>
+#include <vector>
 
 namespace win {
 
@@ -116,6 +117,15 @@ void ApplyControlTexts(wxWindow& window, std::span<const ControlText> texts,
     if (caption) {
         window.SetLabel(ToWxString(*caption));
     }
+}
+
+void ApplyDialogTexts(wxWindow& dialog, std::span<const ControlText> texts,
+                      const std::optional<std::string>& caption) {
+    std::vector<ControlText> renamed(texts.begin(), texts.end());
+    for (auto& [id, text] : renamed) {
+        id = id == 1 ? wxID_OK : id == 2 ? wxID_CANCEL : id;
+    }
+    ApplyControlTexts(dialog, renamed, caption);
 }
 
 }  // namespace win

@@ -56,5 +56,9 @@ using ControlText = std::pair<int, std::string>;
 // Sets the texts of the controls named by id, skipping ids that name none, then the caption.
 void ApplyControlTexts(wxWindow& window, std::span<const ControlText> texts,
                        const std::optional<std::string>& caption = std::nullopt);
+// The same for a dialog, whose texts name its OK and Cancel buttons by ids 1 and 2 as Windows
+// does; here those buttons carry wxID_OK and wxID_CANCEL.
+void ApplyDialogTexts(wxWindow& dialog, std::span<const ControlText> texts,
+                      const std::optional<std::string>& caption);
 
 }  // namespace win

@@ -28,3 +28,15 @@ wxBitmap LoadResourceBitmap(int bitmapId) {
     }
     return wxBitmap(image);
 }
+
+wxImageList* LoadTreeImages(std::initializer_list<int> bitmapIds) {
+    auto* images = new wxImageList(16, 16, true, 0);
+    for (const int bitmapId : bitmapIds) {
+        wxBitmap picture = LoadResourceBitmap(bitmapId);
+        if (!picture.IsOk()) {
+            picture = wxBitmap(16, 16);
+        }
+        images->Add(picture, wxColour(192, 192, 192));
+    }
+    return images;
+}

@@ -248,15 +248,7 @@ void CEditorScreen::SetUpButtons() {
 }
 
 void CEditorScreen::SetUpTree() {
-    auto* images = new wxImageList(16, 16, true, 0);
-    for (const int bitmap : {kPlanBitmap, kPatternBitmap}) {
-        wxBitmap picture = LoadResourceBitmap(bitmap);
-        if (!picture.IsOk()) {
-            picture = wxBitmap(16, 16);
-        }
-        images->Add(picture, wxColour(192, 192, 192));
-    }
-    tree_->AssignImageList(images);
+    tree_->AssignImageList(LoadTreeImages({kPlanBitmap, kPatternBitmap}));
 }
 
 std::string CEditorScreen::Message(int index, std::string_view builtIn) const {

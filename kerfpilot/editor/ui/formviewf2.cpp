@@ -1,5 +1,7 @@
 #include "kerfpilot/editor/ui/formviewf2.h"
 
+#include "kerfpilot/controls/ui/combolistctrl.h"
+#include "kerfpilot/editor/ui/pendinglistview.h"
 #include "kerfpilot/shell/kerfpilotdoc.h"
 
 namespace {
@@ -32,11 +34,25 @@ int CFormViewF2::armedToolIndex_ = 0;
 
 CFormViewF2::CFormViewF2(wxWindow* parent, CKerfpilotDoc& document)
     : CEditorScreen(parent, document, kF2, shownWords_, armedToolIndex_),
-      nesting_(document.Defaults()) {}
+      nesting_(document.Defaults()) {
+    win::BindMessage(*this, kListCellChangedMessage, &CFormViewF2::OnListCellChanged, this);
+}
+
+CFormViewF2::~CFormViewF2() = default;
 
 void CFormViewF2::OnInitialUpdate() {
     CEditorScreen::OnInitialUpdate();
+    pendingView_ = std::make_unique<CPendingListView>(*this, nesting_);
     OnHeaderFilled();
+}
+
+win::LResult CFormViewF2::OnListCellChanged(win::WParam id, win::LParam edit) {
+    if (id != kPendingListId || !pendingView_) {
+        return 1;
+    }
+    const auto& cell = *reinterpret_cast<const ListCellEdit*>(edit);
+    pendingView_->Commands().OnCellChanged(cell.Row, cell.Column, cell.Text);
+    return 0;
 }
 
 void CFormViewF2::OnHeaderFilled() {

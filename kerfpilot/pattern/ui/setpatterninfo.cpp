@@ -50,10 +50,6 @@ constexpr std::array<ControlTemplate, 25> kControls{{
 constexpr int kDialogWidth = 260;  // dialog units
 constexpr int kDialogHeight = 150;
 
-// Ids 1 and 2 of the language file name OK and Cancel.
-constexpr int kFileOkId = 1;
-constexpr int kFileCancelId = 2;
-
 constexpr char kBuiltInUtilisation[] = "板材利用率: %.1f%%";
 constexpr char kBuiltInCaption[] = "图案设置";
 constexpr char kBuiltInLengthOut[] = "板长度超限";
@@ -133,11 +129,8 @@ void CSetPatternInfo::LoadLanguageTexts() {
     if (Texts().LoadedCount() == 0) {
         Texts().Load(baseFolder_, "PatternInfo");
     }
-    WindowTexts texts = Texts().Table().TextsToApply();
-    for (auto& [id, text] : texts.ControlTexts) {
-        id = id == kFileOkId ? wxID_OK : id == kFileCancelId ? wxID_CANCEL : id;
-    }
-    win::ApplyControlTexts(*this, texts.ControlTexts, texts.Caption);
+    const WindowTexts texts = Texts().Table().TextsToApply();
+    win::ApplyDialogTexts(*this, texts.ControlTexts, texts.Caption);
     win::SetControlText(*this, kUtilisationId,
                         FormatMessage(Message(0, kBuiltInUtilisation), kBuiltInUtilisation,
                                       {static_cast<double>(values_.Utilisation) * 100.0}));

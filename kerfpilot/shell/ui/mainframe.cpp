@@ -10,6 +10,7 @@
 #include "kerfpilot/base/appfolder.h"
 #include "kerfpilot/base/plclinksetting.h"
 #include "kerfpilot/controls/ui/dialogerrorwarning.h"
+#include "kerfpilot/pattern/ui/dialogsetlayer.h"
 #include "kerfpilot/plc/machinecontrols.h"
 #include "kerfpilot/plc/plcaddressmap.h"
 #include "kerfpilot/shell/ui/helpfile.h"
@@ -268,10 +269,17 @@ void CMainFrame::ShowLogLine(const std::string& line) {
     win::SendMessage(Screen(ScreenId::F8), station::kLogLine, 0, station::TextParam(line));
 }
 
-bool CMainFrame::RunLayerDialog(const PatternModel&, const LabelTemplateHolder&,
-                                const std::filesystem::path&, std::vector<LayerRecord>&) {
-    // The layer dialog is not built yet: the operator cannot confirm any layers.
-    return false;
+bool CMainFrame::RunLayerDialog(const PatternModel& pattern, const LabelTemplateHolder& labels,
+                                const std::filesystem::path& languageFolder,
+                                std::vector<LayerRecord>& layers) {
+    CDialogSetLayer dialog(this);
+    dialog.SetBaseFolder(languageFolder);
+    dialog.InitLayers(pattern, labels);
+    if (dialog.ShowModal() != wxID_OK || !dialog.Modified()) {
+        return false;
+    }
+    layers = dialog.Layers();
+    return true;
 }
 
 bool CMainFrame::AskYesNo(const std::string& question) {

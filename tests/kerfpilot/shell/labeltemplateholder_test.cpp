@@ -118,4 +118,22 @@ TEST(LabelTemplateHolder, ATemplateWithoutItemsIsLoaded) {
     EXPECT_EQ(station.Holder.FieldNames(), std::vector<std::string>{"a"});
 }
 
+TEST(LabelTemplateHolder, TextsAndBarcodesNameThePrintedFields) {
+    LabelTemplateHolder holder;
+    holder.Fields.SetLines("A,,B", "1,2,3");
+    const std::pair<ItemKind, int> items[] = {
+        {ItemKind::DynamicText, 0}, {ItemKind::StaticText, 2}, {ItemKind::Barcode, 1},
+        {ItemKind::DynamicText, 3}, {ItemKind::Rectangle, 0},  {ItemKind::DynamicText, -1},
+        {ItemKind::Barcode, 2},     {ItemKind::DynamicText, 0}};
+    for (const auto& [kind, field] : items) {
+        CLabelItem item;
+        item.Kind = kind;
+        item.FieldIndex = field;
+        holder.Template.AddItem(item);
+    }
+    EXPECT_TRUE(holder.PrintedFieldNames().empty());
+    holder.Loaded = 1;
+    EXPECT_EQ(holder.PrintedFieldNames(), (std::vector<std::string>{"A", "NONE", "B", "A"}));
+}
+
 }  // namespace

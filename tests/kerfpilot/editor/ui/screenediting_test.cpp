@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/testing.h>
 #include <wx/uiaction.h>
 
@@ -14,10 +16,15 @@
 
 #include "kerfpilot/app/stationscreens.h"
 #include "kerfpilot/base/startuptexts.h"
+#include "kerfpilot/controls/ui/combolistctrl.h"
+#include "kerfpilot/controls/ui/inplaceedit.h"
 #include "kerfpilot/controls/ui/pushbutton.h"
+#include "kerfpilot/controls/ui/treectrlenter.h"
 #include "kerfpilot/editor/ui/consolebox.h"
 #include "kerfpilot/editor/ui/editorscreen.h"
+#include "kerfpilot/editor/ui/formviewf2.h"
 #include "kerfpilot/editor/ui/patterncanvas.h"
+#include "kerfpilot/pattern/patternfile.h"
 #include "kerfpilot/shell/ui/kerfpilotapp.h"
 #include "kerfpilot/shell/ui/mainframe.h"
 #include "platform/text/numbers.h"
@@ -266,6 +273,167 @@ TEST_P(ScreenEditing, WithoutAPatternTheButtonsChangeNothing) {
     EXPECT_NE(wxWindow::FindFocus(), &screen->Console());
     EXPECT_EQ(Type("L 100"), "请打开或新建图案后继续！");
 }
+
+// The nesting words typed into F2's console, the pending-board list beside it and the plan tree.
+class NestingWords : public ScreenEditing {
+protected:
+    void SetUp() override {
+        ScreenEditing::SetUp();
+        NewPattern();
+        screen->RefreshPlanTree();
+        list = screen->PendingList();
+    }
+    // Types the line into an empty input.
+    std::string TypeAfresh(const std::string& line) {
+        screen->Console().SetInput("");
+        return Type(line);
+    }
+    std::vector<std::vector<std::string>> Rows() const {
+        std::vector<std::vector<std::string>> rows;
+        for (long row = 0; row < list->GetItemCount(); ++row) {
+            rows.emplace_back();
+            for (int column = 0; column < list->GetColumnCount(); ++column) {
+                rows.back().push_back(list->GetItemText(row, column).ToUTF8().data());
+            }
+        }
+        return rows;
+    }
+    std::vector<std::pair<std::string, int>> Pending() {
+        std::vector<std::pair<std::string, int>> pending;
+        for (const PendingBoard& board : static_cast<CFormViewF2*>(screen)->Nesting().Pending) {
+            pending.emplace_back(board.Name, board.Quantity);
+        }
+        return pending;
+    }
+    std::vector<std::string> PlanPatterns() const {
+        std::vector<std::string> names;
+        wxTreeItemIdValue cookie;
+        const wxTreeItemId plan =
+            screen->PlanTree().GetFirstChild(screen->PlanTree().GetRootItem(), cookie);
+        wxTreeItemIdValue patternCookie;
+        for (wxTreeItemId item = screen->PlanTree().GetFirstChild(plan, patternCookie); item.IsOk();
+             item = screen->PlanTree().GetNextChild(plan, patternCookie)) {
+            names.push_back(screen->PlanTree().GetItemText(item).ToUTF8().data());
+        }
+        return names;
+    }
+    // Boards for three layouts: two sheets of the first (named as the nesting names a part of
+    // its size, so that its layout repeats), one of each other.
+    void AddThreeLayouts() {
+        TypeAfresh("ADD 2400 1100 2 L2400.0_W1100.0");
+        TypeAfresh("ADD 2000 1100 1 B");
+        TypeAfresh("ADD 1800 1100 1 C");
+    }
+    std::filesystem::path Plan() const { return document.NCDataRoot / "PLAN1"; }
+
+    CComboListCtrl* list = nullptr;
+};
+
+using ListRows = std::vector<std::vector<std::string>>;
+
+TEST_P(NestingWords, TypedWordsKeepTheListAndOptWritesThreePatterns) {
+    EXPECT_EQ(Type("ADD 600 400 5"), "1种待排板已经添加！");
+    EXPECT_EQ(Type("ADD600 400"), "1种待排板已经添加！");
+    EXPECT_EQ(Type("ADD 600 400 2 P1"), "1种待排板已经添加！");
+    EXPECT_EQ(Type("ADD 600 400 3 P1"), "待排板数量已修改！");
+    EXPECT_EQ(Type("ADD 600 400 0"), "所添加待排板数量为0，待排板列表未改变！");
+    EXPECT_EQ(Rows(), (ListRows{{"600.0", "400.0", "5", "000001"},
+                                {"600.0", "400.0", "1", "000002"},
+                                {"600.0", "400.0", "5", "P1"}}));
+    EXPECT_EQ(Type("SETT 15"), "完成修改裁边宽度：15.0");
+    EXPECT_EQ(Type("SETT -1"), "命令错误，缺少裁边距离数据");
+    EXPECT_EQ(document.Pattern.Trim, 15.0);
+    EXPECT_EQ(static_cast<CFormViewF2*>(screen)->Nesting().Trim, 15.0);
+    const std::string before = screen->Console().Buffer().TextUtf8();
+    Type("CLR");
+    EXPECT_EQ(screen->Console().Buffer().TextUtf8(), before + "CLR");
+    EXPECT_EQ(Input(), "CLR");
+    EXPECT_EQ(list->GetItemCount(), 0);
+    EXPECT_TRUE(Pending().empty());
+
+    AddThreeLayouts();
+    EXPECT_EQ(list->GetItemCount(), 3);
+    EXPECT_EQ(TypeAfresh("OPT"), "共需要4块板，板材平均利用率:79.4%");
+    EXPECT_NE(screen->Console().Buffer().TextUtf8().find(
+                  "所有工件均已处理！\n共需要4块板，板材平均利用率:79.4%"),
+              std::string::npos);
+    EXPECT_EQ(list->GetItemCount(), 0);
+    EXPECT_EQ(PlanPatterns(), (std::vector<std::string>{"P1", "P1_001", "P1_002"}));
+    EXPECT_EQ(ReadPatternCounts(Plan() / "P1.ncp")->Planned, 2);
+    EXPECT_EQ(ReadPatternCounts(Plan() / "P1_001.NCP")->Planned, 1);
+    EXPECT_EQ(ReadPatternCounts(Plan() / "P1_002.NCP")->Planned, 1);
+    EXPECT_EQ(screen->Header().PatternName, "P1_002");
+    EXPECT_EQ(document.PatternName, "P1");
+    // The layout is the first state of its undo history.
+    EXPECT_FALSE(screen->ToolButton(canvas_tool::kUndo).IsEnabled());
+    EXPECT_EQ(TypeAfresh("OPT"), "当前图案中已存在切割信息！清除后继续！");
+}
+
+TEST_P(NestingWords, ACellEditRebuildsTheJobFromTheRows) {
+    TypeAfresh("ADD 600 400 3 P1");
+    TypeAfresh("ADD 500 300");
+    const auto edit = [&](long row, int column, const char* text) {
+        wxRect cell;
+        ASSERT_TRUE(list->ItemAreaRect(row, column, cell));
+        list->ClickAt(cell.GetPosition() + wxPoint(5, cell.height / 2));
+        CInPlaceEdit* box = CInPlaceEdit::Current();
+        ASSERT_TRUE(box);
+        box->ChangeValue(wxString::FromUTF8(text));
+        wxKeyEvent enter(wxEVT_CHAR_HOOK);
+        enter.m_keyCode = WXK_RETURN;
+        enter.SetEventObject(box);
+        box->GetEventHandler()->ProcessEvent(enter);
+        LetEventsArrive();
+    };
+    edit(0, 2, "5");
+    EXPECT_EQ(LastAnswer(), "数据已经更新");
+    EXPECT_EQ(Pending(), (std::vector<std::pair<std::string, int>>{{"P1", 5}, {"000001", 1}}));
+    edit(1, 0, "abc");
+    EXPECT_EQ(LastAnswer(), "数据格式非法");
+    EXPECT_EQ(Pending(), (std::vector<std::pair<std::string, int>>{{"P1", 5}}));
+    EXPECT_EQ(Rows(), (ListRows{{"600.0", "400.0", "5", "P1"}, {"abc", "300.0", "1", "000001"}}));
+    EXPECT_TRUE(screen->Console().HasFocus());
+}
+
+TEST_P(NestingWords, AFolderInTheWayOfASheetStopsOptWithThePendingBoardsBeforeIt) {
+    std::filesystem::create_directory(Plan() / "P1_001.NCP");
+    AddThreeLayouts();
+    EXPECT_EQ(TypeAfresh("OPT"), "已写入1个图案文件，共2块板");
+    const std::string failed = "图案文件无法写入：" + (Plan() / "P1_001.NCP").string();
+    EXPECT_NE(screen->Console().Buffer().TextUtf8().find(failed), std::string::npos);
+    EXPECT_TRUE(document.LogLines.back().ends_with(failed) ||
+                document.LogLines.end()[-2].ends_with(failed));
+    EXPECT_EQ(screen->Console().Buffer().TextUtf8().find("所有工件均已处理"), std::string::npos);
+    EXPECT_EQ(Rows(), (ListRows{{"2000.0", "1100.0", "1", "B"}, {"1800.0", "1100.0", "1", "C"}}));
+    EXPECT_EQ(PlanPatterns(), (std::vector<std::string>{"P1"}));
+    EXPECT_EQ(screen->Header().PatternName, "P1");
+    EXPECT_EQ(document.Pattern.PlannedCount, 2);
+}
+
+TEST_P(NestingWords, ScreenshotAfterOpt) {
+    AddThreeLayouts();
+    TypeAfresh("OPT");
+    LetEventsArrive();
+    wxScreenDC display;
+    const wxRect frameRect = frame->GetScreenRect();
+    wxBitmap shot(frameRect.width, frameRect.height, 24);
+    {
+        wxMemoryDC memory(shot);
+        memory.Blit(0, 0, frameRect.width, frameRect.height, &display, frameRect.x, frameRect.y);
+        if (CPatternCanvas* canvas = screen->Canvas()) {
+            memory.DrawBitmap(wxBitmap(canvas->ReadPicture()),
+                              canvas->GetScreenPosition() - frameRect.GetPosition());
+        }
+    }
+    const char* programDir = getenv("KP_PROGRAM_DIR");
+    const std::string path =
+        programDir ? std::string(programDir) + "/../f2_after_opt.png" : "f2_after_opt.png";
+    EXPECT_TRUE(shot.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG));
+    EXPECT_LE(list->GetScreenRect().GetRight(), 1024);
+    EXPECT_LE(screen->GetRect().GetBottom(), 768);
+}
+
+INSTANTIATE_TEST_SUITE_P(F2, NestingWords, testing::Values(ScreenId::F2));
 
 // The manual-layout screen's own file numbers the console's messages 22 lower, 5 as 2.
 class ManualLayoutTexts : public ScreenEditing {

@@ -1,0 +1,47 @@
+#include "kerfpilot/editor/ui/pendinglistview.h"
+
+#include "kerfpilot/controls/ui/combolistctrl.h"
+#include "kerfpilot/editor/ui/consolebox.h"
+#include "kerfpilot/editor/ui/editorscreen.h"
+
+CPendingListView::CPendingListView(CEditorScreen& screen, NestingJob& job)
+    : screen_(screen), commands_(screen.Document(), job, *this, *screen.Editor()) {}
+
+std::string CPendingListView::MessageText(int index, std::string_view builtIn) const {
+    return screen_.Texts().Message(static_cast<std::size_t>(index), builtIn);
+}
+
+void CPendingListView::PrintMessage(int index, std::string_view builtIn,
+                                    const std::vector<FormatArg>& args) {
+    screen_.Console().PrintMessage(MessageText(index, builtIn), builtIn, args);
+}
+
+void CPendingListView::PrintFormatted(std::string_view text) {
+    screen_.Console().PrintMessage(text);
+}
+
+void CPendingListView::PrintLine(std::string_view text) {
+    screen_.Console().PrintLine(text);
+}
+
+void CPendingListView::ShowPendingRows() {
+    CComboListCtrl& list = *screen_.PendingList();
+    list.DeleteAllItems();
+    const PendingRows& rows = commands_.Rows();
+    for (long i = 0; i < std::ssize(rows); ++i) {
+        const auto& cells = rows[i].Cells;
+        list.InsertItem(i, wxString::FromUTF8(cells[0]));
+        for (int column = 1; column < std::min<int>(cells.size(), list.GetColumnCount());
+             ++column) {
+            list.SetItem(i, column, wxString::FromUTF8(cells[column]));
+        }
+    }
+}
+
+void CPendingListView::RefreshPlanTree() {
+    screen_.RefreshPlanTree();
+}
+
+void CPendingListView::FocusConsole() {
+    screen_.Console().SetFocus();
+}
