@@ -56,6 +56,7 @@ int COPCClient::Connect() {
     addErrors_.clear();
     addedItems_ = 0;
     requestMayBeUnanswered_ = false;
+    requestAfterLabels_ = false;
     status_.clear();
 
     const opc::HRESULT init = opc::CoInitialize();
@@ -422,7 +423,8 @@ void COPCClient::OnDataChange(std::span<const opc::OPCHANDLE> handles,
     }
     Notify(plc_message::kPlcUpdate, kAnyWriter,
            stepResult ? plc_message::kUpdateDone : plc_message::kUpdateFailed);
-    if (std::exchange(requestAfterLabels_, false)) {
+    // The notice's handlers may have closed the link meanwhile.
+    if (std::exchange(requestAfterLabels_, false) && Connected) {
         AnswerRequestAfterLabels();
     }
 }
