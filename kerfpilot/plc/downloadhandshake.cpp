@@ -1,5 +1,8 @@
 // The group download: one cutting group at a time goes into the PLC's group block when the PLC
-// asks for it through VW10 (0 arms, 2 asks), followed by M30.0 := 1.
+// asks for it through VW10 (0 arms, 2 asks), followed by M30.0 := 1. A group is sent only once
+// both are written; after a failed send or a lost link the PLC may still be asking for it.
+
+#include <utility>
 
 #include "kerfpilot/plc/opcclient.h"
 #include "kerfpilot/plc/plcaddressmap.h"
@@ -15,17 +18,33 @@ constexpr std::intptr_t kWrapByFirstDownload = 1;
 }  // namespace
 
 int COPCClient::DownloadStep() {
+    return HandshakeStep(false);
+}
+
+// everyItem: the data change carried every item, as the first one after the group became active
+// again or the link came back does.
+int COPCClient::HandshakeStep(bool everyItem) {
     CuttingJob& job = *target_.Job;
     const std::uint16_t handshake = target_.Image->VW[kHandshakeWord];
+    // The PLC asked before the failure and is still waiting: no fresh 0 will come to arm.
+    const bool unanswered = everyItem && std::exchange(requestMayBeUnanswered_, false) &&
+                            handshake == kPlcWantsGroup && !GroupReadyInImage();
     if (handshake == kPlcReady) {
         job.SetArmed(1);
         return 1;
     }
-    if (!*target_.DownloadActive || handshake != kPlcWantsGroup || !job.IsArmed()) {
+    if (!*target_.DownloadActive || handshake != kPlcWantsGroup || !(job.IsArmed() || unanswered)) {
         return 1;
     }
     // A pattern whose sheets are all cut sends nothing more: the next pattern answers.
     if (job.remainingSheets <= 0) {
+        return 1;
+    }
+    // The labels the PLC asks for in the same update are those of the group it has cut: the
+    // screens serve them before the next group is sent, which makes it the current one.
+    if (LabelRequestInImage() && !labelsSeen_) {
+        job.SetArmed(1);
+        requestAfterLabels_ = true;
         return 1;
     }
     job.SetArmed(0);
@@ -33,15 +52,25 @@ int COPCClient::DownloadStep() {
         FinishDownload();
         return 1;
     }
-    if (!SendCurrentGroup()) {
+    if (!SendGroupWithReadyMarker()) {
         return 0;
     }
     Notify(plc_message::kGroupSent, plc_message::kDownloadNotice, job.currentGroup);
-    if (!WriteM(plc_address::kGroupReady.Byte, plc_address::kGroupReady.Bit, 1)) {
-        return 0;
-    }
     AdvanceGroup(kWrapByStep);
     return 1;
+}
+
+// After the update notice of the data change that brought both requests.
+void COPCClient::AnswerRequestAfterLabels() {
+    int stepResult = 0;
+    {
+        std::lock_guard lock(ImageLock);
+        labelsSeen_ = true;
+        stepResult = HandshakeStep(false);
+        labelsSeen_ = false;
+    }
+    Notify(plc_message::kPlcUpdate, kAnyWriter,
+           stepResult ? plc_message::kUpdateDone : plc_message::kUpdateFailed);
 }
 
 int COPCClient::FirstDownload() {
@@ -56,8 +85,7 @@ int COPCClient::FirstDownload() {
         FinishDownload();
         return 0;
     }
-    if (!SendCurrentGroup() ||
-        !WriteM(plc_address::kGroupReady.Byte, plc_address::kGroupReady.Bit, 1)) {
+    if (!SendGroupWithReadyMarker()) {
         return 0;
     }
     Notify(plc_message::kGroupSent, plc_message::kDownloadNotice, job.currentGroup);
@@ -71,6 +99,30 @@ int COPCClient::DownloadStepLocked() {
     }
     std::lock_guard lock(ImageLock);
     return DownloadStep();
+}
+
+// The current group's block and M30.0; the group is in the PLC only when both are written. A
+// failure leaves the PLC asking: the group is made inactive and active again so that the
+// server's next update carries every item, which then answers the request.
+bool COPCClient::SendGroupWithReadyMarker() {
+    if (SendCurrentGroup() &&
+        WriteM(plc_address::kGroupReady.Byte, plc_address::kGroupReady.Bit, 1)) {
+        requestMayBeUnanswered_ = false;
+        return true;
+    }
+    requestMayBeUnanswered_ = true;
+    SetGroupState(false);
+    SetGroupState(true);
+    return false;
+}
+
+bool COPCClient::GroupReadyInImage() const {
+    return (target_.Image->MB[plc_address::kGroupReady.Byte] >> plc_address::kGroupReady.Bit) & 1;
+}
+
+bool COPCClient::LabelRequestInImage() const {
+    return (target_.Image->MB[plc_address::kLabelRequest.Byte] >> plc_address::kLabelRequest.Bit) &
+           1;
 }
 
 // The group block, written while the group is inactive so that no data change comes between.

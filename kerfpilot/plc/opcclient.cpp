@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <utility>
 
 #include "kerfpilot/plc/opcitemtable.h"
 #include "kerfpilot/plc/plcaddressmap.h"
@@ -53,6 +54,9 @@ int COPCClient::Connect() {
     items_.clear();
     addResults_.clear();
     addErrors_.clear();
+    addedItems_ = 0;
+    requestMayBeUnanswered_ = false;
+    requestAfterLabels_ = false;
     status_.clear();
 
     const opc::HRESULT init = opc::CoInitialize();
@@ -90,6 +94,7 @@ int COPCClient::Connect() {
     }
     const auto refused = std::find_if(addErrors_.begin(), addErrors_.end(),
                                       [](opc::HRESULT error) { return error != opc::S_OK; });
+    addedItems_ = static_cast<int>(std::count(addErrors_.begin(), addErrors_.end(), opc::S_OK));
     if (refused != addErrors_.end()) {
         status_ = text::FormatC("Item %d  %s\n", static_cast<int>(refused - addErrors_.begin()),
                                 ErrorString(*refused).c_str());
@@ -412,10 +417,16 @@ void COPCClient::OnDataChange(std::span<const opc::OPCHANDLE> handles,
             OPCItemTable::Store(*target_.Image, handles[i], values[i]);
         }
         RetryPendingReleases();
-        stepResult = DownloadStep();
+        stepResult = HandshakeStep(std::cmp_greater_equal(count, addedItems_));
+    } else {
+        requestMayBeUnanswered_ = true;  // a request may come and go while the link is lost
     }
     Notify(plc_message::kPlcUpdate, kAnyWriter,
            stepResult ? plc_message::kUpdateDone : plc_message::kUpdateFailed);
+    // The notice's handlers may have closed the link meanwhile.
+    if (std::exchange(requestAfterLabels_, false) && Connected) {
+        AnswerRequestAfterLabels();
+    }
 }
 
 void COPCClient::OnReadComplete(std::span<const opc::OPCHANDLE> handles,

@@ -97,6 +97,11 @@ private:
     int WriteArea(int area, int address, double value);
     std::string ErrorString(opc::HRESULT error);
     bool SetGroupState(bool active);
+    int HandshakeStep(bool everyItem);
+    void AnswerRequestAfterLabels();
+    bool SendGroupWithReadyMarker();
+    bool GroupReadyInImage() const;
+    bool LabelRequestInImage() const;
     int SendCurrentGroup();
     void FinishDownload();
     void AdvanceGroup(std::intptr_t wrapParam);
@@ -123,6 +128,12 @@ private:
     std::vector<opc::OpcItemResult> addResults_;
     std::vector<opc::HRESULT> addErrors_;  // S_OK: the item exists
     opc::OPCHANDLE groupHandle_ = 0;
+    int addedItems_ = 0;  // items the server took
+    // Set by a failed send or a lost link, until the next data change of every item.
+    bool requestMayBeUnanswered_ = false;
+    // A request came with the PLC's label request: answered once the screens saw the update.
+    bool requestAfterLabels_ = false;
+    bool labelsSeen_ = false;
     std::string status_;
     PendingReleases pendingReleases_;
 };

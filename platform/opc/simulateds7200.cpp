@@ -11,15 +11,8 @@ namespace opc {
 
 namespace {
 
-// The PLC program's addresses of the group download.
-constexpr int kHandshakeWord = 10;     // VW10: 0 ready, 1 cutting, 2 next group wanted
-constexpr int kGroupReadyByte = 30;    // M30.0
-constexpr int kLabelRequestByte = 14;  // M14.1
-constexpr int kLabelRequestBit = 1;
-constexpr int kBlockFirst = 476;  // VD476 .. VD592
-constexpr int kBlockLast = 592;
-
-enum DownloadPhase { kWaitingForGroup, kCutting, kReady };
+// MB14 and on are retentive: a restart keeps them.
+constexpr int kRetentiveMarkerBytes = 14;
 
 // A fault of the PLC's own, outside the error codes the server can name.
 constexpr HRESULT kDeviceFault = static_cast<HRESULT>(0xC004F001);
@@ -343,7 +336,10 @@ HRESULT SimulatedGroup::Write(std::span<const OPCHANDLE> serverHandles,
         HRESULT error = found == items_.end() ? kInvalidHandle : S_OK;
         if (error == S_OK) {
             plc_->Log("Write " + found->second.Name);
-            error = plc_->WriteFaultFor();
+            if (plc_->writeHook_) {
+                plc_->writeHook_(found->second.Name);
+            }
+            error = plc_->WriteFaultFor(found->second.Name);
         }
         if (error == kFailed) {
             return kFailed;
@@ -619,9 +615,14 @@ void SimulatedS7200::FailWrites(int count, WriteFault fault) {
     writeFault_ = fault;
 }
 
-HRESULT SimulatedS7200::WriteFaultFor() {
+HRESULT SimulatedS7200::WriteFaultFor(const std::string& itemName) {
     if (link_ == LinkState::kDropping || link_ == LinkState::kDown) {
         return kDeviceFault;
+    }
+    if (const auto refused = refusedWrites_.find(itemName);
+        refused != refusedWrites_.end() && refused->second > 0) {
+        --refused->second;
+        return kBadRights;
     }
     if (failingWrites_ == 0) {
         return S_OK;
@@ -640,41 +641,20 @@ HRESULT SimulatedS7200::WriteFaultFor() {
     return kFailed;
 }
 
-void SimulatedS7200::RunDownloadStep() {
-    if (!playsDownload_) {
-        return;
-    }
-    switch (downloadPhase_) {
-        case kWaitingForGroup:
-            if (Marker(kGroupReadyByte, 0)) {
-                GroupBlock block;
-                for (int address = kBlockFirst; address <= kBlockLast; address += 4) {
-                    block[address] = Real(address);
-                }
-                takenGroups_.push_back(std::move(block));
-                SetMarker(kGroupReadyByte, 0, false);
-                SetWord(kHandshakeWord, 1);
-                downloadPhase_ = kCutting;
-            }
-            break;
-        case kCutting:
-            SetMarker(kLabelRequestByte, kLabelRequestBit, true);
-            SetWord(kHandshakeWord, 0);
-            downloadPhase_ = kReady;
-            break;
-        case kReady:
-            SetWord(kHandshakeWord, 2);
-            downloadPhase_ = kWaitingForGroup;
-            break;
-    }
-}
-
 void SimulatedS7200::Pump() {
-    RunDownloadStep();
-    if (playsMachine_) {
-        RunSawStep(*this);
+    if (!restarting_) {
+        // The cutting comes last: while a group is cut, its strokes drive the carriage.
+        if (playsMachine_) {
+            RunSawStep(*this);
+        }
+        if (playsDownload_) {
+            cutting_.Step(*this, takenGroups_);
+        }
     }
     Deliver(false);
+    if (outageUpdates_ > 0 && --outageUpdates_ == 0) {
+        EndOutage();
+    }
 }
 
 void SimulatedS7200::Refresh() {
@@ -689,6 +669,25 @@ void SimulatedS7200::RestoreLink() {
     if (link_ != LinkState::kUp) {
         link_ = LinkState::kRestoring;
     }
+}
+
+void SimulatedS7200::DropLinkFor(int updates) {
+    DropLink();
+    outageUpdates_ = std::max(updates, 1);
+}
+
+void SimulatedS7200::Restart(int downUpdates) {
+    std::fill(memory_[kInputArea].begin(), memory_[kInputArea].end(), 0);
+    std::fill(memory_[kOutputArea].begin(), memory_[kOutputArea].end(), 0);
+    std::fill_n(memory_[kMarkerArea].begin(), kRetentiveMarkerBytes, 0);
+    cutting_.Restart();
+    restarting_ = true;
+    DropLinkFor(downUpdates);
+}
+
+void SimulatedS7200::EndOutage() {
+    restarting_ = false;
+    RestoreLink();
 }
 
 // What an update sends depends on the link: changes while it is up, every item bad once as it
@@ -729,6 +728,7 @@ int SimulatedS7200::AdvisedCallbacks() const {
 void SimulatedS7200::ClearJournal() {
     calls_.clear();
     writes_.clear();
+    takenGroups_.clear();
 }
 
 void SimulatedS7200::UpdateTimer() {

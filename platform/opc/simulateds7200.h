@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -16,6 +17,7 @@
 #include "platform/opc/comruntime.h"
 #include "platform/opc/messageloop.h"
 #include "platform/opc/opcda.h"
+#include "platform/opc/simulatedcutting.h"
 
 namespace opc {
 
@@ -35,9 +37,6 @@ public:
         kItemRefused,  // the call reports S_FALSE with the item's error
         kDeviceError,  // S_FALSE with an error code the server has no text for
     };
-
-    // The REALs of the group block, by VD address, as the PLC took them.
-    using GroupBlock = std::map<int, float>;
 
     struct WriteRecord {
         std::string Item;  // the item name, as "VD500" or "M30.0"
@@ -65,10 +64,12 @@ public:
     float Real(int address) const;
     void SetReal(int address, float value);
 
-    // The PLC's side of the download: a set M30.0 hands it a group, which it takes (M30.0
-    // cleared, VW10 := 1) and cuts; then it asks for the labels (M14.1), holds VW10 at 0 for one
-    // update and asks for the next group with VW10 := 2. Off, VW10 is left to the caller.
+    // The PLC's side of the download, cutting each group it takes like the saw
+    // (simulatedcutting.h). Off, VW10 is left to the caller.
     void SetPlaysDownload(bool plays) { playsDownload_ = plays; }
+    // Updates one stroke of the saw takes; 0 (as constructed) cuts a group at once.
+    void SetUpdatesPerStroke(int updates) { cutting_.SetUpdatesPerStroke(updates); }
+    // Every block the PLC took, in order.
     const std::vector<GroupBlock>& TakenGroups() const { return takenGroups_; }
     // The saw's side of the manual buttons, one step per update (simulatedsaw.h). It drives the
     // outputs paired with markers: a test that sets those outputs by hand leaves it off.
@@ -89,10 +90,26 @@ public:
     // after it reports every item good. The PLC keeps running and keeps its memory meanwhile.
     void DropLink();
     void RestoreLink();
+    // DropLink, and RestoreLink by itself after that many updates (at least one).
+    void DropLinkFor(int updates);
     bool LinkDropped() const { return link_ != LinkState::kUp; }
+    // The PLC restarts: inputs, outputs and MB0 to MB13 are cleared, V memory and MB14 to MB31
+    // (the retentive areas) kept. For that many updates (at least one) it is out of reach as in
+    // DropLink and its program does not run; then it carries on from the kept handshake state.
+    void Restart(int downUpdates);
+    // Refused at AddItems.
     void RefuseItem(std::string itemName) { refusedItems_.insert(std::move(itemName)); }
+    // The next count writes of the item (a name as "M30.0" or "VD504") are refused.
+    void RefuseWrites(std::string itemName, int count) {
+        refusedWrites_[std::move(itemName)] = count;
+    }
     // The next count writes fail (a negative count: all, until FailWrites(0)).
     void FailWrites(int count, WriteFault fault = WriteFault::kCallFails);
+    // Called with the item's name as each write arrives, before it is taken: a fault brought in
+    // there hits that write.
+    void OnWrite(std::function<void(const std::string& itemName)> hook) {
+        writeHook_ = std::move(hook);
+    }
     void ReviseUpdateRate(std::uint32_t rate) { revisedRate_ = rate; }  // 0: any rate is fine
     void FailAddGroup(bool fail) { failAddGroup_ = fail; }
     void FailAddItems(bool fail) { failAddItems_ = fail; }
@@ -102,7 +119,8 @@ public:
     void FailRemoveGroup(bool fail) { failRemoveGroup_ = fail; }
 
     // What the clients did: calls in order ("AddGroup", "SetState active=0", "Write VD500",
-    // "RemoveGroup", "ReleaseServer", ...) and the values written.
+    // "RemoveGroup", "ReleaseServer", ...) and the values written; clearing them clears the
+    // taken groups too.
     const std::vector<std::string>& Calls() const { return calls_; }
     const std::vector<WriteRecord>& Writes() const { return writes_; }
     void ClearJournal();
@@ -128,8 +146,8 @@ private:
     static bool ParseItemId(std::string_view itemId, Location* location, std::string* name);
     Variant Read(const Location& location) const;
     void Write(const Location& location, const Variant& value);
-    HRESULT WriteFaultFor();
-    void RunDownloadStep();
+    HRESULT WriteFaultFor(const std::string& itemName);
+    void EndOutage();
     void Deliver(bool everyItem);
     void DeliverChanges(bool everyItem, std::uint16_t quality);
     void UpdateTimer();
@@ -140,11 +158,15 @@ private:
     bool playsDownload_ = false;
     bool playsMachine_ = false;
     LinkState link_ = LinkState::kUp;
-    int downloadPhase_ = 0;
+    int outageUpdates_ = 0;  // updates until the link comes back by itself; 0: not by itself
+    bool restarting_ = false;
+    SimulatedCutting cutting_;
     std::vector<GroupBlock> takenGroups_;
     bool deliversDuringWrite_ = false;
 
     std::set<std::string, std::less<>> refusedItems_;
+    std::map<std::string, int, std::less<>> refusedWrites_;
+    std::function<void(const std::string&)> writeHook_;
     int failingWrites_ = 0;
     WriteFault writeFault_ = WriteFault::kCallFails;
     std::uint32_t revisedRate_ = 0;

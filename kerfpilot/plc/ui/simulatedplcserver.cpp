@@ -2,6 +2,9 @@
 
 #include <wx/timer.h>
 
+#include "kerfpilot/base/appfolder.h"
+#include "kerfpilot/base/plclinksetting.h"
+
 namespace {
 
 class TickTimer : public opc::LoopTimer, private wxTimer {
@@ -34,6 +37,7 @@ SimulatedPlcServer::SimulatedPlcServer()
       registration_(plc_->Register()) {
     opc::SetMessageLoop(loop_.get());
     plc_->SetPlaysDownload(true);
+    plc_->SetUpdatesPerStroke(SimulatedStrokeUpdates(AppFolder()));
     plc_->SetPlaysMachine(true);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The simulated S7-200 as the station's OPC server "S7200.OPCServer", for a site without a saw:
-// it plays the PLC's side of the group download and the saw that the manual buttons drive, and
+// it plays the PLC's side of the group download (its strokes as long as ini/plcstroke.txt says)
+// and the saw that the manual buttons drive, and
 // its data changes arrive on timers of the user-interface thread at the group's update rate.
 // Create it on that thread after wx started, before the link is started, and keep it for the
 // life of the program.

@@ -19,4 +19,22 @@ TEST(PlcLinkSetting, OnlyAOneStartsTheLink) {
     }
 }
 
+TEST(PlcLinkSetting, StrokeUpdatesOfTheSimulatedPlc) {
+    TempAppFolder folder;
+    EXPECT_EQ(SimulatedStrokeUpdates(folder.Path()), kDefaultStrokeUpdates);
+    const std::pair<const char*, int> cases[] = {
+        {"0\r\n", 0},
+        {" 12 \r\n", 12},
+        {"1200", 1200},
+        {"1201", kDefaultStrokeUpdates},
+        {"-1", kDefaultStrokeUpdates},
+        {"3x", kDefaultStrokeUpdates},
+        {"", kDefaultStrokeUpdates},
+    };
+    for (const auto& [content, updates] : cases) {
+        folder.WriteFile("ini/plcstroke.txt", content);
+        EXPECT_EQ(SimulatedStrokeUpdates(folder.Path()), updates) << content;
+    }
+}
+
 }  // namespace

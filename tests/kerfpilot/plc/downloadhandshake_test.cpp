@@ -58,19 +58,18 @@ protected:
 };
 
 TEST_F(Download, RunsThroughTheGroupsAndWraps) {
+    link.ServeLabels();
     link.Plc->SetPlaysDownload(true);
     link.Plc->Pump();
     StartRun(3, 2);
     ASSERT_EQ(link.Client.FirstDownload(), 1);
-    for (int update = 0; update < 9; ++update) {
-        link.Plc->Pump();
-    }
+    link.Update(6);
     EXPECT_EQ(SentGroups(), (std::vector<std::intptr_t>{3, 4, 5, 3}));
     EXPECT_EQ(GroupsThePlcTook(), (std::vector<int>{3, 4, 5}));
     EXPECT_EQ(link.Frame.Of(kGroupWrap),
               (std::vector<SentMessage>{{kGroupWrap, kDownloadNotice, 0}}));
     EXPECT_EQ(link.Job.currentGroup, 4);
-    EXPECT_TRUE(link.Plc->Marker(14, 1));  // the PLC asked for labels
+    EXPECT_EQ(link.Labels, (std::vector<int>{3, 4, 5}));
 }
 
 TEST_F(Download, FirstDownloadWrapsWithItsOwnParam) {
@@ -107,24 +106,83 @@ TEST_F(Download, IdleLinkOnlyArms) {
     EXPECT_TRUE(link.Plc->Writes().empty());
 }
 
-TEST_F(Download, FailedWriteResendsTheSameGroupAtTheNextRequest) {
+TEST_F(Download, FailedSendIsAnsweredAtTheNextUpdateWhileThePlcStillAsks) {
     StartRun(0, 7);
     link.Plc->SetWord(10, 0);
     link.Plc->Pump();
-    link.Plc->FailWrites(1);
     link.Plc->SetWord(10, 2);
-    link.Plc->Pump();
-    EXPECT_TRUE(SentGroups().empty());
-    EXPECT_EQ(link.Frame.Messages.back(),
-              (SentMessage{plc_message::kPlcUpdate, 255, plc_message::kUpdateFailed}));
-    EXPECT_EQ(link.Job.currentGroup, 0);
+    for (const char* failing : {"VD504", "M30.0"}) {
+        SCOPED_TRACE(failing);
+        link.Plc->RefuseWrites(failing, 1);
+        link.Plc->ClearJournal();
+        link.Plc->Pump();
+        EXPECT_TRUE(SentGroups().empty());  // sent only once block and M30.0 are written
+        EXPECT_FALSE(link.Plc->Marker(30, 0));
+        EXPECT_EQ(link.Frame.Messages.back(),
+                  (SentMessage{plc_message::kPlcUpdate, 255, plc_message::kUpdateFailed}));
+        EXPECT_EQ(link.Job.currentGroup, 0);
+        // Inactive and active again: the next update carries every item.
+        const auto& calls = link.Plc->Calls();
+        EXPECT_EQ(std::vector<std::string>(calls.end() - 2, calls.end()),
+                  (std::vector<std::string>{"SetState active=0", "SetState active=1"}));
+    }
+    link.Plc->Pump();  // VW10 still 2, no fresh 0
+    EXPECT_EQ(SentGroups(), (std::vector<std::intptr_t>{0}));
+    EXPECT_TRUE(link.Plc->Marker(30, 0));
+    EXPECT_EQ(link.Job.currentGroup, 1);
+    link.Plc->Refresh();  // a later update of every item is no request
+    EXPECT_EQ(SentGroups().size(), 1u);
+}
 
+TEST_F(Download, AfterALostLinkABlockNotYetTakenIsNotSentAgain) {
+    StartRun(0, 7);
     link.Plc->SetWord(10, 0);
     link.Plc->Pump();
     link.Plc->SetWord(10, 2);
     link.Plc->Pump();
-    EXPECT_EQ(SentGroups(), (std::vector<std::intptr_t>{0}));
-    EXPECT_EQ(link.Job.currentGroup, 1);
+    ASSERT_EQ(SentGroups(), (std::vector<std::intptr_t>{0}));
+    link.Plc->DropLinkFor(2);
+    link.Plc->Pump();
+    link.Plc->Pump();
+    link.Plc->Pump();  // back: VW10 = 2, but M30.0 says the group waits in the PLC
+    EXPECT_EQ(SentGroups().size(), 1u);
+
+    link.Plc->DropLinkFor(1);
+    link.Plc->SetMarker(30, 0, false);  // taken meanwhile, and the next one asked for
+    link.Plc->Pump();
+    link.Plc->Pump();
+    EXPECT_EQ(SentGroups(), (std::vector<std::intptr_t>{0, 1}));
+}
+
+TEST_F(Download, LabelRequestComingWithTheNextRequestIsServedForTheGroupCut) {
+    link.ServeLabels();
+    StartRun(0, 7);
+    link.Plc->SetWord(10, 0);
+    link.Plc->Pump();
+    link.Plc->SetWord(10, 2);
+    link.Plc->Pump();
+    ASSERT_EQ(SentGroups(), (std::vector<std::intptr_t>{0}));
+    // Group 0 cut and the next one wanted while the link was away: both in one update.
+    link.Plc->SetMarker(30, 0, false);
+    link.Plc->SetWord(10, 0);
+    link.Plc->DropLinkFor(1);
+    link.Plc->Pump();
+    link.Plc->SetMarker(14, 1, true);
+    link.Plc->SetWord(10, 2);
+    link.Plc->Pump();
+    EXPECT_EQ(link.Labels, (std::vector<int>{0}));
+    EXPECT_EQ(SentGroups(), (std::vector<std::intptr_t>{0, 1}));
+    EXPECT_FALSE(link.Plc->Marker(14, 1));
+
+    // Labels not served (no cutting screen shown): the group goes all the same.
+    link.Frame.OnMessage = nullptr;
+    link.Plc->SetMarker(30, 0, false);
+    link.Plc->SetWord(10, 0);
+    link.Plc->Pump();
+    link.Plc->SetMarker(14, 1, true);
+    link.Plc->SetWord(10, 2);
+    link.Plc->Pump();
+    EXPECT_EQ(SentGroups(), (std::vector<std::intptr_t>{0, 1, 2}));
 }
 
 TEST_F(Download, GroupBlockIsWrittenInOrderWhileTheGroupIsInactive) {
@@ -192,9 +250,7 @@ TEST_F(Download, RunPastTheLastGroupFinishes) {
     link.Plc->SetPlaysDownload(true);
     StartRun(6, 3);  // 6, 7, then 8 which the job does not have
     ASSERT_EQ(link.Client.FirstDownload(), 1);
-    for (int update = 0; update < 9; ++update) {
-        link.Plc->Pump();
-    }
+    link.Update(9);
     EXPECT_EQ(SentGroups(), (std::vector<std::intptr_t>{6, 7}));
     EXPECT_EQ(link.DownloadActive, 0);
     EXPECT_EQ(link.Frame.Of(plc_message::kDownloadFinished).size(), 1u);

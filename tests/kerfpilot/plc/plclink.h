@@ -59,4 +59,40 @@ struct PlcLink {
 
     PlcLinkTarget Target() { return {&Image, &Job, &DownloadActive, Folder.Path()}; }
     int Start() { return Client.Init(&Frame, Target()); }
+
+    // The label requests served as the cutting screen serves them, on the update notices: the
+    // labels of the group sent last, once per request, the request cleared until it is.
+    void ServeLabels() {
+        Frame.OnMessage = [this](const SentMessage& sent) {
+            if (sent.Message == plc_message::kPlcUpdate && !clearing_) {
+                ServeLabelRequest();
+            }
+        };
+    }
+    void Update(int updates = 1) {
+        for (int i = 0; i < updates; ++i) {
+            Plc->Pump();
+        }
+    }
+
+    std::vector<int> Labels;  // the group of every label request served
+
+private:
+    void ServeLabelRequest() {
+        const bool requested = (Image.MB[14] & 0x02) != 0;
+        if (requested && !labelsServed_) {
+            const auto sent = Frame.Of(plc_message::kGroupSent);
+            Labels.push_back(sent.empty() ? -1 : static_cast<int>(sent.back().LParam));
+            labelsServed_ = true;
+        }
+        if (requested) {
+            clearing_ = true;
+            Client.WriteBit(0x30, 0, 14, 1, 0);
+            clearing_ = false;
+        }
+        labelsServed_ = labelsServed_ && (Image.MB[14] & 0x02) != 0;
+    }
+
+    bool labelsServed_ = false;
+    bool clearing_ = false;
 };

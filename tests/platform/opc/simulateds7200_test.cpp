@@ -166,25 +166,77 @@ TEST_F(SimulatedServer, WriteCanDeliverItsChangeBeforeReturning) {
     EXPECT_EQ(callback->Values[8], 1.0);
 }
 
-TEST_F(SimulatedServer, PlcTakesAGroupAndAsksForTheNext) {
-    Connect({Item("VW10   ,WORD", 0)});
+TEST_F(SimulatedServer, TakenGroupReachesTheClientAsTheHandshakeGoesOn) {
+    Connect({Item("VW10   ,WORD", 0), Item("M14.1  ,BOOL", 1)});
     plc->SetPlaysDownload(true);
-    plc->SetReal(504, 1220.0f);
-    plc->Pump();
-    EXPECT_TRUE(plc->TakenGroups().empty());
-
+    plc->SetUpdatesPerStroke(1);
+    plc->SetReal(556, 1.0f);
     plc->SetMarker(30, 0, true);
     std::vector<double> handshake;
-    for (int update = 0; update < 4; ++update) {
+    for (int update = 0; update < 3; ++update) {
         plc->Pump();
         handshake.push_back(callback->Values[0]);
     }
-    EXPECT_EQ(handshake, (std::vector<double>{1, 0, 2, 2}));
-    ASSERT_EQ(plc->TakenGroups().size(), 1u);
-    EXPECT_FLOAT_EQ(plc->TakenGroups()[0].at(504), 1220.0f);
-    EXPECT_EQ(plc->TakenGroups()[0].size(), 30u);
+    EXPECT_EQ(handshake, (std::vector<double>{1, 0, 2}));  // taken, cut, the next wanted
+    EXPECT_EQ(callback->Values[1], 1.0);
+}
+
+TEST_F(SimulatedServer, RestartIsBadWhileDownThenEveryItemGoodAgain) {
+    Connect({Item("M6.0   ,BOOL", 0), Item("M14.1  ,BOOL", 1), Item("VW10   ,WORD", 2)});
+    plc->SetMarker(6, 0, true);
+    plc->SetMarker(14, 1, true);
+    plc->SetWord(10, 1);
+    plc->Pump();
+    const OPCHANDLE handle = results[0].ServerHandle;
+    const Variant set = Variant::Bool(true);
+    std::vector<HRESULT> writeErrors;
+
+    plc->Restart(2);
+    EXPECT_EQ(syncIO->Write({&handle, 1}, {&set, 1}, &writeErrors), S_FALSE);
+    plc->Pump();
+    EXPECT_EQ(callback->Changes, 2);
+    EXPECT_FALSE(callback->AllGood);
+    plc->Pump();
+    EXPECT_EQ(callback->Changes, 2);
+    plc->Pump();  // back by itself
+    EXPECT_EQ(callback->Changes, 3);
+    EXPECT_EQ(callback->LastCount, 3u);
+    EXPECT_TRUE(callback->AllGood);
+    EXPECT_EQ(callback->Values, (std::map<OPCHANDLE, double>{{0, 0.0}, {1, 1.0}, {2, 1.0}}));
+}
+
+TEST_F(SimulatedServer, LinkDroppedForSomeUpdatesComesBackWithThePlcRunOn) {
+    Connect({Item("VW10   ,WORD", 0)});
+    plc->SetPlaysDownload(true);
+    plc->Pump();
+    plc->DropLinkFor(3);
+    for (int update = 0; update < 3; ++update) {
+        plc->Pump();  // meanwhile the idle PLC asks for a group
+        EXPECT_TRUE(plc->LinkDropped());
+        EXPECT_FALSE(callback->AllGood);
+    }
+    EXPECT_EQ(callback->Changes, 2);
+    plc->Pump();
+    EXPECT_FALSE(plc->LinkDropped());
+    EXPECT_TRUE(callback->AllGood);
+    EXPECT_EQ(callback->Values[0], 2.0);
+}
+
+TEST_F(SimulatedServer, RefusedWritesOfOneItem) {
+    Connect({Item("M30.0  ,BOOL", 0), Item("VD504  ,REAL", 1)});
+    plc->RefuseWrites("M30.0", 2);
+    std::vector<HRESULT> writeErrors;
+    const auto write = [&](int index, const Variant& value) {
+        const OPCHANDLE handle = results[index].ServerHandle;
+        return syncIO->Write({&handle, 1}, {&value, 1}, &writeErrors);
+    };
+    EXPECT_EQ(write(0, Variant::Bool(true)), S_FALSE);
+    EXPECT_EQ(writeErrors, std::vector<HRESULT>{kBadRights});
+    EXPECT_EQ(write(1, Variant::Real(1.5f)), S_OK);
+    EXPECT_EQ(write(0, Variant::Bool(true)), S_FALSE);
     EXPECT_FALSE(plc->Marker(30, 0));
-    EXPECT_TRUE(plc->Marker(14, 1));
+    EXPECT_EQ(write(0, Variant::Bool(true)), S_OK);
+    EXPECT_TRUE(plc->Marker(30, 0));
 }
 
 TEST_F(SimulatedServer, DroppedLinkReportsBadOnceThenNothingUntilItIsBack) {

@@ -1,0 +1,46 @@
+#pragma once
+// The PLC program's side of the group download, as the simulated S7-200 runs it: a set M30.0
+// hands it a group block, which it takes (M30.0 cleared, VW10 := 1 busy, M30.4 while the boards
+// lie on the table) and cuts one stroke at a time, counting the repeat counts at VD556 + 4i down
+// (M8.2 during a stroke, M8.3 after it), moving the clamp VD460 by the cut distances and the saw
+// carriage VD400 with each stroke. Then it asks for the group's labels (M14.1), shows VW10 = 0
+// for one update and asks for the next group with VW10 := 2, VW18 moved on to it (after VW16 +
+// VW20 back to VW16). A block that arrives while a group is in hand replaces it: the operator
+// skipped that group.
+
+#include <map>
+#include <vector>
+
+namespace opc {
+
+class SimulatedS7200;
+
+// The REALs of the group block, by VD address, as the PLC took them.
+using GroupBlock = std::map<int, float>;
+
+// What the program keeps beside the PLC's memory.
+class SimulatedCutting {
+public:
+    // Updates one stroke takes; 0 cuts a whole group in the update that takes it.
+    void SetUpdatesPerStroke(int updates) { updatesPerStroke_ = updates < 0 ? 0 : updates; }
+    int UpdatesPerStroke() const { return updatesPerStroke_; }
+
+    // One update of the program; every block it takes is added to taken.
+    void Step(SimulatedS7200& plc, std::vector<GroupBlock>& taken);
+    // The PLC restarted: a stroke under way is made again, and VW10 = 0 is shown for an update
+    // before the program asks.
+    void Restart();
+
+private:
+    void TakeGroup(SimulatedS7200& plc, std::vector<GroupBlock>& taken);
+    void CutStroke(SimulatedS7200& plc);
+    void FinishGroup(SimulatedS7200& plc);
+    void AskForNextGroup(SimulatedS7200& plc);
+
+    int updatesPerStroke_ = 0;
+    int strokeUpdate_ = 0;        // updates of the stroke in hand made so far
+    bool finishedGroup_ = false;  // VW10 = 0 after a group: asking moves VW18 on
+    bool readyShown_ = false;     // VW10 = 0 has gone out with an update
+};
+
+}  // namespace opc

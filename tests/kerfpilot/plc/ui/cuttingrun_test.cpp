@@ -1,0 +1,455 @@
+// The station's cutting run end to end: the station started with the link, a plan of two
+// patterns, F3 downloading group by group to the simulated S7-200 that cuts them, labels per
+// group and load, the pattern files counted down load by load, and the next pattern taken when
+// one is done; then the same run through a refused write, a lost link and a PLC restart, a stop
+// and a new download, and a station closed in the middle of a pattern.
+
+#include <wx/checkbox.h>
+#include <wx/combobox.h>
+#include <wx/testing.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kerfpilot/controls/ui/statusrow.h"
+#include "kerfpilot/cutting/sceneconstants.h"
+#include "kerfpilot/cutting/ui/preparecuttingdialog.h"
+#include "kerfpilot/pattern/patternfile.h"
+#include "kerfpilot/plc/ui/formviewf3.h"
+#include "labelsmith/postekprinting.h"
+#include "platform/text/numbers.h"
+#include "platform/win/controltemplate.h"
+#include "tests/kerfpilot/cutting/labelfixture.h"
+#include "tests/kerfpilot/cutting/ui/confirmprepare.h"
+#include "tests/kerfpilot/plc/faultinjection.h"
+#include "tests/kerfpilot/plc/ui/machinestation.h"
+#include "tests/kerfpilot/shell/ui/expectmessagebox.h"
+#include "tests/platform/postek/labelpicture.h"
+
+namespace {
+
+using station::ScreenId;
+namespace fs = std::filesystem;
+
+// The prepare dialog answered with OK, pressed twice as the operator must: going on with the
+// plan's following patterns, or from a chosen current group (its index in the list).
+class ConfirmPrepareWith : public wxExpectModalBase<CPrepareCuttingDialog, ConfirmPrepareWith> {
+public:
+    struct Choice {
+        bool Continuing = false;
+        int CurrentGroupItem = -1;
+    };
+    explicit ConfirmPrepareWith(Choice choice) : choice_(choice) {}
+
+protected:
+    int OnInvoked(CPrepareCuttingDialog* dialog) const override {
+        if (choice_.Continuing) {
+            static_cast<wxCheckBox*>(win::FindControl(*dialog, CPrepareCuttingDialog::kContinueId))
+                ->SetValue(true);
+        }
+        if (choice_.CurrentGroupItem >= 0) {
+            Send(*dialog, CPrepareCuttingDialog::kCurrentGroupId, wxEVT_COMBOBOX,
+                 choice_.CurrentGroupItem);
+        }
+        for (int press = 0; press < 2; ++press) {
+            Send(*dialog, CPrepareCuttingDialog::kOkId, wxEVT_BUTTON, 0);
+        }
+        return dialog->GetReturnCode();
+    }
+
+private:
+    static void Send(CPrepareCuttingDialog& dialog, int id, wxEventType type, int item) {
+        wxWindow* control = win::FindControl(dialog, id);
+        if (auto* combo = dynamic_cast<wxComboBox*>(control)) {
+            combo->SetSelection(item);
+        }
+        wxCommandEvent event(type, id);
+        event.SetInt(item);
+        event.SetEventObject(control);
+        control->GetEventHandler()->ProcessEvent(event);
+    }
+
+    Choice choice_;
+};
+
+ConfirmPrepareWith ConfirmPrepareContinuing() {
+    return ConfirmPrepareWith({.Continuing = true});
+}
+
+// The remaining count of a pattern file; -1 when it cannot be read.
+int RemainingInFile(const fs::path& path) {
+    return ReadPatternCounts(path).value_or(PatternCounts{-1, -1}).Remaining;
+}
+
+// A value's history without its repeats.
+void Note(std::vector<int>& history, int value) {
+    if (history.empty() || history.back() != value) {
+        history.push_back(value);
+    }
+}
+
+// The size rows of a label text file below its header, and how often the header came.
+struct LabelFileRows {
+    int Rows = 0;
+    int Headers = 0;
+};
+LabelFileRows ReadLabelFile(const fs::path& path) {
+    constexpr int kHeaderLines = 8;
+    std::ifstream file(path);
+    LabelFileRows counted;
+    int lines = 0;
+    for (std::string line; std::getline(file, line); ++lines) {
+        counted.Headers += line.starts_with("Plan name");
+    }
+    counted.Rows = lines - kHeaderLines * counted.Headers;
+    return counted;
+}
+
+// The parts a group's size text lists.
+int SizesOf(const std::string& sizeText) {
+    std::istringstream sizes(sizeText.substr(sizeText.find(':') + 1));
+    int count = 0;
+    for (std::string size; sizes >> size;) {
+        ++count;
+    }
+    return count;
+}
+
+struct PlannedPattern {
+    fs::path Path;
+    int Sheets;
+    double StripWidth;
+    int Parts;
+};
+
+class CuttingRun : public MachineStation {
+protected:
+    void SetUp() override {
+        // Two sheets of 18 mm make a load.
+        defaults.StackHeight = 36;
+        plc->SetPlaysDownload(true);
+    }
+
+    // The station with the link and the plan written, the first pattern open.
+    void StartStation() {
+        MachineStation::Start<CStationScreen>(ScreenId::F9);
+        document.NCDataRoot = folder.Path() / "NCData";
+        fs::create_directories(document.NCDataRoot / "PLAN1");
+        WritePattern(second);
+        WritePattern(first);
+    }
+
+    // Sheets of 2440 x 1220: a width trim, a strip cut into parts of 800, each board labelled.
+    void WritePattern(const PlannedPattern& planned) {
+        ASSERT_EQ(document.CreatePattern(planned.Path), 1);
+        PatternModel& pattern = document.Pattern;
+        pattern.Init(2440, 1220, 4.8, 18, 0, "白橡", planned.Sheets, 1);
+        pattern.PlannedCount = planned.Sheets;
+        pattern.RemainingCount = planned.Sheets;
+        pattern.CurrentBoard = 0;
+        ASSERT_TRUE(pattern.AddCutLines(15, WidthTrim, 1));
+        ASSERT_TRUE(pattern.AddCutLines(planned.StripWidth, WidthCut, 1));
+        ASSERT_TRUE(pattern.SplitBoards());
+        for (std::size_t i = 1; i < pattern.Boards.size(); ++i) {
+            if (pattern.Boards[i].Width == planned.StripWidth) {
+                pattern.CurrentBoard = static_cast<int>(i);
+            }
+        }
+        ASSERT_TRUE(pattern.AddCutLines(800, LengthCut, planned.Parts));
+        ASSERT_TRUE(pattern.SplitBoards());
+        // A record for every finished part's code, its values a name and a barcode number.
+        LayerRecord layer;
+        layer.SheetCount = planned.Sheets;
+        std::set<std::string> labelled;
+        for (const PatternBoard& board : pattern.Boards) {
+            if (board.ChildCount == 0 && board.Code != kUnnamedBoardCode &&
+                labelled.insert(board.Code).second) {
+                const std::string number = std::to_string(7100 + layer.Entries.size());
+                layer.Entries.push_back(board.Code + ",P" + number + "," + number);
+            }
+        }
+        pattern.Layers = {layer};
+        pattern.LayerCount = 1;
+        pattern.Modified = 1;
+        ASSERT_EQ(document.WritePattern(), 1);
+    }
+
+    // F3 shown with the open pattern taken, manual mode pressed.
+    CFormViewF3& ShowF3() {
+        frame->SwitchView(static_cast<win::LParam>(ScreenId::F3));
+        Update();
+        Press(CFormViewF3::kManualId);
+        Update();
+        EXPECT_TRUE(F3().Controller().CutPatternLoaded());
+        return F3();
+    }
+    CFormViewF3& F3() const { return *dynamic_cast<CFormViewF3*>(frame->ActiveScreen()); }
+
+    void Press(int id) {
+        CFormViewF3& screen = F3();
+        wxCommandEvent event(wxEVT_BUTTON, id);
+        event.SetEventObject(win::FindControl(screen, id));
+        screen.GetEventHandler()->ProcessEvent(event);
+    }
+    std::string Text(int id) const { return Utf8(win::FindControl(F3(), id)->GetLabel()); }
+
+    // The blocks a run of the job sends: each load start .. start + continuous, in order.
+    static std::vector<opc::GroupBlock> RunBlocks(const CuttingJob& job, int loads) {
+        std::vector<opc::GroupBlock> blocks;
+        for (int load = 0; load < loads; ++load) {
+            for (int group = job.startGroup; group <= job.startGroup + job.continuousCount;
+                 ++group) {
+                opc::GroupBlock block;
+                for (const PlcRealValue& value : GroupPlcValues(job.groups[group], job.kerf)) {
+                    block[value.Address] = value.Value;
+                }
+                blocks.push_back(block);
+            }
+        }
+        return blocks;
+    }
+    // The PLC's blocks, each cut down to the group's values.
+    std::vector<opc::GroupBlock> TakenBlocks() const {
+        std::vector<opc::GroupBlock> blocks = plc->TakenGroups();
+        for (opc::GroupBlock& block : blocks) {
+            // VD480 .. VD496 lie in the block's range but are no group values.
+            for (int address = 480; address <= 496; address += 4) {
+                block.erase(address);
+            }
+        }
+        return blocks;
+    }
+
+    // The labels a load prints per sheet: one for every code of every group that has a record
+    // in the pattern's layer.
+    static int LabelsPerSheet(const CuttingJob& job, const LayerRecord& layer) {
+        int labels = 0;
+        for (const std::string& codes : job.codeTexts) {
+            std::istringstream tokens(codes.substr(codes.find(':') + 1));
+            for (std::string code; tokens >> code;) {
+                labels += std::any_of(
+                    layer.Entries.begin(), layer.Entries.end(),
+                    [&](const std::string& entry) { return entry.starts_with(code + ","); });
+            }
+        }
+        return labels;
+    }
+
+    // The screen shows what the PLC says, and the sheets as they stood when the load began.
+    void CheckScreenFollowsThePlc() {
+        const CuttingJob& job = document.Job;
+        EXPECT_EQ(Text(1243), std::to_string(plc->Word(18) + 1));
+        EXPECT_EQ(Text(1241), std::to_string(plc->Word(20)));
+        EXPECT_EQ(Text(1340), std::to_string(job.totalSheets));
+        EXPECT_EQ(std::stoi(Text(1342)) + std::stoi(Text(1343)), job.totalSheets);
+        EXPECT_GE(std::stoi(Text(1343)), job.remainingSheets);
+        EXPECT_EQ(Text(1178), text::FormatC("%.1f", plc->Real(460)));
+        EXPECT_EQ(Text(1183), text::FormatC("%.1f", plc->Real(400)));
+        const AxisSlots& axes = F3().Controller().Axes();
+        EXPECT_NEAR(axes.Target[SawCarriage], plc->Real(400) / 1000 + axes.Start[SawCarriage],
+                    1e-6);
+    }
+
+    // Updates until the PLC, the run's last group cut, asks in vain; before is called ahead of
+    // each update.
+    void RunToTheEnd(const std::function<void()>& before = [] {}) {
+        const auto runs = [&] {
+            return document.DownloadActive || plc->Word(10) != 2 || plc->Marker(30, 0);
+        };
+        for (int update = 0; update < 600 && runs(); ++update) {
+            before();
+            Update();
+            if (!plc->LinkDropped()) {
+                CheckScreenFollowsThePlc();
+            }
+        }
+        EXPECT_FALSE(runs());
+    }
+    // Updates until the PLC has taken that many blocks.
+    void RunUntilTaken(std::size_t blocks) {
+        for (int update = 0; update < 600 && plc->TakenGroups().size() < blocks; ++update) {
+            Update();
+        }
+        ASSERT_EQ(plc->TakenGroups().size(), blocks);
+    }
+    // The text-mode download of the open pattern in automatic mode, its groups as built.
+    CuttingJob StartTextRun() {
+        plc->SetUpdatesPerStroke(2);
+        StartStation();
+        document.PrintSettings.PrintMode = PrintSettings::kLabelTextFiles;
+        ShowF3();
+        const CuttingJob job = document.Job;
+        wxTEST_DIALOG(Press(CFormViewF3::kDownloadId), ConfirmPrepare());
+        Press(CFormViewF3::kAutomaticId);
+        return job;
+    }
+    // Each group's labels once per sheet of each load: its label file has one header and a row
+    // per part, sheet and load.
+    void CheckLabelFiles(const CuttingJob& job, int sheets) {
+        for (int group = 0; group < job.groupCount; ++group) {
+            SCOPED_TRACE(group);
+            const LabelFileRows file = ReadLabelFile(
+                folder.Path() / "QLprint" / ("P1_Prn" + std::to_string(group + 1) + ".txt"));
+            EXPECT_EQ(file.Headers, 1);
+            EXPECT_EQ(file.Rows, sheets * SizesOf(job.sizeTexts[group]));
+        }
+    }
+
+    PlannedPattern first{folder.Path() / "NCData" / "PLAN1" / "P1.ncp", 4, 600, 2};
+    PlannedPattern second{folder.Path() / "NCData" / "PLAN1" / "P2.ncp", 2, 500, 1};
+    std::unique_ptr<CKerfpilotDoc> reopened;  // the station started again
+};
+
+TEST_F(CuttingRun, TwoPatternsOfAPlanRunToTheirEndWithTheirLabels) {
+    const fs::path pictures = folder.Path() / "postek";
+    const PrinterOutput output(pictures);
+    fs::create_symlink(fs::absolute(PrinterLibrary()), folder.Path() / kLabelPrinterLibraryName);
+    StartStation();
+    document.LabelTemplate.Template = PartLabel();
+    document.PrinterCodes = BuildPrinterCodeTable();
+    document.PrintSettings.PrintMode = PrintSettings::kLabelPrinter;
+    ShowF3();
+    const CuttingJob firstJob = document.Job;
+    const LayerRecord firstLayer = document.Pattern.Layers.at(0);
+    ASSERT_GE(firstJob.groupCount, 2);
+
+    wxTEST_DIALOG(Press(CFormViewF3::kDownloadId), ConfirmPrepareContinuing());
+    ASSERT_EQ(document.DownloadActive, 1);
+    EXPECT_EQ(document.Job.sheetsPerLoad, 2);
+    EXPECT_EQ(document.RemainingPatterns.size(), 1u);
+    Press(CFormViewF3::kAutomaticId);
+    EXPECT_TRUE(plc->Marker(6, 1));
+
+    std::vector<int> firstInFile{4};
+    std::vector<int> firstInModel{4};
+    const std::size_t firstBlocks = 2 * firstJob.groupCount;
+    bool screenshotTaken = false;
+    const auto runToTheEnd = [&] {
+        for (int update = 0; update < 400 && (document.DownloadActive || update < 3); ++update) {
+            Update();
+            Note(firstInFile, RemainingInFile(first.Path));
+            if (std::error_code error; fs::equivalent(document.PatternPath, first.Path, error)) {
+                Note(firstInModel, document.Pattern.RemainingCount);
+            }
+            if (document.DownloadActive) {
+                CheckScreenFollowsThePlc();
+            }
+            if (!screenshotTaken && plc->TakenGroups().size() == 3) {
+                CheckScreenshot("f3_cutting_run");
+                screenshotTaken = true;
+            }
+        }
+    };
+    wxTEST_DIALOG(runToTheEnd(), ExpectMessageBox(wxID_YES, "是否切换到下一图案？", "连续图案加工"),
+                  ConfirmPrepareContinuing(),
+                  ExpectMessageBox(wxID_OK, "所有图案已加工完成！", "连续图案加工"));
+
+    const CuttingJob& secondJob = document.Job;
+
+    std::vector<opc::GroupBlock> expected = RunBlocks(firstJob, 2);
+    const auto secondBlocks = RunBlocks(secondJob, 1);
+    expected.insert(expected.end(), secondBlocks.begin(), secondBlocks.end());
+    ASSERT_EQ(plc->TakenGroups().size(), firstBlocks + secondBlocks.size());
+    EXPECT_EQ(TakenBlocks(), expected);
+
+    // One label per part, sheet and load.
+    const std::vector<fs::path> printed = output.Pictures();
+    EXPECT_EQ(printed.size(), static_cast<std::size_t>(
+                                  4 * LabelsPerSheet(firstJob, firstLayer) +
+                                  2 * LabelsPerSheet(secondJob, document.Pattern.Layers.at(0))));
+    ASSERT_FALSE(printed.empty());
+    EXPECT_EQ(DecodeBarcodes(printed.front()), std::vector<std::string>{"7100"});
+
+    EXPECT_EQ(firstInFile, (std::vector<int>{4, 2, 0}));
+    EXPECT_EQ(firstInModel, (std::vector<int>{4, 2, 0}));
+    EXPECT_EQ(RemainingInFile(second.Path), 0);
+    EXPECT_EQ(document.Pattern.RemainingCount, 0);
+    EXPECT_TRUE(Logged("开始下载数据:PLAN1_P1"));
+    EXPECT_TRUE(Logged("开始下载数据:PLAN1_P2"));
+    EXPECT_EQ(Text(CFormViewF3::kDownloadId), "下载数据");
+    EXPECT_TRUE(plc->Marker(6, 0));  // back in manual mode
+    EXPECT_FALSE(plc->Marker(6, 1));
+    EXPECT_EQ(LinkLed(), led::kGreen);
+    EXPECT_TRUE(screenshotTaken);
+}
+
+TEST_F(CuttingRun, ANewDownloadAfterAStopGoesOnFromTheCurrentGroup) {
+    const CuttingJob job = StartTextRun();
+    RunUntilTaken(1);
+    Press(CFormViewF3::kManualId);
+    Press(CFormViewF3::kDownloadId);  // stop
+    ASSERT_EQ(document.DownloadActive, 0);
+    for (int update = 0; update < 10; ++update) {
+        Update();  // the PLC cuts its group and asks in vain
+    }
+    ASSERT_EQ(plc->TakenGroups().size(), 1u);
+    EXPECT_EQ(Text(1243), "2");
+    EXPECT_EQ(document.Job.currentGroup, 1);
+
+    wxTEST_DIALOG(Press(CFormViewF3::kDownloadId),
+                  ConfirmPrepareWith({.CurrentGroupItem = 1}));  // group 2, as F3 shows
+    ASSERT_EQ(document.DownloadActive, 1);
+    EXPECT_EQ(plc->Word(18), 1);
+    Press(CFormViewF3::kAutomaticId);
+    RunToTheEnd();
+    EXPECT_EQ(TakenBlocks(), RunBlocks(job, 2));
+    CheckLabelFiles(job, 2 * 2);
+    EXPECT_EQ(RemainingInFile(first.Path), 0);
+}
+
+TEST_F(CuttingRun, AStationClosedMidPatternStartsAgainWithTheSheetsLeft) {
+    StartTextRun();
+    RunUntilTaken(3);  // the first load cut, the second begun
+    frame->Destroy();
+    wxTheApp->ProcessIdle();
+    frame = nullptr;
+    document.OnCloseDocument();
+    EXPECT_EQ(document.Plc.Connected, 0);
+    EXPECT_EQ(RemainingInFile(first.Path), 2);
+
+    reopened = std::make_unique<CKerfpilotDoc>(defaults);
+    frame = CreateStationWindows(*reopened, StationScreens());
+    ShowStationFrame(*frame);
+    ASSERT_EQ(reopened->ReadPattern(first.Path), 1);
+    EXPECT_EQ(reopened->Pattern.RemainingCount, 2);
+    frame->SwitchView(static_cast<win::LParam>(ScreenId::F3));
+    Update();
+    EXPECT_TRUE(F3().Controller().CutPatternLoaded());
+    EXPECT_EQ(reopened->Job.totalSheets, 4);
+    EXPECT_EQ(reopened->Job.remainingSheets, 2);
+}
+
+// One pattern of two loads through a fault, its labels as text files.
+class CuttingRunFaults : public CuttingRun, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(CuttingRunFaults, TheRunGoesOnThroughTheFaultToItsEnd) {
+    const CuttingJob job = StartTextRun();
+    FaultInjector fault(*plc, GetParam());
+    bool redDuringFault = false;
+    RunToTheEnd([&] {
+        redDuringFault = redDuringFault || (fault.Injected() && LinkLed() == led::kRed);
+        fault.BeforeUpdate();
+    });
+    ASSERT_TRUE(fault.Injected());
+    EXPECT_EQ(TakenBlocks(), RunBlocks(job, 2));
+    CheckLabelFiles(job, 2 * 2);  // two loads of two sheets
+    EXPECT_EQ(RemainingInFile(first.Path), 0);
+    EXPECT_EQ(document.Pattern.RemainingCount, 0);
+    EXPECT_EQ(Text(CFormViewF3::kDownloadId), "下载数据");
+    // A refused clear of the label request is written again within the same update.
+    const bool faultShows =
+        !(GetParam().fault == Fault::kRefusedWrite && GetParam().point == Point::kWhileCutting);
+    EXPECT_EQ(redDuringFault, faultShows);
+    EXPECT_EQ(LinkLed(), led::kGreen);
+}
+
+INSTANTIATE_TEST_SUITE_P(, CuttingRunFaults, ::testing::ValuesIn(AllFaultCases()), FaultCaseName);
+
+}  // namespace
