@@ -151,8 +151,7 @@ void PatternEditor::Print(int index, std::string_view builtIn, const std::vector
 }
 
 void PatternEditor::ShowUndoAvailability() {
-    const int state = document_.Pattern.GetUndoRedoState();
-    screen_.EnableUndoRedo(state == 1 || state == 3, state == 2 || state == 3);
+    screen_.EnableUndoRedo(document_.Pattern.CanUndo(), document_.Pattern.CanRedo());
 }
 
 bool PatternEditor::CutCommand(const CommandArgs& args, int kind) {
@@ -304,8 +303,7 @@ bool PatternEditor::DeleteLineCommand(const CommandArgs& args) {
 
 bool PatternEditor::UndoCommand(const CommandArgs&) {
     PatternModel& pattern = document_.Pattern;
-    const int state = pattern.GetUndoRedoState();
-    if ((state == 1 || state == 3) && pattern.Undo()) {
+    if (pattern.CanUndo() && pattern.Undo()) {
         marks_.PickedBoard = pattern.CurrentBoard;
         Print(kUndoMessages, "撤销上一步动作");
         OnToolButton(canvas_tool::kNone);
@@ -317,8 +315,7 @@ bool PatternEditor::UndoCommand(const CommandArgs&) {
 
 bool PatternEditor::RedoCommand(const CommandArgs&) {
     PatternModel& pattern = document_.Pattern;
-    const int state = pattern.GetUndoRedoState();
-    if ((state == 2 || state == 3) && pattern.Redo()) {
+    if (pattern.CanRedo() && pattern.Redo()) {
         marks_.PickedBoard = pattern.CurrentBoard;
         Print(kUndoMessages + 2, "重复上一步动作");
         OnToolButton(canvas_tool::kNone);

@@ -70,6 +70,9 @@ public:
     int ResetUndo();
     int UndoRedoState();
     int GetUndoRedoState() const { return UndoState; }
+    // The undo state: 1 undo, 2 redo, 3 both possible.
+    bool CanUndo() const { return UndoState == 1 || UndoState == 3; }
+    bool CanRedo() const { return UndoState == 2 || UndoState == 3; }
     int PushUndoState();
     int WriteState();
     int Undo();

@@ -283,10 +283,9 @@ void CPlanTree::Redraw() {
 }
 
 void CPlanTree::AfterOpening() {
-    const int undo = document_.Pattern.GetUndoRedoState();
     if (variant_.UndoRedoButtons) {
-        screen_.ToolButton(CEditorScreen::kUndoButtonId).Enable(undo == 1 || undo == 3);
-        screen_.ToolButton(CEditorScreen::kRedoButtonId).Enable(undo == 2 || undo == 3);
+        screen_.ToolButton(CEditorScreen::kUndoButtonId).Enable(document_.Pattern.CanUndo());
+        screen_.ToolButton(CEditorScreen::kRedoButtonId).Enable(document_.Pattern.CanRedo());
     }
     screen_.UpdatePatternHeader();
     Redraw();
