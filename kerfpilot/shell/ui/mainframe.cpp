@@ -89,11 +89,12 @@ void CMainFrame::CreateMenuBar() {
 
 void CMainFrame::BindMessages() {
     using namespace station;
-    for (const auto message : {kPlcUpdate, kPlcSpare}) {
-        win::BindMessage(*this, message, [this, message](win::WParam wParam, win::LParam lParam) {
-            return RelayToActive(message, wParam, lParam);
-        });
-    }
+    win::BindMessage(*this, kPlcUpdate, [this](win::WParam wParam, win::LParam lParam) {
+        return RelayPlcUpdate(wParam, lParam);
+    });
+    win::BindMessage(*this, kPlcSpare, [this](win::WParam wParam, win::LParam lParam) {
+        return RelayToActive(kPlcSpare, wParam, lParam);
+    });
     win::BindMessage(*this, kPlcLinkLost, [this](win::WParam wParam, win::LParam lParam) {
         lastLinkLostParam_ = static_cast<std::int32_t>(wParam);
         return RelayToActive(kPlcLinkLost, wParam, lParam);
@@ -131,6 +132,18 @@ void CMainFrame::BindMessages() {
 win::LResult CMainFrame::RelayToActive(win::MessageId message, win::WParam wParam,
                                        win::LParam lParam) {
     win::SendMessage(active_, message, wParam, lParam);
+    return 0;
+}
+
+// The cutting screen hears every update even when another screen is shown: the PLC asks for
+// each load's labels through them, the last load's after the download has ended, and for the
+// next pattern.
+win::LResult CMainFrame::RelayPlcUpdate(win::WParam wParam, win::LParam lParam) {
+    RelayToActive(station::kPlcUpdate, wParam, lParam);
+    CStationScreen* cutting = Screen(ScreenId::F3);
+    if (cutting && cutting != active_) {
+        win::SendMessage(cutting, station::kPlcUpdate, wParam, lParam);
+    }
     return 0;
 }
 

@@ -89,6 +89,7 @@ private:
     station::LParam SendPlcMessage(station::MessageId message, station::WParam wParam,
                                    station::LParam lParam) override;
     win::LResult RelayToActive(win::MessageId message, win::WParam wParam, win::LParam lParam);
+    win::LResult RelayPlcUpdate(win::WParam wParam, win::LParam lParam);
     win::LResult RelayToCuttingScreen(win::MessageId message, win::WParam wParam,
                                       win::LParam lParam);
     void OnClockTimer(wxTimerEvent& event);

@@ -426,6 +426,22 @@ TEST_F(CuttingRun, AStationClosedMidPatternStartsAgainWithTheSheetsLeft) {
     EXPECT_EQ(reopened->Job.remainingSheets, 2);
 }
 
+TEST_F(CuttingRun, ARunWhileAnotherScreenIsShownPrintsEveryLoadsLabels) {
+    const CuttingJob job = StartTextRun();
+    RunUntilTaken(1);
+    frame->SwitchView(static_cast<win::LParam>(ScreenId::F9));
+    const auto runs = [&] {
+        return document.DownloadActive || plc->Word(10) != 2 || plc->Marker(30, 0);
+    };
+    for (int update = 0; update < 600 && runs(); ++update) {
+        Update();
+    }
+    EXPECT_FALSE(runs());
+    EXPECT_EQ(TakenBlocks(), RunBlocks(job, 2));
+    CheckLabelFiles(job, 2 * 2);
+    EXPECT_EQ(RemainingInFile(first.Path), 0);
+}
+
 // One pattern of two loads through a fault, its labels as text files.
 class CuttingRunFaults : public CuttingRun, public ::testing::WithParamInterface<FaultCase> {};
 
