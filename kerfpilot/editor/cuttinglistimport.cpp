@@ -53,6 +53,7 @@ constexpr char kOpenQuote[] = "引号不完整";
 constexpr char kLineTooLong[] = "行过长";
 
 constexpr char kNoField[] = "NONE";
+constexpr char kFullWidthComma[] = "，";
 constexpr double kTrimWithoutDialog = 10.0;
 
 // A row that reads: its fields and values.
@@ -274,6 +275,16 @@ void CuttingListImport::StartSheet(const std::string& groupKey) {
     }
 }
 
+// A label entry separates its values by ',': a comma that a quoted field brings becomes the
+// full-width one, so the fields after it stay in their places and the text reads the same.
+std::string LabelValue(const std::string& field) {
+    std::string value;
+    for (const char c : field) {
+        value += c == ',' ? std::string_view(kFullWidthComma) : std::string_view(&c, 1);
+    }
+    return value;
+}
+
 bool CuttingListImport::Fits(const ListRow& row) const {
     return job_.CheckFitsSheetRotated(row.Board(), choice_.KeepGrain) == 0;
 }
@@ -285,7 +296,7 @@ void CuttingListImport::AddToGroup(const ListRow& row) {
         if (item.Kind == ItemKind::DynamicText || item.Kind == ItemKind::Barcode) {
             const bool named = item.FieldIndex >= 0 && item.FieldIndex < std::ssize(row.Fields);
             label += ',';
-            label += named ? row.Fields[item.FieldIndex] : kNoField;
+            label += named ? LabelValue(row.Fields[item.FieldIndex]) : kNoField;
         }
     }
     labels_.push_back({std::move(label), row.Quantity});

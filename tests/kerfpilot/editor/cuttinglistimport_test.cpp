@@ -274,6 +274,19 @@ TEST_F(CuttingListImporting, EqualSheetsShareOneLabelLayer) {
     EXPECT_TRUE(two.Layers[1].Entries.at(0).ends_with(",P2,NONE"));
 }
 
+TEST_F(CuttingListImporting, AQuotedCommaInAPrintedFieldKeepsTheLaterFieldsInPlace) {
+    PrintField(5);  // the name
+    PrintField(6);  // the barcode number
+    const CuttingListImportResult result =
+        Import(WriteList("L,W,Q,M,T,N,B\n1200,600,1,A,18,\"Door, left\",6901234567892\n"));
+    ASSERT_EQ(result.PatternFiles.size(), 1u);
+    const PatternFileContent content = ReadBack(result.PatternFiles[0]);
+    ASSERT_EQ(content.Layers.size(), 1u);
+    ASSERT_EQ(content.Layers[0].Entries.size(), 1u);
+    EXPECT_TRUE(content.Layers[0].Entries[0].ends_with(",Door， left,6901234567892"))
+        << content.Layers[0].Entries[0];
+}
+
 TEST_F(CuttingListImporting, BadRowsAreNamedByLineAndTheRestIsImported) {
     const std::string list = std::string(
                                  "L,W,Q,M,N\n"
