@@ -1,4 +1,5 @@
 #include "platform/win/controltemplate.h"
+#include "platform/win/utf8text.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -32,12 +33,8 @@ wxRect ControlRect(const ControlTemplate& control) {
 
 namespace {
 
-wxString ToWxString(std::string_view utf8) {
-    return wxString::FromUTF8(utf8.data(), utf8.size());
-}
-
 void CreateControl(wxWindow& parent, const ControlTemplate& control) {
-    const wxString text = ToWxString(control.text);
+    const wxString text = Utf8(control.text);
     const wxRect rect = ControlRect(control);
     const wxPoint pos = rect.GetPosition();
     const wxSize size = rect.GetSize();
@@ -102,9 +99,9 @@ bool SetControlText(wxWindow& parent, int id, std::string_view text) {
     }
     // A wxTextCtrl's label is not its value; ChangeValue sends no change event.
     if (auto* entry = dynamic_cast<wxTextEntry*>(control)) {
-        entry->ChangeValue(ToWxString(text));
+        entry->ChangeValue(Utf8(text));
     } else {
-        control->SetLabel(ToWxString(text));
+        control->SetLabel(Utf8(text));
     }
     return true;
 }
@@ -115,7 +112,7 @@ void ApplyControlTexts(wxWindow& window, std::span<const ControlText> texts,
         SetControlText(window, id, text);
     }
     if (caption) {
-        window.SetLabel(ToWxString(*caption));
+        window.SetLabel(Utf8(*caption));
     }
 }
 

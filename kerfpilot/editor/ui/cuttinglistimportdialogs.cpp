@@ -8,14 +8,13 @@
 #include "kerfpilot/editor/ui/editorscreen.h"
 #include "kerfpilot/pattern/ui/setpatterninfo.h"
 #include "kerfpilot/shell/kerfpilotdoc.h"
+#include "platform/win/utf8text.h"
+
+using win::Utf8;
 
 namespace {
 
 constexpr char kCsvFilter[] = "CSV Files (*.csv)|*.csv|All Files (*.*)|*.*";
-
-wxString Utf8(std::string_view text) {
-    return wxString::FromUTF8(text.data(), text.size());
-}
 
 }  // namespace
 

@@ -9,9 +9,11 @@
 #include "kerfpilot/pattern/ui/dialogfields.h"
 #include "platform/text/numbers.h"
 #include "platform/win/controltemplate.h"
+#include "platform/win/utf8text.h"
 
 using win::ControlKind;
 using win::ControlTemplate;
+using win::Utf8;
 using Dialog = CDialogSetQingdan;
 
 namespace {
@@ -46,10 +48,6 @@ constexpr int kDialogWidth = 216;  // dialog units
 constexpr int kDialogHeight = Row(7) + 2;
 
 constexpr char kBuiltInCaption[] = "清单数据";
-
-wxString Utf8(std::string_view text) {
-    return wxString::FromUTF8(text.data(), text.size());
-}
 
 }  // namespace
 

@@ -17,15 +17,17 @@
 #include "kerfpilot/editor/planscan.h"
 #include "kerfpilot/editor/ui/consolebox.h"
 #include "kerfpilot/editor/ui/patterncanvas.h"
-#include "kerfpilot/editor/ui/screenediting.h"
 #include "kerfpilot/editor/ui/plantree.h"
+#include "kerfpilot/editor/ui/screenediting.h"
 #include "kerfpilot/pattern/ui/setpatterninfo.h"
 #include "kerfpilot/shell/kerfpilotdoc.h"
 #include "platform/win/controltemplate.h"
 #include "platform/win/fonts.h"
+#include "platform/win/utf8text.h"
 
 using win::ControlKind;
 using win::ControlTemplate;
+using win::Utf8;
 
 namespace {
 
@@ -106,10 +108,6 @@ constexpr char kBuiltInNoPattern[] = "当前未打开任何图案";
 constexpr char kBuiltInSettingsCaption[] = "图案设置";
 constexpr char kBuiltInSettingsQuestion[] =
     "改变图案长宽或锯片厚度或裁边宽度将清除当前图案锯切信息，是否继续？";
-
-wxString Utf8(std::string_view text) {
-    return wxString::FromUTF8(text.data(), text.size());
-}
 
 }  // namespace
 

@@ -21,9 +21,11 @@
 #include "kerfpilot/shell/kerfpilotdoc.h"
 #include "kerfpilot/shell/ui/mainframe.h"
 #include "platform/text/strings.h"
+#include "platform/win/utf8text.h"
 
 namespace fs = std::filesystem;
 using namespace tree_command;
+using win::Utf8;
 
 // Message numbers of the screen's language file; each question's caption follows its text.
 struct PlanTreeVariant {
@@ -79,10 +81,6 @@ constexpr std::array<const char*, 10> kNameMessages{"计划或图案名称中只
                                                     "图案名称不可为空",
                                                     "该图案名称已经存在！",
                                                     "图案名称不合法，修改失败！"};
-
-wxString Utf8(std::string_view text) {
-    return wxString::FromUTF8(text.data(), text.size());
-}
 
 std::string FromWx(const wxString& text) {
     return std::string(text.ToUTF8().data());

@@ -18,9 +18,11 @@
 #include "kerfpilot/shell/labeltemplateholder.h"
 #include "platform/text/numbers.h"
 #include "platform/win/controltemplate.h"
+#include "platform/win/utf8text.h"
 
 using win::ControlKind;
 using win::ControlTemplate;
+using win::Utf8;
 
 namespace {
 
@@ -56,10 +58,6 @@ constexpr char kCommaRefused[] = "打印内容不能包含逗号！";
 
 const wxColour kUnlabelledColour(255, 0, 0);
 const wxColour kLabelledColour(0, 0, 0);
-
-wxString Utf8(std::string_view text) {
-    return wxString::FromUTF8(text.data(), text.size());
-}
 
 }  // namespace
 

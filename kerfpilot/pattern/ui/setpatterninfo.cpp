@@ -14,9 +14,11 @@
 #include "kerfpilot/pattern/ui/dialogfields.h"
 #include "platform/text/numbers.h"
 #include "platform/win/controltemplate.h"
+#include "platform/win/utf8text.h"
 
 using win::ControlKind;
 using win::ControlTemplate;
+using win::Utf8;
 
 namespace {
 
@@ -56,10 +58,6 @@ constexpr char kBuiltInCaption[] = "图案设置";
 constexpr char kBuiltInLengthOut[] = "板长度超限";
 constexpr char kBuiltInWidthOut[] = "板宽度超限";
 constexpr char kEnterNumber[] = "Please enter a number.";
-
-wxString Utf8(std::string_view text) {
-    return wxString::FromUTF8(text.data(), text.size());
-}
 
 std::string Number(double value) {
     return text::FormatC("%.15g", value);
@@ -170,10 +168,8 @@ bool CSetPatternInfo::ReadFields() {
         !ReadNumber(kThicknessId, read.Thickness, false)) {
         return false;
     }
-    read.Material = static_cast<wxTextCtrl*>(win::FindControl(*this, kMaterialId))
-                        ->GetValue()
-                        .ToUTF8()
-                        .data();
+    read.Material =
+        static_cast<wxTextCtrl*>(win::FindControl(*this, kMaterialId))->GetValue().ToUTF8().data();
     // A kerf below 0 or beyond the trim's range would reach init.dat and the nesting.
     if (!ReadNumber(kKerfId, read.Kerf, true) || !ReadNumber(kTrimId, read.Trim, true)) {
         return false;

@@ -13,9 +13,11 @@
 #include "kerfpilot/shell/kerfpilotdoc.h"
 #include "kerfpilot/shell/ui/logfiledialog.h"
 #include "platform/win/controltemplate.h"
+#include "platform/win/utf8text.h"
 
 using win::ControlKind;
 using win::ControlTemplate;
+using win::Utf8;
 
 namespace {
 
@@ -66,10 +68,6 @@ constexpr std::size_t kFirstToolTip = 14;
 constexpr unsigned long kListBackground = 0x00C8D0D4;
 constexpr unsigned long kListTextBackground = 0x00FFFF80;
 constexpr unsigned long kListText = 0x00CD0000;
-
-wxString Utf8(std::string_view text) {
-    return wxString::FromUTF8(text.data(), text.size());
-}
 
 wxListCtrl* MakeList(wxWindow& parent, const ControlTemplate& control) {
     const wxRect rect = win::ControlRect(control);

@@ -15,17 +15,15 @@
 #include "kerfpilot/plc/plcaddressmap.h"
 #include "kerfpilot/shell/ui/helpfile.h"
 #include "kerfpilot/shell/ui/stationscreen.h"
+#include "platform/win/utf8text.h"
 
 using station::ScreenId;
+using win::Utf8;
 
 namespace {
 
 constexpr char kBuiltInCaption[] = "Kerfpilot 开料锯操作站";
 constexpr int kClockIntervalMs = 1000;
-
-wxString Utf8(std::string_view text) {
-    return wxString::FromUTF8(text.data(), text.size());
-}
 
 // Every item of the menu's drop-downs that is not a separator takes the next text.
 void RelabelDropDownItems(wxMenu& dropDown, MenuTextList::Cursor& texts) {
