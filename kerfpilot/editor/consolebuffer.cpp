@@ -133,6 +133,7 @@ void ConsoleBuffer::EndWithPrompt(std::u32string_view answer) {
     appended += U"\n";
     appended += prompt_;
     Append(appended);
+    ++answerCount_;
 }
 
 int ConsoleBuffer::PrintMessage(std::string_view format, std::string_view builtInFormat,
@@ -180,6 +181,16 @@ std::optional<std::string> ConsoleBuffer::TakeSubmission() {
         return std::nullopt;
     }
     return Input();
+}
+
+void ConsoleBuffer::EndSubmission(std::string_view input, std::size_t answersBefore) {
+    if (input.empty() || answerCount_ != answersBefore) {
+        return;
+    }
+    ReplaceFromInputStart(ToUtf32(input));
+    std::u32string freshLine = U"\n";
+    freshLine += prompt_;
+    Append(freshLine);
 }
 
 void ConsoleBuffer::StoreHistory(const std::string& input) {

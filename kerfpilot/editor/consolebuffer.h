@@ -53,6 +53,12 @@ public:
 
     // Enter: the caret goes to the end; the input to send, none when the last line is empty.
     std::optional<std::string> TakeSubmission();
+    // Answers printed so far; a submission compares it before and after its command.
+    std::size_t AnswerCount() const { return answerCount_; }
+    // After the command ran: when it printed no answer since answersBefore, its line stays in
+    // the record as it was sent and a fresh, empty prompt follows, so that nothing typed next
+    // joins it.
+    void EndSubmission(std::string_view input, std::size_t answersBefore);
     // After the command ran: the submitted input goes into the history ring.
     void StoreHistory(const std::string& input);
     // Up and Down recall earlier inputs; false when the ring holds none.
@@ -94,6 +100,7 @@ private:
     int writePosition_ = 0;
     int browsePosition_ = 0;
     int storedCount_ = 0;
+    std::size_t answerCount_ = 0;
 };
 
 // "\n" written as two characters in a language file's format, as a line break.

@@ -29,6 +29,20 @@ bool IsNavigationKey(int key) {
     }
 }
 
+bool IsModifierKey(int key) {
+    switch (key) {
+        case WXK_SHIFT:
+        case WXK_CONTROL:
+        case WXK_ALT:
+        case WXK_WINDOWS_LEFT:
+        case WXK_WINDOWS_RIGHT:
+        case WXK_CAPITAL:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 CConsoleBox::CConsoleBox(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size)
@@ -40,6 +54,12 @@ CConsoleBox::CConsoleBox(wxWindow* parent, int id, const wxPoint& pos, const wxS
     Bind(wxEVT_TEXT_CUT, &CConsoleBox::OnCut, this);
     Bind(wxEVT_TEXT, &CConsoleBox::OnTextChanged, this);
     Bind(wxEVT_LEFT_UP, &CConsoleBox::OnLeftUp, this);
+    for (const auto type : {wxEVT_LEFT_DOWN, wxEVT_MIDDLE_DOWN, wxEVT_RIGHT_DOWN}) {
+        Bind(type, [this](wxMouseEvent& event) {
+            keepInputSelection_ = false;
+            event.Skip();
+        });
+    }
     Bind(wxEVT_MOUSEWHEEL, [](wxMouseEvent&) {});
 }
 
@@ -78,6 +98,7 @@ void CConsoleBox::PrintLine(std::string_view line) {
 void CConsoleBox::SetInput(std::string_view input) {
     buffer_.SetInput(input);
     ShowBuffer();
+    keepInputSelection_ = true;
 }
 
 void CConsoleBox::SubmitLine() {
@@ -90,8 +111,11 @@ void CConsoleBox::SubmitLine() {
         return;
     }
     // The command runs, and usually prints here, before the line goes into the history.
+    const std::size_t answers = buffer_.AnswerCount();
     win::SendMessage(target_, message_, 0, station::TextParam(*input));
+    buffer_.EndSubmission(*input, answers);
     buffer_.StoreHistory(*input);
+    ShowBuffer();
 }
 
 void CConsoleBox::ReadSelection() {
@@ -103,6 +127,12 @@ void CConsoleBox::ReadSelection() {
         buffer_.Select(static_cast<std::size_t>(to), static_cast<std::size_t>(from));
     } else {
         buffer_.Select(static_cast<std::size_t>(from), static_cast<std::size_t>(to));
+    }
+}
+
+void CConsoleBox::TakeSelectionForKey() {
+    if (!keepInputSelection_) {
+        ReadSelection();
     }
 }
 
@@ -120,7 +150,7 @@ void CConsoleBox::ShowBuffer() {
 
 void CConsoleBox::OnKeyDown(wxKeyEvent& event) {
     const int key = event.GetKeyCode();
-    ReadSelection();
+    TakeSelectionForKey();
     switch (key) {
         case WXK_RETURN:
         case WXK_NUMPAD_ENTER:
@@ -152,6 +182,10 @@ void CConsoleBox::OnKeyDown(wxKeyEvent& event) {
     if (IsNavigationKey(key)) {
         CallAfter(&CConsoleBox::AfterCaretMove);
     }
+    // GTK acts on shortcuts itself (select all, paste): its selection counts after them.
+    if ((event.ControlDown() || event.AltDown()) && !IsModifierKey(key)) {
+        keepInputSelection_ = false;
+    }
     event.Skip();
 }
 
@@ -161,8 +195,9 @@ void CConsoleBox::OnChar(wxKeyEvent& event) {
         event.Skip();
         return;
     }
-    ReadSelection();
+    TakeSelectionForKey();
     buffer_.TypeCharacter(static_cast<char32_t>(character));
+    keepInputSelection_ = false;
     ShowBuffer();
 }
 
@@ -224,6 +259,7 @@ void CConsoleBox::OnLeftUp(wxMouseEvent& event) {
 }
 
 void CConsoleBox::AfterCaretMove() {
+    keepInputSelection_ = false;
     ReadSelection();
     buffer_.KeepCaretOutOfPrompt();
     ShowBuffer();

@@ -41,6 +41,9 @@ private:
     void OnLeftUp(wxMouseEvent& event);
     // Takes the control's selection, with the caret at its own end.
     void ReadSelection();
+    // Before a key acts: the selection SetInput made stands until the operator moves the caret,
+    // whatever GTK did to the control's selection on its way to us.
+    void TakeSelectionForKey();
     // The buffer's text and selection into the control.
     void ShowBuffer();
     // After an edit the control made itself: keep it when only the input changed.
@@ -52,4 +55,5 @@ private:
     win::MessageId message_ = 0;
     bool showing_ = false;
     bool reconcilePending_ = false;
+    bool keepInputSelection_ = false;
 };

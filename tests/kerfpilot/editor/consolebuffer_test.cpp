@@ -41,6 +41,28 @@ TEST_F(Console, TypedLettersGoInUpperCaseAndEnterSendsTheInput) {
     EXPECT_EQ(console.History()[1], "");
 }
 
+// A command that prints nothing (CLR) leaves its line in the record as sent and an empty prompt,
+// even when it emptied the input on its way.
+TEST_F(Console, ACommandWithoutAnAnswerGetsAFreshPrompt) {
+    Type(U"clr");
+    const auto sent = console.TakeSubmission();
+    ASSERT_TRUE(sent);
+    const std::size_t answers = console.AnswerCount();
+    console.SetInput("");
+    console.EndSubmission(*sent, answers);
+    EXPECT_EQ(console.TextUtf8(), "命令: CLR\n命令: ");
+    EXPECT_EQ(console.GetSelection().To, End());
+    Type(U"add 1");
+    EXPECT_EQ(console.Input(), "ADD 1");
+
+    // An answered command and an empty line add no prompt.
+    const std::size_t before = console.AnswerCount();
+    console.PrintLine("ok");
+    console.EndSubmission("ADD 1", before);
+    console.EndSubmission("", console.AnswerCount());
+    EXPECT_EQ(console.TextUtf8(), "命令: CLR\n命令: ADD 1\nok\n命令: ");
+}
+
 TEST_F(Console, AnEmptyLastLineSendsNothing) {
     ConsoleBuffer bare;
     EXPECT_FALSE(bare.TakeSubmission());

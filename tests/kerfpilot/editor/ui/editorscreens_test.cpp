@@ -319,7 +319,8 @@ TEST_F(EditorScreens, TheConsoleTakesTypedCommands) {
     LetEventsArrive();
     ASSERT_EQ(received, std::vector<std::string>{"L 100"});
     EXPECT_EQ(console.Buffer().History()[0], "L 100");
-    EXPECT_EQ(Utf8(console.GetValue()), "命令: L 100");
+    // Unanswered, the line stays as sent under a fresh prompt.
+    EXPECT_EQ(Utf8(console.GetValue()), "命令: L 100\n命令: ");
     console.PrintLine("完成");
     // A middle-click paste into the record changes nothing.
     const wxString before = console.GetValue();

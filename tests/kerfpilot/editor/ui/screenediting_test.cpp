@@ -223,6 +223,40 @@ TEST_P(ScreenEditing, TheCutToolPreviewsHoldsAndAddsByTheMouse) {
     EXPECT_EQ(LastAnswer(), "命令错误：裁边下锯不是第一锯");
 }
 
+// A key typed while the tool's argument is selected replaces it, whatever GTK does first.
+TEST_P(ScreenEditing, TypingOverAPreTypedArgumentReplacesIt) {
+    NewPattern();
+    PressTool(canvas_tool::kCutLength);
+    Click({600, 600});
+    ASSERT_TRUE(Input().starts_with("L 6")) << Input();
+    keyboard.Text("2");
+    keyboard.Char(WXK_RETURN);
+    LetEventsArrive();
+    ASSERT_EQ(Board(0).CutCount, 1);
+    EXPECT_EQ(Board(0).Cuts[0].Distance, 2.0);
+
+    // Hovering pre-types too; the typed number replaces the hovered one.
+    ASSERT_EQ(Type("UNDO"), "撤销上一步动作");
+    PressTool(canvas_tool::kCutWidth);
+    keyboard.MouseMove(ScreenPixel({1200, 450}));
+    LetEventsArrive();
+    ASSERT_TRUE(Input().starts_with("W 4")) << Input();
+    keyboard.Text("30");
+    keyboard.Char(WXK_RETURN);
+    LetEventsArrive();
+    ASSERT_EQ(Board(0).CutCount, 1);
+    EXPECT_EQ(Board(0).Cuts[0].Distance, 30.0);
+
+    Type("D");
+    PressTool(canvas_tool::kNameBoard);
+    Click({1200, 10});
+    ASSERT_TRUE(Input().starts_with("MENCODE #_")) << Input();
+    keyboard.Text("cb01");
+    keyboard.Char(WXK_RETURN);
+    LetEventsArrive();
+    EXPECT_EQ(LastAnswer(), "已命名当前板为：CB01");
+}
+
 TEST_P(ScreenEditing, MergeAndNameByClicks) {
     NewPattern();
     for (const char* line : {"TW 15", "W 600", "D", "L 800 2", "D"}) {
@@ -283,11 +317,6 @@ protected:
         screen->RefreshPlanTree();
         list = screen->PendingList();
     }
-    // Types the line into an empty input.
-    std::string TypeAfresh(const std::string& line) {
-        screen->Console().SetInput("");
-        return Type(line);
-    }
     std::vector<std::vector<std::string>> Rows() const {
         std::vector<std::vector<std::string>> rows;
         for (long row = 0; row < list->GetItemCount(); ++row) {
@@ -320,9 +349,9 @@ protected:
     // Boards for three layouts: two sheets of the first (named as the nesting names a part of
     // its size, so that its layout repeats), one of each other.
     void AddThreeLayouts() {
-        TypeAfresh("ADD 2400 1100 2 L2400.0_W1100.0");
-        TypeAfresh("ADD 2000 1100 1 B");
-        TypeAfresh("ADD 1800 1100 1 C");
+        Type("ADD 2400 1100 2 L2400.0_W1100.0");
+        Type("ADD 2000 1100 1 B");
+        Type("ADD 1800 1100 1 C");
     }
     std::filesystem::path Plan() const { return document.NCDataRoot / "PLAN1"; }
 
@@ -344,16 +373,19 @@ TEST_P(NestingWords, TypedWordsKeepTheListAndOptWritesThreePatterns) {
     EXPECT_EQ(Type("SETT -1"), "命令错误，缺少裁边距离数据");
     EXPECT_EQ(document.Pattern.Trim, 15.0);
     EXPECT_EQ(static_cast<CFormViewF2*>(screen)->Nesting().Trim, 15.0);
+    // CLR answers nothing; its line stays in the record and the next prompt is empty.
     const std::string before = screen->Console().Buffer().TextUtf8();
     Type("CLR");
-    EXPECT_EQ(screen->Console().Buffer().TextUtf8(), before + "CLR");
-    EXPECT_EQ(Input(), "CLR");
+    EXPECT_EQ(screen->Console().Buffer().TextUtf8(), before + "CLR\n命令: ");
+    EXPECT_EQ(Input(), "");
     EXPECT_EQ(list->GetItemCount(), 0);
     EXPECT_TRUE(Pending().empty());
+    EXPECT_EQ(Type("ADD 500 300 2"), "1种待排板已经添加！");
+    Type("CLR");
 
     AddThreeLayouts();
     EXPECT_EQ(list->GetItemCount(), 3);
-    EXPECT_EQ(TypeAfresh("OPT"), "共需要4块板，板材平均利用率:79.4%");
+    EXPECT_EQ(Type("OPT"), "共需要4块板，板材平均利用率:79.4%");
     EXPECT_NE(screen->Console().Buffer().TextUtf8().find(
                   "所有工件均已处理！\n共需要4块板，板材平均利用率:79.4%"),
               std::string::npos);
@@ -366,12 +398,12 @@ TEST_P(NestingWords, TypedWordsKeepTheListAndOptWritesThreePatterns) {
     EXPECT_EQ(document.PatternName, "P1");
     // The layout is the first state of its undo history.
     EXPECT_FALSE(screen->ToolButton(canvas_tool::kUndo).IsEnabled());
-    EXPECT_EQ(TypeAfresh("OPT"), "当前图案中已存在切割信息！清除后继续！");
+    EXPECT_EQ(Type("OPT"), "当前图案中已存在切割信息！清除后继续！");
 }
 
 TEST_P(NestingWords, ACellEditRebuildsTheJobFromTheRows) {
-    TypeAfresh("ADD 600 400 3 P1");
-    TypeAfresh("ADD 500 300");
+    Type("ADD 600 400 3 P1");
+    Type("ADD 500 300");
     const auto edit = [&](long row, int column, const char* text) {
         TypeIntoCell(*list, row, column, text);
         LetEventsArrive();
@@ -389,7 +421,7 @@ TEST_P(NestingWords, ACellEditRebuildsTheJobFromTheRows) {
 TEST_P(NestingWords, AFolderInTheWayOfASheetStopsOptWithThePendingBoardsBeforeIt) {
     std::filesystem::create_directory(Plan() / "P1_001.NCP");
     AddThreeLayouts();
-    EXPECT_EQ(TypeAfresh("OPT"), "已写入1个图案文件，共2块板");
+    EXPECT_EQ(Type("OPT"), "已写入1个图案文件，共2块板");
     const std::string failed = "图案文件无法写入：" + (Plan() / "P1_001.NCP").string();
     EXPECT_NE(screen->Console().Buffer().TextUtf8().find(failed), std::string::npos);
     EXPECT_TRUE(document.LogLines.back().ends_with(failed) ||
@@ -403,7 +435,7 @@ TEST_P(NestingWords, AFolderInTheWayOfASheetStopsOptWithThePendingBoardsBeforeIt
 
 TEST_P(NestingWords, ScreenshotAfterOpt) {
     AddThreeLayouts();
-    TypeAfresh("OPT");
+    Type("OPT");
     LetEventsArrive();
     wxScreenDC display;
     const wxRect frameRect = frame->GetScreenRect();
