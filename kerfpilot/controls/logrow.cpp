@@ -1,11 +1,27 @@
 #include "kerfpilot/controls/logrow.h"
 
 #include <algorithm>
+#include <fstream>
 #include <limits>
+
+#include "kerfpilot/base/stdiofileex.h"
+#include "kerfpilot/base/workprogress.h"
 
 namespace {
 
 constexpr char kSpace = ' ';
+constexpr std::size_t kTextCheckBytes = 65536;
+constexpr std::size_t kLinesPerProgress = 1024;
+constexpr char kReadingLog[] = "正在读取日志文件……";
+
+// Binary files hold NUL bytes early; text in a code page never does.
+bool LooksLikeText(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::string head(kTextCheckBytes, '\0');
+    file.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(file.gcount()));
+    return head.find('\0') == std::string::npos;
+}
 
 // The token at position, past any spaces before it; position moves past it.
 std::string_view NextToken(std::string_view line, std::size_t& position) {
@@ -73,4 +89,29 @@ std::string_view LogReplayRows::Cell(std::size_t row, int column) const {
     const Row& r = rows_[row];
     const int cell = column - 1;
     return std::string_view(text_).substr(r.Start + r.CellStart[cell], r.CellLength[cell]);
+}
+
+LogReplayRead ReadLogReplay(const std::filesystem::path& path, LogReplayRows& rows,
+                            WorkProgress& progress) {
+    CStdioFileEx file;
+    if (!file.Open(path, CStdioFileEx::kModeRead)) {
+        return LogReplayRead::NotOpened;
+    }
+    if (!LooksLikeText(path)) {
+        return LogReplayRead::NotText;
+    }
+    rows.Clear();
+    const auto total = static_cast<long long>(file.GetCharCount());
+    rows.Reserve(file.GetCharCount());
+    long long done = 0;
+    std::string line;
+    while (file.ReadString(line)) {
+        rows.Append(line);
+        done += static_cast<long long>(line.size()) + 1;
+        if (rows.RowCount() % kLinesPerProgress == 0 &&
+            !progress.Update(std::min(done, total), total, kReadingLog)) {
+            return LogReplayRead::Stopped;
+        }
+    }
+    return LogReplayRead::Read;
 }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,3 +37,12 @@ private:
     std::string text_;
     std::vector<Row> rows_;
 };
+
+class WorkProgress;
+
+enum class LogReplayRead { Read, NotOpened, NotText, Stopped };
+
+// Reads a log file into the replay rows: 8-bit text in the ANSI code page. A file with a NUL
+// byte in its first block is no text file and reads nothing. The progress hears how far the reading is; stopped, the rows read so far stay.
+LogReplayRead ReadLogReplay(const std::filesystem::path& path, LogReplayRows& rows,
+                            WorkProgress& progress);

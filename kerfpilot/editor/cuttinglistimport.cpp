@@ -13,6 +13,7 @@
 #include "kerfpilot/editor/cuttinglistrows.h"
 #include "kerfpilot/editor/names.h"
 #include "kerfpilot/editor/newpatternfile.h"
+#include "kerfpilot/editor/pendinglist.h"
 #include "kerfpilot/pattern/nestingjob.h"
 #include "kerfpilot/pattern/patternfile.h"
 #include "kerfpilot/shell/kerfpilotdoc.h"
@@ -42,6 +43,9 @@ constexpr char kRowLeftOut[] = "第%d行未导入：";
 constexpr char kMoreRowsLeftOut[] = "另有%d行未导入";
 constexpr char kSheetFileFailed[] = "图案文件无法创建，其工件已列入未排列数据：";
 constexpr char kLeftFileFailed[] = "未排列数据文件无法写入：";
+constexpr char kImportTitle[] = "导入工件清单";
+constexpr char kImportProgress[] = "已处理%lld/%lld块板，已写入%d个图案文件";
+constexpr char kImportCancelled[] = "导入已取消，未处理的工件已列入未排列数据";
 constexpr std::size_t kRowsReported = 20;
 
 constexpr char kLengthFault[] = "长度非法";
@@ -142,6 +146,11 @@ private:
                                          std::vector<LabelEntry>& labels, int sheets) const;
     void LeaveBoards(double length, double width, long long quantity, const ListRow& group);
 
+    // False when the operator stopped the import.
+    bool ShowProgress();
+    // The rows no group has taken yet go to the left file.
+    void LeaveUntakenRows();
+
     void WriteLeftFile(const fs::path& listPath);
     void Report();
 
@@ -162,6 +171,10 @@ private:
     std::vector<LeftRow> leftRows_;
     std::vector<fs::path> failedFiles_;
     bool leftFileFailed_ = false;
+    std::unique_ptr<WorkProgress> progress_;
+    long long listQuantity_ = 0;   // the boards of the rows that read
+    long long takenQuantity_ = 0;  // of the rows groups have taken
+    bool cancelled_ = false;
     float utilisationSum_ = 0.0f;
     CuttingListImportResult result_;
 };
@@ -183,8 +196,12 @@ CuttingListImportResult CuttingListImport::Run(const fs::path& listPath) {
     }
     choice_ = *choice;
     result_.Ran = true;
+    progress_ = port_.StartWork(kImportTitle);
     ReadRows();
     while (StartGroup()) {
+    }
+    if (cancelled_) {
+        LeaveUntakenRows();
     }
     if (!leftRows_.empty()) {
         WriteLeftFile(listPath);
@@ -250,6 +267,7 @@ void CuttingListImport::ReadRows() {
         if (const std::string_view fault = ReadRow(line, row); !fault.empty()) {
             LeaveOut(line.Number, fault, line.Text);
         } else {
+            listQuantity_ += row.Quantity;
             rows_.push_back(std::move(row));
         }
     }
@@ -303,6 +321,9 @@ void CuttingListImport::AddToGroup(const ListRow& row) {
 }
 
 bool CuttingListImport::StartGroup() {
+    if (!ShowProgress()) {
+        return false;
+    }
     labels_.clear();
     for (; nextRow_ < rows_.size(); ++nextRow_) {
         if (taken_[nextRow_]) {
@@ -310,6 +331,7 @@ bool CuttingListImport::StartGroup() {
         }
         const ListRow& row = rows_[nextRow_];
         taken_[nextRow_] = true;
+        takenQuantity_ += row.Quantity;
         StartSheet(row.GroupKey());
         if (Fits(row)) {
             AddToGroup(row);
@@ -330,6 +352,7 @@ void CuttingListImport::CollectGroup(const ListRow& first) {
             continue;
         }
         taken_[i] = true;
+        takenQuantity_ += row.Quantity;
         if (Fits(row)) {
             AddToGroup(row);
         } else {
@@ -356,6 +379,9 @@ void CuttingListImport::NestGroup(const ListRow& first) {
                 WriteSheet(patternName, thickness, first, std::min(left, kMaxPatternCount));
             }
         }
+        if (result == RunResult::BoardsLeft && !ShowProgress()) {
+            break;
+        }
     }
     // What no sheet of this group could take is not carried over to the next material.
     for (const PendingBoard& board : job_.Pending) {
@@ -364,6 +390,24 @@ void CuttingListImport::NestGroup(const ListRow& first) {
         }
     }
     job_.ClearPending();
+}
+
+bool CuttingListImport::ShowProgress() {
+    const long long handled = takenQuantity_ - PendingQuantity(job_);
+    cancelled_ = cancelled_ ||
+                 !progress_->Update(handled, listQuantity_,
+                                    text::FormatC(kImportProgress, handled, listQuantity_,
+                                                  static_cast<int>(result_.PatternFiles.size())));
+    return !cancelled_;
+}
+
+void CuttingListImport::LeaveUntakenRows() {
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (!taken_[i]) {
+            taken_[i] = true;
+            leftRows_.push_back({rows_[i].Line, rows_[i].Text});
+        }
+    }
 }
 
 // Sheets.
@@ -518,6 +562,9 @@ void CuttingListImport::Report() {
     }
     for (const fs::path& file : failedFiles_) {
         lines.push_back(kSheetFileFailed + file.string());
+    }
+    if (cancelled_) {
+        lines.push_back(kImportCancelled);
     }
     if (leftFileFailed_) {
         lines.push_back(kLeftFileFailed + result_.LeftFile.string());

@@ -6,11 +6,13 @@
 // screen's nesting job and pending list are not touched.
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "kerfpilot/base/workprogress.h"
 #include "kerfpilot/editor/importcolumnmap.h"
 
 class CKerfpilotDoc;
@@ -42,6 +44,11 @@ public:
     virtual std::string Message(int index, std::string_view builtIn) const = 0;
     // The report for the console, one answer of these lines shown as they stand.
     virtual void PrintLines(const std::vector<std::string>& lines) = 0;
+    // The nesting shows how far it has come and stops when asked to.
+    virtual std::unique_ptr<WorkProgress> StartWork(std::string_view title) {
+        static_cast<void>(title);
+        return std::make_unique<UnwatchedWork>();
+    }
 };
 
 struct CuttingListImportResult {
@@ -56,7 +63,8 @@ struct CuttingListImportResult {
 std::filesystem::path LeftListPath(const std::filesystem::path& listPath);
 
 // Imports the list into the plan folder. Each accepted sheet setting becomes the station's
-// default board size.
+// default board size. Stopped on the way, it ends after the sheet in hand: the boards not nested
+// and the rows not yet taken go to the left file.
 CuttingListImportResult ImportCuttingList(CKerfpilotDoc& document,
                                           const std::filesystem::path& planFolder,
                                           const std::filesystem::path& listPath,

@@ -5,6 +5,7 @@
 #include "kerfpilot/controls/keypadentry.h"
 #include "kerfpilot/editor/consolebuffer.h"
 #include "kerfpilot/editor/names.h"
+#include "kerfpilot/pattern/patternboard.h"
 #include "kerfpilot/shell/kerfpilotdoc.h"
 #include "platform/text/numbers.h"
 
@@ -32,6 +33,10 @@ constexpr char kOptFailed[] = "部分待排板尺寸超限";
 constexpr char kEoptFailed[] = "切割线生成失败！";
 constexpr char kNotWritten[] = "图案文件无法写入：";
 constexpr char kWrittenSoFar[] = "已写入%d个图案文件，共%d块板";
+constexpr char kTooMany[] = "待排板数量不能超过%d！";
+constexpr char kNestingTitle[] = "排料";
+constexpr char kNestingProgress[] = "已写入%d个图案文件，待排板%lld块";
+constexpr char kNestingCancelled[] = "排料已取消，未排的板仍在待排板列表中";
 constexpr const char* kRebuildAnswers[] = {"数据越界", "数据格式非法", "数据已经更新"};
 
 // The entry that an add inserted: the list is the one before with it at its place by area.
@@ -113,6 +118,11 @@ bool NestingCommands::AddCommand(const CommandArgs& args) {
     }
     if (quantity == 0) {
         Print(kZeroQuantityMessage, "所添加待排板数量为0，待排板列表未改变！");
+        return true;
+    }
+    // As many as a cutting list may ask for: a slip of the finger must not nest for minutes.
+    if (quantity > kMaxPatternCount) {
+        screen_.PrintLine(text::FormatC(kTooMany, kMaxPatternCount));
         return true;
     }
     PendingBoard board;
@@ -199,6 +209,8 @@ bool NestingCommands::NestCommand(RunKind kind) {
         Print(eopt ? kEoptRefusedMessage : kOptRefusedMessage, kHasCuts);
         return false;
     }
+    const auto progress = screen_.StartWork(kNestingTitle);
+    const long long total = PendingQuantity(job_);
     NestRun run;
     run.StartPath = document_.PatternPath;
     std::string baseName = document_.PatternName;
@@ -224,6 +236,14 @@ bool NestingCommands::NestCommand(RunKind kind) {
         run.Written.push_back(document_.PatternPath);
         run.Sheets += pattern.PlannedCount;
         run.UtilisationSum += static_cast<float>(pattern.PlannedCount) * pattern.Utilisation;
+        const long long left = PendingQuantity(job_);
+        if (result == RunResult::BoardsLeft &&
+            !progress->Update(
+                total - left, total,
+                text::FormatC(kNestingProgress, static_cast<int>(run.Written.size()), left))) {
+            ReportCancelled(run);
+            return true;
+        }
     } while (result == RunResult::BoardsLeft);
     if (result == RunResult::AllPlaced) {
         ReportAllPlaced(run, kind, baseName);
@@ -278,6 +298,13 @@ void NestingCommands::ReportNotPlaced(const NestRun& run, RunKind kind) {
     } else {
         Print(kOptRefusedMessage + 2, kOptFailed);
     }
+    ReportWritten(run);
+    RefillRows();
+    screen_.RefreshPlanTree();
+}
+
+void NestingCommands::ReportCancelled(const NestRun& run) {
+    screen_.PrintLine(kNestingCancelled);
     ReportWritten(run);
     RefillRows();
     screen_.RefreshPlanTree();

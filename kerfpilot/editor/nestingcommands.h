@@ -5,12 +5,14 @@
 // know, and keep the pending-board list's rows in step with the nesting job.
 
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "kerfpilot/base/messageformat.h"
+#include "kerfpilot/base/workprogress.h"
 #include "kerfpilot/editor/patterneditor.h"
 #include "kerfpilot/editor/pendinglist.h"
 #include "kerfpilot/pattern/nestingjob.h"
@@ -33,6 +35,11 @@ public:
     virtual void ShowPendingRows() = 0;
     virtual void RefreshPlanTree() = 0;
     virtual void FocusConsole() = 0;
+    // OPT and EOPT show how far they have come and stop when asked to.
+    virtual std::unique_ptr<WorkProgress> StartWork(std::string_view title) {
+        static_cast<void>(title);
+        return std::make_unique<UnwatchedWork>();
+    }
 };
 
 class NestingCommands {
@@ -74,6 +81,7 @@ private:
     void ReportWriteFailure(const NestRun& run);
     void ReportAllPlaced(const NestRun& run, RunKind kind, const std::string& baseName);
     void ReportNotPlaced(const NestRun& run, RunKind kind);
+    void ReportCancelled(const NestRun& run);
     // The files an unfinished run wrote, when it wrote any.
     void ReportWritten(const NestRun& run);
     void RefillRows();

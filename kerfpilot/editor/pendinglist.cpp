@@ -43,3 +43,11 @@ int RebuildPendingList(const PendingRows& rows, NestingJob& job) {
     }
     return answer;
 }
+
+long long PendingQuantity(const NestingJob& job) {
+    long long quantity = 0;
+    for (const PendingBoard& board : job.Pending) {
+        quantity += board.Quantity;
+    }
+    return quantity;
+}

@@ -26,6 +26,8 @@ enum PendingRebuild {
 PendingRow MakePendingRow(const PendingBoard& board);
 // The job's pending boards in its order.
 PendingRows RowsFromJob(const NestingJob& job);
+// How many boards the job still has to nest, all sizes together.
+long long PendingQuantity(const NestingJob& job);
 
 // The row's board when its cells read as numbers; the quantity is not checked.
 bool ReadPendingRow(const PendingRow& row, PendingBoard& board);

@@ -3,6 +3,7 @@
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 
+#include "kerfpilot/controls/ui/workprogressdialog.h"
 #include "kerfpilot/editor/ui/consolebox.h"
 #include "kerfpilot/editor/ui/dialogsetqingdan.h"
 #include "kerfpilot/editor/ui/editorscreen.h"
@@ -61,6 +62,10 @@ void CCuttingListImportDialogs::PrintLines(const std::vector<std::string>& lines
         answer += (answer.empty() ? "" : "\n") + line;
     }
     screen_.Console().PrintLine(answer);
+}
+
+std::unique_ptr<WorkProgress> CCuttingListImportDialogs::StartWork(std::string_view title) {
+    return std::make_unique<CWorkProgressDialog>(&screen_, title);
 }
 
 bool RunCuttingListImport(CEditorScreen& screen, const std::filesystem::path& planFolder) {

@@ -24,6 +24,7 @@ public:
     std::optional<ImportSheetChoice> ChooseSheet(const std::string& groupKey) override;
     std::string Message(int index, std::string_view builtIn) const override;
     void PrintLines(const std::vector<std::string>& lines) override;
+    std::unique_ptr<WorkProgress> StartWork(std::string_view title) override;
 
 private:
     CEditorScreen& screen_;

@@ -1,6 +1,7 @@
 #include "kerfpilot/editor/ui/pendinglistview.h"
 
 #include "kerfpilot/controls/ui/combolistctrl.h"
+#include "kerfpilot/controls/ui/workprogressdialog.h"
 #include "kerfpilot/editor/ui/consolebox.h"
 #include "kerfpilot/editor/ui/editorscreen.h"
 
@@ -44,4 +45,8 @@ void CPendingListView::RefreshPlanTree() {
 
 void CPendingListView::FocusConsole() {
     screen_.Console().SetFocus();
+}
+
+std::unique_ptr<WorkProgress> CPendingListView::StartWork(std::string_view title) {
+    return std::make_unique<CWorkProgressDialog>(&screen_, title);
 }

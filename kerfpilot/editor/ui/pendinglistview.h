@@ -21,6 +21,7 @@ public:
     void ShowPendingRows() override;
     void RefreshPlanTree() override;
     void FocusConsole() override;
+    std::unique_ptr<WorkProgress> StartWork(std::string_view title) override;
 
 private:
     CEditorScreen& screen_;

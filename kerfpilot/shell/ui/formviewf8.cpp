@@ -7,9 +7,9 @@
 #include <array>
 
 #include "kerfpilot/base/appfolder.h"
-#include "kerfpilot/base/stdiofileex.h"
 #include "kerfpilot/controls/logrow.h"
 #include "kerfpilot/controls/ui/colorstatic.h"
+#include "kerfpilot/controls/ui/workprogressdialog.h"
 #include "kerfpilot/shell/kerfpilotdoc.h"
 #include "kerfpilot/shell/ui/logfiledialog.h"
 #include "platform/win/controltemplate.h"
@@ -64,6 +64,7 @@ constexpr std::array<const char*, 29> kBuiltInMessages{"编号",
                                                        "当前时间",
                                                        "系统连续工作时间"};
 constexpr std::size_t kFirstToolTip = 14;
+constexpr char kNotText[] = "所选文件不是文本日志文件：";
 
 constexpr unsigned long kListBackground = 0x00C8D0D4;
 constexpr unsigned long kListTextBackground = 0x00FFFF80;
@@ -200,18 +201,18 @@ void CFormViewF8::OnOpenLogFile() {
 }
 
 void CFormViewF8::ReplayLogFile(const std::filesystem::path& path) {
-    CStdioFileEx file;
-    if (!file.Open(path, CStdioFileEx::kModeRead)) {
-        wxMessageDialog failed(this, Utf8(Message(4)), Utf8(Message(5)), wxOK | wxICON_INFORMATION);
+    LogReplayRead read = LogReplayRead::NotOpened;
+    {
+        CWorkProgressDialog progress(this, Message(5));
+        read = ReadLogReplay(path, replayRows_, progress);
+    }
+    if (read == LogReplayRead::NotOpened || read == LogReplayRead::NotText) {
+        const std::string text =
+            read == LogReplayRead::NotText ? kNotText + path.string() : Message(4);
+        wxMessageDialog failed(this, Utf8(text), Utf8(Message(5)), wxOK | wxICON_INFORMATION);
         failed.SetOKLabel(wxString::FromUTF8("确定"));
         failed.ShowModal();
         return;
-    }
-    replayRows_.Clear();
-    replayRows_.Reserve(file.GetCharCount());
-    std::string line;
-    while (file.ReadString(line)) {
-        replayRows_.Append(line);
     }
     replayList_->SetItemCount(static_cast<long>(replayRows_.RowCount()));
     replayList_->Refresh();

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include "kerfpilot/base/workprogress.h"
 #include "kerfpilot/controls/logrow.h"
+#include "tests/support/tempappfolder.h"
 
 namespace {
 
@@ -89,6 +91,44 @@ TEST(LogRows, SplitIntoTimeCodeAndTheWholeText) {
     EXPECT_EQ(SplitLogRow("nospaces"), (Cells{"nospaces"}));
     EXPECT_EQ(SplitLogRow("t 1"), (Cells{"t", "1"}));
     EXPECT_EQ(SplitLogRow("   "), Cells{});
+}
+
+// Stops the work at its first update.
+class StopAtOnce : public WorkProgress {
+public:
+    bool Update(long long done, long long total, std::string_view) override {
+        ++updates;
+        EXPECT_LE(done, total);
+        return false;
+    }
+    int updates = 0;
+};
+
+TEST(LogReplay, ABinaryFileIsNoLogAndReadsNothing) {
+    TempAppFolder folder;
+    LogReplayRows rows;
+    rows.Append("kept");
+    UnwatchedWork unwatched;
+    EXPECT_EQ(
+        ReadLogReplay(folder.WriteFile("a.log", std::string("ELF\0\x01\x02", 6)), rows, unwatched),
+        LogReplayRead::NotText);
+    EXPECT_EQ(ReadLogReplay(folder.Path() / "gone.log", rows, unwatched), LogReplayRead::NotOpened);
+    EXPECT_EQ(rows.RowCount(), 1u);
+}
+
+TEST(LogReplay, StoppedItKeepsTheLinesReadSoFar) {
+    TempAppFolder folder;
+    std::string log;
+    for (int i = 0; i < 5000; ++i) {
+        log += "2011/05/03_14:05:09 0 line\r\n";
+    }
+    LogReplayRows rows;
+    StopAtOnce stop;
+    EXPECT_EQ(ReadLogReplay(folder.WriteFile("big.log", log), rows, stop), LogReplayRead::Stopped);
+    EXPECT_EQ(stop.updates, 1);
+    EXPECT_GT(rows.RowCount(), 0u);
+    EXPECT_LT(rows.RowCount(), 5000u);
+    EXPECT_EQ(rows.Cell(rows.RowCount() - 1, 3), "line");
 }
 
 }  // namespace

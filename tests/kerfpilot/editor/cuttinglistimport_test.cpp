@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 
 #include "kerfpilot/editor/cuttinglistrows.h"
 #include "kerfpilot/pattern/patternfile.h"
@@ -40,6 +41,25 @@ public:
         ++Answers;
     }
 
+    std::unique_ptr<WorkProgress> StartWork(std::string_view) override {
+        return std::make_unique<StopAtUpdate>(StopAt);
+    }
+
+    // Stops the import at that update (counting from 1); never at 0.
+    class StopAtUpdate : public WorkProgress {
+    public:
+        explicit StopAtUpdate(int stopAt) : stopAt_(stopAt) {}
+        bool Update(long long done, long long total, std::string_view) override {
+            EXPECT_LE(done, total);
+            return ++updates_ != stopAt_;
+        }
+
+    private:
+        int stopAt_;
+        int updates_ = 0;
+    };
+
+    int StopAt = 0;
     std::optional<ImportColumnChoice> Columns = ImportColumnChoice{{1, 2, 3, 4, 5}, false};
     std::optional<ImportSheetChoice> Sheet = ImportSheetChoice{2440, 1220, 4.8, 10};
     std::map<int, std::string> Texts;
@@ -210,6 +230,27 @@ TEST_F(CuttingListImporting, OneRowMakesOneFileAndTheSummary) {
                               "下料清单所有工件均已处理！\n共需要1块板，板材平均利用率:98.4%"}));
     EXPECT_TRUE(result.LeftFile.empty());
     EXPECT_EQ(defaults.DefaultBoardLength, 1220.0);  // the sheet accepted becomes the default
+}
+
+// Stopped at any point, the import ends with whole files, and every board it did not cut is in
+// the left file.
+TEST_F(CuttingListImporting, StoppedItLeavesWholeFilesAndTheRestInTheLeftFile) {
+    port.Columns = ImportColumnChoice{{3, 2, 5, 4, 6}, false};
+    port.Sheet = ImportSheetChoice{1220, 1220, 4.8, 10};
+    const fs::path list = WriteList(kMixedList);
+    const Tally whole = CutAndLeft(Import(list), false);
+    for (const int stopAt : {1, 2, 3}) {
+        fs::remove_all(plan);
+        fs::create_directories(plan);
+        port.Lines.clear();
+        port.StopAt = stopAt;
+        const CuttingListImportResult result = Import(list);
+        EXPECT_EQ(CutAndLeft(result, false), whole) << stopAt;
+        EXPECT_NE(std::find(port.Lines.begin(), port.Lines.end(),
+                            "导入已取消，未处理的工件已列入未排列数据"),
+                  port.Lines.end())
+            << stopAt;
+    }
 }
 
 TEST_F(CuttingListImporting, ALeftFileKeepsTheByteOrderMark) {

@@ -21,12 +21,15 @@
 #include "kerfpilot/editor/ui/dialogsetqingdan.h"
 #include "kerfpilot/editor/ui/formviewf2.h"
 #include "kerfpilot/editor/ui/plantree.h"
+#include "kerfpilot/pattern/patternfile.h"
 #include "kerfpilot/pattern/ui/setpatterninfo.h"
 #include "kerfpilot/shell/kerfpilotdoc.h"
 #include "kerfpilot/shell/ui/kerfpilotapp.h"
 #include "kerfpilot/shell/ui/mainframe.h"
 #include "platform/text/encoding.h"
+#include "platform/text/numbers.h"
 #include "platform/win/controltemplate.h"
+#include "tests/kerfpilot/controls/ui/cancelprogress.h"
 #include "tests/kerfpilot/editor/planfolders.h"
 #include "tests/kerfpilot/shell/ui/expectmessagebox.h"
 
@@ -264,6 +267,45 @@ TEST_F(ImportFromTree, TheListIsImportedThroughItsDialogsAndTheTreeShowsThePatte
         << console;
     EXPECT_EQ(document.PatternPath, open);  // the open pattern is not touched
     SaveShot(*frame, "f2_after_import.png");
+}
+
+// A long list shows its progress; 取消 ends the import after the sheet in hand, with whole files
+// and every board not cut in the left file.
+TEST_F(ImportFromTree, ALongListShowsItsProgressAndStopsAtCancel) {
+    std::string rows = "长度,宽度,数量,材料,厚度\n";
+    for (int i = 0; i < 10000; ++i) {
+        rows += text::FormatC("%d,%d,1,橡木,18\n", 300 + i % 97 * 10, 200 + i % 89 * 5);
+    }
+    const fs::path list = folder_.WriteFile("long.csv", text::Utf8ToCodePage(rows));
+    SaveColumnMap(folder_.Path(), {1, 2, 3, 4, 5});
+    Select(Plans().FindPlanItem("PLAN2"));
+    CancelProgress cancel("progress_import.png");
+    wxTEST_DIALOG(Import(), wxExpectModal<wxFileDialog>(wxString::FromUTF8(list.string())),
+                  ExpectColumns([](CDialogSetQingdan& d) { d.OnOK(); }), ExpectSheet(PressOk));
+    ASSERT_TRUE(cancel.Clicked());
+    EXPECT_TRUE(wxRect(0, 0, 1024, 768).Contains(cancel.DialogRect()));
+    EXPECT_NE(Console().find("导入已取消，未处理的工件已列入未排列数据"), std::string::npos);
+
+    long long parts = 0;
+    for (const PatternFileEntry& file : ListPatternFiles(Root() / "PLAN2")) {
+        PatternModel read(defaults_);
+        ASSERT_EQ(ReadPatternFile(file.Path, read), 1) << file.Path;
+        for (const PatternBoard& board : read.Boards) {
+            parts += board.ChildCount == 0 && board.CutCount == 0 && !board.Code.starts_with('$')
+                         ? read.PlannedCount
+                         : 0;
+        }
+    }
+    long long left = 0;
+    const std::string leftRows =
+        text::CodePageToUtf8(ReadFileBytes(folder_.Path() / "long_LEFT.csv"));
+    for (std::size_t line = leftRows.find('\n'); line + 1 < leftRows.size();
+         line = leftRows.find('\n', line + 1)) {
+        const std::size_t quantity = leftRows.find(',', leftRows.find(',', line) + 1) + 1;
+        left += std::stoll(leftRows.substr(quantity));
+    }
+    EXPECT_GT(left, 0);
+    EXPECT_EQ(parts + left, 10000);
 }
 
 TEST_F(ImportWithoutPlans, WithoutAPlanItAsksForOne) {

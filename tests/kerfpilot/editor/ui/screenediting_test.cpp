@@ -27,6 +27,7 @@
 #include "kerfpilot/shell/ui/kerfpilotapp.h"
 #include "kerfpilot/shell/ui/mainframe.h"
 #include "platform/text/numbers.h"
+#include "tests/kerfpilot/controls/ui/cancelprogress.h"
 #include "tests/kerfpilot/controls/ui/celledit.h"
 #include "tests/support/scopedtemporaryfolder.h"
 #include "tests/support/tempappfolder.h"
@@ -399,6 +400,47 @@ TEST_P(NestingWords, TypedWordsKeepTheListAndOptWritesThreePatterns) {
     // The layout is the first state of its undo history.
     EXPECT_FALSE(screen->ToolButton(canvas_tool::kUndo).IsEnabled());
     EXPECT_EQ(Type("OPT"), "当前图案中已存在切割信息！清除后继续！");
+}
+
+// A mistyped quantity is refused. The largest one nests under a progress dialog whose 取消 stops
+// after the sheet in hand: the files written stay whole and are reported, the rest stays pending.
+TEST_P(NestingWords, ALongOptShowsItsProgressAndStopsAtCancel) {
+    EXPECT_EQ(Type("ADD 600 400 100001"), "待排板数量不能超过100000！");
+    EXPECT_EQ(list->GetItemCount(), 0);
+    EXPECT_EQ(Type("ADD 600 400 100000"), "1种待排板已经添加！");
+    CancelProgress cancel("progress_opt.png");
+    const std::string answer = Type("OPT");
+    ASSERT_TRUE(cancel.Clicked());
+    EXPECT_EQ(cancel.CancelLabel(), "取消");
+    EXPECT_TRUE(wxRect(0, 0, 1024, 768).Contains(cancel.DialogRect()));
+    EXPECT_GE(cancel.DialogRect().width, cancel.DialogBestSize().x);
+    EXPECT_GE(cancel.DialogRect().height, cancel.DialogBestSize().y);
+    EXPECT_NE(screen->Console().Buffer().TextUtf8().find("排料已取消，未排的板仍在待排板列表中"),
+              std::string::npos);
+
+    // Every file reads back whole; its parts and the pending boards make up the quantity.
+    const auto files = ListPatternFiles(Plan());
+    ASSERT_GE(files.size(), 1u);
+    int sheets = 0;
+    long long parts = 0;
+    for (const PatternFileEntry& file : files) {
+        PatternModel read(defaults);
+        ASSERT_EQ(ReadPatternFile(file.Path, read), 1) << file.Path;
+        sheets += read.PlannedCount;
+        for (const PatternBoard& board : read.Boards) {
+            parts += (board.ChildCount == 0 && board.CutCount == 0 && board.Code.rfind('$', 0) != 0)
+                         ? read.PlannedCount
+                         : 0;
+        }
+    }
+    EXPECT_EQ(answer, text::FormatC("已写入%d个图案文件，共%d块板", static_cast<int>(files.size()),
+                                    sheets));
+    ASSERT_EQ(Pending().size(), 1u);
+    EXPECT_EQ(parts + Pending()[0].second, 100000);
+    EXPECT_EQ(Rows(),
+              (ListRows{{"600.0", "400.0", std::to_string(Pending()[0].second), "000001"}}));
+    // The station takes keys again.
+    EXPECT_EQ(Type("SETT 15"), "完成修改裁边宽度：15.0");
 }
 
 TEST_P(NestingWords, ACellEditRebuildsTheJobFromTheRows) {

@@ -178,6 +178,17 @@ TEST_F(LogScreen, AFileThatDoesNotOpenIsReported) {
     EXPECT_EQ(f8.ReplayList().GetItemCount(), 0);
 }
 
+TEST_F(LogScreen, AFileThatIsNoTextIsRefusedInChinese) {
+    const auto binary = folder.WriteFile("log/core.log", std::string("\x7F"
+                                                                     "ELF\x02\x01\0\0",
+                                                                     8));
+    CFormViewF8& f8 = ShowF8();
+    wxTEST_DIALOG(
+        f8.ReplayLogFile(binary),
+        ExpectMessageBox(wxID_OK, "所选文件不是文本日志文件：" + binary.string(), "打开日志文件"));
+    EXPECT_EQ(f8.ReplayList().GetItemCount(), 0);
+}
+
 TEST_F(LogScreen, DeletingAllLogsAsksFirstAndTheRunKeepsLogging) {
     folder.WriteFile("log/old.log", "x\r\n");
     folder.WriteFile("log/OTHER.LOG", "x\r\n");

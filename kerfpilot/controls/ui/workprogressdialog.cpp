@@ -1,0 +1,65 @@
+#include "kerfpilot/controls/ui/workprogressdialog.h"
+
+#include <wx/button.h>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+constexpr int kRange = 1000;
+// The dialog answers its 取消 only while it is updated; more often would only slow the work.
+constexpr long kUpdateEveryMs = 50;
+
+wxString FromUtf8(std::string_view text) {
+    return wxString::FromUTF8(text.data(), text.size());
+}
+
+}  // namespace
+
+CWorkProgressDialog::CWorkProgressDialog(wxWindow* parent, std::string_view title)
+    : parent_(parent), title_(FromUtf8(title)) {}
+
+CWorkProgressDialog::~CWorkProgressDialog() {
+    if (!dialog_) {
+        return;
+    }
+    dialog_.reset();
+    // GTK delivers no keys to a window that lost the focus to the dialog until it is given back.
+    if (focusBefore_) {
+        focusBefore_->SetFocus();
+    }
+}
+
+void CWorkProgressDialog::Open(std::string_view text) {
+    focusBefore_ = wxWindow::FindFocus();
+    dialog_ = std::make_unique<wxProgressDialog>(title_, FromUtf8(text), kRange, parent_,
+                                                 wxPD_APP_MODAL | wxPD_CAN_ABORT | wxPD_SMOOTH);
+    if (auto* cancel = dynamic_cast<wxButton*>(dialog_->FindWindow(wxID_CANCEL))) {
+        cancel->SetLabel(wxString::FromUTF8("取消"));
+    }
+    // Without a window manager nobody places it: over the middle of the station.
+    dialog_->SetSize(dialog_->GetBestSize());
+    dialog_->CentreOnScreen();
+}
+
+bool CWorkProgressDialog::Update(long long done, long long total, std::string_view text) {
+    if (cancelled_) {
+        return false;
+    }
+    const long now = clock_.Time();
+    if (now < kShowAfterMs || (dialog_ && now - lastShownMs_ < kUpdateEveryMs)) {
+        return true;
+    }
+    lastShownMs_ = now;
+    if (!dialog_) {
+        Open(text);
+    }
+    const bool going =
+        total > 0 ? dialog_->Update(static_cast<int>(std::clamp(done * kRange / total, 0LL,
+                                                                static_cast<long long>(kRange))),
+                                    FromUtf8(text))
+                  : dialog_->Pulse(FromUtf8(text));
+    cancelled_ = !going;
+    return going;
+}
