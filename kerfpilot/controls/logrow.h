@@ -43,6 +43,7 @@ class WorkProgress;
 enum class LogReplayRead { Read, NotOpened, NotText, Stopped };
 
 // Reads a log file into the replay rows: 8-bit text in the ANSI code page. A file with a NUL
-// byte in its first block is no text file and reads nothing. The progress hears how far the reading is; stopped, the rows read so far stay.
+// byte in its first block is no text file and reads nothing. The progress hears how far the reading
+// is; stopped, the rows read so far stay.
 LogReplayRead ReadLogReplay(const std::filesystem::path& path, LogReplayRows& rows,
                             WorkProgress& progress);

@@ -55,11 +55,12 @@ bool CWorkProgressDialog::Update(long long done, long long total, std::string_vi
     if (!dialog_) {
         Open(text);
     }
+    // The dialog ends itself at its maximum, waiting for a close: work that still reports is
+    // not done.
+    const auto shown = static_cast<int>(std::clamp(total > 0 ? done * kRange / total : 0LL, 0LL,
+                                                   static_cast<long long>(kRange - 1)));
     const bool going =
-        total > 0 ? dialog_->Update(static_cast<int>(std::clamp(done * kRange / total, 0LL,
-                                                                static_cast<long long>(kRange))),
-                                    FromUtf8(text))
-                  : dialog_->Pulse(FromUtf8(text));
+        total > 0 ? dialog_->Update(shown, FromUtf8(text)) : dialog_->Pulse(FromUtf8(text));
     cancelled_ = !going;
     return going;
 }
