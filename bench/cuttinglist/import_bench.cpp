@@ -223,21 +223,21 @@ void BM_WriteSheets(benchmark::State& state) {
     PatternModel model(defaults);
     std::size_t written = 0;
     for (auto _ : state) {
-        const fs::path plan = Folder().NewPlan();
+        UniquePatternNames names(Folder().NewPlan());
         written = 0;
         for (std::size_t i = 0; i < contents.size(); ++i) {
             PatternFileContent content = contents[i];
             LoadPatternFileContent(std::move(content), model);
             std::string base = bases[i];
             fs::path failed;
-            const auto path = WriteNewPatternFile(plan, base, model, failed);
+            const auto path = WriteNewPatternFile(names, base, model, failed);
             if (!path) {
                 std::abort();
             }
             written += fs::file_size(*path);
         }
         state.PauseTiming();
-        RemovePlan(plan);
+        RemovePlan(names.Folder());
         state.ResumeTiming();
     }
     RemovePlan(source);
