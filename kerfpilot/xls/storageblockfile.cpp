@@ -64,25 +64,32 @@ bool CStorageBlockFile::Close() {
 }
 
 bool CStorageBlockFile::ReadBlock(std::uint32_t index, char* block) {
-    if ((mode & kModeRead) == 0 || index >= blockCount || !IsOpen()) {
-        return false;
-    }
-    return ReadAt(std::uint64_t{index} * blockSize, block, blockSize) == blockSize;
+    return ReadBlocks(index, 1, block);
 }
 
 bool CStorageBlockFile::WriteBlock(std::uint32_t index, const char* block) {
+    return WriteBlocks(index, 1, block);
+}
+
+bool CStorageBlockFile::ReadBlocks(std::uint32_t index, std::uint32_t count, char* blocks) {
+    if ((mode & kModeRead) == 0 || std::uint64_t{index} + count > blockCount || !IsOpen()) {
+        return false;
+    }
+    const std::size_t size = std::size_t{count} * blockSize;
+    return ReadAt(std::uint64_t{index} * blockSize, blocks, size) == size;
+}
+
+bool CStorageBlockFile::WriteBlocks(std::uint32_t index, std::uint32_t count, const char* blocks) {
+    const std::uint64_t end = (std::uint64_t{index} + count) * blockSize;
     if (!CanWrite() || writeFailed) {
         return false;
     }
-    if (!WriteAt(std::uint64_t{index} * blockSize, block, blockSize)) {
+    if (!WriteAt(std::uint64_t{index} * blockSize, blocks, std::size_t{count} * blockSize)) {
         return Failed();
     }
-    if (index >= blockCount) {
-        blockCount = index + 1;
-    }
+    blockCount = std::max<std::uint32_t>(blockCount, index + count);
     // The true size, also when the write left a gap or completed a short last block.
-    fileSize = static_cast<std::uint32_t>(
-        std::max<std::uint64_t>(fileSize, (std::uint64_t{index} + 1) * blockSize));
+    fileSize = static_cast<std::uint32_t>(std::max<std::uint64_t>(fileSize, end));
     return true;
 }
 

@@ -29,6 +29,9 @@ public:
 
     bool ReadBlock(std::uint32_t index, char* block);
     bool WriteBlock(std::uint32_t index, const char* block);
+    // count blocks from index on, in one read or write.
+    bool ReadBlocks(std::uint32_t index, std::uint32_t count, char* blocks);
+    bool WriteBlocks(std::uint32_t index, std::uint32_t count, const char* blocks);
     bool SwapBlocks(std::uint32_t a, std::uint32_t b);
     bool MoveBlock(std::uint32_t from, std::uint32_t to);
     bool InsertBlock(std::uint32_t index, const char* block);
