@@ -1,11 +1,14 @@
-// The cutting-list import of a 2000-row list in four materials (lengths 100..2400 mm, widths
-// 50..1200 mm, quantities 1..5) on sheets of 2440 x 1220 mm: end to end, and its three stages on
-// their own: reading and splitting the list, nesting the groups, encoding and writing the files.
+// The cutting-list import of a list in four materials (lengths 100..2400 mm, widths 50..1200 mm,
+// quantities 1..5) on sheets of 2440 x 1220 mm: end to end for 1,000 to 10,000 rows, and its
+// three stages on their own for 2,000 rows: reading and splitting the list, nesting the groups,
+// encoding and writing the files.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -23,7 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kRows = 2000;
+constexpr int kRows = 2000;  // the stages' list
 constexpr const char* kMaterials[] = {"橡木", "松木", "胡桃木", "MDF"};
 const ImportSheetChoice kSheet{2440.0, 1220.0, 4.8, 10.0};
 
@@ -34,13 +37,13 @@ struct Row {
     int Material;
 };
 
-std::vector<Row> MakeRows() {
+std::vector<Row> MakeRows(int count) {
     std::mt19937 random(20261214);
     std::uniform_int_distribution<int> length(100, 2400);
     std::uniform_int_distribution<int> width(50, 1200);
     std::uniform_int_distribution<int> quantity(1, 5);
     std::vector<Row> rows;
-    for (int i = 0; i < kRows; ++i) {
+    for (int i = 0; i < count; ++i) {
         rows.push_back({length(random), width(random), quantity(random), i % 4});
     }
     return rows;
@@ -73,14 +76,14 @@ public:
 // A program folder with the list and a plan, removed at exit.
 class BenchFolder {
 public:
-    BenchFolder() {
+    explicit BenchFolder(int rows) {
         std::string pattern = (fs::temp_directory_path() / "kp-bench-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) {
             std::abort();
         }
         path_ = pattern;
         setenv("TMPDIR", pattern.c_str(), 1);  // the models' undo store goes here too
-        Rows = MakeRows();
+        Rows = MakeRows(rows);
         List = path_ / "list.csv";
         if (!files::ReplaceFile(List, ListBytes(Rows))) {
             std::abort();
@@ -105,9 +108,14 @@ private:
     int plans_ = 0;
 };
 
-BenchFolder& Folder() {
-    static BenchFolder folder;
-    return folder;
+// A folder per list length, made on first use.
+BenchFolder& Folder(int rows = kRows) {
+    static std::map<int, std::unique_ptr<BenchFolder>> folders;
+    auto& folder = folders[rows];
+    if (!folder) {
+        folder = std::make_unique<BenchFolder>(rows);
+    }
+    return *folder;
 }
 
 void RemovePlan(const fs::path& plan) {
@@ -116,15 +124,16 @@ void RemovePlan(const fs::path& plan) {
 }
 
 void BM_ImportEndToEnd(benchmark::State& state) {
+    BenchFolder& folder = Folder(static_cast<int>(state.range(0)));
     DefaultSettings defaults;
     CKerfpilotDoc document(defaults);
-    document.AppFolder = Folder().Path();
+    document.AppFolder = folder.Path();
     BenchPort port;
     CuttingListImportResult result;
     std::uintmax_t bytes = 0;
     for (auto _ : state) {
-        const fs::path plan = Folder().NewPlan();
-        result = ImportCuttingList(document, plan, Folder().List, port);
+        const fs::path plan = folder.NewPlan();
+        result = ImportCuttingList(document, plan, folder.List, port);
         state.PauseTiming();
         bytes = 0;
         for (const fs::path& file : result.PatternFiles) {
@@ -138,7 +147,14 @@ void BM_ImportEndToEnd(benchmark::State& state) {
     state.counters["sheets"] = result.Sheets;
     state.SetLabel(port.Last.substr(port.Last.rfind('\n') + 1));
 }
-BENCHMARK(BM_ImportEndToEnd)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportEndToEnd)
+    ->ArgName("rows")
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Arg(8000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ReadList(benchmark::State& state) {
     std::size_t fields = 0;
@@ -207,21 +223,21 @@ void BM_WriteSheets(benchmark::State& state) {
     PatternModel model(defaults);
     std::size_t written = 0;
     for (auto _ : state) {
-        const fs::path plan = Folder().NewPlan();
+        UniquePatternNames names(Folder().NewPlan());
         written = 0;
         for (std::size_t i = 0; i < contents.size(); ++i) {
             PatternFileContent content = contents[i];
             LoadPatternFileContent(std::move(content), model);
             std::string base = bases[i];
             fs::path failed;
-            const auto path = WriteNewPatternFile(plan, base, model, failed);
+            const auto path = WriteNewPatternFile(names, base, model, failed);
             if (!path) {
                 std::abort();
             }
             written += fs::file_size(*path);
         }
         state.PauseTiming();
-        RemovePlan(plan);
+        RemovePlan(names.Folder());
         state.ResumeTiming();
     }
     RemovePlan(source);

@@ -1,4 +1,5 @@
-// Time from starting the station's process until its 1024 x 768 frame is mapped on the display.
+// Time from starting the station's process until its 1024 x 768 frame is mapped on the display,
+// and the same for an empty wxWidgets frame, its yardstick, in the same run.
 // Run under a virtual display: xvfb-run -a -s "-screen 0 1024x768x24" bench/startup_bench
 
 #include <X11/Xlib.h>
@@ -30,19 +31,20 @@ public:
         }
         path_ = pattern;
         fs::copy_file(KP_STATION_PROGRAM, path_ / "Kerfpilot");
+        fs::copy_file(KP_EMPTY_FRAME_PROGRAM, path_ / "EmptyFrame");
         setenv("HOME", path_.c_str(), 1);
     }
     ~ProgramFolder() {
         std::error_code error;
         fs::remove_all(path_, error);
     }
-    fs::path Program() const { return path_ / "Kerfpilot"; }
+    fs::path Program(const char* name) const { return path_ / name; }
 
 private:
     fs::path path_;
 };
 
-bool StationFrameMapped(Display* display) {
+bool FrameMapped(Display* display) {
     Window root = DefaultRootWindow(display);
     Window parent = 0;
     Window* children = nullptr;
@@ -62,26 +64,26 @@ bool StationFrameMapped(Display* display) {
 }
 
 void WaitUntil(Display* display, bool mapped) {
-    while (StationFrameMapped(display) != mapped) {
+    while (FrameMapped(display) != mapped) {
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
 }
 
-void BM_StartupToFrameShown(benchmark::State& state) {
+void TimeToFrameShown(benchmark::State& state, const char* name) {
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
         state.SkipWithError("no display: run under xvfb-run");
         return;
     }
     ProgramFolder folder;
-    const std::string program = folder.Program().string();
+    const std::string program = folder.Program(name).string();
     char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
     for (auto _ : state) {
         WaitUntil(display, false);
         const auto start = std::chrono::steady_clock::now();
         pid_t pid = 0;
         if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ) != 0) {
-            state.SkipWithError("the station did not start");
+            state.SkipWithError("the program did not start");
             break;
         }
         WaitUntil(display, true);
@@ -93,6 +95,14 @@ void BM_StartupToFrameShown(benchmark::State& state) {
     XCloseDisplay(display);
 }
 
+void BM_StartupToFrameShown(benchmark::State& state) {
+    TimeToFrameShown(state, "Kerfpilot");
+}
 BENCHMARK(BM_StartupToFrameShown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_EmptyFrameToShown(benchmark::State& state) {
+    TimeToFrameShown(state, "EmptyFrame");
+}
+BENCHMARK(BM_EmptyFrameToShown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace

@@ -118,7 +118,7 @@ class CuttingListImport {
 public:
     CuttingListImport(CKerfpilotDoc& document, fs::path planFolder, CuttingListImportPort& port)
         : document_(document),
-          planFolder_(std::move(planFolder)),
+          names_(std::move(planFolder)),
           port_(port),
           job_(document.Defaults()),
           model_(document.Defaults()) {}
@@ -155,7 +155,7 @@ private:
     void Report();
 
     CKerfpilotDoc& document_;
-    const fs::path planFolder_;
+    UniquePatternNames names_;  // the plan's files, listed once for the whole import
     CuttingListImportPort& port_;
     NestingJob job_;
     PatternModel model_;
@@ -491,7 +491,7 @@ void CuttingListImport::WriteSheet(const std::string& patternName, double thickn
     std::string base = patternName;
     model_.Material = text::UpperAscii(base);  // as the file name gives it
     fs::path failedPath;
-    const auto path = WriteNewPatternFile(planFolder_, base, model_, failedPath);
+    const auto path = WriteNewPatternFile(names_, base, model_, failedPath);
     if (!path) {
         if (failedFiles_.empty() || failedFiles_.back() != failedPath) {
             failedFiles_.push_back(failedPath);  // each sheet of a group tries the same name

@@ -1,9 +1,9 @@
 #include "kerfpilot/editor/names.h"
 
 #include <array>
-#include <set>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "platform/text/numbers.h"
 #include "platform/text/strings.h"
@@ -42,10 +42,14 @@ std::set<std::string> UpperNames(const std::filesystem::path& folder, EntryKind 
     return names;
 }
 
-// base_001, base_002, ...: the first number whose file the names lack.
-int FirstFreeNumber(const std::set<std::string>& names, std::string_view base, int first) {
+std::string NumberedName(const std::string& base, int n) {
+    return text::FormatC("%s_%03d", base.c_str(), n);
+}
+
+// base_001, base_002, ...: the first number from `first` on whose file the names lack.
+int FirstFreeNumber(const std::set<std::string>& names, const std::string& base, int first) {
     int n = first;
-    while (names.contains(text::FormatC("%s_%03d.NCP", std::string(base).c_str(), n))) {
+    while (names.contains(NumberedName(base, n) + ".NCP")) {
         ++n;
     }
     return n;
@@ -95,13 +99,28 @@ std::string MakeNewPatternName(const std::filesystem::path& planFolder) {
     if (!names.contains("NEWPATTERN.NCP")) {
         return "NEWPATTERN";
     }
-    return text::FormatC("NEWPATTERN_%03d", FirstFreeNumber(names, "NEWPATTERN", 1));
+    return NumberedName("NEWPATTERN", FirstFreeNumber(names, "NEWPATTERN", 1));
 }
 
 std::string MakeUniquePatternName(const std::filesystem::path& planFolder, std::string& base) {
     base = text::UpperAscii(base);
     const auto names = UpperNames(planFolder, EntryKind::Files, base);
-    return text::FormatC("%s_%03d", base.c_str(), FirstFreeNumber(names, base, 1));
+    return NumberedName(base, FirstFreeNumber(names, base, 1));
+}
+
+UniquePatternNames::UniquePatternNames(std::filesystem::path planFolder)
+    : folder_(std::move(planFolder)), files_(UpperNames(folder_, EntryKind::Files)) {}
+
+// Files are only added while this lives, so the first free number of a base never goes down.
+std::string UniquePatternNames::Next(std::string& base) {
+    base = text::UpperAscii(base);
+    int& first = firstNumber_.try_emplace(base, 1).first->second;
+    first = FirstFreeNumber(files_, base, first);
+    return NumberedName(base, first);
+}
+
+void UniquePatternNames::Made(const std::string& name) {
+    files_.insert(text::UpperAscii(name) + ".NCP");
 }
 
 bool PlanNameExists(const std::filesystem::path& folder, std::string& name) {

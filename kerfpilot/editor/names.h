@@ -3,6 +3,8 @@
 // every name becomes a file name. Names compare trimmed and without the case of ASCII letters.
 
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 
 // Both names trimmed in place, then compared without case.
@@ -21,6 +23,23 @@ std::string MakeNewPlanName(const std::filesystem::path& dataRoot);
 std::string MakeNewPatternName(const std::filesystem::path& planFolder);
 // The base upper-cased in place, then base_001, base_002, ... whichever is free.
 std::string MakeUniquePatternName(const std::filesystem::path& planFolder, std::string& base);
+
+// The same names for many new files of one plan: the folder is listed once, and the files added
+// since are told to it, so each name costs no listing and no search from 001 again.
+class UniquePatternNames {
+public:
+    explicit UniquePatternNames(std::filesystem::path planFolder);
+    const std::filesystem::path& Folder() const { return folder_; }
+    // The base upper-cased in place; the first free name as MakeUniquePatternName gives it.
+    std::string Next(std::string& base);
+    // A pattern file of that name (as Next gave it) has been made.
+    void Made(const std::string& name);
+
+private:
+    std::filesystem::path folder_;
+    std::set<std::string> files_;             // upper-cased file names
+    std::map<std::string, int> firstNumber_;  // per base: every number below it is taken
+};
 
 // The name trimmed in place; true when the folder holds a sub-folder (plan) or any entry (pattern,
 // extension included) of that name.

@@ -3,15 +3,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "kerfpilot/editor/names.h"
 #include "kerfpilot/pattern/patternfile.h"
 #include "platform/text/files.h"
 
-std::optional<std::filesystem::path> WriteNewPatternFile(const std::filesystem::path& planFolder,
+std::optional<std::filesystem::path> WriteNewPatternFile(UniquePatternNames& names,
                                                          std::string& base, PatternModel& model,
                                                          std::filesystem::path& failedPath) {
-    const std::filesystem::path path =
-        planFolder / (MakeUniquePatternName(planFolder, base) + ".NCP");
+    const std::string name = names.Next(base);
+    const std::filesystem::path path = names.Folder() / (name + ".NCP");
     // A new name has no earlier content to keep safe, so the bytes go straight into it.
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
@@ -24,5 +23,6 @@ std::optional<std::filesystem::path> WriteNewPatternFile(const std::filesystem::
         failedPath = path;
         return std::nullopt;
     }
+    names.Made(name);
     return path;
 }

@@ -5,11 +5,13 @@
 #include <optional>
 #include <string>
 
+#include "kerfpilot/editor/names.h"
+
 class PatternModel;
 
-// Writes the model to planFolder/<base>_NNN.NCP, the first number whose file the plan lacks (the
+// Writes the model to <plan>/<base>_NNN.NCP, the first number whose file the plan lacks (the
 // base is upper-cased in place). The file is created new, never over another; a failed write
 // leaves no file. The path written, or none with the path tried in failedPath.
-std::optional<std::filesystem::path> WriteNewPatternFile(const std::filesystem::path& planFolder,
+std::optional<std::filesystem::path> WriteNewPatternFile(UniquePatternNames& names,
                                                          std::string& base, PatternModel& model,
                                                          std::filesystem::path& failedPath);

@@ -11,11 +11,6 @@ namespace {
 
 constexpr int kAutoNameDigits = 6;
 constexpr int kSettleSteps = 4;  // parts by which a row's grid count can differ from millimetres
-// mm by which sums of the same sizes may differ in floating point.
-constexpr double kRoundingNoise = 1e-6;
-// Sizes saturate at 100 km, far beyond any sheet, so that the row arithmetic on tenths stays
-// within 64 bits for any repeat count.
-constexpr double kGridLimit = 1e8;
 
 std::string AutoName(int number) {
     std::string digits = std::to_string(number);
@@ -73,6 +68,7 @@ void NestingJob::ResetPending() {
 }
 
 void NestingJob::InsertInPendingOrder(PendingBoard board) {
+    board.TurnedSizeName.clear();  // a name made for another size does not come along
     const double area = board.Area();
     const auto smaller =
         std::find_if(Pending.begin(), Pending.end(),
@@ -132,16 +128,6 @@ int NestingJob::CheckFitsSheetRotated(const PendingBoard& board, bool keepGrain)
     const bool fitsAsGiven = Fits(board.Length, roomLength) && Fits(board.Width, roomWidth);
     const bool fitsTurned = Fits(board.Length, roomWidth) && Fits(board.Width, roomLength);
     return fitsAsGiven || (!keepGrain && fitsTurned) ? 0 : 1;
-}
-
-std::int64_t NestingJob::ToGrid(double mm) {
-    if (std::isnan(mm))
-        return 0;
-    return static_cast<std::int64_t>((std::clamp(mm, -kGridLimit, kGridLimit) + 0.0001) * 10.0);
-}
-
-bool NestingJob::Fits(double size, double room) {
-    return ToGrid(size) <= ToGrid(room) && size <= room + kRoundingNoise;
 }
 
 double NestingJob::RowLength(double side, std::int64_t count) const {

@@ -3,7 +3,9 @@
 // run, and the board tree of the sheet being filled, in the same records as a pattern's boards so
 // that a finished run can be copied into the open pattern.
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -50,12 +52,24 @@ public:
     // The same, also trying the board turned unless keepGrain.
     int CheckFitsSheetRotated(const PendingBoard& board, bool keepGrain) const;
 
+    // mm by which sums of the same sizes may differ in floating point.
+    static constexpr double kRoundingNoise = 1e-6;
+    // Sizes saturate at 100 km, far beyond any sheet, so that the row arithmetic on tenths stays
+    // within 64 bits for any repeat count.
+    static constexpr double kGridLimit = 1e8;
+
     // Millimetres as whole tenths of a millimetre, truncated toward zero: the grid of every size
-    // comparison of the optimiser.
-    static std::int64_t ToGrid(double mm);
+    // comparison of the optimiser. Inline, as the selectors ask it for every pending board.
+    static std::int64_t ToGrid(double mm) {
+        if (std::isnan(mm))
+            return 0;
+        return static_cast<std::int64_t>((std::clamp(mm, -kGridLimit, kGridLimit) + 0.0001) * 10.0);
+    }
     // A size fits a room when it does on the grid and is not longer in fact: sizes finer than a
     // tenth would otherwise be cut up to a tenth past their board.
-    static bool Fits(double size, double room);
+    static bool Fits(double size, double room) {
+        return ToGrid(size) <= ToGrid(room) && size <= room + kRoundingNoise;
+    }
 
     // Records a cut or trim on a board and takes its room from the free part; the board's new cut
     // count, or 0 when refused (the board is then unchanged).

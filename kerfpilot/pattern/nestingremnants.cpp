@@ -194,10 +194,12 @@ void NestingJob::CountRepeats(RunKind kind) {
     if (Pending.empty())
         return;
     // An OPT run may have placed a board turned: its part then bears the turned size's name.
-    std::vector<std::string> turnedNames;
-    if (kind == RunKind::Opt) {
-        for (const PendingBoard& entry : Pending)
-            turnedNames.push_back(NestedSizeName(entry.Width, entry.Length));
+    const bool turned = kind == RunKind::Opt;
+    if (turned) {
+        for (PendingBoard& entry : Pending) {
+            if (entry.TurnedSizeName.empty())
+                entry.TurnedSizeName = NestedSizeName(entry.Width, entry.Length);
+        }
     }
     std::vector<int> used;           // pending entries in order of first use
     std::vector<std::int64_t> uses;  // parts of each in the layout
@@ -206,7 +208,7 @@ void NestingJob::CountRepeats(RunKind kind) {
             continue;
         int entry = 0;
         while (entry < std::ssize(Pending) && Pending[entry].Name != board.Code &&
-               (turnedNames.empty() || turnedNames[entry] != board.Code))
+               (!turned || Pending[entry].TurnedSizeName != board.Code))
             ++entry;
         if (entry == std::ssize(Pending))
             return;

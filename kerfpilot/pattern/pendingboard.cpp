@@ -18,6 +18,7 @@ void PendingBoard::Set(double length, double width, std::int32_t quantity, std::
     Width = width;
     Quantity = quantity;
     Name = text::TruncateToUtf16Units(name, kPendingNameUnits);
+    TurnedSizeName.clear();
 }
 
 std::string PendingName(std::string_view name) {

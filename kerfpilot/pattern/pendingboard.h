@@ -13,6 +13,10 @@ struct PendingBoard {
     double Width = 0.0;   // mm
     std::int32_t Quantity = 0;
     std::string Name;
+    // The nesting's name of the size turned ("L400.0_W600.0" for 600 x 400): made once, when
+    // the job first compares it, for the board's whole stay in the list; empty before. (The
+    // braces keep boards given as {length, width, quantity, name} free of warnings.)
+    std::string TurnedSizeName{};
 
     // Stores the values; a longer name keeps its first 31 units.
     void Set(double length, double width, std::int32_t quantity, std::string_view name);

@@ -94,12 +94,13 @@ std::int32_t CStorageFile::WriteChain(const char* data, std::uint32_t size, std:
     const HeldSectors held(*this, start, chain);
     const std::uint32_t need = SectorsFor(size, kSectorSize);
     ResizeChain(chain, need, start, true);
-    std::vector<char> block(kSectorSize);
-    for (std::uint32_t i = 0; i < need; ++i) {
-        const std::uint32_t offset = i * kSectorSize;
-        const std::uint32_t length = std::min(kSectorSize, size - offset);
-        std::fill(std::copy_n(data + offset, length, block.begin()), block.end(), 0);
-        WriteSector(chain[i], block.data());
+    // Whole sectors, the last one filled up with zeros, written run by run of the chain.
+    std::vector<char> sectors(std::size_t{need} * kSectorSize, 0);
+    std::copy_n(data, size, sectors.begin());
+    for (std::size_t i = 0; i < need;) {
+        const std::size_t run = RunLength(chain, i);
+        WriteSectors(chain[i], run, sectors.data() + i * kSectorSize);
+        i += run;
     }
     return start;
 }

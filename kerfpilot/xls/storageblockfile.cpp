@@ -1,31 +1,40 @@
 #include "kerfpilot/xls/storageblockfile.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 
 #include "platform/text/encoding.h"
 
+CStorageBlockFile::~CStorageBlockFile() {
+    Close();
+}
+
 bool CStorageBlockFile::Create(std::u16string_view name) {
-    std::ofstream truncate(text::Utf16ToUtf8(name), std::ios::binary | std::ios::trunc);
-    if (!truncate.is_open()) {
+    const int created =
+        ::open(text::Utf16ToUtf8(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (created < 0 || ::close(created) != 0) {
         return false;
     }
-    truncate.close();
     return Open(name, kModeRead | kModeWrite);
 }
 
 bool CStorageBlockFile::Open(std::u16string_view name, int openMode) {
     Close();
-    fileName = text::Utf16ToUtf8(name);
     mode = openMode;
-    if ((mode & (kModeRead | kModeWrite)) == 0 || !OpenStream()) {
+    if ((mode & (kModeRead | kModeWrite)) == 0) {
         Close();
         return false;
     }
-    stream.seekg(0, std::ios::end);
-    const std::streamoff end = stream.tellg();
+    // Writing also reads: sectors are moved and the tables read back.
+    fd = ::open(text::Utf16ToUtf8(name).c_str(),
+                ((mode & kModeWrite) != 0 ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    const off_t end = fd >= 0 ? ::lseek(fd, 0, SEEK_END) : -1;
     // Sizes are 32-bit; a larger file, or one whose end cannot be found, is not ours to open.
-    if (end < 0 || end > std::streamoff{UINT32_MAX}) {
+    if (end < 0 || end > off_t{UINT32_MAX}) {
         Close();
         return false;
     }
@@ -36,52 +45,52 @@ bool CStorageBlockFile::Open(std::u16string_view name, int openMode) {
 
 bool CStorageBlockFile::Close() {
     bool closed = true;
-    if (stream.is_open()) {
-        stream.close();
-        closed = !stream.fail();
+    if (fd >= 0) {
+        // The one check that the disk holds every block written, instead of one per block.
+        if (written && !writeFailed && ::fsync(fd) != 0) {
+            writeFailed = true;
+        }
+        closed = ::close(fd) == 0;
+        fd = -1;
     }
     closed = closed && !writeFailed;
+    written = false;
     writeFailed = false;
-    stream.clear();
-    fileName.clear();
     mode = 0;
     fileSize = 0;
     blockCount = 0;
     blockSize = kDefaultBlockSize;
-    return closed && !stream.is_open();
+    return closed;
 }
 
 bool CStorageBlockFile::ReadBlock(std::uint32_t index, char* block) {
-    if ((mode & kModeRead) == 0 || index >= blockCount || !IsOpen()) {
-        return false;
-    }
-    stream.seekg(static_cast<std::streamoff>(index) * blockSize);
-    stream.read(block, blockSize);
-    if (!stream) {
-        stream.clear();  // a short last block; keep the stream usable for the next call
-        return false;
-    }
-    return true;
+    return ReadBlocks(index, 1, block);
 }
 
 bool CStorageBlockFile::WriteBlock(std::uint32_t index, const char* block) {
+    return WriteBlocks(index, 1, block);
+}
+
+bool CStorageBlockFile::ReadBlocks(std::uint32_t index, std::uint32_t count, char* blocks) {
+    if ((mode & kModeRead) == 0 || std::uint64_t{index} + count > blockCount || !IsOpen()) {
+        return false;
+    }
+    const std::size_t size = std::size_t{count} * blockSize;
+    return ReadAt(std::uint64_t{index} * blockSize, blocks, size) == size;
+}
+
+bool CStorageBlockFile::WriteBlocks(std::uint32_t index, std::uint32_t count, const char* blocks) {
+    const std::uint64_t end = (std::uint64_t{index} + count) * blockSize;
     if (!CanWrite() || writeFailed) {
         return false;
     }
-    stream.seekp(static_cast<std::streamoff>(index) * blockSize);
-    stream.write(block, blockSize);
-    stream.flush();
-    if (!stream) {
-        stream.clear();
+    if (!WriteAt(std::uint64_t{index} * blockSize, blocks, std::size_t{count} * blockSize)) {
         return Failed();
     }
-    if (index >= blockCount) {
-        blockCount = index + 1;
-    }
+    blockCount = std::max<std::uint32_t>(blockCount, index + count);
     // The true size, also when the write left a gap or completed a short last block.
-    fileSize = static_cast<std::uint32_t>(
-        std::max<std::uint64_t>(fileSize, (std::uint64_t{index} + 1) * blockSize));
-    return Reopen();
+    fileSize = static_cast<std::uint32_t>(std::max<std::uint64_t>(fileSize, end));
+    return true;
 }
 
 bool CStorageBlockFile::SwapBlocks(std::uint32_t a, std::uint32_t b) {
@@ -144,33 +153,40 @@ void CStorageBlockFile::SetBlockSize(std::uint32_t size) {
     UpdateBlockCount();
 }
 
-bool CStorageBlockFile::OpenStream() {
-    // Writing also opens for input: output alone would truncate the file.
-    std::ios::openmode openMode = std::ios::binary | std::ios::in;
-    if (mode & kModeWrite) {
-        openMode |= std::ios::out;
-    }
-    stream.open(fileName, openMode);
-    return stream.is_open();
-}
-
-// Closing is the last check that every byte reached the file.
-bool CStorageBlockFile::Reopen() {
-    bool closed = true;
-    if (stream.is_open()) {
-        stream.close();
-        closed = !stream.fail();
-    }
-    stream.clear();
-    if (!closed || !OpenStream()) {
-        return Failed();
-    }
-    return true;
-}
-
 bool CStorageBlockFile::Failed() {
     writeFailed = true;
     return false;
+}
+
+std::size_t CStorageBlockFile::ReadAt(std::uint64_t offset, char* data, std::size_t size) const {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, data + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+bool CStorageBlockFile::WriteAt(std::uint64_t offset, const char* data, std::size_t size) {
+    written = true;
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pwrite(fd, data + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 // Reads the whole file without the listed blocks and writes it back. The last block may be short
@@ -183,36 +199,26 @@ bool CStorageBlockFile::RewriteWithout(const std::vector<std::uint32_t>& indices
     std::sort(erased.begin(), erased.end());
     std::vector<char> kept;
     kept.reserve(fileSize);
-    std::vector<char> block(blockSize);
     for (std::uint32_t i = 0; i < blockCount; ++i) {
         if (std::binary_search(erased.begin(), erased.end(), i)) {
             continue;
         }
         const std::uint64_t offset = std::uint64_t{i} * blockSize;
         const auto length =
-            static_cast<std::streamsize>(std::min<std::uint64_t>(blockSize, fileSize - offset));
-        stream.seekg(static_cast<std::streamoff>(offset));
-        stream.read(block.data(), length);
-        if (!stream) {
-            stream.clear();
+            static_cast<std::size_t>(std::min<std::uint64_t>(blockSize, fileSize - offset));
+        const std::size_t at = kept.size();
+        kept.resize(at + length);
+        if (ReadAt(offset, kept.data() + at, length) != length) {
             return Failed();
         }
-        kept.insert(kept.end(), block.begin(), block.begin() + length);
     }
-    stream.close();
-    stream.clear();
-    {
-        std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-        out.write(kept.data(), static_cast<std::streamsize>(kept.size()));
-        out.close();
-        if (out.fail()) {
-            Reopen();
-            return Failed();
-        }
+    if (!WriteAt(0, kept.data(), kept.size()) ||
+        ::ftruncate(fd, static_cast<off_t>(kept.size())) != 0) {
+        return Failed();
     }
     fileSize = static_cast<std::uint32_t>(kept.size());
     UpdateBlockCount();
-    return Reopen();
+    return true;
 }
 
 void CStorageBlockFile::UpdateBlockCount() {

@@ -2,11 +2,9 @@
 // A disk file seen as an array of fixed-size blocks: block 0 is the compound-file header, block
 // n + 1 is sector n. Every write reaches the file before the call returns, and is checked: once a
 // write has failed the file's content is unknown, so every later write and the Close that ends
-// the work fail too.
+// the work fail too. Close puts what was written on the disk and fails when the disk refuses it.
 
 #include <cstdint>
-#include <fstream>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -16,15 +14,24 @@ public:
     static constexpr int kModeWrite = 2;
     static constexpr std::uint32_t kDefaultBlockSize = 512;
 
+    CStorageBlockFile() = default;
+    ~CStorageBlockFile();
+    CStorageBlockFile(const CStorageBlockFile&) = delete;
+    CStorageBlockFile& operator=(const CStorageBlockFile&) = delete;
+
     bool Create(std::u16string_view name);
     bool Open(std::u16string_view name, int mode);
-    // False when no file is open afterwards or a write failed since the file was opened.
+    // False when no file is open afterwards, a write failed since the file was opened, or what
+    // was written did not reach the disk.
     bool Close();
-    bool IsOpen() const { return stream.is_open(); }
+    bool IsOpen() const { return fd >= 0; }
     bool CanWrite() const { return IsOpen() && (mode & kModeWrite) != 0; }
 
     bool ReadBlock(std::uint32_t index, char* block);
     bool WriteBlock(std::uint32_t index, const char* block);
+    // count blocks from index on, in one read or write.
+    bool ReadBlocks(std::uint32_t index, std::uint32_t count, char* blocks);
+    bool WriteBlocks(std::uint32_t index, std::uint32_t count, const char* blocks);
     bool SwapBlocks(std::uint32_t a, std::uint32_t b);
     bool MoveBlock(std::uint32_t from, std::uint32_t to);
     bool InsertBlock(std::uint32_t index, const char* block);
@@ -38,17 +45,18 @@ public:
     bool WriteFailed() const { return writeFailed; }
 
 private:
-    bool OpenStream();
-    bool Reopen();
     bool Failed();
+    // Bytes read at the offset: fewer than size only at the end of the file or on an error.
+    std::size_t ReadAt(std::uint64_t offset, char* data, std::size_t size) const;
+    bool WriteAt(std::uint64_t offset, const char* data, std::size_t size);
     bool RewriteWithout(const std::vector<std::uint32_t>& indices);
     void UpdateBlockCount();
 
-    std::string fileName;  // UTF-8 on this system; kept to reopen the file
     int mode = 0;
-    std::fstream stream;
+    int fd = -1;
     std::uint32_t blockSize = kDefaultBlockSize;
     std::uint32_t blockCount = 0;
     std::uint32_t fileSize = 0;
+    bool written = false;  // since the file was opened: Close syncs it
     bool writeFailed = false;
 };

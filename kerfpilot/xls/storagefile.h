@@ -172,6 +172,11 @@ private:
     // A failed write is kept by the block file: the operation that wrote reports it.
     void WriteSector(std::int32_t sector, const char* data);
     bool ReadSector(std::int32_t sector, char* data);
+    // count sectors from first on, in one write or read.
+    void WriteSectors(std::int32_t first, std::size_t count, const char* data);
+    bool ReadSectors(std::int32_t first, std::size_t count, char* data);
+    // How many sectors of the chain from position `from` on follow each other in the file.
+    static std::size_t RunLength(const std::vector<std::int32_t>& chain, std::size_t from);
     std::int32_t SectorCount() const;
     std::int32_t UsedCount(const std::vector<std::int32_t>& table) const;
     void ResizeChain(std::vector<std::int32_t>& chain, std::size_t need, std::int32_t& start,

@@ -54,12 +54,31 @@ void CStorageFile::WriteHeader() {
 }
 
 bool CStorageFile::ReadSector(std::int32_t sector, char* data) {
-    return sector >= 0 && sector < SectorCount() &&
-           blockFile.ReadBlock(static_cast<std::uint32_t>(sector) + 1, data);
+    return ReadSectors(sector, 1, data);
 }
 
 void CStorageFile::WriteSector(std::int32_t sector, const char* data) {
-    blockFile.WriteBlock(static_cast<std::uint32_t>(sector) + 1, data);
+    WriteSectors(sector, 1, data);
+}
+
+bool CStorageFile::ReadSectors(std::int32_t first, std::size_t count, char* data) {
+    return first >= 0 && first < SectorCount() &&
+           count <= static_cast<std::size_t>(SectorCount() - first) &&
+           blockFile.ReadBlocks(static_cast<std::uint32_t>(first) + 1,
+                                static_cast<std::uint32_t>(count), data);
+}
+
+void CStorageFile::WriteSectors(std::int32_t first, std::size_t count, const char* data) {
+    blockFile.WriteBlocks(static_cast<std::uint32_t>(first) + 1, static_cast<std::uint32_t>(count),
+                          data);
+}
+
+std::size_t CStorageFile::RunLength(const std::vector<std::int32_t>& chain, std::size_t from) {
+    std::size_t end = from + 1;
+    while (end < chain.size() && chain[end] == chain[end - 1] + 1) {
+        ++end;
+    }
+    return end - from;
 }
 
 // Sectors after the header, a short last one included.
@@ -177,11 +196,14 @@ std::uint32_t CStorageFile::ReadChain(std::int32_t start, std::vector<char>& buf
     }
     if (big) {
         buffer.resize(chain.size() * kSectorSize);
-        for (std::size_t i = 0; i < chain.size(); ++i) {
-            if (!ReadSector(chain[i], buffer.data() + i * kSectorSize)) {
+        // A chain this library wrote is mostly one run of sectors: read run by run.
+        for (std::size_t i = 0; i < chain.size();) {
+            const std::size_t run = RunLength(chain, i);
+            if (!ReadSectors(chain[i], run, buffer.data() + i * kSectorSize)) {
                 buffer.clear();
                 return 0;
             }
+            i += run;
         }
         return static_cast<std::uint32_t>(buffer.size());
     }

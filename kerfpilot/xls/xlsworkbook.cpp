@@ -15,6 +15,15 @@ constexpr int kNewStyles = 6;
 constexpr int kOpenRead = CStorageBlockFile::kModeRead;
 constexpr int kOpenReadWrite = CStorageBlockFile::kModeRead | CStorageBlockFile::kModeWrite;
 
+// The check that ends a save: the file written, read back from the disk, is a sound compound
+// file whose workbook stream is the one written.
+bool ReadsBack(const std::filesystem::path& path, const std::vector<char>& stream) {
+    CStorageFile file;
+    std::vector<char> read;
+    return file.Open(path.string(), kOpenRead) &&
+           file.ReadStream(kWorkbookStream, read) == CStorageFile::kSuccess && read == stream;
+}
+
 }  // namespace
 
 CXlsWorkbook::CXlsWorkbook() = default;
@@ -169,8 +178,8 @@ bool CXlsWorkbook::SaveAs(std::string_view fileName) {
 }
 
 // The new stream goes into a compound file beside the target: a copy of it for a save, a new one
-// for a save under another name. Only a complete file, every write of it checked up to its
-// close, takes the target's place, with the target's permission bits.
+// for a save under another name. Only a complete file, every write of it checked, synced at its
+// close and read back, takes the target's place, with the target's permission bits.
 bool CXlsWorkbook::WriteBeside(const std::filesystem::path& target, bool copyExisting) {
     const std::vector<char> stream = BuildStream();
     const std::filesystem::path beside = files::TemporaryPathBeside(target);
@@ -194,7 +203,7 @@ bool CXlsWorkbook::WriteBeside(const std::filesystem::path& target, bool copyExi
     }
     written = written && file.WriteStream(kWorkbookStream, stream,
                                           static_cast<std::int32_t>(stream.size())) == kSuccess;
-    written = file.Close() && written;
+    written = file.Close() && written && ReadsBack(beside, stream);
     Close();
     written = written && files::RenameOver(beside, target);
     if (!written) {

@@ -59,13 +59,36 @@ TEST_F(Names, UniquePatternNamesUpperCaseTheBase) {
     EXPECT_EQ(MakeUniquePatternName(root.Path(), base), "OAK_H18_100");
 }
 
+// Listed once, the names follow the folder as a fresh listing would while files are made: gaps
+// filled, names taken in any case skipped, each base on its own; a name not made is given again.
+TEST_F(Names, NamesListedOnceMatchAFreshListing) {
+    Files({"OAK_H18_002.NCP", "oak_h18_004.ncp", "OAK_H18_005.txt", "PINE_001.NCP"});
+    Folders({"OAK_H18_006.NCP"});  // a folder takes no pattern name
+    UniquePatternNames names(root.Path());
+    const char* bases[] = {"oak_H18", "oak_H18", "Pine", "oak_H18", "oak_H18", "oak_H18", "Pine"};
+    for (const char* given : bases) {
+        std::string fresh = given;
+        const std::string expected = MakeUniquePatternName(root.Path(), fresh);
+        std::string base = given;
+        const std::string name = names.Next(base);
+        EXPECT_EQ(name, expected);
+        EXPECT_EQ(base, fresh);
+        if (name != "OAK_H18_006") {
+            Files({name + ".NCP"});
+            names.Made(name);
+        }
+    }
+    std::string base = "oak_H18";
+    EXPECT_EQ(names.Next(base), "OAK_H18_006");
+}
+
 TEST_F(Names, TypedNames) {
     const struct {
         const char* name;
         bool accepted;
-    } cases[] = {{"  P1  ", true}, {"", false},      {"   ", false},   {"con.txt", false},
-                 {"LPT3.x", false}, {"a/b", false},   {"a\tb", false},  {"CON", true},
-                 {"计划1", true},   {"a.b", true},    {".", false},     {"..", false},
+    } cases[] = {{"  P1  ", true},  {"", false},        {"   ", false},  {"con.txt", false},
+                 {"LPT3.x", false}, {"a/b", false},     {"a\tb", false}, {"CON", true},
+                 {"计划1", true},   {"a.b", true},      {".", false},    {"..", false},
                  {"CONSOLE", true}, {"clock$.1", false}};
     for (const auto& c : cases) {
         std::string name = c.name;

@@ -211,6 +211,22 @@ TEST_F(NestingRepeatTest, TurnedPartsMatchOnlyAfterOpt) {
     }
 }
 
+// The turned name is made once per board; a board copied out of the list and given other sizes
+// is named after its new sizes when it comes back.
+TEST_F(NestingRepeatTest, ABoardResizedOutsideTheListIsNamedAfterItsNewSize) {
+    AddPending(600, 400, 4);
+    AddPart("L999.0_W999.0");  // matches nothing, but the turned names are made
+    job.CountRepeats(RunKind::Opt);
+    PendingBoard resized = job.Pending[0];
+    ASSERT_EQ(resized.TurnedSizeName, "L400.0_W600.0");
+    resized.Length = 700;
+    StartLayout();
+    job.AddPending(resized);
+    AddPart("L400.0_W700.0");
+    job.CountRepeats(RunKind::Opt);
+    EXPECT_EQ(job.RepeatCount, 5);  // this sheet and four more
+}
+
 TEST_F(NestingRepeatTest, APartOfNoPendingBoardCountsNothing) {
     AddPending(600, 400, 4);
     AddPart("L600.0_W400.0");
