@@ -68,7 +68,8 @@ TEST_F(MarkerScreen, AWrongPasswordLeavesTheScreenOnlyShowingThePlc) {
     WriteAnsiFile("M.txt", "M03 M0.3 调机 选择 TOGGLE\r\n");
     Start<CStatusScreen>(ScreenId::F8);
     wxTEST_DIALOG(ShowF7(), ExpectPassword("4321"),
-                  ExpectMessageBox(wxID_OK, "密码错误！", "机床调试"));
+                  ExpectMessageBox(wxID_OK, "密码错误！", "机床调试"),
+                  ExpectPassword("", wxID_CANCEL));
     CFormViewF7& screen = Screen();
     EXPECT_FALSE(screen.Unlocked());
     EXPECT_FALSE(screen.MarkerButton(3)->IsEnabled());
