@@ -141,7 +141,7 @@ void AutomaticCutting::TakeDocumentPattern() {
     cutPatternPath_ = document_.PatternPath();
     cutPatternLoaded_ = 1;
     // Nothing of the previous pattern's run stays on the screen.
-    UpdateCounters();
+    ShowSheetCounters();
     DisableSkip();
     ResetCutProgress();
     RefreshPlcMirror();
@@ -311,7 +311,7 @@ void AutomaticCutting::OnGroupWrap() {
     CuttingJob& job = document_.Job();
     job.remainingSheets = std::max(0, job.remainingSheets - job.sheetsPerLoad);
     UpdateRemainingCount();
-    UpdateCounters();
+    ShowSheetCounters();
     if (job.remainingSheets != 0) {
         return;
     }
@@ -348,10 +348,16 @@ void AutomaticCutting::UpdateCounters() {
     if (!document_.DownloadActive() && !job.ready) {
         return;
     }
-    view_.SheetsTotal = Decimal(job.totalSheets);
     job.sheetsPerLoad = std::min(job.sheetsPerLoad, job.remainingSheets);
     progress_.boardsPerPush = job.sheetsPerLoad;
-    view_.SheetsThisLoad = Decimal(job.sheetsPerLoad);
+    ShowSheetCounters();
+}
+
+// The counters only: the load under the saw keeps its sheets for its labels.
+void AutomaticCutting::ShowSheetCounters() {
+    const CuttingJob& job = document_.Job();
+    view_.SheetsTotal = Decimal(job.totalSheets);
+    view_.SheetsThisLoad = Decimal(std::min(job.sheetsPerLoad, job.remainingSheets));
     view_.SheetsRemaining = Decimal(job.remainingSheets);
     view_.SheetsDone = Decimal(job.totalSheets - job.remainingSheets);
 }

@@ -150,6 +150,7 @@ private:
     void EndRun(Message buttonMessage);
     void AllPatternsDone();
     void UpdateCounters();
+    void ShowSheetCounters();
     void UpdateRemainingCount();
 
     void Refresh(bool render);

@@ -3,8 +3,9 @@
 // them) or of the next few writes, link drops and PLC restarts at random updates, the saw taking
 // 0 to 4 updates a stroke and several sheets a load. Whatever the schedule, every block reaches
 // the PLC once, in order, with its values; every block's labels are printed once, while it is
-// the last block the PLC took; each load counts its sheets off at once; and the run ends by
-// itself. A failing run names its seed: KP_FAULT_SEED=<seed> runs that one alone.
+// the last block the PLC took, for the sheets of its load; each load counts its sheets off at once;
+// and the run ends by itself. A failing run names its seed: KP_FAULT_SEED=<seed> runs that one
+// alone.
 
 #include <gtest/gtest.h>
 
@@ -30,9 +31,11 @@ namespace fs = std::filesystem;
 constexpr int kSeeds = 200;
 constexpr int kMostUpdates = 4000;
 
-// A print of a load's labels: the group printed and how many blocks the PLC had taken by then.
+// A print of a load's labels: the group printed, the sheets of its load and how many blocks the
+// PLC had taken by then.
 struct LabelPrint {
     int Group;
+    int Sheets;
     std::size_t Taken;
     bool operator==(const LabelPrint&) const = default;
 };
@@ -42,7 +45,7 @@ public:
     RecordingDocument(CKerfpilotDoc& document, const opc::SimulatedS7200& plc)
         : DocumentForCutting(document), plc_(plc) {}
     int PrintLoadLabels(const LoadLabelSource& source) override {
-        Prints.push_back({source.Group, plc_.TakenGroups().size()});
+        Prints.push_back({source.Group, source.Job.sheetsPerLoad, plc_.TakenGroups().size()});
         return 1;
     }
 
@@ -84,11 +87,13 @@ public:
         }
         const CuttingJob job = doc_.Job;
         std::vector<int> expectedGroups;
+        std::vector<int> expectedSheets;
         std::vector<int> remainingAfterLoad;
         for (int left = sheets_; left > 0; left -= std::min(left, sheetsPerLoad_)) {
             for (int group = job.startGroup; group <= job.startGroup + job.continuousCount;
                  ++group) {
                 expectedGroups.push_back(group);
+                expectedSheets.push_back(std::min(left, sheetsPerLoad_));
             }
             remainingAfterLoad.push_back(left - std::min(left, sheetsPerLoad_));
         }
@@ -110,7 +115,7 @@ public:
         CheckBlocks(job, expectedGroups, failure);
         std::vector<LabelPrint> expectedPrints;
         for (std::size_t i = 0; i < expectedGroups.size(); ++i) {
-            expectedPrints.push_back({expectedGroups[i], i + 1});
+            expectedPrints.push_back({expectedGroups[i], expectedSheets[i], i + 1});
         }
         if (document_.Prints != expectedPrints) {
             failure << "labels printed: " << Describe(document_.Prints) << " instead of "
@@ -226,7 +231,8 @@ private:
     static std::string Describe(const std::vector<LabelPrint>& prints) {
         std::string text;
         for (const LabelPrint& print : prints) {
-            text += " " + std::to_string(print.Group) + "@" + std::to_string(print.Taken);
+            text += " " + std::to_string(print.Group) + "x" + std::to_string(print.Sheets) + "@" +
+                    std::to_string(print.Taken);
         }
         return "[" + text + " ]";
     }

@@ -468,10 +468,12 @@ TEST_F(CuttingRun, APatternWithNoSheetsLeftIsRefusedOnF3AndF4) {
 
     frame->SwitchView(static_cast<win::LParam>(ScreenId::F4));
     wxWindow& f4 = *frame->ActiveScreen();
+    wxWindow& simulateButton = *win::FindControl(f4, CFormViewF4::kSimulateId);
+    const wxString idle = simulateButton.GetLabel();
     wxCommandEvent simulate(wxEVT_BUTTON, CFormViewF4::kSimulateId);
     wxTEST_DIALOG(f4.GetEventHandler()->ProcessEvent(simulate),
                   ExpectMessageBox(wxID_OK, kNoSheetsLeftText, "仿真"));
-    EXPECT_EQ(Utf8(win::FindControl(f4, CFormViewF4::kSimulateId)->GetLabel()), "开始仿真");
+    EXPECT_EQ(simulateButton.GetLabel(), idle);  // no run began
     for (int update = 0; update < 5; ++update) {
         Update();
     }
