@@ -399,7 +399,6 @@ TEST_F(CuttingRun, TwoPatternsOfAPlanRunToTheirEndWithTheirLabels) {
         ExpectMessageBoxAfter([&] { CheckRunEnded(2); }, wxID_OK, "所有图案已加工完成！",
                               "连续图案加工"));
     CheckRunEnded(2);
-    CheckScreenshot("f3_run_finished");
 
     const CuttingJob& secondJob = document.Job;
 
@@ -451,6 +450,7 @@ TEST_F(CuttingRun, ARunBegunAtTheSecondPatternGoesOnWithTheFirstBeforeItEnds) {
     EXPECT_EQ(RemainingInFile(second.Path), 0);
     EXPECT_EQ(RemainingInFile(first.Path), 0);
     CheckRunEnded(4);
+    CheckScreenshot("f3_run_finished");
 }
 
 // Nothing is written to the PLC or into a label file for a pattern whose sheets are all cut.

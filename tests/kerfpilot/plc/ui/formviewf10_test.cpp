@@ -91,12 +91,7 @@ TEST_F(ParameterScreen, TheKeypadOpensOnEveryTapAfterAnAcceptedEntry) {
     for (const auto& tap : taps) {
         SCOPED_TRACE(tap.Field);
         CNumKeyBoardStatic& field = screen.Field(tap.Field);
-        Tap(field);
-        CNumKeyboardDlg* keypad = field.Keypad();
-        ASSERT_NE(keypad, nullptr);
-        ASSERT_TRUE(keypad->IsShown());
-        Tap(*win::FindControl(*keypad, CNumKeyboardDlg::kFirstDigitId + 3));
-        Tap(*win::FindControl(*keypad, CNumKeyboardDlg::kOkId));
+        ASSERT_TRUE(EnterByTaps(field, "3"));
         EXPECT_EQ(field.Keypad(), nullptr);
         EXPECT_FLOAT_EQ(plc->Real(tap.Address), 3.0f);
         EXPECT_EQ(field.Text(), "3.0");

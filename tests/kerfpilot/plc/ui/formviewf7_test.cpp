@@ -136,6 +136,9 @@ TEST_F(MarkerScreen, TogglesActOnThePlcsValueAndTheirCaptionsFollowThePlc) {
     Report(1424 + 3);  // refused: the caption stays at the PLC's value
     EXPECT_FALSE(plc->Marker(0, 3));
     EXPECT_EQ(painted(), "OFF");
+    Report(1424 + 3);
+    EXPECT_EQ(painted(), "ON");
+    CheckScreenshot("f7_toggled");
 
     // Leaving locks the screen; coming back asks again.
     frame->SwitchView(static_cast<win::LParam>(ScreenId::F8));

@@ -98,14 +98,7 @@ TEST_F(ManualScreen, TheKeypadOpensOnEveryTapAfterAnAcceptedEntry) {
     for (const auto& entry : entries) {
         SCOPED_TRACE(entry.Field);
         CNumKeyBoardStatic& field = screen.Field(entry.Field);
-        Tap(field);
-        CNumKeyboardDlg* keypad = field.Keypad();
-        ASSERT_NE(keypad, nullptr);
-        ASSERT_TRUE(keypad->IsShown());
-        for (const char key : entry.Keys) {
-            Tap(*win::FindControl(*keypad, CNumKeyboardDlg::kFirstDigitId + (key - '0')));
-        }
-        Tap(*win::FindControl(*keypad, CNumKeyboardDlg::kOkId));
+        ASSERT_TRUE(EnterByTaps(field, entry.Keys));
         EXPECT_EQ(field.Keypad(), nullptr);
         EXPECT_EQ(field.Text(), entry.Shown);
     }

@@ -16,11 +16,14 @@
 
 #include "kerfpilot/app/stationscreens.h"
 #include "kerfpilot/controls/ui/dynamicled.h"
+#include "kerfpilot/controls/ui/numkeyboarddlg.h"
+#include "kerfpilot/controls/ui/numkeyboardstatic.h"
 #include "kerfpilot/shell/kerfpilotdoc.h"
 #include "kerfpilot/shell/ui/kerfpilotapp.h"
 #include "kerfpilot/shell/ui/statusscreen.h"
 #include "platform/opc/simulateds7200.h"
 #include "platform/text/encoding.h"
+#include "platform/win/controltemplate.h"
 #include "tests/support/tempappfolder.h"
 
 // Events and paints a little while, as the display catches up.
@@ -39,6 +42,20 @@ inline void Tap(wxWindow& window) {
     mouse.MouseMove(window.GetScreenRect().GetPosition() + wxPoint(8, 6));
     mouse.MouseClick();
     Settle(150);
+}
+
+// The field tapped, then the digits and OK on the keypad that opened; false when none opened.
+inline bool EnterByTaps(CNumKeyBoardStatic& field, const std::string& digits) {
+    Tap(field);
+    CNumKeyboardDlg* keypad = field.Keypad();
+    if (!keypad || !keypad->IsShown()) {
+        return false;
+    }
+    for (const char digit : digits) {
+        Tap(*win::FindControl(*keypad, CNumKeyboardDlg::kFirstDigitId + (digit - '0')));
+    }
+    Tap(*win::FindControl(*keypad, CNumKeyboardDlg::kOkId));
+    return true;
 }
 
 // The caption a button showed when it was last painted, once the display has caught up.
