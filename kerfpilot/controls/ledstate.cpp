@@ -23,10 +23,17 @@ LedAction LedState::SetLed(int colourCode, int shapeCode, int periodMs) {
 }
 
 LedAction LedState::UpdateLed(int colourCode, int shapeCode, int periodMs) {
+    // A steady lamp told its own look again is not drawn again: the screens set every lamp on
+    // every PLC update.
+    const bool unchanged =
+        IsSteady() && periodMs <= 0 && colourCode == colourCode_ && shapeCode == shapeCode_;
     colourCode_ = colourCode;
     shapeCode_ = shapeCode;
     periodMs_ = periodMs;
-    return periodMs > 0 ? LedAction::StartTimer : LedAction::RedrawNow;
+    if (periodMs > 0) {
+        return LedAction::StartTimer;
+    }
+    return unchanged ? LedAction::None : LedAction::RedrawNow;
 }
 
 LedAction LedState::OnTimerTick() {

@@ -90,6 +90,10 @@ public:
     std::vector<std::int32_t> sheetLayers;  // per sheet: the label layer of its parts
 };
 
+// A pattern whose sheets are all cut has nothing to run: the cutting and simulation screens refuse
+// it before anything goes to the PLC or into a label file.
+inline constexpr const char* kNoSheetsLeftText = "该图案已无剩余板材，不能加工！";
+
 // The sheets of the current load, first included, end excluded.
 struct LoadSheets {
     int First = 0;

@@ -19,6 +19,8 @@ namespace {
 
 namespace address = plc_address;
 
+constexpr const char* kUnreadablePatternText = "图案无法读取：";
+
 // Markers and outputs only this screen reads.
 constexpr PlcMarker kSawStroke{8, 2};   // set during a saw stroke
 constexpr PlcMarker kStrokeDone{8, 3};  // set after it
@@ -138,6 +140,9 @@ void AutomaticCutting::TakeDocumentPattern() {
     CopyPatternForSimulation(document_.Pattern(), cutPattern_, document_.FirstOutFirstCut() != 0);
     cutPatternPath_ = document_.PatternPath();
     cutPatternLoaded_ = 1;
+    // Nothing of the previous pattern's run stays on the screen.
+    ShowSheetCounters();
+    DisableSkip();
     ResetCutProgress();
     RefreshPlcMirror();
 }
@@ -184,15 +189,19 @@ void AutomaticCutting::OnDownloadData() {
     }
     std::int32_t& active = document_.DownloadActive();
     if (active) {
-        active = 0;
         continueWithRemaining_ = 0;
-        view_.DownloadButton = Text(kStoppedMessage, "下载数据");
+        StopDownload(kStoppedMessage);
         return;
     }
     CuttingJob& job = document_.Job();
     if (!job.ready) {
         window_.ShowMessage(Text(kNoGroupsMessage, "无图案数据"),
                             Text(kNoGroupsCaptionMessage, "下载数据"), MessageIcon::None);
+        return;
+    }
+    if (job.remainingSheets <= 0) {
+        window_.ShowMessage(kNoSheetsLeftText, Text(kNoGroupsCaptionMessage, "下载数据"),
+                            MessageIcon::None);
         return;
     }
     PrepareCuttingValues values{job.groupCount,
@@ -214,6 +223,7 @@ void AutomaticCutting::OnDownloadData() {
         document_.ListRemainingPatterns();
         continueWithRemaining_ = 1;
         nextPatternState_ = kNextPatternIdle;
+        unreadablePatterns_.clear();
     }
     document_.LabelPrintSettings() = values.Print;
     job.groupCount = values.GroupCount;
@@ -265,6 +275,18 @@ bool AutomaticCutting::WriteRunCounters() {
 void AutomaticCutting::StopDownload(Message buttonMessage) {
     document_.DownloadActive() = 0;
     view_.DownloadButton = Text(buttonMessage, "下载数据");
+    DisableSkip();
+}
+
+void AutomaticCutting::DisableSkip() {
+    skipAllowed_ = 0;
+    view_.SkipEnabled = false;
+}
+
+// The pattern's sheets are all cut: the run ends, whatever follows.
+void AutomaticCutting::EndRun(Message buttonMessage) {
+    StopDownload(buttonMessage);
+    window_.ShowWorkState(Text(kAllCutMessage, "全部数据加工完毕！"));
 }
 
 void AutomaticCutting::OnGroupSent(int group) {
@@ -289,6 +311,7 @@ void AutomaticCutting::OnGroupWrap() {
     CuttingJob& job = document_.Job();
     job.remainingSheets = std::max(0, job.remainingSheets - job.sheetsPerLoad);
     UpdateRemainingCount();
+    ShowSheetCounters();
     if (job.remainingSheets != 0) {
         return;
     }
@@ -317,8 +340,7 @@ void AutomaticCutting::UpdateRemainingCount() {
 }
 
 void AutomaticCutting::OnDownloadFinished() {
-    StopDownload(kDownloadMessage);
-    window_.ShowWorkState(Text(kAllCutMessage, "全部数据加工完毕！"));
+    EndRun(kDownloadMessage);
 }
 
 void AutomaticCutting::UpdateCounters() {
@@ -326,10 +348,16 @@ void AutomaticCutting::UpdateCounters() {
     if (!document_.DownloadActive() && !job.ready) {
         return;
     }
-    view_.SheetsTotal = Decimal(job.totalSheets);
     job.sheetsPerLoad = std::min(job.sheetsPerLoad, job.remainingSheets);
     progress_.boardsPerPush = job.sheetsPerLoad;
-    view_.SheetsThisLoad = Decimal(job.sheetsPerLoad);
+    ShowSheetCounters();
+}
+
+// The counters only: the load under the saw keeps its sheets for its labels.
+void AutomaticCutting::ShowSheetCounters() {
+    const CuttingJob& job = document_.Job();
+    view_.SheetsTotal = Decimal(job.totalSheets);
+    view_.SheetsThisLoad = Decimal(std::min(job.sheetsPerLoad, job.remainingSheets));
     view_.SheetsRemaining = Decimal(job.remainingSheets);
     view_.SheetsDone = Decimal(job.totalSheets - job.remainingSheets);
 }
@@ -338,8 +366,7 @@ void AutomaticCutting::OnSkipGroup() {
     if (!skipAllowed_) {
         return;
     }
-    skipAllowed_ = 0;
-    view_.SkipEnabled = false;
+    DisableSkip();
     if (!document_.DownloadActive()) {
         return;
     }
@@ -365,20 +392,32 @@ void AutomaticCutting::OnSkipGroup() {
 
 void AutomaticCutting::OnNextPattern() {
     const std::string caption = Text(kContinuationCaptionMessage, "连续图案加工");
-    if (!document_.RemainingPatternsLeft()) {
+    // The list holds the patterns after the one the run began with; the plan's earlier ones
+    // may have sheets left too.
+    if (!document_.RemainingPatternsLeft() &&
+        document_.ListPlanPatternsWithSheets(unreadablePatterns_) == 0) {
         AllPatternsDone();
         return;
     }
     if (!window_.AskYesNo(Text(kNextPatternQuestionMessage, "是否切换到下一图案？"), caption)) {
         continueWithRemaining_ = 0;
-        StopDownload(kStoppedMessage);
+        EndRun(kStoppedMessage);
         OnManualMode();
         return;
     }
     // Opens the first listed pattern that reads and has sheets left; a modified open pattern is
     // written first, and when that fails the list stays as it was.
-    if (document_.OpenNextRemainingPattern() <= 0) {
-        if (!document_.RemainingPatternsLeft()) {
+    std::filesystem::path unreadable;
+    if (document_.OpenNextRemainingPattern(&unreadable) <= 0) {
+        if (!unreadable.empty()) {
+            unreadablePatterns_.push_back(unreadable);
+            window_.ShowMessage(kUnreadablePatternText + unreadable.filename().string(), caption,
+                                MessageIcon::None);
+            OnNextPattern();
+            return;
+        }
+        if (!document_.RemainingPatternsLeft() &&
+            document_.ListPlanPatternsWithSheets(unreadablePatterns_) == 0) {
             AllPatternsDone();
             return;
         }
@@ -398,14 +437,15 @@ void AutomaticCutting::OnNextPattern() {
     OnManualMode();
 }
 
-// No pattern of the plan has sheets left.
+// No pattern of the plan that can be read has sheets left; the message only when none at all has.
 void AutomaticCutting::AllPatternsDone() {
     continueWithRemaining_ = 0;
-    document_.DownloadActive() = 0;
-    window_.ShowMessage(Text(kAllPatternsDoneMessage, "所有图案已加工完成！"),
-                        Text(kContinuationCaptionMessage, "连续图案加工"),
-                        MessageIcon::Information);
-    view_.DownloadButton = Text(kStoppedMessage, "下载数据");
+    EndRun(kStoppedMessage);
+    if (unreadablePatterns_.empty()) {
+        window_.ShowMessage(Text(kAllPatternsDoneMessage, "所有图案已加工完成！"),
+                            Text(kContinuationCaptionMessage, "连续图案加工"),
+                            MessageIcon::Information);
+    }
     OnManualMode();
 }
 

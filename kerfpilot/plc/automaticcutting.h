@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "kerfpilot/cutting/cutprogress.h"
 #include "kerfpilot/pattern/patternmodel.h"
@@ -145,8 +146,11 @@ private:
     void StartDownload();
     bool WriteRunCounters();
     void StopDownload(Message buttonMessage);
+    void DisableSkip();
+    void EndRun(Message buttonMessage);
     void AllPatternsDone();
     void UpdateCounters();
+    void ShowSheetCounters();
     void UpdateRemainingCount();
 
     void Refresh(bool render);
@@ -173,6 +177,8 @@ private:
     std::int32_t continueWithRemaining_ = 0;
     std::int32_t nextPatternState_ = kNextPatternIdle;
     std::filesystem::path cutPatternPath_;
+    // The plan's patterns that could not be read during this continuation.
+    std::vector<std::filesystem::path> unreadablePatterns_;
     std::int32_t cutDataChanged_ = 0;
     std::int32_t skipAllowed_ = 0;
     std::int32_t remnantFirst_ = 0;

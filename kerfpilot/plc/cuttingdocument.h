@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kerfpilot/base/printsettings.h"
 #include "kerfpilot/cutting/cuttingjob.h"
@@ -39,7 +40,8 @@ public:
     virtual int WritePattern() = 0;
     virtual int ListRemainingPatterns() = 0;
     virtual bool RemainingPatternsLeft() const = 0;
-    virtual int OpenNextRemainingPattern() = 0;
+    virtual int ListPlanPatternsWithSheets(const std::vector<std::filesystem::path>& skipped) = 0;
+    virtual int OpenNextRemainingPattern(std::filesystem::path* unreadable) = 0;
     virtual void WriteLog(const std::string& text, int code) = 0;
 
     // The most sheets the stack takes at this sheet thickness.

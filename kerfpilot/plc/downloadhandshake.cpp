@@ -40,9 +40,11 @@ int COPCClient::HandshakeStep(bool everyItem) {
     if (job.remainingSheets <= 0) {
         return 1;
     }
-    // The labels the PLC asks for in the same update are those of the group it has cut: the
-    // screens serve them before the next group is sent, which makes it the current one.
-    if (LabelRequestInImage() && !labelsSeen_) {
+    // The labels the PLC asks for are those of the group it has cut: the screens serve them
+    // before the next group is sent, which makes it the current one. The group also waits until
+    // the PLC has taken the clear of the request: a clear written after it would wipe the PLC's
+    // request for the labels of that group.
+    if (LabelRequestInImage()) {
         job.SetArmed(1);
         requestAfterLabels_ = true;
         return 1;
@@ -65,9 +67,14 @@ void COPCClient::AnswerRequestAfterLabels() {
     int stepResult = 0;
     {
         std::lock_guard lock(ImageLock);
-        labelsSeen_ = true;
         stepResult = HandshakeStep(false);
-        labelsSeen_ = false;
+        // The PLC refused the clear: a PLC that waits changes nothing, so the group is made
+        // inactive and active again, and the next update, carrying every item, brings the next
+        // try of the clear.
+        if (requestAfterLabels_) {
+            SetGroupState(false);
+            SetGroupState(true);
+        }
     }
     Notify(plc_message::kPlcUpdate, kAnyWriter,
            stepResult ? plc_message::kUpdateDone : plc_message::kUpdateFailed);

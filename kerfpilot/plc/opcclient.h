@@ -131,9 +131,9 @@ private:
     int addedItems_ = 0;  // items the server took
     // Set by a failed send or a lost link, until the next data change of every item.
     bool requestMayBeUnanswered_ = false;
-    // A request came with the PLC's label request: answered once the screens saw the update.
+    // A request came while the PLC's label request was set: answered once the screens have
+    // served the labels and the PLC has taken the clear.
     bool requestAfterLabels_ = false;
-    bool labelsSeen_ = false;
     std::string status_;
     PendingReleases pendingReleases_;
 };

@@ -27,7 +27,12 @@ public:
     int WritePattern() override { return document_.WritePattern(); }
     int ListRemainingPatterns() override { return document_.ListRemainingPatterns(); }
     bool RemainingPatternsLeft() const override { return !document_.RemainingPatterns.empty(); }
-    int OpenNextRemainingPattern() override { return document_.OpenNextRemainingPattern(); }
+    int ListPlanPatternsWithSheets(const std::vector<std::filesystem::path>& skipped) override {
+        return document_.ListPlanPatternsWithSheets(skipped);
+    }
+    int OpenNextRemainingPattern(std::filesystem::path* unreadable) override {
+        return document_.OpenNextRemainingPattern(unreadable);
+    }
     void WriteLog(const std::string& text, int code) override { document_.WriteLog(text, code); }
 
     int MostSheetsPerLoad(double thickness) const override;

@@ -110,13 +110,22 @@ void CKerfpilotDoc::ReportLogFailure() {
     }
 }
 
-int CKerfpilotDoc::ListRemainingPatterns() {
+int CKerfpilotDoc::ListPlanPatternsWithSheets(const std::vector<std::filesystem::path>& skipped) {
     RemainingPatterns.clear();
     for (const PatternFileEntry& pattern : ListPatternFiles(NCDataRoot / PlanName)) {
-        if (pattern.Counts.Remaining > 0) {
+        const auto path = ComparablePath(pattern.Path);
+        const bool skip = std::any_of(skipped.begin(), skipped.end(), [&](const auto& other) {
+            return ComparablePath(other) == path;
+        });
+        if (pattern.Counts.Remaining > 0 && !skip) {
             RemainingPatterns.push_back(pattern.Path);
         }
     }
+    return static_cast<int>(RemainingPatterns.size());
+}
+
+int CKerfpilotDoc::ListRemainingPatterns() {
+    ListPlanPatternsWithSheets({});
     // Only the patterns after the open one; none when the open one has nothing left to cut.
     const auto openPattern = ComparablePath(PatternPath);
     const auto open = std::find_if(
@@ -143,7 +152,7 @@ int CKerfpilotDoc::ExportCuttingCsv(const std::filesystem::path& patternPath,
                                 AppFolder / "UI_Language" / "csv_template.txt");
 }
 
-int CKerfpilotDoc::OpenNextRemainingPattern() {
+int CKerfpilotDoc::OpenNextRemainingPattern(std::filesystem::path* unreadable) {
     int remaining = 0;
     while (remaining <= 0 && !RemainingPatterns.empty()) {
         if (PatternOpen && WritePattern() == 0) {
@@ -151,7 +160,14 @@ int CKerfpilotDoc::OpenNextRemainingPattern() {
         }
         const std::filesystem::path next = RemainingPatterns.front();
         RemainingPatterns.erase(RemainingPatterns.begin());
-        remaining = ReadPattern(next) ? Pattern.RemainingCount : 0;
+        if (!ReadPattern(next)) {
+            if (unreadable) {
+                *unreadable = next;
+                return 0;
+            }
+            continue;
+        }
+        remaining = Pattern.RemainingCount;
     }
     return remaining;
 }

@@ -67,10 +67,13 @@ public:
 
     // The patterns of the plan after the open one that still have sheets to cut; their count.
     int ListRemainingPatterns();
+    // Every pattern of the plan that still has sheets to cut, but the skipped ones; their count.
+    int ListPlanPatternsWithSheets(const std::vector<std::filesystem::path>& skipped);
     // Opens the first of the remaining patterns that reads and has sheets left, taking the ones
     // before it off the list; its remaining count, 0 when none is left. A modified open pattern
-    // is written first, and when that fails nothing is opened.
-    int OpenNextRemainingPattern();
+    // is written first, and when that fails nothing is opened. With unreadable given, a pattern
+    // that cannot be read ends the search: it is taken off the list and named there.
+    int OpenNextRemainingPattern(std::filesystem::path* unreadable = nullptr);
 
     // The open pattern and its file. ReadPattern and CreatePattern give 1 when the pattern is
     // open afterwards; WritePattern gives 0 when no pattern is open or the file cannot be

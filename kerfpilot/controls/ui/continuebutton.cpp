@@ -20,6 +20,13 @@ CContinueButton::CContinueButton(wxWindow* parent, int id, std::string_view labe
     });
 }
 
+void CContinueButton::SetLabel(const wxString& label) {
+    if (label != GetLabel()) {
+        wxControl::SetLabel(label);
+        Refresh();
+    }
+}
+
 void CContinueButton::OnPaint(wxPaintEvent&) {
     wxAutoBufferedPaintDC dc(this);
     dc.SetBackground(wxBrush(GetParent()->GetBackgroundColour()));

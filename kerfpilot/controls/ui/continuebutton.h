@@ -16,6 +16,8 @@ public:
     CContinueButton(wxWindow* parent, int id, std::string_view label, const wxPoint& pos,
                     const wxSize& size);
 
+    // A new caption is painted at once, whatever the mouse does.
+    void SetLabel(const wxString& label) override;
     void SetMode(int mode) { mode_ = mode; }
     int GetMode() const { return mode_; }
     bool IsPressed() const { return pressed_; }

@@ -136,6 +136,13 @@ wxPoint CNumKeyboardDlg::PlaceOnWorkArea(const wxPoint& tap, const wxSize& size)
     return place;
 }
 
+bool CNumKeyboardDlg::Destroy() {
+    if (wxWindow* owner = wxGetTopLevelParent(GetParent())) {
+        owner->Raise();
+    }
+    return wxDialog::Destroy();
+}
+
 void CNumKeyboardDlg::FocusValueEdit() {
     valueEdit_->SetFocus();
 }

@@ -34,6 +34,10 @@ public:
     // The keypad's UI-language texts, shared by every keypad of the process.
     static void FreeLanguageTexts();
 
+    // Hands the focus back to the field's window first: without a window manager nobody else
+    // does, and the next tap's late focus change would close the next keypad at once.
+    bool Destroy() override;
+
     // The top left corner for a keypad of this size tapped at the point, moved up and left so
     // that it stays on the work area.
     static wxPoint PlaceOnWorkArea(const wxPoint& tap, const wxSize& size);

@@ -127,6 +127,8 @@ void CFormViewF4::CreateControls() {
                       spin.GetTop() + (spin.GetHeight() - repeatSpin_->GetSize().y) / 2);
     repeatSpin_->SetRange(kRepeatMin, kRepeatMax);
     repeatSpin_->SetValue(1);
+    static_cast<wxRadioButton*>(win::FindControl(*this, kRemnantLastId))
+        ->SetValue(remnantChoice_ != 0);
     scene_ = new MachineScene(this, SceneScreen::Simulation, *this);
     Bind(wxEVT_LEFT_DOWN, &MachineScene::OnLButtonDown, scene_);
     Bind(wxEVT_LEFT_UP, &MachineScene::OnLButtonUp, scene_);
@@ -312,6 +314,12 @@ void CFormViewF4::StartRun() {
     if (!simPatternLoaded_) {
         wxMessageBox(wxString::FromUTF8(Message(kNoPatternMessage, "无图案数据")),
                      wxString::FromUTF8(Message(kCaptionMessage, "仿真")), wxOK, this);
+        return;
+    }
+    if (simPattern_.RemainingCount <= 0) {
+        wxMessageBox(wxString::FromUTF8(kNoSheetsLeftText),
+                     wxString::FromUTF8(Message(kCaptionMessage, "仿真")), wxOK | wxICON_WARNING,
+                     this);
         return;
     }
     CKerfpilotDoc& document = Document();

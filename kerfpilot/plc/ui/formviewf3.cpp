@@ -334,6 +334,7 @@ void CFormViewF3::ShowView() {
 
 void CFormViewF3::ShowMessage(const std::string& text, const std::string& caption,
                               MessageIcon icon) {
+    ShowView();  // what the question is about stands behind it
     const wxString title =
         caption.empty() ? wxGetTopLevelParent(this)->GetLabel() : wxString::FromUTF8(caption);
     wxMessageDialog box(this, wxString::FromUTF8(text), title, wxOK | IconStyle(icon));
@@ -342,6 +343,7 @@ void CFormViewF3::ShowMessage(const std::string& text, const std::string& captio
 }
 
 bool CFormViewF3::AskYesNo(const std::string& text, const std::string& caption) {
+    ShowView();
     wxMessageDialog question(this, wxString::FromUTF8(text), wxString::FromUTF8(caption),
                              wxYES_NO | wxICON_QUESTION);
     question.SetYesNoLabels(wxString::FromUTF8("是"), wxString::FromUTF8("否"));
@@ -349,6 +351,7 @@ bool CFormViewF3::AskYesNo(const std::string& text, const std::string& caption) 
 }
 
 Answer CFormViewF3::AskYesNoCancel(const std::string& text, const std::string& caption) {
+    ShowView();
     wxMessageDialog question(this, wxString::FromUTF8(text), wxString::FromUTF8(caption),
                              wxYES_NO | wxCANCEL | wxICON_INFORMATION);
     question.SetYesNoCancelLabels(wxString::FromUTF8("是"), wxString::FromUTF8("否"),
@@ -364,6 +367,7 @@ Answer CFormViewF3::AskYesNoCancel(const std::string& text, const std::string& c
 }
 
 bool CFormViewF3::PrepareCutting(PrepareCuttingValues& values) {
+    ShowView();
     CPrepareCuttingDialog dialog(this);
     dialog.SetAppFolder(Document().AppFolder);
     dialog.SetMostSheetsPerLoad(values.MostSheetsPerLoad);

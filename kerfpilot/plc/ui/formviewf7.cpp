@@ -91,14 +91,13 @@ void CFormViewF7::OnMarkerButton(int index, bool pressed) {
     }
     const Marker& marker = markerButtons_[index];
     const std::string text = marker.Text->Text();
+    // The write's update notice shows the PLC's value on the caption.
     if (marker.Hold) {
-        marker.Button->SetLabel(Caption(pressed));
         WriteHold(kMarkerButtonWriter, index / 8, index % 8, pressed, text);
         return;
     }
-    // The value follows the caption the operator sees.
-    const bool shownOn = marker.Button->GetLabel().Strip(wxString::both) == Caption(true);
-    WriteBit(kMarkerButtonWriter, index / 8, index % 8, shownOn ? 0 : 1, text);
+    CopyArea(markers_, Image().MB);
+    WriteBit(kMarkerButtonWriter, index / 8, index % 8, MarkerBit(index) ? 0 : 1, text);
 }
 
 void CFormViewF7::OnSelection(int id, const PlcMarker& marker) {
@@ -112,11 +111,9 @@ void CFormViewF7::OnSelection(int id, const PlcMarker& marker) {
 
 void CFormViewF7::RefreshAreas() {
     CopyArea(markers_, Image().MB);
-    // A hold button being held keeps the caption its press gave it.
-    const bool holding = wxWindow::GetCapture() != nullptr;
     for (std::size_t index = 0; index < markerButtons_.size(); ++index) {
         const Marker& marker = markerButtons_[index];
-        if (marker.Button && !(holding && marker.Hold)) {
+        if (marker.Button) {
             ShowCaption(marker, static_cast<int>(index));
         }
     }
@@ -152,22 +149,22 @@ void CFormViewF7::OnShow(wxShowEvent& event) {
     EnableWriting(false);
 }
 
+// A wrong password asks again; Cancel leaves the screen locked.
 void CFormViewF7::AskPassword() {
-    if (!IsShown() || access_.Unlocked()) {
-        return;
+    while (IsShown() && !access_.Unlocked()) {
+        wxPasswordEntryDialog ask(this, wxString::FromUTF8(kDebugPasswordPrompt),
+                                  wxString::FromUTF8(kDebugPasswordCaption));
+        if (ask.ShowModal() != wxID_OK) {
+            return;
+        }
+        if (access_.Enter(std::string(ask.GetValue().ToUTF8().data()))) {
+            EnableWriting(true);
+            return;
+        }
+        wxMessageDialog wrong(this, wxString::FromUTF8(kDebugPasswordWrong),
+                              wxString::FromUTF8(kDebugPasswordCaption), wxOK | wxICON_ERROR);
+        wrong.ShowModal();
     }
-    wxPasswordEntryDialog ask(this, wxString::FromUTF8(kDebugPasswordPrompt),
-                              wxString::FromUTF8(kDebugPasswordCaption));
-    if (ask.ShowModal() != wxID_OK) {
-        return;
-    }
-    if (access_.Enter(std::string(ask.GetValue().ToUTF8().data()))) {
-        EnableWriting(true);
-        return;
-    }
-    wxMessageDialog wrong(this, wxString::FromUTF8(kDebugPasswordWrong),
-                          wxString::FromUTF8(kDebugPasswordCaption), wxOK | wxICON_ERROR);
-    wrong.ShowModal();
 }
 
 void CFormViewF7::EnableWriting(bool enable) {

@@ -9,6 +9,17 @@
 #include "kerfpilot/plc/plcnotify.h"
 #include "platform/win/controltemplate.h"
 
+CPlcScreen::CPlcScreen(wxWindow* parent, CKerfpilotDoc& document, station::ScreenId id,
+                       StatusWords& shownWords)
+    : CMachineScreen(parent, document, id, shownWords) {
+    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+        event.Skip();
+        if (event.IsShown()) {
+            RefreshAll();
+        }
+    });
+}
+
 void CPlcScreen::OnInitialUpdate() {
     LoadLanguageTexts();
     SetUpControls();

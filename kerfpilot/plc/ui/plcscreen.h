@@ -26,7 +26,9 @@ public:
     void RefreshAll() override;
 
 protected:
-    using CMachineScreen::CMachineScreen;
+    // Showing the screen refreshes all it shows: the PLC's updates went to another screen.
+    CPlcScreen(wxWindow* parent, CKerfpilotDoc& document, station::ScreenId id,
+               StatusWords& shownWords);
 
     // Runs after the language texts and before the status row starts.
     virtual void SetUpControls() {}

@@ -43,6 +43,16 @@ TEST(LedState, SteadyUpdateRedrawsAtOnceAndBlinkingRunsATimer) {
     EXPECT_EQ(lamp.SavedPeriodMs(), 500);  // only SetLed saves the period
 }
 
+TEST(LedState, ASteadyLampToldItsOwnLookAgainIsNotRedrawn) {
+    LedState lamp;
+    lamp.SetLed(led::kGreen, led::kRound, 0);
+    EXPECT_EQ(lamp.UpdateLed(led::kGreen, led::kRound, 0), LedAction::None);
+    EXPECT_EQ(lamp.UpdateLed(led::kGreen, led::kSquare, 0), LedAction::RedrawNow);
+    lamp.UpdateLed(led::kGreen, led::kSquare, 500);
+    // From blinking to steady in the same colour: the shade may be the dark one.
+    EXPECT_EQ(lamp.UpdateLed(led::kGreen, led::kSquare, 0), LedAction::RedrawNow);
+}
+
 TEST(LedState, BlinkTicksAlternateAndAStopKeepsTheLastShadeUntilThePaint) {
     LedState lamp;
     lamp.SetLed(led::kYellow, led::kRound, 500);

@@ -14,82 +14,13 @@
 #include "kerfpilot/shell/documentforcutting.h"
 #include "kerfpilot/shell/kerfpilotdoc.h"
 #include "tests/kerfpilot/cutting/cuttingtestpattern.h"
+#include "tests/kerfpilot/plc/cuttingscreenrecorders.h"
 #include "tests/kerfpilot/plc/plclink.h"
 #include "tests/support/tempappfolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-class RecordingWindow : public CuttingScreenWindow {
-public:
-    std::string ScreenText(int index, std::string_view builtIn) const override {
-        const auto text = Texts.find(index);
-        return text == Texts.end() ? std::string(builtIn) : text->second;
-    }
-    void ShowMessage(const std::string& text, const std::string&, MessageIcon) override {
-        Messages.push_back(text);
-    }
-    bool AskYesNo(const std::string& text, const std::string&) override {
-        Messages.push_back(text);
-        return YesNo;
-    }
-    Answer AskYesNoCancel(const std::string& text, const std::string&) override {
-        Messages.push_back(text);
-        return YesNoCancel;
-    }
-    bool PrepareCutting(PrepareCuttingValues& values) override {
-        ++Dialogs;
-        return Prepare ? Prepare(values) : true;
-    }
-    void PostNextPattern() override { ++NextPatternPosts; }
-    void ShowWorkState(const std::string& text) override { WorkState = text; }
-    void RenderScene() override {}
-
-    std::map<int, std::string> Texts;  // the language file's messages
-    std::vector<std::string> Messages;
-    bool YesNo = true;
-    Answer YesNoCancel = Answer::No;
-    std::function<bool(PrepareCuttingValues&)> Prepare;
-    int Dialogs = 0;
-    int NextPatternPosts = 0;
-    std::string WorkState;
-};
-
-// The main frame's relay of the link's notices to the cutting screen.
-class Relay : public PlcNotifyWindow {
-public:
-    station::LParam SendPlcMessage(station::MessageId message, station::WParam,
-                                   station::LParam lParam) override {
-        Received.push_back(message);
-        if (!Screen) {
-            return 0;
-        }
-        switch (message) {
-            case station::kPlcUpdate:
-                Screen->OnPlcUpdate();
-                break;
-            case station::kGroupSent:
-                Screen->OnGroupSent(static_cast<int>(lParam));
-                break;
-            case station::kGroupWrap:
-                Screen->OnGroupWrap();
-                break;
-            case station::kDownloadFinished:
-                Screen->OnDownloadFinished();
-                break;
-            default:
-                break;
-        }
-        return 0;
-    }
-    int Count(station::MessageId message) const {
-        return static_cast<int>(std::count(Received.begin(), Received.end(), message));
-    }
-
-    AutomaticCutting* Screen = nullptr;
-    std::vector<station::MessageId> Received;
-};
 
 // A sheet cut into five strips, each cut across into two parts: six groups.
 TestPattern FiveStrips() {
@@ -127,6 +58,13 @@ protected:
         doc.Pattern.Modified = 1;
         EXPECT_EQ(doc.WritePattern(), 1);
         return file;
+    }
+
+    // The open pattern's sheets all cut, in its file too.
+    void CutOpenPattern() {
+        doc.Pattern.RemainingCount = 0;
+        doc.Pattern.Modified = 1;
+        ASSERT_EQ(doc.WritePattern(), 1);
     }
 
     void SetMode(bool manual, bool automatic) {
@@ -433,8 +371,9 @@ TEST_F(AutomaticCuttingTest, NextPatternAnswers) {
             const std::string name = std::string("n") + std::to_string(i) + ".ncp";
             listed.push_back(MakePattern(name.c_str(), 3, c.Remaining[i]));
         }
-        ASSERT_EQ(doc.ReadPattern(first), 1);
+        first = MakePattern("p1.ncp", 6, 6);
         StartDownload(0, 0, 5, 2, 1);
+        CutOpenPattern();
         doc.RemainingPatterns = listed;
         SetMode(false, true);
         screen.RefreshPlcMirror();
@@ -455,15 +394,91 @@ TEST_F(AutomaticCuttingTest, NextPatternAnswers) {
     }
 }
 
-TEST_F(AutomaticCuttingTest, ANextPatternThatCannotBeReadCountsAsDone) {
+TEST_F(AutomaticCuttingTest, ANextPatternThatCannotBeReadIsNamedAndTheNextReadableOneOffered) {
     const fs::path broken = folder.WriteFile("NCData/Plan1/broken.ncp", "not a pattern");
     const fs::path good = MakePattern("good.ncp", 3, 3);
     ASSERT_EQ(doc.ReadPattern(first), 1);
     StartDownload(0, 0, 5, 2, 1);
     doc.RemainingPatterns = {broken, good};
+    window.Messages.clear();
     screen.OnNextPattern();
+    EXPECT_EQ(window.Messages,
+              (std::vector<std::string>{"是否切换到下一图案？", "图案无法读取：broken.ncp",
+                                        "是否切换到下一图案？"}));
     EXPECT_EQ(screen.CutPatternPath(), good);
     EXPECT_EQ(doc.DownloadActive, 1);
+}
+
+// The run began at the plan's second pattern: the first one's sheets come next, and the end
+// message only once it is cut too.
+TEST_F(AutomaticCuttingTest, TheEndMessageComesOnlyWhenNoPatternOfThePlanHasSheetsLeft) {
+    const fs::path later = MakePattern("p2.ncp", 2, 2);
+    StartDownload(0, 0, 5, 2, 1);
+    EXPECT_TRUE(doc.RemainingPatterns.empty());
+    CutOpenPattern();
+    window.Messages.clear();
+    screen.OnNextPattern();
+    EXPECT_EQ(window.Messages, (std::vector<std::string>{"是否切换到下一图案？"}));
+    EXPECT_EQ(screen.CutPatternPath(), first);
+    EXPECT_EQ(doc.DownloadActive, 1);
+
+    CutOpenPattern();
+    ASSERT_TRUE(WriteRemainingCount(later, 0));
+    screen.OnNextPattern();
+    EXPECT_EQ(window.Messages.back(), "所有图案已加工完成！");
+    EXPECT_EQ(doc.DownloadActive, 0);
+    EXPECT_EQ(window.WorkState, "全部数据加工完毕！");
+}
+
+TEST_F(AutomaticCuttingTest, APatternWithNoSheetsLeftIsRefusedBeforeAnyWrite) {
+    doc.PrintSettings.PrintMode = PrintSettings::kLabelTextFiles;
+    ASSERT_EQ(doc.ReadPattern(MakePattern("cut.ncp", 3, 0)), 1);
+    ASSERT_TRUE(screen.LoadPatternForCutting());
+    plc->ClearJournal();
+    screen.OnDownloadData();
+    EXPECT_EQ(window.Messages.back(), kNoSheetsLeftText);
+    EXPECT_EQ(window.Dialogs, 0);
+    EXPECT_EQ(doc.DownloadActive, 0);
+    EXPECT_TRUE(plc->Writes().empty());
+    EXPECT_FALSE(fs::exists(doc.AppFolder / "QLprint"));
+}
+
+// Each load's end shows the sheets left at once; the run's end leaves no skip and no group line,
+// and the next pattern starts from its own counters.
+TEST_F(AutomaticCuttingTest, TheCountersFollowTheRunToItsEndAndStartAnewWithTheNextPattern) {
+    const fs::path second = MakePattern("p2.ncp", 5, 5);
+    ASSERT_EQ(doc.ReadPattern(first), 1);
+    StartDownload(0, 0, 1, 4, 1);
+    PlcAsks();  // group 1 goes: the first load of four sheets is done
+    EXPECT_EQ(screen.View().SheetsRemaining, "2");
+    EXPECT_EQ(screen.View().SheetsDone, "4");
+    EXPECT_EQ(screen.View().SheetsThisLoad, "2");
+    PlcAsks();
+    PlcAsks();  // the second load
+    EXPECT_EQ(screen.View().SheetsRemaining, "0");
+    EXPECT_EQ(screen.View().SheetsDone, "6");
+    EXPECT_EQ(RemainingInFile(first), 0);
+
+    window.YesNo = false;
+    screen.OnNextPattern();
+    EXPECT_FALSE(screen.View().SkipEnabled);
+    EXPECT_EQ(window.WorkState, "全部数据加工完毕！");
+    EXPECT_EQ(screen.View().DownloadButton, "下载数据");
+
+    ASSERT_EQ(doc.ReadPattern(second), 1);
+    SetMode(true, false);
+    ASSERT_TRUE(screen.LoadPatternForCutting());
+    EXPECT_EQ(screen.View().SheetsTotal, "5");
+    EXPECT_EQ(screen.View().SheetsRemaining, "5");
+    EXPECT_EQ(screen.View().SheetsDone, "0");
+}
+
+TEST_F(AutomaticCuttingTest, AStopDisablesTheSkip) {
+    StartDownload(0, 0, 5, 2);
+    EXPECT_TRUE(screen.View().SkipEnabled);
+    screen.OnDownloadData();
+    EXPECT_EQ(doc.DownloadActive, 0);
+    EXPECT_FALSE(screen.View().SkipEnabled);
 }
 
 TEST_F(AutomaticCuttingTest, AnOpenPatternThatCannotBeSavedKeepsTheNextOneClosed) {

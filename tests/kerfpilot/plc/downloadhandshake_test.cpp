@@ -174,15 +174,22 @@ TEST_F(Download, LabelRequestComingWithTheNextRequestIsServedForTheGroupCut) {
     EXPECT_EQ(SentGroups(), (std::vector<std::intptr_t>{0, 1}));
     EXPECT_FALSE(link.Plc->Marker(14, 1));
 
-    // Labels not served (no cutting screen shown): the group goes all the same.
-    link.Frame.OnMessage = nullptr;
+    // A request whose clear the PLC has not taken keeps the next group back: a clear written
+    // after it would wipe the PLC's request for that group's labels.
+    link.Plc->RefuseWrites("M14.1", 2);
     link.Plc->SetMarker(30, 0, false);
     link.Plc->SetWord(10, 0);
     link.Plc->Pump();
     link.Plc->SetMarker(14, 1, true);
     link.Plc->SetWord(10, 2);
     link.Plc->Pump();
+    EXPECT_EQ(SentGroups(), (std::vector<std::intptr_t>{0, 1}));
+    EXPECT_TRUE(link.Plc->Marker(14, 1));
+    link.Plc->Pump();  // the PLC changes nothing meanwhile
+    link.Plc->Pump();
+    EXPECT_FALSE(link.Plc->Marker(14, 1));
     EXPECT_EQ(SentGroups(), (std::vector<std::intptr_t>{0, 1, 2}));
+    EXPECT_EQ(link.Labels, (std::vector<int>{0, 1}));
 }
 
 TEST_F(Download, GroupBlockIsWrittenInOrderWhileTheGroupIsInactive) {
@@ -247,6 +254,7 @@ TEST_F(Download, NoGroupLeftFinishesTheDownload) {
 }
 
 TEST_F(Download, RunPastTheLastGroupFinishes) {
+    link.ServeLabels();
     link.Plc->SetPlaysDownload(true);
     StartRun(6, 3);  // 6, 7, then 8 which the job does not have
     ASSERT_EQ(link.Client.FirstDownload(), 1);

@@ -6,6 +6,7 @@
 
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
+#include <wx/radiobut.h>
 #include <wx/testing.h>
 
 #include <algorithm>
@@ -18,8 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "kerfpilot/controls/ui/colorstatic.h"
 #include "kerfpilot/controls/ui/statusrow.h"
 #include "kerfpilot/cutting/sceneconstants.h"
+#include "kerfpilot/cutting/ui/formviewf4.h"
 #include "kerfpilot/cutting/ui/preparecuttingdialog.h"
 #include "kerfpilot/pattern/patternfile.h"
 #include "kerfpilot/plc/ui/formviewf3.h"
@@ -45,11 +48,15 @@ public:
     struct Choice {
         bool Continuing = false;
         int CurrentGroupItem = -1;
+        std::function<void()> Check;  // what F3 shows while the dialog is open
     };
     explicit ConfirmPrepareWith(Choice choice) : choice_(choice) {}
 
 protected:
     int OnInvoked(CPrepareCuttingDialog* dialog) const override {
+        if (choice_.Check) {
+            choice_.Check();
+        }
         if (choice_.Continuing) {
             static_cast<wxCheckBox*>(win::FindControl(*dialog, CPrepareCuttingDialog::kContinueId))
                 ->SetValue(true);
@@ -79,9 +86,27 @@ private:
     Choice choice_;
 };
 
-ConfirmPrepareWith ConfirmPrepareContinuing() {
-    return ConfirmPrepareWith({.Continuing = true});
+ConfirmPrepareWith ConfirmPrepareContinuing(std::function<void()> check = {}) {
+    return ConfirmPrepareWith(
+        {.Continuing = true, .CurrentGroupItem = -1, .Check = std::move(check)});
 }
+
+// A message box answered after a look at the screen behind it.
+class ExpectMessageBoxAfter : public ExpectMessageBox {
+public:
+    ExpectMessageBoxAfter(std::function<void()> check, int answer, std::string text,
+                          std::string caption)
+        : ExpectMessageBox(answer, std::move(text), std::move(caption)), check_(std::move(check)) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override {
+        check_();
+        return ExpectMessageBox::OnInvoked(dialog);
+    }
+
+private:
+    std::function<void()> check_;
+};
 
 // The remaining count of a pattern file; -1 when it cannot be read.
 int RemainingInFile(const fs::path& path) {
@@ -199,6 +224,17 @@ protected:
         screen.GetEventHandler()->ProcessEvent(event);
     }
     std::string Text(int id) const { return Utf8(win::FindControl(F3(), id)->GetLabel()); }
+
+    // F3's sheet counters: total, done, remaining.
+    std::vector<std::string> SheetCounters() const { return {Text(1340), Text(1342), Text(1343)}; }
+    // After a pattern's last load: nothing left, no skip, no group under way.
+    void CheckRunEnded(int total) const {
+        EXPECT_EQ(Text(1340), std::to_string(total));
+        EXPECT_EQ(Text(1342), std::to_string(total));
+        EXPECT_EQ(Text(1343), "0");
+        EXPECT_EQ(Utf8(F3().StatusRow().WorkStateLine().GetLabel()), "全部数据加工完毕！");
+        EXPECT_FALSE(win::FindControl(F3(), CFormViewF3::kSkipId)->IsEnabled());
+    }
 
     // The blocks a run of the job sends: each load start .. start + continuous, in order.
     static std::vector<opc::GroupBlock> RunBlocks(const CuttingJob& job, int loads) {
@@ -347,9 +383,22 @@ TEST_F(CuttingRun, TwoPatternsOfAPlanRunToTheirEndWithTheirLabels) {
             }
         }
     };
-    wxTEST_DIALOG(runToTheEnd(), ExpectMessageBox(wxID_YES, "是否切换到下一图案？", "连续图案加工"),
-                  ConfirmPrepareContinuing(),
-                  ExpectMessageBox(wxID_OK, "所有图案已加工完成！", "连续图案加工"));
+    // The first pattern's last load counted at once; the second starts from its own counters.
+    const auto firstPatternDone = [&] {
+        EXPECT_EQ(SheetCounters(), (std::vector<std::string>{"4", "4", "0"}));
+        EXPECT_EQ(RemainingInFile(first.Path), 0);
+    };
+    const auto secondPatternTaken = [&] {
+        EXPECT_EQ(SheetCounters(), (std::vector<std::string>{"2", "0", "2"}));
+        EXPECT_FALSE(win::FindControl(F3(), CFormViewF3::kSkipId)->IsEnabled());
+    };
+    wxTEST_DIALOG(
+        runToTheEnd(),
+        ExpectMessageBoxAfter(firstPatternDone, wxID_YES, "是否切换到下一图案？", "连续图案加工"),
+        ConfirmPrepareContinuing(secondPatternTaken),
+        ExpectMessageBoxAfter([&] { CheckRunEnded(2); }, wxID_OK, "所有图案已加工完成！",
+                              "连续图案加工"));
+    CheckRunEnded(2);
 
     const CuttingJob& secondJob = document.Job;
 
@@ -380,6 +429,67 @@ TEST_F(CuttingRun, TwoPatternsOfAPlanRunToTheirEndWithTheirLabels) {
     EXPECT_TRUE(screenshotTaken);
 }
 
+// The run begins at the plan's second pattern: the first pattern's sheets come next, and only
+// then is every pattern done.
+TEST_F(CuttingRun, ARunBegunAtTheSecondPatternGoesOnWithTheFirstBeforeItEnds) {
+    StartStation();
+    document.PrintSettings.PrintMode = PrintSettings::kLabelTextFiles;
+    ASSERT_EQ(document.ReadPattern(second.Path), 1);
+    ShowF3();
+    wxTEST_DIALOG(Press(CFormViewF3::kDownloadId), ConfirmPrepareContinuing());
+    EXPECT_TRUE(document.RemainingPatterns.empty());
+    Press(CFormViewF3::kAutomaticId);
+    const auto runToTheEnd = [&] {
+        for (int update = 0; update < 600 && (document.DownloadActive || update < 3); ++update) {
+            Update();
+        }
+    };
+    wxTEST_DIALOG(runToTheEnd(), ExpectMessageBox(wxID_YES, "是否切换到下一图案？", "连续图案加工"),
+                  ConfirmPrepareContinuing(),
+                  ExpectMessageBox(wxID_OK, "所有图案已加工完成！", "连续图案加工"));
+    EXPECT_EQ(RemainingInFile(second.Path), 0);
+    EXPECT_EQ(RemainingInFile(first.Path), 0);
+    CheckRunEnded(4);
+    CheckScreenshot("f3_run_finished");
+}
+
+// Nothing is written to the PLC or into a label file for a pattern whose sheets are all cut.
+TEST_F(CuttingRun, APatternWithNoSheetsLeftIsRefusedOnF3AndF4) {
+    StartStation();
+    document.PrintSettings.PrintMode = PrintSettings::kLabelTextFiles;
+    document.Pattern.RemainingCount = 0;
+    ASSERT_EQ(document.WritePattern(), 1);
+    ShowF3();
+    plc->ClearJournal();
+    wxTEST_DIALOG(Press(CFormViewF3::kDownloadId),
+                  ExpectMessageBox(wxID_OK, kNoSheetsLeftText, "下载数据"));
+    EXPECT_EQ(document.DownloadActive, 0);
+    EXPECT_EQ(Text(CFormViewF3::kDownloadId), "下载数据");
+
+    frame->SwitchView(static_cast<win::LParam>(ScreenId::F4));
+    wxWindow& f4 = *frame->ActiveScreen();
+    wxWindow& simulateButton = *win::FindControl(f4, CFormViewF4::kSimulateId);
+    const wxString idle = simulateButton.GetLabel();
+    wxCommandEvent simulate(wxEVT_BUTTON, CFormViewF4::kSimulateId);
+    wxTEST_DIALOG(f4.GetEventHandler()->ProcessEvent(simulate),
+                  ExpectMessageBox(wxID_OK, kNoSheetsLeftText, "仿真"));
+    EXPECT_EQ(simulateButton.GetLabel(), idle);  // no run began
+    for (int update = 0; update < 5; ++update) {
+        Update();
+    }
+    EXPECT_TRUE(plc->Writes().empty());
+    EXPECT_FALSE(fs::exists(folder.Path() / "QLprint"));
+}
+
+TEST_F(CuttingRun, F4OpensWithTheRemnantLast) {
+    MachineStation::Start<CFormViewF4>(ScreenId::F4);
+    wxWindow& f4 = *frame->ActiveScreen();
+    EXPECT_TRUE(
+        static_cast<wxRadioButton*>(win::FindControl(f4, CFormViewF4::kRemnantLastId))->GetValue());
+    EXPECT_FALSE(static_cast<wxRadioButton*>(win::FindControl(f4, CFormViewF4::kRemnantFirstId))
+                     ->GetValue());
+}
+
 TEST_F(CuttingRun, ANewDownloadAfterAStopGoesOnFromTheCurrentGroup) {
     const CuttingJob job = StartTextRun();
     RunUntilTaken(1);
@@ -393,8 +503,9 @@ TEST_F(CuttingRun, ANewDownloadAfterAStopGoesOnFromTheCurrentGroup) {
     EXPECT_EQ(Text(1243), "2");
     EXPECT_EQ(document.Job.currentGroup, 1);
 
-    wxTEST_DIALOG(Press(CFormViewF3::kDownloadId),
-                  ConfirmPrepareWith({.CurrentGroupItem = 1}));  // group 2, as F3 shows
+    wxTEST_DIALOG(
+        Press(CFormViewF3::kDownloadId),
+        ConfirmPrepareWith({.CurrentGroupItem = 1, .Check = {}}));  // group 2, as F3 shows
     ASSERT_EQ(document.DownloadActive, 1);
     EXPECT_EQ(plc->Word(18), 1);
     Press(CFormViewF3::kAutomaticId);

@@ -2,6 +2,7 @@
 
 #include "kerfpilot/controls/ui/numkeyboarddlg.h"
 #include "kerfpilot/controls/ui/numkeyboardstatic.h"
+#include "platform/win/controltemplate.h"
 #include "tests/kerfpilot/plc/ui/machinestation.h"
 
 namespace {
@@ -79,6 +80,24 @@ TEST_F(ParameterScreen, AnEntryThePlcDoesNotTakeIsLoggedAndNotShownAsTaken) {
     Update();
     EXPECT_EQ(LinkLed(), led::kGreen);
     EXPECT_EQ(screen.Field(1084).Text(), "4.0");
+}
+
+TEST_F(ParameterScreen, TheKeypadOpensOnEveryTapAfterAnAcceptedEntry) {
+    auto& screen = Start<CFormViewF10>(ScreenId::F10);
+    const struct {
+        int Field;
+        int Address;
+    } taps[] = {{1082, 472}, {1084, 444}, {1082, 472}};
+    for (const auto& tap : taps) {
+        SCOPED_TRACE(tap.Field);
+        CNumKeyBoardStatic& field = screen.Field(tap.Field);
+        ASSERT_TRUE(EnterByTaps(field, "3"));
+        EXPECT_EQ(field.Keypad(), nullptr);
+        EXPECT_FLOAT_EQ(plc->Real(tap.Address), 3.0f);
+        EXPECT_EQ(field.Text(), "3.0");
+        plc->SetReal(tap.Address, 0.0f);
+        Update();
+    }
 }
 
 TEST_F(ParameterScreen, Screenshot) {

@@ -66,6 +66,22 @@ TEST_F(SignalScreen, AnOutputSetInThePlcTurnsItsLampGreen) {
     EXPECT_EQ(lamp.State().ColourCode(), led::kRed);
 }
 
+// The main saw started on F9 (Q8.0) shows on F6 as soon as F6 is shown, before any update.
+TEST_F(SignalScreen, ShownAgainItShowsWhatChangedMeanwhileAtOnce) {
+    WriteAnsiFile("Q.txt", "Q80 Q8.0 主锯电机\r\n");
+    auto& screen = Start<CFormViewF6>(ScreenId::F6);
+    const CDynamicLed& motor = *screen.OutputLed(8 * 8);
+    EXPECT_EQ(motor.State().ColourCode(), led::kRed);
+    plc->SetPlaysMachine(true);
+    frame->SwitchView(static_cast<win::LParam>(ScreenId::F9));
+    Tap(*win::FindControl(*frame->ActiveScreen(), 1078));  // 主锯启动
+    Update();
+    ASSERT_TRUE(plc->OutputByte(8) & 1);
+    frame->SwitchView(static_cast<win::LParam>(ScreenId::F6));
+    EXPECT_EQ(motor.State().ColourCode(), led::kGreen);
+    CheckScreenshot("f6_saw_running");
+}
+
 TEST_F(SignalScreen, ALinkDropShowsRedAndARecoveryReleasedMeanwhileReachesThePlcLater) {
     WriteAnsiFile("I.txt", "I00 I0.0 启动\r\n");
     auto& screen = Start<CFormViewF6>(ScreenId::F6);

@@ -15,19 +15,22 @@ namespace {
 using station::ScreenId;
 
 // Answers the password question with the entry.
+// Answers the password question with the entry, or with Cancel.
 class ExpectPassword : public wxExpectModalBase<wxPasswordEntryDialog, ExpectPassword> {
 public:
-    explicit ExpectPassword(std::string entry) : entry_(std::move(entry)) {}
+    explicit ExpectPassword(std::string entry, int answer = wxID_OK)
+        : entry_(std::move(entry)), answer_(answer) {}
 
 protected:
     int OnInvoked(wxPasswordEntryDialog* dialog) const override {
         EXPECT_EQ(Utf8(dialog->GetTitle()), "机床调试");
         dialog->SetValue(wxString::FromUTF8(entry_));
-        return wxID_OK;
+        return answer_;
     }
 
 private:
     std::string entry_;
+    int answer_;
 };
 
 class MarkerScreen : public MachineStation {
@@ -65,7 +68,8 @@ TEST_F(MarkerScreen, AWrongPasswordLeavesTheScreenOnlyShowingThePlc) {
     WriteAnsiFile("M.txt", "M03 M0.3 调机 选择 TOGGLE\r\n");
     Start<CStatusScreen>(ScreenId::F8);
     wxTEST_DIALOG(ShowF7(), ExpectPassword("4321"),
-                  ExpectMessageBox(wxID_OK, "密码错误！", "机床调试"));
+                  ExpectMessageBox(wxID_OK, "密码错误！", "机床调试"),
+                  ExpectPassword("", wxID_CANCEL));
     CFormViewF7& screen = Screen();
     EXPECT_FALSE(screen.Unlocked());
     EXPECT_FALSE(screen.MarkerButton(3)->IsEnabled());
@@ -80,19 +84,61 @@ TEST_F(MarkerScreen, AWrongPasswordLeavesTheScreenOnlyShowingThePlc) {
     EXPECT_EQ(Utf8(screen.MarkerButton(3)->GetLabel()), "ON");
 }
 
-TEST_F(MarkerScreen, AfterThePasswordAToggleWritesTheInverseOfItsCaption) {
+TEST_F(MarkerScreen, AWrongPasswordAsksAgainAndCancelLeavesTheScreenLocked) {
+    WriteAnsiFile("M.txt", "M03 M0.3 调机 选择 TOGGLE\r\n");
+    Start<CStatusScreen>(ScreenId::F8);
+    wxTEST_DIALOG(ShowF7(), ExpectPassword("4321"),
+                  ExpectMessageBox(wxID_OK, "密码错误！", "机床调试"), ExpectPassword("1234"));
+    EXPECT_TRUE(Screen().Unlocked());
+    EXPECT_TRUE(Screen().MarkerButton(3)->IsEnabled());
+
+    frame->SwitchView(static_cast<win::LParam>(ScreenId::F8));
+    wxTEST_DIALOG(ShowF7(), ExpectPassword("4321"),
+                  ExpectMessageBox(wxID_OK, "密码错误！", "机床调试"),
+                  ExpectPassword("", wxID_CANCEL));
+    EXPECT_FALSE(Screen().Unlocked());
+    EXPECT_FALSE(Screen().MarkerButton(3)->IsEnabled());
+}
+
+// The captions and lamps show the PLC's values after every click and every update, also when
+// the PLC alone changed one, and a toggle inverts the PLC's value whatever its caption says.
+TEST_F(MarkerScreen, TogglesActOnThePlcsValueAndTheirCaptionsFollowThePlc) {
     WriteAnsiFile("M.txt", "M03 M0.3 调机 选择 TOGGLE\r\n");
     CFormViewF7& screen = ShowUnlocked();
-    EXPECT_TRUE(screen.MarkerButton(3)->IsEnabled());
-    EXPECT_EQ(Utf8(screen.MarkerButton(3)->GetLabel()), "OFF");
-    Report(1424 + 3);
+    CContinueButton& toggle = *screen.MarkerButton(3);
+    const PaintedCaption painted(toggle);
+    EXPECT_EQ(painted(), "OFF");
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(toggle.GetScreenRect().GetPosition() + wxPoint(10, 5));
+    mouse.MouseClick();
+    wxYield();
+    wxTheApp->ProcessPendingEvents();
     EXPECT_TRUE(plc->Marker(0, 3));
-    EXPECT_EQ(Utf8(screen.MarkerButton(3)->GetLabel()), "ON");
+    EXPECT_EQ(painted(), "ON");
     EXPECT_EQ(screen.CommissioningLed().State().ColourCode(), led::kGreen);
 
     Report(CFormViewF7::kCommissioningId);  // M0.3 is 1
     EXPECT_FALSE(plc->Marker(0, 3));
+    EXPECT_EQ(painted(), "OFF");
     EXPECT_EQ(screen.CommissioningLed().State().ColourCode(), led::kRed);
+
+    plc->SetMarker(0, 3, true);  // the PLC alone
+    Update();
+    EXPECT_EQ(painted(), "ON");
+    EXPECT_EQ(screen.CommissioningLed().State().ColourCode(), led::kGreen);
+
+    toggle.SetLabel(wxASCII_STR("OFF"));  // a caption that went wrong
+    Report(1424 + 3);
+    EXPECT_FALSE(plc->Marker(0, 3));
+    EXPECT_EQ(painted(), "OFF");
+
+    plc->FailWrites(1);
+    Report(1424 + 3);  // refused: the caption stays at the PLC's value
+    EXPECT_FALSE(plc->Marker(0, 3));
+    EXPECT_EQ(painted(), "OFF");
+    Report(1424 + 3);
+    EXPECT_EQ(painted(), "ON");
+    CheckScreenshot("f7_toggled");
 
     // Leaving locks the screen; coming back asks again.
     frame->SwitchView(static_cast<win::LParam>(ScreenId::F8));
@@ -101,26 +147,30 @@ TEST_F(MarkerScreen, AfterThePasswordAToggleWritesTheInverseOfItsCaption) {
     EXPECT_TRUE(screen.Unlocked());
 }
 
-TEST_F(MarkerScreen, ACrawlButtonHoldsItsMarkerAndKeepsItsCaptionThroughADataChange) {
+TEST_F(MarkerScreen, ACrawlButtonHoldsItsMarkerAndItsCaptionFollowsThePlc) {
     WriteAnsiFile("M.txt", "M21 M2.1 锯座 前进 crawl\r\n");
     CFormViewF7& screen = ShowUnlocked();
     CContinueButton& crawl = *screen.MarkerButton(17);
+    const PaintedCaption painted(crawl);
     wxUIActionSimulator mouse;
     mouse.MouseMove(crawl.GetScreenRect().GetPosition() + wxPoint(10, 5));
     mouse.MouseDown();
     wxYield();
     wxTheApp->ProcessPendingEvents();
     EXPECT_TRUE(plc->Marker(2, 1));
-    EXPECT_EQ(Utf8(crawl.GetLabel()), "ON");
-    plc->SetMarker(2, 1, false);  // a data change while held
+    EXPECT_EQ(painted(), "ON");
+    plc->SetMarker(2, 1, false);  // the PLC ends it while held
     Update();
-    EXPECT_EQ(Utf8(crawl.GetLabel()), "ON");
+    EXPECT_EQ(painted(), "OFF");
+    plc->SetMarker(2, 1, true);
+    Update();
+    EXPECT_EQ(painted(), "ON");
 
     mouse.MouseUp();
     wxYield();
     wxTheApp->ProcessPendingEvents();
     EXPECT_FALSE(plc->Marker(2, 1));
-    EXPECT_EQ(Utf8(crawl.GetLabel()), "OFF");
+    EXPECT_EQ(painted(), "OFF");
     const auto& writes = plc->Writes();
     ASSERT_GE(writes.size(), 2u);
     EXPECT_EQ(writes[writes.size() - 2].Value, 1.0);

@@ -3,8 +3,10 @@
 #include <wx/uiaction.h>
 
 #include "kerfpilot/controls/ui/continuebutton.h"
+#include "kerfpilot/controls/ui/numkeyboarddlg.h"
 #include "kerfpilot/controls/ui/numkeyboardstatic.h"
 #include "platform/text/numbers.h"
+#include "platform/win/controltemplate.h"
 #include "tests/kerfpilot/plc/ui/machinestation.h"
 #include "tests/kerfpilot/shell/ui/expectmessagebox.h"
 
@@ -55,19 +57,51 @@ TEST_F(ManualScreen, HoldingSawUpSetsItsMarkerUntilReleasedAndTheLampFollowsTheO
     EXPECT_EQ(screen.Lamp(1114).State().ColourCode(), led::kRed);
 }
 
-TEST_F(ManualScreen, TheMainSawTogglesAndItsTextFollows) {
+// The caption as painted after every click and every update, also when the PLC alone stops the
+// saw; a click inverts the PLC's value whatever the caption says.
+TEST_F(ManualScreen, TheMainSawTogglesAndItsCaptionFollowsThePlc) {
     CFormViewF9& screen = Start();
-    Report(screen, 1078);
+    CContinueButton& saw = screen.Button(1078);
+    const PaintedCaption painted(saw);
+    Tap(saw);
     EXPECT_TRUE(plc->Marker(6, 2));
-    EXPECT_EQ(Label(screen, 1078), "主锯停止");  // the one-bit refresh
+    EXPECT_EQ(painted(), "主锯停止");  // the one-bit refresh
     Update();
-    EXPECT_EQ(Label(screen, 1078), "主锯停止");  // the full refresh
+    EXPECT_EQ(painted(), "主锯停止");  // the full refresh
     EXPECT_EQ(screen.Lamp(1113).State().ColourCode(), led::kGreen);
-    Report(screen, 1078);
+    Tap(saw);
     EXPECT_FALSE(plc->Marker(6, 2));
-    EXPECT_EQ(Label(screen, 1078), "主锯启动");
+    EXPECT_EQ(painted(), "主锯启动");
     Update();
-    EXPECT_EQ(Label(screen, 1078), "主锯启动");
+    EXPECT_EQ(painted(), "主锯启动");
+
+    plc->SetMarker(6, 2, true);  // started at the machine
+    Update();
+    EXPECT_EQ(painted(), "主锯停止");
+    plc->SetMarker(6, 2, false);
+    Update();
+    EXPECT_EQ(painted(), "主锯启动");
+
+    saw.SetLabel(wxString::FromUTF8("主锯停止"));  // a caption that went wrong
+    Tap(saw);
+    EXPECT_TRUE(plc->Marker(6, 2));
+    EXPECT_EQ(painted(), "主锯停止");
+}
+
+TEST_F(ManualScreen, TheKeypadOpensOnEveryTapAfterAnAcceptedEntry) {
+    CFormViewF9& screen = Start();
+    const struct {
+        int Field;
+        std::string Keys;
+        std::string Shown;
+    } entries[] = {{1195, "50", "50.0"}, {1194, "500", "500.0"}, {1195, "40", "40.0"}};
+    for (const auto& entry : entries) {
+        SCOPED_TRACE(entry.Field);
+        CNumKeyBoardStatic& field = screen.Field(entry.Field);
+        ASSERT_TRUE(EnterByTaps(field, entry.Keys));
+        EXPECT_EQ(field.Keypad(), nullptr);
+        EXPECT_EQ(field.Text(), entry.Shown);
+    }
 }
 
 TEST_F(ManualScreen, ManualModeDuringADownloadAsksFirst) {
@@ -154,8 +188,12 @@ TEST_F(ManualScreen, AHoldReleasedDuringALinkDropIsReleasedOnceTheLinkIsBack) {
     EXPECT_EQ(ControlText(screen, 1183), text::FormatC("%.1f", position));
 }
 
-TEST_F(ManualScreen, Screenshot) {
-    Start();
+TEST_F(ManualScreen, ScreenshotWithTheSawRunning) {
+    CFormViewF9& screen = Start();
+    Tap(screen.Button(1078));
+    Update();
+    EXPECT_TRUE(plc->OutputByte(8) & 1);  // Q8.0
+    EXPECT_EQ(Label(screen, 1078), "主锯停止");
     CheckScreenshot("f9");
 }
 

@@ -7,6 +7,7 @@
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/image.h>
+#include <wx/uiaction.h>
 #include <wx/utils.h>
 
 #include <cstdlib>
@@ -15,12 +16,66 @@
 
 #include "kerfpilot/app/stationscreens.h"
 #include "kerfpilot/controls/ui/dynamicled.h"
+#include "kerfpilot/controls/ui/numkeyboarddlg.h"
+#include "kerfpilot/controls/ui/numkeyboardstatic.h"
 #include "kerfpilot/shell/kerfpilotdoc.h"
 #include "kerfpilot/shell/ui/kerfpilotapp.h"
 #include "kerfpilot/shell/ui/statusscreen.h"
 #include "platform/opc/simulateds7200.h"
 #include "platform/text/encoding.h"
+#include "platform/win/controltemplate.h"
 #include "tests/support/tempappfolder.h"
+
+// Events and paints a little while, as the display catches up.
+inline void Settle(int milliseconds = 100) {
+    const wxLongLong until = wxGetLocalTimeMillis() + milliseconds;
+    while (wxGetLocalTimeMillis() < until) {
+        wxYield();
+        wxTheApp->ProcessPendingEvents();
+        wxMilliSleep(5);
+    }
+}
+
+// A tap of the operator's finger on the window, and what follows it.
+inline void Tap(wxWindow& window) {
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(window.GetScreenRect().GetPosition() + wxPoint(8, 6));
+    mouse.MouseClick();
+    Settle(150);
+}
+
+// The field tapped, then the digits and OK on the keypad that opened; false when none opened.
+inline bool EnterByTaps(CNumKeyBoardStatic& field, const std::string& digits) {
+    Tap(field);
+    CNumKeyboardDlg* keypad = field.Keypad();
+    if (!keypad || !keypad->IsShown()) {
+        return false;
+    }
+    for (const char digit : digits) {
+        Tap(*win::FindControl(*keypad, CNumKeyboardDlg::kFirstDigitId + (digit - '0')));
+    }
+    Tap(*win::FindControl(*keypad, CNumKeyboardDlg::kOkId));
+    return true;
+}
+
+// The caption a button showed when it was last painted, once the display has caught up.
+class PaintedCaption {
+public:
+    explicit PaintedCaption(wxWindow& button) : button_(button) {
+        button.Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
+            painted_ = std::string(button_.GetLabel().ToUTF8().data());
+            event.Skip();
+        });
+    }
+    std::string operator()() const {
+        Settle();
+        return painted_;
+    }
+
+private:
+    wxWindow& button_;
+    std::string painted_;
+};
 
 class MachineStation : public ::testing::Test {
 protected:

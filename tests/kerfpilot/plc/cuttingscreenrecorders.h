@@ -1,0 +1,82 @@
+#pragma once
+// The automatic cutting screen's controller without its window: a window that records what the
+// operator would see and answers as told, and the main frame's relay of the link's notices.
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "kerfpilot/base/stationmessages.h"
+#include "kerfpilot/plc/automaticcutting.h"
+
+class RecordingWindow : public CuttingScreenWindow {
+public:
+    std::string ScreenText(int index, std::string_view builtIn) const override {
+        const auto text = Texts.find(index);
+        return text == Texts.end() ? std::string(builtIn) : text->second;
+    }
+    void ShowMessage(const std::string& text, const std::string&, MessageIcon) override {
+        Messages.push_back(text);
+    }
+    bool AskYesNo(const std::string& text, const std::string&) override {
+        Messages.push_back(text);
+        return YesNo;
+    }
+    Answer AskYesNoCancel(const std::string& text, const std::string&) override {
+        Messages.push_back(text);
+        return YesNoCancel;
+    }
+    bool PrepareCutting(PrepareCuttingValues& values) override {
+        ++Dialogs;
+        return Prepare ? Prepare(values) : true;
+    }
+    void PostNextPattern() override { ++NextPatternPosts; }
+    void ShowWorkState(const std::string& text) override { WorkState = text; }
+    void RenderScene() override {}
+
+    std::map<int, std::string> Texts;  // the language file's messages
+    std::vector<std::string> Messages;
+    bool YesNo = true;
+    Answer YesNoCancel = Answer::No;
+    std::function<bool(PrepareCuttingValues&)> Prepare;
+    int Dialogs = 0;
+    int NextPatternPosts = 0;
+    std::string WorkState;
+};
+
+// The main frame's relay of the link's notices to the cutting screen.
+class Relay : public PlcNotifyWindow {
+public:
+    station::LParam SendPlcMessage(station::MessageId message, station::WParam,
+                                   station::LParam lParam) override {
+        Received.push_back(message);
+        if (!Screen) {
+            return 0;
+        }
+        switch (message) {
+            case station::kPlcUpdate:
+                Screen->OnPlcUpdate();
+                break;
+            case station::kGroupSent:
+                Screen->OnGroupSent(static_cast<int>(lParam));
+                break;
+            case station::kGroupWrap:
+                Screen->OnGroupWrap();
+                break;
+            case station::kDownloadFinished:
+                Screen->OnDownloadFinished();
+                break;
+            default:
+                break;
+        }
+        return 0;
+    }
+    int Count(station::MessageId message) const {
+        return static_cast<int>(std::count(Received.begin(), Received.end(), message));
+    }
+
+    AutomaticCutting* Screen = nullptr;
+    std::vector<station::MessageId> Received;
+};

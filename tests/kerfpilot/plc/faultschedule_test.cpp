@@ -1,0 +1,274 @@
+// Whole download runs of the automatic cutting screen's controller against the simulated S7-200,
+// each under its own seeded random schedule of faults: refused writes of an item (M14.1 among
+// them) or of the next few writes, link drops and PLC restarts at random updates, the saw taking
+// 0 to 4 updates a stroke and several sheets a load. Whatever the schedule, every block reaches
+// the PLC once, in order, with its values; every block's labels are printed once, while it is
+// the last block the PLC took, for the sheets of its load; each load counts its sheets off at once;
+// and the run ends by itself. A failing run names its seed: KP_FAULT_SEED=<seed> runs that one
+// alone.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kerfpilot/pattern/patternfile.h"
+#include "kerfpilot/plc/automaticcutting.h"
+#include "kerfpilot/shell/documentforcutting.h"
+#include "kerfpilot/shell/kerfpilotdoc.h"
+#include "platform/opc/simulateds7200.h"
+#include "tests/kerfpilot/cutting/cuttingtestpattern.h"
+#include "tests/kerfpilot/plc/cuttingscreenrecorders.h"
+#include "tests/support/tempappfolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kSeeds = 200;
+constexpr int kMostUpdates = 4000;
+
+// A print of a load's labels: the group printed, the sheets of its load and how many blocks the
+// PLC had taken by then.
+struct LabelPrint {
+    int Group;
+    int Sheets;
+    std::size_t Taken;
+    bool operator==(const LabelPrint&) const = default;
+};
+
+class RecordingDocument : public DocumentForCutting {
+public:
+    RecordingDocument(CKerfpilotDoc& document, const opc::SimulatedS7200& plc)
+        : DocumentForCutting(document), plc_(plc) {}
+    int PrintLoadLabels(const LoadLabelSource& source) override {
+        Prints.push_back({source.Group, source.Job.sheetsPerLoad, plc_.TakenGroups().size()});
+        return 1;
+    }
+
+    std::vector<LabelPrint> Prints;
+
+private:
+    const opc::SimulatedS7200& plc_;
+};
+
+// A sheet cut into three strips, each across into two parts: four groups.
+TestPattern ThreeStrips() {
+    TestPattern pattern = SheetWithCuts({{WidthCut, 3, 300.0}});
+    for (int strip = 0; strip < 3; ++strip) {
+        pattern.AddChild(
+            Board("S" + std::to_string(strip), 0, 2440.0, 300.0, {{LengthCut, 1, 900.0}}));
+    }
+    return pattern;
+}
+
+// One station with its link, and the run the seed chose.
+class SeededRun {
+public:
+    explicit SeededRun(unsigned seed) : random_(seed) {
+        doc_.AppFolder = folder_.Path();
+        doc_.NCDataRoot = folder_.Path() / "NCData";
+        fs::create_directories(folder_.Path() / "ini");
+        fs::create_directories(doc_.NCDataRoot / "Plan1");
+        plc_->SetPlaysDownload(true);
+        plc_->SetUpdatesPerStroke(Pick(0, 4));
+        sheets_ = Pick(2, 6);
+        sheetsPerLoad_ = Pick(1, 3);
+        path_ = doc_.NCDataRoot / "Plan1" / "p.ncp";
+    }
+
+    // Returns what went wrong, empty when nothing did.
+    std::string Run() {
+        if (!Start()) {
+            return "the download did not start";
+        }
+        const CuttingJob job = doc_.Job;
+        std::vector<int> expectedGroups;
+        std::vector<int> expectedSheets;
+        std::vector<int> remainingAfterLoad;
+        for (int left = sheets_; left > 0; left -= std::min(left, sheetsPerLoad_)) {
+            for (int group = job.startGroup; group <= job.startGroup + job.continuousCount;
+                 ++group) {
+                expectedGroups.push_back(group);
+                expectedSheets.push_back(std::min(left, sheetsPerLoad_));
+            }
+            remainingAfterLoad.push_back(left - std::min(left, sheetsPerLoad_));
+        }
+        std::ostringstream faults;
+        int update = 0;
+        for (; update < kMostUpdates && Running(); ++update) {
+            MaybeInjectFault(faults);
+            const int wraps = relay_.Count(station::kGroupWrap);
+            plc_->Pump();
+            if (relay_.Count(station::kGroupWrap) != wraps) {
+                CheckSheetsLeft(remainingAfterLoad.at(
+                    std::min<std::size_t>(wraps, remainingAfterLoad.size() - 1)));
+            }
+        }
+        std::ostringstream failure;
+        if (Running()) {
+            failure << "the run did not end after " << update << " updates; ";
+        }
+        CheckBlocks(job, expectedGroups, failure);
+        std::vector<LabelPrint> expectedPrints;
+        for (std::size_t i = 0; i < expectedGroups.size(); ++i) {
+            expectedPrints.push_back({expectedGroups[i], expectedSheets[i], i + 1});
+        }
+        if (document_.Prints != expectedPrints) {
+            failure << "labels printed: " << Describe(document_.Prints) << " instead of "
+                    << Describe(expectedPrints) << "; ";
+        }
+        failure << sheetsFailure_.str();
+        if (failure.str().empty()) {
+            return {};
+        }
+        return failure.str() + "(" + std::to_string(sheets_) + " sheets, " +
+               std::to_string(sheetsPerLoad_) + " a load; faults:" + faults.str() + ")";
+    }
+
+private:
+    int Pick(int low, int high) { return std::uniform_int_distribution(low, high)(random_); }
+
+    bool Start() {
+        if (doc_.CreatePattern(path_) != 1) {
+            return false;
+        }
+        doc_.Pattern.Boards = ThreeStrips().Boards;
+        doc_.Pattern.PlannedCount = sheets_;
+        doc_.Pattern.RemainingCount = sheets_;
+        doc_.Pattern.Layers.assign(1, LayerRecord{sheets_, {"S0,a"}});
+        doc_.Pattern.Modified = 1;
+        if (doc_.WritePattern() != 1 ||
+            doc_.Plc.Init(&relay_,
+                          {&doc_.Image, &doc_.Job, &doc_.DownloadActive, doc_.AppFolder}) != 1) {
+            return false;
+        }
+        relay_.Screen = &screen_;
+        plc_->SetMarker(6, 0, true);
+        plc_->Pump();
+        screen_.Start();
+        if (!screen_.LoadPatternForCutting()) {
+            return false;
+        }
+        window_.Prepare = [this](PrepareCuttingValues& values) {
+            values.StartGroup = 0;
+            values.CurrentGroup = 0;
+            values.ContinuousCount = values.GroupCount - 1;
+            values.SheetsPerLoad = sheetsPerLoad_;
+            return true;
+        };
+        screen_.OnDownloadData();
+        return doc_.DownloadActive == 1;
+    }
+
+    // The download runs, or the PLC still cuts or asks for labels.
+    bool Running() const {
+        return doc_.DownloadActive || plc_->Word(10) != 2 || plc_->Marker(30, 0) ||
+               plc_->Marker(14, 1) || plc_->LinkDropped();
+    }
+
+    void MaybeInjectFault(std::ostringstream& faults) {
+        if (Pick(0, 99) >= 6) {
+            return;
+        }
+        static const char* const kItems[] = {"M14.1", "M30.0", "VD500", "VD512", "VD556"};
+        const int count = Pick(1, 4);
+        faults << " ";
+        switch (Pick(0, 3)) {
+            case 0: {
+                const char* item = kItems[Pick(0, 4)];
+                plc_->RefuseWrites(item, count);
+                faults << "refuse " << item << " x" << count;
+                break;
+            }
+            case 1:
+                plc_->FailWrites(count);
+                faults << "fail next " << count;
+                break;
+            case 2:
+                plc_->DropLinkFor(count);
+                faults << "drop " << count;
+                break;
+            default:
+                plc_->Restart(count);
+                faults << "restart " << count;
+                break;
+        }
+        faults << " @" << plc_->TakenGroups().size();
+    }
+
+    void CheckSheetsLeft(int expected) {
+        const int inFile = ReadPatternCounts(path_).value_or(PatternCounts{-1, -1}).Remaining;
+        if (doc_.Job.remainingSheets != expected || inFile != expected ||
+            screen_.View().SheetsRemaining != std::to_string(expected)) {
+            sheetsFailure_ << "after a load " << doc_.Job.remainingSheets << " sheets left, "
+                           << inFile << " in the file, " << screen_.View().SheetsRemaining
+                           << " shown instead of " << expected << "; ";
+        }
+    }
+
+    void CheckBlocks(const CuttingJob& job, const std::vector<int>& groups,
+                     std::ostringstream& failure) const {
+        const auto& taken = plc_->TakenGroups();
+        if (taken.size() != groups.size()) {
+            failure << taken.size() << " blocks taken instead of " << groups.size() << "; ";
+        }
+        for (std::size_t i = 0; i < std::min(taken.size(), groups.size()); ++i) {
+            for (const PlcRealValue& value : GroupPlcValues(job.groups[groups[i]], job.kerf)) {
+                const auto found = taken[i].find(value.Address);
+                if (found == taken[i].end() || found->second != value.Value) {
+                    failure << "block " << i << " is not group " << groups[i] << " at VD"
+                            << value.Address << "; ";
+                    break;
+                }
+            }
+        }
+    }
+
+    static std::string Describe(const std::vector<LabelPrint>& prints) {
+        std::string text;
+        for (const LabelPrint& print : prints) {
+            text += " " + std::to_string(print.Group) + "x" + std::to_string(print.Sheets) + "@" +
+                    std::to_string(print.Taken);
+        }
+        return "[" + text + " ]";
+    }
+
+    std::mt19937 random_;
+    TempAppFolder folder_;
+    std::shared_ptr<opc::SimulatedS7200> plc_ = std::make_shared<opc::SimulatedS7200>();
+    opc::ServerRegistration registration_ = plc_->Register();
+    DefaultSettings defaults_;
+    CKerfpilotDoc doc_{defaults_};
+    RecordingDocument document_{doc_, *plc_};
+    RecordingWindow window_;
+    AutomaticCutting screen_{document_, window_};
+    Relay relay_;
+    fs::path path_;
+    int sheets_ = 0;
+    int sheetsPerLoad_ = 0;
+    std::ostringstream sheetsFailure_;
+};
+
+TEST(FaultSchedules, EveryBlockAndItsLabelsOnceInOrderAndTheRunEndsByItself) {
+    unsigned first = 1;
+    unsigned last = kSeeds;
+    if (const char* seed = std::getenv("KP_FAULT_SEED")) {
+        first = last = static_cast<unsigned>(std::strtoul(seed, nullptr, 10));
+    }
+    int failed = 0;
+    for (unsigned seed = first; seed <= last; ++seed) {
+        const std::string failure = SeededRun(seed).Run();
+        if (!failure.empty()) {
+            ADD_FAILURE() << "seed " << seed << " (KP_FAULT_SEED=" << seed << "): " << failure;
+            if (++failed == 5) {
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace
