@@ -147,6 +147,7 @@ public:
 
 private:
     void StartRunLog();
+    void CreateDataRoot();
     void ReportLogFailure();
     void ReadSettingsFiles();
     void OpenedPattern(const std::filesystem::path& path);

@@ -64,8 +64,8 @@ void CCuttingListImportDialogs::PrintLines(const std::vector<std::string>& lines
 }
 
 bool RunCuttingListImport(CEditorScreen& screen, const std::filesystem::path& planFolder) {
-    wxFileDialog chooser(&screen, wxString(), wxString(), wxASCII_STR("*.csv"), Utf8(kCsvFilter),
-                         wxFD_OPEN);
+    wxFileDialog chooser(&screen, Utf8("导入工件清单"), wxString(), wxASCII_STR("*.csv"),
+                         Utf8(kCsvFilter), wxFD_OPEN);
     if (chooser.ShowModal() != wxID_OK) {
         return false;
     }
