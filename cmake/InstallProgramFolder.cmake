@@ -11,3 +11,5 @@ foreach(resource IN LISTS resources)
     message(STATUS "Installing: ${target}")
   endif()
 endforeach()
+# The site's own folders, empty in a fresh program folder: plans and patterns, and the run logs.
+file(MAKE_DIRECTORY ${CMAKE_INSTALL_PREFIX}/NCData ${CMAKE_INSTALL_PREFIX}/log)

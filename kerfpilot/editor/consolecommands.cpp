@@ -292,6 +292,8 @@ bool PatternEditor::DeleteLineCommand(const CommandArgs& args) {
     } else {
         if (pattern.DeleteLine(board, line)) {
             Print(kDeleteLineMessages + 1, "所选线及关联线已经删除");
+            // The boards the line made are gone; the line's own board stays where it was.
+            screen_.ShowStatusLine(board);
         } else {
             Print(kDeleteLineMessages + 2, "命令错误：所选线无法删除");
         }

@@ -133,19 +133,28 @@ bool PatternNameExists(const std::filesystem::path& folder, std::string& name) {
     return UpperNames(folder, EntryKind::All).contains(text::UpperAscii(name));
 }
 
-int DeleteFolder(const std::filesystem::path& folder) {
+int DeleteFolder(const std::filesystem::path& folder, std::error_code* why) {
     std::error_code error;
+    const auto failed = [&] {
+        if (why) {
+            *why = error;
+        }
+        return 0;
+    };
     if (!std::filesystem::is_symlink(folder, error)) {
         for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
             const bool realFolder = entry.is_directory(error) && !entry.is_symlink(error);
-            if (realFolder ? !DeleteFolder(entry.path())
-                           : !std::filesystem::remove(entry.path(), error)) {
-                return 0;
+            if (realFolder) {
+                if (!DeleteFolder(entry.path(), why)) {
+                    return 0;
+                }
+            } else if (!std::filesystem::remove(entry.path(), error)) {
+                return failed();
             }
         }
         if (error) {
-            return 0;
+            return failed();
         }
     }
-    return std::filesystem::remove(folder, error) ? 1 : 0;
+    return std::filesystem::remove(folder, error) ? 1 : failed();
 }

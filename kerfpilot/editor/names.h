@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <system_error>
 
 // Both names trimmed in place, then compared without case.
 bool SameName(std::string& a, std::string& b);
@@ -47,5 +48,6 @@ bool PlanNameExists(const std::filesystem::path& folder, std::string& name);
 bool PatternNameExists(const std::filesystem::path& folder, std::string& name);
 
 // Removes the folder with everything in it; a symbolic link is removed, never what it points
-// to. 0 at the first entry that cannot be removed (what went before stays removed).
-int DeleteFolder(const std::filesystem::path& folder);
+// to. 0 at the first entry that cannot be removed (what went before stays removed); why gets the
+// system's reason.
+int DeleteFolder(const std::filesystem::path& folder, std::error_code* why = nullptr);

@@ -1,6 +1,7 @@
 #include "kerfpilot/editor/plantreemenu.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <system_error>
 
@@ -102,37 +103,50 @@ bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
 // Copies the file over the target, or moves it for a cut; false when the file is not where it
 // should be afterwards.
 bool CopyOrMove(const std::filesystem::path& source, const std::filesystem::path& target,
-                ClipMode mode) {
+                ClipMode mode, std::error_code& error) {
     if (SameFile(source, target)) {
+        error = std::make_error_code(std::errc::file_exists);
         return false;
     }
     if (!files::CopyFileReplacing(source, target)) {
+        error = std::error_code(errno, std::generic_category());
         return false;
     }
-    std::error_code error;
     return mode != ClipMode::Cut || std::filesystem::remove(source, error);
 }
 
 }  // namespace
 
 bool PastePatternFile(const std::filesystem::path& source, const std::filesystem::path& target,
-                      ClipMode mode) {
-    if (mode == ClipMode::None || !CopyOrMove(source, target, mode)) {
+                      ClipMode mode, std::error_code* why) {
+    std::error_code error;
+    if (mode == ClipMode::None || !CopyOrMove(source, target, mode, error)) {
+        if (why) {
+            *why = error;
+        }
         return false;
     }
     const std::filesystem::path companion = CompanionPath(source);
-    std::error_code error;
     if (std::filesystem::exists(companion, error)) {
         CopyOrMove(companion,
                    PathInFolder(target.parent_path(), CompanionPath(target).filename().string()),
-                   mode);
+                   mode, error);
     }
     return true;
 }
 
-bool DeletePatternFile(const std::filesystem::path& pattern) {
+std::string PatternOpenFailureText(const std::filesystem::path& pattern) {
+    std::string bytes;
+    const bool readable = !pattern.empty() && files::ReadWholeFile(pattern, bytes);
+    return (readable ? "图案文件已损坏，无法打开：" : "图案文件无法读取：") + pattern.string();
+}
+
+bool DeletePatternFile(const std::filesystem::path& pattern, std::error_code* why) {
     std::error_code error;
     if (!std::filesystem::remove(pattern, error)) {
+        if (why) {
+            *why = error ? error : std::make_error_code(std::errc::no_such_file_or_directory);
+        }
         return false;
     }
     std::filesystem::remove(CompanionPath(pattern), error);

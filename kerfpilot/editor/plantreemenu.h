@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace tree_command {
@@ -78,12 +79,17 @@ std::filesystem::path CompanionPath(const std::filesystem::path& pattern);
 std::filesystem::path PathInFolder(const std::filesystem::path& folder, const std::string& name);
 
 // Copies (or for a cut moves) the pattern file over the target, then its companion; a failed
-// pattern step stops before the companion, so a cut never parts the two. False on that failure.
+// pattern step stops before the companion, so a cut never parts the two. False on that failure,
+// with the system's reason in why.
 bool PastePatternFile(const std::filesystem::path& source, const std::filesystem::path& target,
-                      ClipMode mode);
+                      ClipMode mode, std::error_code* why = nullptr);
+
+// What the operator is told when a pattern file could not be opened: whether it could not be
+// read at all or was read and refused, and which file.
+std::string PatternOpenFailureText(const std::filesystem::path& pattern);
 
 // Deletes the pattern file, then its companion (whose result does not count).
-bool DeletePatternFile(const std::filesystem::path& pattern);
+bool DeletePatternFile(const std::filesystem::path& pattern, std::error_code* why = nullptr);
 
 // The remaining count of a pattern file set to its planned count in place; the planned count,
 // nullopt when the file cannot be opened for writing or lacks the magic.

@@ -1,5 +1,6 @@
 #include "kerfpilot/editor/treelabeledit.h"
 
+#include <cerrno>
 #include <system_error>
 
 #include "kerfpilot/editor/names.h"
@@ -24,13 +25,24 @@ bool IsOpenPattern(const CKerfpilotDoc& document, const fs::path& path) {
     return document.PatternOpen && fs::equivalent(path, document.PatternPath, error);
 }
 
+TreeLabelEditResult Failed(EditReply reply, NameMessage message, const fs::path& path,
+                           const std::error_code& error) {
+    TreeLabelEditResult result = Reply(reply, message);
+    result.FailedPath = path;
+    result.FileError = error ? error : std::make_error_code(std::errc::io_error);
+    return result;
+}
+
 TreeLabelEditResult CreatePlan(CKerfpilotDoc& document, std::string& name) {
     if (PlanNameExists(document.NCDataRoot, name)) {
         return Reply(EditReply::Reopen, NameMessage::NewPlanTaken, tree_command::kPlanNew);
     }
+    const fs::path folder = document.NCDataRoot / name;
     std::error_code error;
-    return Reply(fs::create_directory(document.NCDataRoot / name, error) ? EditReply::ShowTyped
-                                                                         : EditReply::RemoveItem);
+    if (!fs::create_directory(folder, error)) {
+        return Failed(EditReply::RemoveItem, NameMessage::None, folder, error);
+    }
+    return Reply(EditReply::ShowTyped);
 }
 
 TreeLabelEditResult CreateNewPattern(CKerfpilotDoc& document, const TreeLabelEdit& edit,
@@ -45,7 +57,8 @@ TreeLabelEditResult CreateNewPattern(CKerfpilotDoc& document, const TreeLabelEdi
         return Reply(EditReply::Reopen, NameMessage::NewPatternTaken, tree_command::kPatternNew);
     }
     if (!document.CreatePattern(folder / fileName)) {
-        return Reply(EditReply::RemoveItem, NameMessage::CreateFailed);
+        return Failed(EditReply::RemoveItem, NameMessage::CreateFailed, folder / fileName,
+                      std::error_code(errno, std::generic_category()));
     }
     document.Pattern.ResetUndo();
     TreeLabelEditResult result = Reply(accepted ? EditReply::ShowTyped : EditReply::KeepOld);
@@ -66,7 +79,7 @@ TreeLabelEditResult RenamePlan(CKerfpilotDoc& document, const TreeLabelEdit& edi
         document.PatternOpen && fs::equivalent(from, document.PatternPath.parent_path(), error);
     fs::rename(from, to, error);
     if (error) {
-        return Reply(EditReply::KeepOld, NameMessage::PlanRenameFailed);
+        return Failed(EditReply::KeepOld, NameMessage::PlanRenameFailed, from, error);
     }
     TreeLabelEditResult result = Reply(EditReply::ShowTyped);
     result.NewPath = to;
@@ -91,7 +104,7 @@ TreeLabelEditResult RenamePattern(CKerfpilotDoc& document, const TreeLabelEdit& 
     std::error_code error;
     fs::rename(from, to, error);
     if (error) {
-        return Reply(EditReply::KeepOld, NameMessage::PatternRenameFailed);
+        return Failed(EditReply::KeepOld, NameMessage::PatternRenameFailed, from, error);
     }
     const fs::path companion = CompanionPath(from);
     if (fs::exists(companion, error)) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 
 class CKerfpilotDoc;
 
@@ -47,6 +48,9 @@ struct TreeLabelEditResult {
     bool PatternCreated = false;    // the new pattern is the open one
     bool OpenNamesChanged = false;  // the open pattern's plan or file was renamed
     std::filesystem::path NewPath;  // the created or renamed file or folder
+    // A folder or file that could not be made or moved, and why.
+    std::filesystem::path FailedPath;
+    std::error_code FileError;
 };
 
 TreeLabelEditResult EndTreeLabelEdit(CKerfpilotDoc& document, const TreeLabelEdit& edit);

@@ -1,5 +1,6 @@
 #include "kerfpilot/pattern/patternmodel.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/text/bytecodec.h"
@@ -99,6 +100,8 @@ void PatternModel::Init(double sheetLength, double sheetWidth, double kerf, doub
         RemainingCount = 1;
     } else {
         RemainingCount = remaining;
+        // More sheets left than planned would count a negative number as finished.
+        PlannedCount = std::max(PlannedCount, RemainingCount);
     }
     PushUndoState();
     Modified = 1;

@@ -8,6 +8,7 @@
 
 #include "kerfpilot/base/appfolder.h"
 #include "kerfpilot/base/eventlog.h"
+#include "kerfpilot/base/fileerrortext.h"
 #include "kerfpilot/base/settingsfiles.h"
 #include "kerfpilot/base/startuptexts.h"
 #include "kerfpilot/cutting/cuttingcsv.h"
@@ -44,8 +45,19 @@ bool CKerfpilotDoc::OnNewDocument() {
     if (LogPath.empty()) {
         StartRunLog();
     }
+    CreateDataRoot();
     ReadSettingsFiles();
     return true;
+}
+
+// A fresh program folder has no plan folder yet; the plan tree creates its plans in it.
+void CKerfpilotDoc::CreateDataRoot() {
+    std::error_code error;
+    std::filesystem::create_directories(NCDataRoot, error);
+    if (error) {
+        WriteLog("计划文件夹无法建立：" + NCDataRoot.string() + "（" + FileErrorText(error) + "）",
+                 1);
+    }
 }
 
 void CKerfpilotDoc::StartRunLog() {

@@ -150,6 +150,7 @@ public:
 
 private:
     void StartRunLog();
+    void CreateDataRoot();
     void ReportLogFailure();
     void ReadSettingsFiles();
     void OpenedPattern(const std::filesystem::path& path);

@@ -152,6 +152,7 @@ std::array<wxAcceleratorEntry, 6> ExtraShortcuts() {
 CMainFrame::CMainFrame(const wxSize& size)
     : wxFrame(nullptr, wxID_ANY, wxEmptyString, wxDefaultPosition, size),
       recentFiles_(kRecentFiles, MenuId(kRecentFile)) {
+    dialogsInScreen_.Register();
     wxIcon icon;
     icon.CopyFromBitmap(ApplicationIcon());
     SetIcon(icon);

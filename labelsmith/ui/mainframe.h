@@ -7,6 +7,7 @@
 #include <wx/frame.h>
 
 #include "labelsmith/ui/labelsmithdoc.h"
+#include "platform/win/dialogfit.h"
 
 class CLabelsmithView;
 class wxMenu;
@@ -47,6 +48,8 @@ private:
     CLabelsmithDoc document_;
     wxFileHistory recentFiles_;
     wxMenu* fileMenu_ = nullptr;
+    // Every dialog, ours and the toolkit's (file, print, page setup), kept whole on the screen.
+    win::KeepDialogsInScreen dialogsInScreen_;
 };
 
 }  // namespace labelsmith

@@ -14,6 +14,7 @@
 #include "labelsmith/ui/toolimages.h"
 #include "platform/text/numbers.h"
 #include "platform/win/controltemplate.h"
+#include "platform/win/dialogfit.h"
 #include "platform/win/fonts.h"
 
 namespace {
@@ -40,12 +41,11 @@ Control& Get(wxWindow& dialog, int id) {
 void BuildDialog(wxDialog& dialog, int width, int height,
                  std::span<const win::ControlTemplate> controls) {
     dialog.SetFont(win::MakeFont("MS Shell Dlg", kDialogFontHeight));
-    dialog.SetClientSize(win::DialogUnitsToPixels(width, height));
+    win::SizeTemplateDialogInUnits(dialog, width, height);
     win::CreateControls(dialog, controls);
     if (auto* ok = win::FindControl(dialog, wxID_OK)) {
         static_cast<wxButton*>(ok)->SetDefault();
     }
-    dialog.CentreOnParent();
 }
 
 void Refuse(wxWindow& dialog, const char* text, int control) {
@@ -221,8 +221,7 @@ bool CDialogSetLabel::TransferDataFromWindow() {
 CLabelsmithAboutDialog::CLabelsmithAboutDialog(wxWindow* parent)
     : wxDialog(parent, dialog_id::kAbout, wxString::FromUTF8("关于 Labelsmith")) {
     SetFont(win::MakeFont("宋体", -12));
-    SetClientSize(win::DialogUnitsToPixels(235, 55));
+    win::SizeTemplateDialogInUnits(*this, 235, 55);
     win::CreateControls(*this, kAboutLayout);
     static_cast<wxStaticBitmap*>(GetChildren().front())->SetBitmap(ApplicationIcon());
-    CentreOnParent();
 }

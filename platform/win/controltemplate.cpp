@@ -33,6 +33,26 @@ wxRect ControlRect(const ControlTemplate& control) {
 
 namespace {
 
+// The layouts' labels are measured for 宋体 9; the Chinese face here is taller and wider. A label
+// grows to show its whole text: downwards, and sideways away from the edge it is aligned to.
+void GrowToText(wxStaticText& label, long style) {
+    const wxSize best = label.GetBestSize();
+    wxRect rect = label.GetRect();
+    if (rect.height < best.y) {
+        rect.height = best.y;
+    }
+    if (rect.width < best.x) {
+        const int more = best.x - rect.width;
+        if (style & wxALIGN_RIGHT) {
+            rect.x -= more;
+        } else if (style & wxALIGN_CENTRE_HORIZONTAL) {
+            rect.x -= more / 2;
+        }
+        rect.width = best.x;
+    }
+    label.SetSize(rect);
+}
+
 void CreateControl(wxWindow& parent, const ControlTemplate& control) {
     const wxString text = Utf8(control.text);
     const wxRect rect = ControlRect(control);
@@ -42,7 +62,8 @@ void CreateControl(wxWindow& parent, const ControlTemplate& control) {
     const long style = control.style;
     switch (control.kind) {
         case ControlKind::Static:
-            new wxStaticText(&parent, id, text, pos, size, style | wxST_NO_AUTORESIZE);
+            GrowToText(*new wxStaticText(&parent, id, text, pos, size, style | wxST_NO_AUTORESIZE),
+                       style);
             break;
         case ControlKind::Picture:
             new wxStaticBitmap(&parent, id, wxNullBitmap, pos, size, style);

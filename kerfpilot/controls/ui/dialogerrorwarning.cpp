@@ -9,6 +9,7 @@
 #include "kerfpilot/base/languagetable.h"
 #include "kerfpilot/controls/ui/colorstatic.h"
 #include "platform/win/controltemplate.h"
+#include "platform/win/dialogfit.h"
 
 namespace {
 
@@ -35,9 +36,10 @@ bool nextFlashGreen = true;
 }  // namespace
 
 CDialogErrorWarning::CDialogErrorWarning(wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, wxString::FromUTF8("故障警告"), wxDefaultPosition,
-               win::DialogUnitsToPixels(kWidth, kHeight), wxCAPTION | wxCLOSE_BOX),
+    : wxDialog(parent, wxID_ANY, wxString::FromUTF8("故障警告"), wxDefaultPosition, wxDefaultSize,
+               wxCAPTION | wxCLOSE_BOX),
       blinkTimer_(this, kBlinkTimerId) {
+    win::SizeTemplateDialogInUnits(*this, kWidth, kHeight);
     const wxRect icon = win::ControlRect(kIcon);
     new wxStaticBitmap(
         this, wxID_ANY,

@@ -12,6 +12,7 @@
 #include "platform/text/numbers.h"
 #include "platform/text/strings.h"
 #include "platform/win/controltemplate.h"
+#include "platform/win/dialogfit.h"
 #include "platform/win/usermessage.h"
 
 namespace {
@@ -85,10 +86,11 @@ std::string Utf8(const wxString& text) {
 }  // namespace
 
 CNumKeyboardDlg::CNumKeyboardDlg(wxWindow* parent, double lower, double upper)
-    : wxDialog(parent, wxID_ANY, wxString(), wxDefaultPosition,
-               win::DialogUnitsToPixels(kWidth, kHeight), wxCAPTION | wxSTAY_ON_TOP),
+    : wxDialog(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
+               wxCAPTION | wxSTAY_ON_TOP),
       lower_(lower),
       upper_(upper) {
+    win::SizeTemplateDialogInUnits(*this, kWidth, kHeight);
     win::CreateControls(*this, kControls);
     valueEdit_ = static_cast<wxTextCtrl*>(win::FindControl(*this, kValueEditId));
     win::SetControlText(*this, kLowerLimitId, text::FormatC("%.2lf", lower));

@@ -1,6 +1,7 @@
 #include "kerfpilot/controls/ui/treectrlenter.h"
 
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 
 CTreeCtrlEnter::CTreeCtrlEnter(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size,
                                long style)
@@ -68,9 +69,28 @@ void CTreeCtrlEnter::OnBeginLabelEdit(wxTreeEvent& event) {
                     key.Skip();
                 }
             });
+            edit->Bind(wxEVT_KILL_FOCUS,
+                       [this, edit](wxFocusEvent& focus) { KeepEditFocus(*edit, focus); });
+            edit->SetFocus();
         }
     });
     event.Skip();
+}
+
+// The toolkit moves the focus on its own while a menu closes or a window comes up (without a
+// window manager the first time after each start): the edit takes the keyboard back and ends
+// only by Enter, Escape or a click elsewhere.
+void CTreeCtrlEnter::KeepEditFocus(wxTextCtrl& edit, wxFocusEvent& focus) {
+    const wxMouseState mouse = wxGetMouseState();
+    if (mouse.LeftIsDown() || mouse.RightIsDown() || mouse.MiddleIsDown()) {
+        focus.Skip();
+        return;
+    }
+    CallAfter([this, &edit] {
+        if (GetEditControl() == &edit) {
+            edit.SetFocus();
+        }
+    });
 }
 
 bool CTreeCtrlEnter::HandleEditKey(int keyCode) {

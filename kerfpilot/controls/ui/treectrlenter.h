@@ -4,6 +4,7 @@
 // Escape end an open rename without closing the dialog that holds the tree.
 
 #include <wx/font.h>
+#include <wx/textctrl.h>
 #include <wx/treectrl.h>
 
 #include <unordered_map>
@@ -35,6 +36,7 @@ public:
 private:
     void ApplyFont(const wxTreeItemId& item);
     void OnBeginLabelEdit(wxTreeEvent& event);
+    void KeepEditFocus(wxTextCtrl& edit, wxFocusEvent& focus);
 
     std::unordered_map<void*, ItemStyle> styles_;
     wxTreeItemId editedItem_;

@@ -13,6 +13,7 @@
 #include "kerfpilot/base/languagetable.h"
 #include "platform/printer/defaultprinter.h"
 #include "platform/win/controltemplate.h"
+#include "platform/win/dialogfit.h"
 
 namespace {
 
@@ -82,8 +83,9 @@ Control& ControlAt(const wxWindow& dialog, int id) {
 }  // namespace
 
 CPrepareCuttingDialog::CPrepareCuttingDialog(wxWindow* parent)
-    : wxDialog(parent, kDialogId, wxString::FromUTF8("锯切设置"), wxDefaultPosition,
-               win::DialogUnitsToPixels(kWidth, kHeight), wxCAPTION | wxSYSTEM_MENU) {
+    : wxDialog(parent, kDialogId, wxString::FromUTF8("锯切设置"), wxDefaultPosition, wxDefaultSize,
+               wxCAPTION | wxSYSTEM_MENU) {
+    win::SizeTemplateDialogInUnits(*this, kWidth, kHeight);
     win::CreateControls(*this, kControls);
     const wxRect sheets = win::ControlRect(kControls[14]);
     // GTK draws the up-down pair side by side at its own size.

@@ -69,8 +69,8 @@ std::unique_ptr<WorkProgress> CCuttingListImportDialogs::StartWork(std::string_v
 }
 
 bool RunCuttingListImport(CEditorScreen& screen, const std::filesystem::path& planFolder) {
-    wxFileDialog chooser(&screen, wxString(), wxString(), wxASCII_STR("*.csv"), Utf8(kCsvFilter),
-                         wxFD_OPEN);
+    wxFileDialog chooser(&screen, Utf8("导入工件清单"), wxString(), wxASCII_STR("*.csv"),
+                         Utf8(kCsvFilter), wxFD_OPEN);
     if (chooser.ShowModal() != wxID_OK) {
         return false;
     }

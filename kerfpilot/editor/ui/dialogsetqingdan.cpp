@@ -9,6 +9,7 @@
 #include "kerfpilot/pattern/ui/dialogfields.h"
 #include "platform/text/numbers.h"
 #include "platform/win/controltemplate.h"
+#include "platform/win/dialogfit.h"
 #include "platform/win/utf8text.h"
 
 using win::ControlKind;
@@ -61,9 +62,8 @@ void CDialogSetQingdan::FreeLanguageTexts() {
 }
 
 CDialogSetQingdan::CDialogSetQingdan(wxWindow* parent)
-    : wxDialog(parent, 206, Utf8(kBuiltInCaption), wxDefaultPosition,
-               win::DialogUnitsToPixels(kDialogWidth, kDialogHeight)) {
-    SetClientSize(win::DialogUnitsToPixels(kDialogWidth, kDialogHeight));
+    : wxDialog(parent, 206, Utf8(kBuiltInCaption)) {
+    win::SizeTemplateDialogInUnits(*this, kDialogWidth, kDialogHeight);
     win::CreateControls(*this, kControls);
     for (int row = 0; row < kListColumnCount; ++row) {
         Bind(

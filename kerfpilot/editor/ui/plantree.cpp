@@ -6,9 +6,11 @@
 #include <wx/textctrl.h>
 #include <wx/wupdlock.h>
 
+#include <algorithm>
 #include <system_error>
 #include <vector>
 
+#include "kerfpilot/base/fileerrortext.h"
 #include "kerfpilot/controls/ui/colorstatic.h"
 #include "kerfpilot/controls/ui/pushbutton.h"
 #include "kerfpilot/controls/ui/treectrlenter.h"
@@ -70,6 +72,9 @@ constexpr char kClearQuestion[] = "清除加工状态信息过程不可逆，是
 constexpr char kClearCaption[] = "清除加工状态信息";
 constexpr char kPasteCaption[] = "粘贴图案";
 constexpr char kExportCaption[] = "导出文件";
+constexpr char kPlanCreateFailed[] = "计划创建失败！";
+constexpr char kPlanDeleteFailed[] = "计划删除失败！";
+constexpr char kPatternDeleteFailed[] = "图案删除失败！";
 constexpr char kCsvFilter[] = "CSV Files (*.csv)|*.csv|All Files (*.*)|*.*";
 constexpr std::array<const char*, 10> kNameMessages{"计划或图案名称中只能包含字母、数字和下划线！",
                                                     "该计划名称已经存在！",
@@ -127,9 +132,6 @@ CPlanTree::CPlanTree(CEditorScreen& screen, CTreeCtrlEnter& tree)
             OnRightClick(point);
         }
     });
-    tree_.Bind(
-        wxEVT_MENU, [this](wxCommandEvent& event) { OnPlanTreeCommand(event.GetId() - MenuId(0)); },
-        MenuId(kFirst), MenuId(kLast));
 }
 
 std::string CPlanTree::Message(int index, std::string_view builtIn) const {
@@ -268,12 +270,20 @@ bool CPlanTree::SaveOpenPattern() {
     if (document_.WritePattern() || !document_.PatternOpen) {
         return true;
     }
-    std::string text = kSaveFailed;
-    text += '\n';
-    text += document_.PatternPath.string();
-    document_.WriteLog(text, 1);
-    wxMessageDialog(&screen_, Utf8(text), wxTheApp->GetAppDisplayName(), wxOK).ShowModal();
+    ReportFileFailure(kSaveFailed, document_.PatternPath, {});
     return false;
+}
+
+void CPlanTree::ReportFileFailure(const std::string& what, const fs::path& path,
+                                  const std::error_code& error) const {
+    std::string text = what + '\n' + path.string();
+    if (error) {
+        text += "\n原因：" + FileErrorText(error);
+    }
+    std::string line = text;
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    document_.WriteLog(line, 1);
+    wxMessageDialog(&screen_, Utf8(text), wxTheApp->GetAppDisplayName(), wxOK).ShowModal();
 }
 
 void CPlanTree::Redraw() {
@@ -290,12 +300,11 @@ void CPlanTree::AfterOpening() {
 }
 
 void CPlanTree::OpenPattern(const fs::path& path) {
-    std::string error;
-    if (document_.ReadPattern(path, &error)) {
+    if (document_.ReadPattern(path)) {
         AfterOpening();
         return;
     }
-    screen_.Console().PrintMessage(error);
+    screen_.Console().PrintLine(PatternOpenFailureText(path));
     const wxTreeItemId open = OpenPatternItem();
     if (open.IsOk()) {
         selecting_ = true;
@@ -308,9 +317,8 @@ void CPlanTree::ReloadOpenPattern(int question) {
     if (Ask(wxYES_NO, question, kReloadQuestion, kChangePattern) != wxID_YES) {
         return;
     }
-    std::string error;
-    if (!document_.ReadPattern(document_.PatternPath, &error)) {
-        screen_.Console().PrintMessage(error);
+    if (!document_.ReadPattern(document_.PatternPath)) {
+        screen_.Console().PrintLine(PatternOpenFailureText(document_.PatternPath));
         return;
     }
     screen_.UpdatePatternHeader();
@@ -324,11 +332,12 @@ void CPlanTree::ClearClipboardMode() {
 
 void CPlanTree::OnSelChanged() {
     const wxTreeItemId item = tree_.GetSelection();
-    if (selecting_ || !item.IsOk() || IsPlan(item)) {
+    // GTK selects the hidden root while the tree is rebuilt: no pattern to open.
+    const fs::path path = ItemPath(item);
+    if (selecting_ || path.empty()) {
         return;
     }
     ClearClipboardMode();
-    const fs::path path = ItemPath(item);
     const bool isOpen = document_.PatternOpen && SamePath(path, document_.PatternPath);
     if (document_.PatternOpen && document_.Pattern.Modified) {
         if (isOpen) {
@@ -427,8 +436,13 @@ std::unique_ptr<wxMenu> CPlanTree::MenuAt(const wxPoint& point) {
 }
 
 void CPlanTree::OnRightClick(const wxPoint& point) {
+    // The command runs once the menu has closed and let go of the keyboard and the pointer:
+    // a dialog or a label edit opened from a menu still shown loses its input.
     if (const auto menu = MenuAt(point)) {
-        tree_.PopupMenu(menu.get(), point);
+        const int chosen = tree_.GetPopupMenuSelectionFromUser(*menu, point);
+        if (chosen != wxID_NONE) {
+            OnPlanTreeCommand(chosen - MenuId(0));
+        }
     }
 }
 
@@ -537,7 +551,8 @@ bool CPlanTree::NewPattern() {
 void CPlanTree::StartNaming(const wxTreeItemId& item, int creation) {
     tree_.EnsureVisible(item);
     pendingTreeEdit_ = creation;
-    tree_.EditLabel(item);
+    // Once the menu that asked for it has closed and given the keyboard back.
+    tree_.CallAfter([this, item] { tree_.EditLabel(item); });
 }
 
 bool CPlanTree::DeletePlan() {
@@ -546,7 +561,12 @@ bool CPlanTree::DeletePlan() {
         wxID_YES) {
         return false;
     }
-    if (!IsPlan(plan) || !DeleteFolder(PlanFolder(plan))) {
+    if (!IsPlan(plan)) {
+        return true;
+    }
+    std::error_code error;
+    if (!DeleteFolder(PlanFolder(plan), &error)) {
+        ReportFileFailure(kPlanDeleteFailed, PlanFolder(plan), error);
         return true;
     }
     std::string text = Text(plan);
@@ -606,9 +626,10 @@ bool CPlanTree::PastePattern() {
     const bool cut = clipboard_.Mode == ClipMode::Cut;
     const bool movesOpenPattern =
         cut && document_.PatternOpen && SamePath(source, document_.PatternPath);
-    if (!PastePatternFile(source, target, clipboard_.Mode)) {
+    std::error_code error;
+    if (!PastePatternFile(source, target, clipboard_.Mode, &error)) {
         const int failed = cut ? variant_.CutFailed : variant_.CopyFailed;
-        Tell(failed, "图案复制失败！", failed + 1, kPasteCaption);
+        ReportFileFailure(Message(failed, "图案复制失败！"), target, error);
         return false;
     }
     if (movesOpenPattern) {
@@ -627,6 +648,7 @@ bool CPlanTree::PastePattern() {
     }
     tree_.SelectItem(pasted);
     tree_.EnsureVisible(pasted);
+    screen_.UpdatePatternHeader();
     return true;
 }
 
@@ -649,7 +671,12 @@ bool CPlanTree::DeletePattern() {
         return false;
     }
     const wxTreeItemId open = OpenPatternItem();
-    if (!open.IsOk() || !DeletePatternFile(document_.PatternPath)) {
+    if (!open.IsOk()) {
+        return true;
+    }
+    std::error_code error;
+    if (!DeletePatternFile(document_.PatternPath, &error)) {
+        ReportFileFailure(kPatternDeleteFailed, document_.PatternPath, error);
         return true;
     }
     // The deleted pattern is let go, so that nothing writes its file again.
@@ -687,7 +714,7 @@ void CPlanTree::ExportCsv() {
         return;
     }
     const fs::path csv = CompanionPath(document_.PatternPath).replace_extension(".csv");
-    wxFileDialog dialog(&screen_, wxString(), Utf8(csv.parent_path().string()),
+    wxFileDialog dialog(&screen_, Utf8("导出文件"), Utf8(csv.parent_path().string()),
                         Utf8(csv.filename().string()), Utf8(kCsvFilter),
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK) {
@@ -742,8 +769,8 @@ void CPlanTree::ImportPatterns() {
     if (!IsPlan(tree_.GetSelection())) {
         return;
     }
-    wxFileDialog dialog(&screen_, wxString(), wxString(), wxASCII_STR("*.csv"), Utf8(kCsvFilter),
-                        wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
+    wxFileDialog dialog(&screen_, Utf8("导入外部图案"), wxString(), wxASCII_STR("*.csv"),
+                        Utf8(kCsvFilter), wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK) {
         return;
     }
@@ -813,7 +840,13 @@ void CPlanTree::OnEndLabelEdit(wxTreeEvent& event) {
     if (result.Reply != EditReply::ShowTyped) {
         event.Veto();
     }
-    if (result.Message != NameMessage::None) {
+    if (result.FileError) {
+        const int index = static_cast<int>(result.Message);
+        ReportFileFailure(result.Message == NameMessage::None
+                              ? std::string(kPlanCreateFailed)
+                              : Message(variant_.FirstNameMessage + index, kNameMessages[index]),
+                          result.FailedPath, result.FileError);
+    } else if (result.Message != NameMessage::None) {
         const int index = static_cast<int>(result.Message);
         Tell(variant_.FirstNameMessage + index, kNameMessages[index]);
     }

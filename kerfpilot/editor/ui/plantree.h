@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "kerfpilot/editor/plantreemenu.h"
@@ -64,6 +65,9 @@ private:
 
     // Writes a modified open pattern; false, with a message and a log line, when that fails.
     bool SaveOpenPattern();
+    // Tells the operator, and the event log, what failed on which file or folder, and why.
+    void ReportFileFailure(const std::string& what, const std::filesystem::path& path,
+                           const std::error_code& error) const;
     // The save question before a creation: false when the command stops.
     bool OfferSave(int question);
     // Opens the pattern file; a failed read keeps the open pattern and reselects its item.

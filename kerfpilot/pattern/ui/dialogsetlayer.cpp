@@ -18,6 +18,7 @@
 #include "kerfpilot/shell/labeltemplateholder.h"
 #include "platform/text/numbers.h"
 #include "platform/win/controltemplate.h"
+#include "platform/win/dialogfit.h"
 #include "platform/win/utf8text.h"
 
 using win::ControlKind;
@@ -67,8 +68,8 @@ SharedLanguageTable& CDialogSetLayer::Texts() {
 }
 
 CDialogSetLayer::CDialogSetLayer(wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, Utf8(kBuiltInCaption), wxDefaultPosition,
-               win::DialogUnitsToPixels(kDialogWidth, kDialogHeight)) {
+    : wxDialog(parent, wxID_ANY, Utf8(kBuiltInCaption)) {
+    win::SizeTemplateDialogInUnits(*this, kDialogWidth, kDialogHeight);
     CreateControls();
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnNewLayer(); }, kNewLayerId);

@@ -14,6 +14,7 @@
 #include "kerfpilot/pattern/ui/dialogfields.h"
 #include "platform/text/numbers.h"
 #include "platform/win/controltemplate.h"
+#include "platform/win/dialogfit.h"
 #include "platform/win/utf8text.h"
 
 using win::ControlKind;
@@ -59,8 +60,10 @@ constexpr char kBuiltInLengthOut[] = "板长度超限";
 constexpr char kBuiltInWidthOut[] = "板宽度超限";
 constexpr char kEnterNumber[] = "Please enter a number.";
 
+// Seven significant digits: a value kept as a float (the blade thickness 4.8) shows as typed,
+// not as the double it widens to (4.80000019).
 std::string Number(double value) {
-    return text::FormatC("%.15g", value);
+    return text::FormatC("%.7g", value);
 }
 
 }  // namespace
@@ -75,11 +78,8 @@ void CSetPatternInfo::FreeLanguageTexts() {
 }
 
 CSetPatternInfo::CSetPatternInfo(wxWindow* parent, DefaultSettings& defaults)
-    : wxDialog(parent, wxID_ANY, Utf8(kBuiltInCaption), wxDefaultPosition,
-               win::DialogUnitsToPixels(kDialogWidth, kDialogHeight)),
-      defaults_(defaults),
-      values_(defaults) {
-    SetClientSize(win::DialogUnitsToPixels(kDialogWidth, kDialogHeight));
+    : wxDialog(parent, wxID_ANY, Utf8(kBuiltInCaption)), defaults_(defaults), values_(defaults) {
+    win::SizeTemplateDialogInUnits(*this, kDialogWidth, kDialogHeight);
     win::CreateControls(*this, kControls);
     win::FindControl(*this, kKeepGrainId)->Disable();
     Bind(

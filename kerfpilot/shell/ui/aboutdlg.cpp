@@ -8,6 +8,7 @@
 #include "kerfpilot/controls/ui/resourcebitmap.h"
 #include "kerfpilot/shell/ui/menutextlist.h"
 #include "platform/win/controltemplate.h"
+#include "platform/win/dialogfit.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ constexpr std::array<win::ControlTemplate, 4> kLayout{{
 
 CAboutDlg::CAboutDlg(wxWindow* parent, const MenuTextList& menuTexts)
     : wxDialog(parent, wxID_ANY, wxString::FromUTF8("关于 Kerfpilot")) {
-    SetClientSize(win::DialogUnitsToPixels(404, 365));
+    win::SizeTemplateDialogInUnits(*this, 404, 365);
     win::CreateControls(*this, kLayout);
     if (auto* picture = dynamic_cast<wxStaticBitmap*>(win::FindControl(*this, kPictureId))) {
         picture->SetBitmap(LoadResourceBitmap(kPictureId));
@@ -44,5 +45,4 @@ CAboutDlg::CAboutDlg(wxWindow* parent, const MenuTextList& menuTexts)
         const wxSize size = line->GetSize();
         line->SetSize(wxSize(size.x, std::max(size.y, line->GetBestSize().y)));
     }
-    CentreOnParent();
 }

@@ -4,6 +4,8 @@
 #include <wx/filectrl.h>
 #include <wx/sizer.h>
 
+#include "platform/win/dialogfit.h"
+
 namespace {
 
 constexpr char kWildcard[] = "LOG Files (*.log)|*.log|All Files (*.*)|*.*";
@@ -16,7 +18,7 @@ std::filesystem::path PathOf(const wxString& text) {
 
 CLogFileDialog::CLogFileDialog(wxWindow* parent, const std::filesystem::path& folder)
     : wxDialog(parent, wxID_ANY, wxString::FromUTF8("打开日志文件"), wxDefaultPosition,
-               wxSize(kWidth, kHeight), wxDEFAULT_DIALOG_STYLE),
+               wxDefaultSize, wxDEFAULT_DIALOG_STYLE),
       startFolder_(folder),
       files_(new wxFileCtrl(this, wxID_ANY, wxString::FromUTF8(folder.string()), wxString(),
                             wxASCII_STR(kWildcard), wxFC_OPEN)) {
@@ -28,7 +30,7 @@ CLogFileDialog::CLogFileDialog(wxWindow* parent, const std::filesystem::path& fo
     column->Add(files_, 1, wxEXPAND | wxALL, 6);
     column->Add(buttons, 0, wxEXPAND | wxALL, 6);
     SetSizer(column);
-    SetSize(wxSize(kWidth, kHeight));
+    win::SizeTemplateDialog(*this, wxSize(kWidth, kHeight));
     files_->Bind(wxEVT_FILECTRL_FILEACTIVATED, [this](wxFileCtrlEvent&) { EndModal(wxID_OK); });
     // OK with nothing chosen (or a folder) chooses nothing.
     Bind(
@@ -40,7 +42,6 @@ CLogFileDialog::CLogFileDialog(wxWindow* parent, const std::filesystem::path& fo
             }
         },
         wxID_OK);
-    CentreOnParent();
 }
 
 std::filesystem::path CLogFileDialog::Path() const {

@@ -37,6 +37,9 @@ void RelabelDropDownItems(wxMenu& dropDown, MenuTextList::Cursor& texts) {
     }
 }
 
+constexpr char kPatternSaveQuestion[] = "当前图案已被修改，是否保存修改后的结果？";
+constexpr char kPatternSaveCaption[] = "更改图案";
+
 }  // namespace
 
 CMainFrame::CMainFrame(CKerfpilotDoc& document, ScreenCreators creators)
@@ -46,6 +49,7 @@ CMainFrame::CMainFrame(CKerfpilotDoc& document, ScreenCreators creators)
       creators_(std::move(creators)),
       clock_(this) {
     SetSizeHints(wxSize(kWidth, kHeight), wxSize(kWidth, kHeight));
+    dialogsInScreen_.Register();
     SetSizer(new wxBoxSizer(wxVERTICAL));
     CreateMenuBar();
     BindMessages();
@@ -317,9 +321,12 @@ void CMainFrame::OnClockTimer(wxTimerEvent&) {
 }
 
 void CMainFrame::OnClose(wxCloseEvent& event) {
-    if (event.CanVeto() && !ConfirmExit()) {
+    if (event.CanVeto() && (!ConfirmExit() || !OfferToSavePattern())) {
         event.Veto();
         return;
+    }
+    if (!event.CanVeto()) {
+        SavePatternAtSessionEnd();
     }
     if (document_) {
         document_->SaveSystemParameters();
@@ -348,6 +355,41 @@ void CMainFrame::ReportUnsavedFiles(const std::vector<std::filesystem::path>& fi
                         wxOK | wxICON_WARNING);
     box.SetOKLabel(wxString::FromUTF8("确定"));
     box.ShowModal();
+}
+
+// The plan tree's save question: 是 saves, 否 discards, 取消 keeps the station open, and so does a
+// save that fails.
+bool CMainFrame::OfferToSavePattern() {
+    if (!document_ || !document_->PatternOpen || !document_->Pattern.Modified) {
+        return true;
+    }
+    wxMessageDialog question(this, Utf8(kPatternSaveQuestion), Utf8(kPatternSaveCaption),
+                             wxYES_NO | wxCANCEL | wxICON_QUESTION);
+    question.SetYesNoCancelLabels(Utf8("是"), Utf8("否"), Utf8("取消"));
+    const int answer = question.ShowModal();
+    if (answer != wxID_YES) {
+        return answer == wxID_NO;
+    }
+    if (document_->WritePattern()) {
+        return true;
+    }
+    const std::string text = "图案保存失败！\n" + document_->PatternPath.string();
+    document_->WriteLog("图案保存失败！" + document_->PatternPath.string(), 1);
+    wxMessageDialog failed(this, Utf8(text), wxTheApp->GetAppDisplayName(), wxOK | wxICON_ERROR);
+    failed.SetOKLabel(Utf8("确定"));
+    failed.ShowModal();
+    return false;
+}
+
+// Nobody is there to answer at a session's end: a modified pattern is written as 保存图案 does.
+void CMainFrame::SavePatternAtSessionEnd() {
+    if (!document_ || !document_->PatternOpen || !document_->Pattern.Modified) {
+        return;
+    }
+    const std::string path = document_->PatternPath.string();
+    document_->WriteLog(document_->WritePattern() ? "会话结束，已保存修改的图案：" + path
+                                                  : "会话结束，修改的图案保存失败：" + path,
+                        1);
 }
 
 bool CMainFrame::ConfirmExit() {

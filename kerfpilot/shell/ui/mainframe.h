@@ -19,6 +19,7 @@
 #include "kerfpilot/plc/plcnotify.h"
 #include "kerfpilot/shell/kerfpilotdoc.h"
 #include "kerfpilot/shell/ui/menutextlist.h"
+#include "platform/win/dialogfit.h"
 #include "platform/win/usermessage.h"
 
 class CDialogErrorWarning;
@@ -95,6 +96,8 @@ private:
     void OnClockTimer(wxTimerEvent& event);
     void OnClose(wxCloseEvent& event);
     bool ConfirmExit();
+    bool OfferToSavePattern();
+    void SavePatternAtSessionEnd();
     std::vector<std::filesystem::path> CloseDocument();
     void ReportUnsavedFiles(const std::vector<std::filesystem::path>& files, bool operatorAsked);
 
@@ -103,6 +106,8 @@ private:
     std::map<station::ScreenId, CStationScreen*> screens_;
     CStationScreen* active_ = nullptr;
     CDialogErrorWarning* faultDialog_ = nullptr;
+    // Every dialog of the station, ours and the toolkit's, kept whole on the screen.
+    win::KeepDialogsInScreen dialogsInScreen_;
     MenuTextList menuTexts_;
     wxTimer clock_;
     std::int32_t lastLinkLostParam_ = 0;

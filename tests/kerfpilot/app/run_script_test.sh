@@ -16,6 +16,8 @@ run_headless() {
 }
 
 run_headless
+# A fresh folder gets the site's own folders, so that the first plan can be made.
+[ -d "$station/NCData" ] && [ -d "$station/log" ] || { echo "no NCData or log folder"; exit 1; }
 [ -f "$station/ini/opcprefix.txt" ] || { echo "no shipped default"; exit 1; }
 echo "site prefix" > "$station/ini/opcprefix.txt"
 echo "kept" > "$station/log/site.log"

@@ -45,6 +45,12 @@ TEST_F(PatternModelTest, InitFullMakesTheSheetAndShortFormKeepsTheBoards) {
     EXPECT_EQ(model.KeepGrain, 1);
     EXPECT_EQ(model.Material, "OAK");
     EXPECT_EQ(model.RemainingCount, 7);
+    // Planned follows the sheets left when they are raised above it, never back down: no label
+    // counts a negative number of sheets as finished.
+    EXPECT_EQ(model.PlannedCount, 7);
+    model.Init(0, 0, 0, 25.0, 1, "OAK", 3, 0);
+    EXPECT_EQ(model.PlannedCount, 7);
+    EXPECT_EQ(model.RemainingCount, 3);
 }
 
 TEST_F(PatternModelTest, CutsTakeRoomFromTheUsableLength) {

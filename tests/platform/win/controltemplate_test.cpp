@@ -14,6 +14,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -72,13 +73,35 @@ TEST_F(ControlTemplateTest, ControlsStandAtTheirDialogUnitPositionsWithTheirIds)
         wxWindow* control = win::FindControl(*screen_, row.id);
         ASSERT_NE(control, nullptr);
         const wxRect expected = win::ControlRect(row);
-        EXPECT_EQ(control->GetPosition(), expected.GetPosition());
-        if (row.kind != ControlKind::Combo) {
+        if (row.kind == ControlKind::Static) {
+            // A label grows downwards to show its whole text, never shrinks.
+            EXPECT_EQ(control->GetPosition(), expected.GetPosition());
+            EXPECT_GE(control->GetSize().x, std::max(expected.width, control->GetBestSize().x));
+            EXPECT_GE(control->GetSize().y, std::max(expected.height, control->GetBestSize().y));
+        } else {
+            EXPECT_EQ(control->GetPosition(), expected.GetPosition());
+        }
+        if (row.kind != ControlKind::Combo && row.kind != ControlKind::Static) {
             EXPECT_EQ(control->GetSize(), expected.GetSize());
         }
         EXPECT_EQ(control->GetParent(), screen_);
     }
     EXPECT_EQ(screen_->GetChildren().size(), std::size(kScreen));
+}
+
+TEST_F(ControlTemplateTest, ALabelShorterThanItsTextGrowsAwayFromItsAlignedEdge) {
+    constexpr win::ControlTemplate kLabels[] = {
+        {1049, ControlKind::Static, 100, 13, 12, 8, "mm"},
+        {1037, ControlKind::Static, 13, 12, 20, 8, "计划名称", wxALIGN_RIGHT},
+    };
+    win::CreateControls(*screen_, kLabels);
+    const wxWindow* unit = win::FindControl(*screen_, 1049);
+    EXPECT_EQ(unit->GetPosition(), win::ControlRect(kLabels[0]).GetPosition());
+    EXPECT_GE(unit->GetSize().y, unit->GetBestSize().y);
+    EXPECT_GE(unit->GetSize().x, unit->GetBestSize().x);
+    const wxWindow* caption = win::FindControl(*screen_, 1037);
+    EXPECT_EQ(caption->GetRect().GetRight(), win::ControlRect(kLabels[1]).GetRight());
+    EXPECT_GE(caption->GetSize().x, caption->GetBestSize().x);
 }
 
 TEST_F(ControlTemplateTest, EachKindMakesItsControlWithItsText) {
@@ -116,6 +139,7 @@ TEST_F(ControlTemplateTest, EachKindMakesItsControlWithItsText) {
 
 TEST_F(ControlTemplateTest, LanguageTextsRenameControlsByIdAndSetTheCaption) {
     win::CreateControls(*screen_, kScreen);
+    const wxSize workStateSize = win::FindControl(*screen_, 1036)->GetSize();
     const std::vector<win::ControlText> texts = {
         {1011, "F1 Help"},
         {4711, "no such control"},
@@ -128,7 +152,7 @@ TEST_F(ControlTemplateTest, LanguageTextsRenameControlsByIdAndSetTheCaption) {
               wxASCII_STR("1220"));
     auto* workState = win::FindControl(*screen_, 1036);
     EXPECT_EQ(workState->GetLabel(), wxASCII_STR("Work state: a text far longer than its box"));
-    EXPECT_EQ(workState->GetSize(), win::ControlRect(kScreen[0]).GetSize());
+    EXPECT_EQ(workState->GetSize(), workStateSize);
 
     win::ApplyControlTexts(*frame_, {}, std::string("系统"));
     EXPECT_EQ(frame_->GetTitle(), wxString::FromUTF8("系统"));

@@ -7,6 +7,7 @@
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/listctrl.h>
+#include <wx/stattext.h>
 #include <wx/testing.h>
 #include <wx/uiaction.h>
 
@@ -179,7 +180,13 @@ void ExpectPlaces(const wxWindow& screen, const std::vector<Place>& places) {
         ASSERT_NE(control, nullptr) << place.id;
         const wxRect expected = win::ControlRect(
             {place.id, ControlKind::Custom, place.x, place.y, place.width, place.height, ""});
-        EXPECT_EQ(control->GetRect(), expected) << place.id;
+        if (dynamic_cast<const wxStaticText*>(control)) {
+            // A label takes its place and grows to show its whole text.
+            EXPECT_TRUE(control->GetRect().Contains(expected)) << place.id;
+            EXPECT_GE(control->GetSize().y, control->GetBestSize().y) << place.id;
+        } else {
+            EXPECT_EQ(control->GetRect(), expected) << place.id;
+        }
     }
 }
 

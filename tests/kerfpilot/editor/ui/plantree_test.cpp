@@ -436,7 +436,8 @@ TEST_F(PlanTreeWindow, AFailedCopyStopsThePasteAndChangesNothing) {
     Command(kPatternCut);
     Select(Item("PLAN2"));
     wxTEST_DIALOG(Command(kPatternPaste), ExpectBox(wxID_YES, "该图案名称已经存在，是否覆盖？"),
-                  ExpectBox(wxID_OK, "图案复制失败！"));
+                  ExpectBox(wxID_OK, "图案复制失败！\n" + (Root() / "PLAN2" / "B.NCP").string() +
+                                         "\n原因：目标是一个文件夹"));
     EXPECT_TRUE(fs::exists(b));
     EXPECT_TRUE(fs::exists(Root() / "PLAN1" / "B.lab"));
     EXPECT_TRUE(Item("PLAN1", "B").IsOk());
@@ -546,7 +547,9 @@ TEST_F(PlanTreeWindow, AFailedSaveSaysSoAndTheOtherPatternIsNotOpened) {
                   ExpectBox(wxID_OK, failed));
     EXPECT_EQ(document.PatternPath, b);
     EXPECT_TRUE(document.Pattern.Modified);
-    EXPECT_NE(document.LogLines.back().find(failed), std::string::npos);
+    // The log keeps it on one line.
+    EXPECT_NE(document.LogLines.back().find(std::string(CPlanTree::kSaveFailed) + " " + b.string()),
+              std::string::npos);
 }
 
 TEST_F(PlanTreeWindow, F2WithChinesePlanNamesFitsTheScreen) {

@@ -112,8 +112,8 @@ TEST_F(PatternInfoDialog, AFieldThatDoesNotReadIsPromptedAndKeepsTheFocus) {
         const int result = Show([&](CSetPatternInfo& d) {
             d.Show();
             win::SetControlText(d, c.id, c.text);
-            wxTEST_DIALOG(d.OnOK(), ExpectMessageBox(wxID_OK, c.prompt,
-                                                     Utf8(wxTheApp->GetAppDisplayName())));
+            wxTEST_DIALOG(d.OnOK(),
+                          ExpectMessageBox(wxID_OK, c.prompt, Utf8(wxTheApp->GetAppDisplayName())));
             wxYield();
             EXPECT_EQ(wxWindow::FindFocus(), win::FindControl(d, c.id)) << c.text;
             d.Hide();
@@ -150,6 +150,8 @@ TEST_F(PatternInfoDialog, DefaultsAndRestore) {
         EXPECT_EQ(Field(d, Id::kWidthId), "1420");
         EXPECT_EQ(Field(d, Id::kTrimId), "10");
         EXPECT_EQ(Field(d, Id::kQuantityId), "1");
+        // The station's blade thickness is a float; it shows as typed.
+        EXPECT_EQ(Field(d, Id::kKerfId), "4.8");
         EXPECT_FALSE(static_cast<wxCheckBox*>(win::FindControl(d, Id::kKeepGrainId))->GetValue());
         d.OnRestore();
         EXPECT_EQ(Field(d, Id::kQuantityId), "1");
@@ -159,7 +161,8 @@ TEST_F(PatternInfoDialog, DefaultsAndRestore) {
             EXPECT_FALSE(win::FindControl(d, Id::kQuantityId)->IsShown());
             EXPECT_FALSE(win::FindControl(d, Id::kMaterialId)->IsEnabled());
             d.OnDefault();
-            EXPECT_TRUE(static_cast<wxCheckBox*>(win::FindControl(d, Id::kKeepGrainId))->GetValue());
+            EXPECT_TRUE(
+                static_cast<wxCheckBox*>(win::FindControl(d, Id::kKeepGrainId))->GetValue());
         },
         true);
 }

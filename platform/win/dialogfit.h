@@ -1,0 +1,42 @@
+#pragma once
+// Every dialog of the programs comes out whole on the screen, with or without a window manager
+// (a station often runs alone on its X server, where a dialog sized after its creation can come
+// out 1 x 1 and GTK's own dialogs take sizes larger than the screen).
+
+#include <wx/dialog.h>
+#include <wx/gdicmn.h>
+#include <wx/modalhook.h>
+#include <wx/timer.h>
+
+namespace win {
+
+// The part of the screen a dialog may take: the display's work area.
+wxRect ScreenArea();
+
+// A dialog built from a template, at construction: its client size in pixels, kept as its least
+// size, and its place centred on its parent inside the screen.
+void SizeTemplateDialog(wxDialog& dialog, const wxSize& clientSize);
+// The same from dialog units.
+void SizeTemplateDialogInUnits(wxDialog& dialog, int width, int height);
+
+// Brings every shown top-level window but the main one inside the screen: a template dialog that
+// came out smaller than its least size gets that size, a toolkit dialog larger than the screen is
+// shrunk, and each is moved inside.
+void FitShownDialogsInScreen();
+
+// Registered once by each program: while a modal dialog runs, its windows (and those the toolkit
+// opens for it, such as the print dialog) are kept inside the screen.
+class KeepDialogsInScreen : public wxModalDialogHook {
+public:
+    KeepDialogsInScreen();
+
+protected:
+    int Enter(wxDialog* dialog) override;
+    void Exit(wxDialog* dialog) override;
+
+private:
+    wxTimer timer_;
+    int open_ = 0;
+};
+
+}  // namespace win

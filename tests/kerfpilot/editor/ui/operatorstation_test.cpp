@@ -1,0 +1,300 @@
+// The station as an operator meets it on a fresh program folder, driven by real mouse clicks and
+// key presses on an X server without a window manager: plans and patterns made through the tree
+// menu, file-system failures said, and every dialog whole on the 1024 x 768 screen.
+
+#include <gtest/gtest.h>
+#include <wx/filedlg.h>
+#include <wx/testing.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "kerfpilot/app/stationscreens.h"
+#include "kerfpilot/base/startuptexts.h"
+#include "kerfpilot/controls/ui/pushbutton.h"
+#include "kerfpilot/controls/ui/treectrlenter.h"
+#include "kerfpilot/editor/plantreemenu.h"
+#include "kerfpilot/editor/ui/consolebox.h"
+#include "kerfpilot/editor/ui/dialogsetqingdan.h"
+#include "kerfpilot/editor/ui/formviewf2.h"
+#include "kerfpilot/editor/ui/plantree.h"
+#include "kerfpilot/shell/kerfpilotdoc.h"
+#include "kerfpilot/shell/ui/aboutdlg.h"
+#include "kerfpilot/shell/ui/kerfpilotapp.h"
+#include "kerfpilot/shell/ui/mainframe.h"
+#include "platform/text/bytecodec.h"
+#include "tests/kerfpilot/editor/planfolders.h"
+#include "tests/kerfpilot/shell/ui/expectmessagebox.h"
+#include "tests/support/readonlyfolder.h"
+#include "tests/support/shownwindows.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using station::ScreenId;
+
+// Lets the X server and the toolkit catch up with the simulated input.
+void Settle(int milliseconds = 400) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < end) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(10);
+    }
+}
+
+// A box whose text holds every given part.
+class ExpectBoxHolding : public wxExpectModal<wxMessageDialog> {
+public:
+    explicit ExpectBoxHolding(std::vector<std::string> parts, int answer = wxID_OK)
+        : wxExpectModal<wxMessageDialog>(answer), parts_(std::move(parts)) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override {
+        const std::string text = Utf8(dialog->GetMessage());
+        for (const std::string& part : parts_) {
+            EXPECT_NE(text.find(part), std::string::npos) << text;
+        }
+        return wxExpectModal<wxMessageDialog>::OnInvoked(dialog);
+    }
+
+private:
+    std::vector<std::string> parts_;
+};
+
+std::string ShotPath(const std::string& name) {
+    const char* programDir = getenv("KP_PROGRAM_DIR");
+    return (fs::path(programDir ? programDir : ".").parent_path() / (name + ".png")).string();
+}
+
+class OperatorStation : public PlanFolders {
+protected:
+    void SetUp() override { StartupLogText() = StartupTexts().LogText(); }
+    void TearDown() override {
+        if (frame) {
+            frame->Destroy();
+            wxTheApp->ProcessIdle();
+        }
+    }
+    void Start() {
+        frame = CreateStationWindows(document, StationScreens());
+        ShowStationFrame(*frame);
+        Settle();
+    }
+    CFormViewF2& F2() const { return *dynamic_cast<CFormViewF2*>(frame->Screen(ScreenId::F2)); }
+    CTreeCtrlEnter& Tree() const { return F2().PlanTree(); }
+
+    wxPoint OnScreen(const wxWindow& window, const wxPoint& point) const {
+        return window.ClientToScreen(point);
+    }
+    wxPoint ItemPoint(const wxTreeItemId& item) const {
+        wxRect rect;
+        Tree().GetBoundingRect(item, rect, true);
+        return OnScreen(Tree(), rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
+    }
+    // Empty space at the foot of the tree.
+    wxPoint EmptyTreePoint() const {
+        const wxSize size = Tree().GetClientSize();
+        return OnScreen(Tree(), wxPoint(size.x / 2, size.y - 10));
+    }
+    void Click(const wxPoint& point, int button = wxMOUSE_BTN_LEFT) {
+        mouse.MouseMove(point);
+        Settle(100);
+        mouse.MouseClick(button);
+        Settle();
+    }
+    // A right click that opens the tree menu, then the entry that many steps down chosen by
+    // keyboard, as soon as the menu is up.
+    void ChooseFromMenu(const wxPoint& point, int steps) {
+        wxTimer choose;
+        choose.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            for (int i = 0; i < steps; ++i) {
+                mouse.Char(WXK_DOWN);
+            }
+            mouse.Char(WXK_RETURN);
+        });
+        choose.StartOnce(600);
+        Click(point, wxMOUSE_BTN_RIGHT);
+        Settle(1000);
+    }
+    void TypeName(const std::string& name) {
+        mouse.Text(name.c_str());
+        mouse.Char(WXK_RETURN);
+        Settle();
+    }
+    wxTreeItemId PlanItem(const std::string& name) const { return F2().Plans().FindPlanItem(name); }
+
+    CKerfpilotDoc document{defaults_};
+    CMainFrame* frame = nullptr;
+    wxUIActionSimulator mouse;
+};
+
+TEST_F(OperatorStation, AFreshFolderMakesAPlanAndAPatternThroughTheTreeByMouse) {
+    Start();
+    ASSERT_TRUE(fs::is_directory(Root()));
+    ChooseFromMenu(EmptyTreePoint(), 1);  // 新建计划
+    TypeName("KITCHEN");
+    EXPECT_TRUE(fs::is_directory(Root() / "KITCHEN"));
+    EXPECT_FALSE(fs::exists(Root() / "NEWPROJECT"));
+    const wxTreeItemId plan = PlanItem("KITCHEN");
+    ASSERT_TRUE(plan.IsOk());
+    Click(ItemPoint(plan));
+    ChooseFromMenu(ItemPoint(plan), 1);  // 新建图案
+    TypeName("DOOR");
+    EXPECT_TRUE(fs::is_regular_file(Root() / "KITCHEN" / "DOOR.ncp"));
+    EXPECT_TRUE(document.PatternOpen);
+    EXPECT_EQ(document.PatternName, "DOOR");
+}
+
+TEST_F(OperatorStation, APlanThatCannotBeMadeIsSaidOnScreenAndInTheLog) {
+    Start();
+    {
+        ReadOnlyFolder readOnly(Root());
+        const auto makePlan = [&] {
+            ChooseFromMenu(EmptyTreePoint(), 1);
+            TypeName("KITCHEN");
+        };
+        wxTEST_DIALOG(makePlan(), ExpectBoxHolding({"计划创建失败！", (Root() / "KITCHEN").string(),
+                                                    "没有写入权限"}));
+    }
+    EXPECT_FALSE(fs::exists(Root() / "KITCHEN"));
+    const auto logged = [&](const std::string& part) {
+        return std::any_of(document.LogLines.begin(), document.LogLines.end(),
+                           [&](const std::string& line) { return line.find(part) != line.npos; });
+    };
+    EXPECT_TRUE(logged("计划创建失败！")) << document.LogLines.back();
+    EXPECT_TRUE(logged("没有写入权限"));
+}
+
+class OperatorDialogs : public OperatorStation {
+protected:
+    void SetUp() override {
+        OperatorStation::SetUp();
+        folder_.WriteFile("ini/.keep", "");  // the exit writes its settings there
+        PatternModel model(defaults_);
+        model.Init(2440.0, 1220.0, 4.8, 18.0, 0, "MDF", 1, 1);
+        fs::create_directories(Root() / "PLAN1");
+        ASSERT_TRUE(CreatePatternFile(Root() / "PLAN1" / "P1.ncp", model, defaults_));
+        list_ = folder_.WriteFile("list.csv", "长,宽,数量,材料,厚度\n600,400,2,MDF,18\n");
+        ASSERT_TRUE(document.ReadPattern(Root() / "PLAN1" / "P1.ncp"));
+    }
+    void SelectPlan() {
+        const wxTreeItemId plan = PlanItem("PLAN1");
+        ASSERT_TRUE(plan.IsOk());
+        Click(ItemPoint(plan));
+    }
+    fs::path list_;
+};
+
+TEST_F(OperatorDialogs, ThePatternSettingsDialogFromItsButtonIsWholeOnTheScreen) {
+    Start();
+    const wxWindow& button = F2().PatternButton(1026);
+    const wxPoint centre =
+        OnScreen(button, wxPoint(button.GetSize().x / 2, button.GetSize().y / 2));
+    ExpectWholeOnScreen(
+        MeasureModalDialog([&] { Click(centre); }, "图案设置", ShotPath("dialog_pattern_settings")),
+        "图案设置");
+}
+
+TEST_F(OperatorDialogs, TheColumnDialogOfTheImportIsWholeOnTheScreen) {
+    Start();
+    ExpectWholeOnScreen(MeasureModalDialog(
+                            [&] {
+                                CDialogSetQingdan dialog(&F2());
+                                dialog.SetHeader("长,宽,数量,材料,厚度");
+                                dialog.ShowModal();
+                            },
+                            "清单数据", ShotPath("dialog_columns")),
+                        "清单数据");
+}
+
+TEST_F(OperatorDialogs, TheAboutBoxIsWholeOnTheScreen) {
+    Start();
+    ExpectWholeOnScreen(MeasureModalDialog(
+                            [&] {
+                                CAboutDlg about(frame, frame->MenuTexts());
+                                about.ShowModal();
+                            },
+                            "关于 Kerfpilot"),
+                        "about");
+}
+
+TEST_F(OperatorDialogs, ExitAsksToSaveTheModifiedPatternAndASessionEndSavesIt) {
+    const fs::path p1 = Root() / "PLAN1" / "P1.ncp";
+    const auto remaining = [&] { return text::Uint32At(ReadFileBytes(p1), 40); };
+    Start();
+    document.Pattern.RemainingCount = 4;
+    document.Pattern.Modified = 1;
+    // 取消 to the save question keeps the station open and the file as it was.
+    wxTEST_DIALOG(EXPECT_FALSE(frame->Close()), ExpectBoxHolding({"是否退出系统？"}, wxID_YES),
+                  ExpectBoxHolding({"当前图案已被修改，是否保存修改后的结果？"}, wxID_CANCEL));
+    EXPECT_TRUE(frame->IsShown());
+    EXPECT_EQ(remaining(), 1u);
+    wxTEST_DIALOG(frame->Close(), ExpectBoxHolding({"是否退出系统？"}, wxID_YES),
+                  ExpectBoxHolding({"当前图案已被修改，是否保存修改后的结果？"}, wxID_YES));
+    frame = nullptr;
+    EXPECT_EQ(remaining(), 4u);
+}
+
+TEST_F(OperatorDialogs, ASessionEndWritesTheModifiedPatternAndLogsIt) {
+    const fs::path p1 = Root() / "PLAN1" / "P1.ncp";
+    Start();
+    document.Pattern.RemainingCount = 3;
+    document.Pattern.Modified = 1;
+    frame->Close(true);
+    frame = nullptr;
+    EXPECT_EQ(text::Uint32At(ReadFileBytes(p1), 40), 3u);
+    EXPECT_NE(document.LogLines.back().find("会话结束，已保存修改的图案：" + p1.string()),
+              std::string::npos);
+}
+
+TEST_F(OperatorDialogs, ADamagedPatternIsNamedInChineseAndTheRootIsNeverOpened) {
+    std::string bytes = ReadFileBytes(Root() / "PLAN1" / "P1.ncp");
+    bytes[48] = 14;  // a board count the data cannot hold
+    const fs::path bad = Write("PLAN1/BAD.ncp", bytes);
+    Start();
+    Click(ItemPoint(F2().Plans().FindPlanItem("PLAN1")));
+    wxTreeItemIdValue cookie;
+    wxTreeItemId item = Tree().GetFirstChild(PlanItem("PLAN1"), cookie);
+    while (item.IsOk() && Utf8(Tree().GetItemText(item)) != "BAD") {
+        item = Tree().GetNextChild(PlanItem("PLAN1"), cookie);
+    }
+    ASSERT_TRUE(item.IsOk());
+    Click(ItemPoint(item));
+    // To the log screen and back, as the operator switches.
+    mouse.Char(WXK_F8);
+    Settle();
+    mouse.Char(WXK_F2);
+    Settle();
+    const std::string console = Utf8(F2().Console().GetValue());
+    EXPECT_NE(console.find("图案文件已损坏，无法打开：" + bad.string()), std::string::npos)
+        << console;
+    EXPECT_EQ(console.find("Pattern file"), std::string::npos) << console;
+    EXPECT_EQ(console.find("board count"), std::string::npos) << console;
+}
+
+TEST_F(OperatorDialogs, TheHeaderShowsItsCaptionsWholeAndFollowsAPaste) {
+    fs::create_directories(Root() / "PLAN2");
+    Start();
+    for (const int id : {1037, 1038, 1040, 1041, 1045, 1046, 1047, 1048, 1050, 1049, 1053, 1075,
+                         1076, 1077, 1078}) {
+        const wxWindow* caption = F2().FindWindow(id);
+        ASSERT_NE(caption, nullptr) << id;
+        EXPECT_GE(caption->GetSize().y, caption->GetBestSize().y) << id;
+        EXPECT_GE(caption->GetSize().x, caption->GetBestSize().x) << id;
+    }
+    F2().Plans().OnPlanTreeCommand(tree_command::kPatternCut);
+    Click(ItemPoint(PlanItem("PLAN2")));
+    F2().Plans().OnPlanTreeCommand(tree_command::kPatternPaste);
+    Settle();
+    EXPECT_EQ(document.PlanName, "PLAN2");
+    EXPECT_EQ(Utf8(static_cast<wxTextCtrl*>(F2().FindWindow(1208))->GetValue()), "PLAN2");
+    const std::string command = "import -window root '" + ShotPath("f2_header") + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+// Labelsmith's dialogs as the user opens them, shown for real on an X server without a window
+// manager and measured there: each whole inside the 1024 x 768 screen, its controls inside it.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "labelsmith/ui/labelsmithview.h"
+#include "labelsmith/ui/mainframe.h"
+#include "labelsmith/ui/propertydialogs.h"
+#include "tests/support/shownwindows.h"
+
+namespace {
+
+std::string ShotPath(const std::string& name) {
+    const char* programDir = getenv("KP_PROGRAM_DIR");
+    return (std::filesystem::path(programDir ? programDir : ".").parent_path() /
+            ("labelsmith_" + name + ".png"))
+        .string();
+}
+
+class LabelsmithDialogs : public testing::Test {
+protected:
+    LabelsmithDialogs() : frame(new labelsmith::CMainFrame(wxSize(1024, 768))) {
+        frame->Show();
+        for (int i = 0; i < 20; ++i) {
+            wxYield();
+            wxMilliSleep(10);
+        }
+    }
+    ~LabelsmithDialogs() override { frame->Destroy(); }
+    void Command(int id) {
+        wxCommandEvent command(wxEVT_MENU, command_id::MenuId(id));
+        frame->ProcessWindowEvent(command);
+    }
+
+    labelsmith::CMainFrame* frame;
+};
+
+TEST_F(LabelsmithDialogs, ThePropertyDialogsAndTheAboutBoxAreWhole) {
+    LineDialogModel line;
+    line.Width = 4;
+    ExpectWholeOnScreen(MeasureModalDialog(
+                            [&] {
+                                CDialogSetLine dialog(frame, line);
+                                dialog.ShowModal();
+                            },
+                            "线型设置", ShotPath("line")),
+                        "线型设置");
+    TextDialogModel text;
+    ExpectWholeOnScreen(MeasureModalDialog(
+                            [&] {
+                                CDialogSetStatic dialog(frame, text);
+                                dialog.ShowModal();
+                            },
+                            "静态文本设置"),
+                        "静态文本设置");
+    BarcodeDialogModel code;
+    ExpectWholeOnScreen(MeasureModalDialog(
+                            [&] {
+                                CDialogSetCode dialog(frame, code);
+                                dialog.ShowModal();
+                            },
+                            "条形码设置"),
+                        "条形码设置");
+    ExpectWholeOnScreen(MeasureModalDialog([&] { Command(command_id::kAbout); }, "关于 Labelsmith"),
+                        "about");
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+#include "tests/support/shownwindows.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/dialog.h>
+#include <wx/timer.h>
+#include <wx/toplevel.h>
+
+#include <chrono>
+#include <cstdlib>
+
+// Last: Xlib defines None, Bool and Status as macros.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace {
+
+int realDialogs = 0;
+// Ten seconds of 100 ms polls for the dialog to come up.
+constexpr int kMostTicks = 100;
+
+std::string WindowTitle(Display* display, Window window) {
+    const Atom name = XInternAtom(display, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(display, window, name, 0, 1024, False, utf8, &type, &format, &count,
+                           &after, &data) == Success &&
+        data) {
+        title.assign(reinterpret_cast<char*>(data), count);
+        XFree(data);
+    }
+    if (title.empty()) {
+        char* plain = nullptr;
+        if (XFetchName(display, window, &plain) && plain) {
+            title = plain;
+            XFree(plain);
+        }
+    }
+    return title;
+}
+
+// The shown dialog's controls all lie within its client area.
+bool ControlsInside(const wxDialog& dialog) {
+    const wxRect client(wxPoint(), dialog.GetClientSize());
+    for (const wxWindow* child : dialog.GetChildren()) {
+        if (child->IsShown() && !child->IsTopLevel() && !client.Contains(child->GetRect())) {
+            return false;
+        }
+    }
+    return true;
+}
+
+wxDialog* ModalDialog() {
+    for (wxWindow* window : wxTopLevelWindows) {
+        if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal()) {
+            return dialog;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void ExpectWholeOnScreen(const std::optional<MeasuredDialog>& dialog, const std::string& name) {
+    ASSERT_TRUE(dialog.has_value()) << name << " never came up";
+    const ShownWindow& window = dialog->Window;
+    EXPECT_TRUE(window.OnScreen()) << name << " at " << window.X << "," << window.Y << " "
+                                   << window.Width << "x" << window.Height;
+    EXPECT_GT(window.Width, 100) << name;
+    EXPECT_GT(window.Height, 50) << name;
+    EXPECT_TRUE(dialog->ContentInside) << name;
+}
+
+bool ShownWindow::OnScreen() const {
+    return X >= 0 && Y >= 0 && X + Width <= 1024 && Y + Height <= 768;
+}
+
+std::vector<ShownWindow> ShownTopLevelWindows() {
+    std::vector<ShownWindow> shown;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        return shown;
+    }
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        for (unsigned int i = 0; i < count; ++i) {
+            XWindowAttributes attributes;
+            if (!XGetWindowAttributes(display, children[i], &attributes) ||
+                attributes.map_state != IsViewable) {
+                continue;
+            }
+            shown.push_back({WindowTitle(display, children[i]), attributes.x, attributes.y,
+                             attributes.width, attributes.height});
+        }
+        XFree(children);
+    }
+    XCloseDisplay(display);
+    return shown;
+}
+
+ShowRealDialogs::ShowRealDialogs() {
+    ++realDialogs;
+}
+
+ShowRealDialogs::~ShowRealDialogs() {
+    --realDialogs;
+}
+
+bool RealDialogsShown() {
+    return realDialogs > 0;
+}
+
+std::optional<MeasuredDialog> MeasureModalDialog(const std::function<void()>& open,
+                                                 const std::string& title,
+                                                 const std::string& screenshot) {
+    ShowRealDialogs real;
+    std::optional<MeasuredDialog> measured;
+    std::optional<ShownWindow> last;
+    int steady = 0;
+    bool done = false;
+    wxTimer poll;
+    int ticks = 0;
+    poll.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (done) {
+            return;
+        }
+        std::optional<ShownWindow> now;
+        std::string seen;
+        for (const ShownWindow& window : ShownTopLevelWindows()) {
+            seen += " \"" + window.Title + "\"";
+            if (window.Title == title) {
+                now = window;
+            }
+        }
+        // Settled: the same rectangle for half a second.
+        const bool same = now && last && now->X == last->X && now->Y == last->Y &&
+                          now->Width == last->Width && now->Height == last->Height;
+        steady = same ? steady + 1 : 0;
+        last = now;
+        if (steady >= 5) {
+            measured = MeasuredDialog{*now, true};
+            if (!screenshot.empty()) {
+                const std::string command = "import -window root '" + screenshot + "'";
+                if (std::system(command.c_str()) != 0) {
+                    measured->Window.Title += " (no screenshot)";
+                }
+            }
+        } else if (++ticks < kMostTicks) {
+            return;
+        } else {
+            ADD_FAILURE() << "no window \"" << title << "\" among" << seen;
+        }
+        done = true;
+        if (wxDialog* dialog = ModalDialog()) {
+            if (measured) {
+                measured->ContentInside = ControlsInside(*dialog);
+            }
+            dialog->EndModal(wxID_CANCEL);
+        }
+    });
+    poll.Start(100);
+    open();
+    while (!done) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(10);
+    }
+    poll.Stop();
+    return measured;
+}

@@ -1,0 +1,48 @@
+#pragma once
+// What the X server shows, read back from it: the top-level windows mapped on the screen with
+// their titles and rectangles, as a user sees them (no window manager in between). And a modal
+// dialog opened as the user opens it, measured while it is shown, then closed.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct ShownWindow {
+    std::string Title;  // UTF-8
+    int X = 0, Y = 0, Width = 0, Height = 0;
+    // Inside the 1024 x 768 screen.
+    bool OnScreen() const;
+};
+
+std::vector<ShownWindow> ShownTopLevelWindows();
+
+struct MeasuredDialog {
+    ShownWindow Window;
+    // Every shown control of a wx dialog lies inside its client area (true for the toolkit's
+    // own dialogs, whose controls wx does not know).
+    bool ContentInside = true;
+};
+
+// Runs open (clicks and keys that make the program show a modal dialog), waits until a window
+// of that title is shown and has settled, measures it and cancels the dialog. None when no such
+// window came up within a few seconds.
+// With a screenshot path, the screen is saved there (PNG) while the dialog is shown.
+std::optional<MeasuredDialog> MeasureModalDialog(const std::function<void()>& open,
+                                                 const std::string& title,
+                                                 const std::string& screenshot = {});
+
+// The test's verdict on a measured dialog: it came up, whole inside the screen, larger than a
+// sliver, its controls inside it.
+void ExpectWholeOnScreen(const std::optional<MeasuredDialog>& dialog, const std::string& name);
+
+// While one lives, modal dialogs are shown for real rather than failing the test.
+class ShowRealDialogs {
+public:
+    ShowRealDialogs();
+    ~ShowRealDialogs();
+    ShowRealDialogs(const ShowRealDialogs&) = delete;
+    ShowRealDialogs& operator=(const ShowRealDialogs&) = delete;
+};
+
+bool RealDialogsShown();
