@@ -148,10 +148,14 @@ public:
 private:
     void StartRunLog();
     void ReportLogFailure();
+    void ReportClosedUndoStore();
+    // The notice on every screen's fault line.
+    void ShowFault(const std::string& faultNotice);
     void ReadSettingsFiles();
     void OpenedPattern(const std::filesystem::path& path);
 
     DefaultSettings& defaults_;
     DocumentListener* listener_ = nullptr;
     bool logFailureReported_ = false;
+    bool undoStoreReported_ = false;
 };
