@@ -212,8 +212,9 @@ void CXlsSheet::SetFromRecord(const CBiffTextCell& record, const CBiffSst&) {
     SetText(record.row, record.column, record.text);
 }
 
+// An empty text leaves its cell undefined, as a save does; the grid does not grow for it.
 void CXlsSheet::SetText(std::uint32_t row, std::uint32_t column, const CBiffLongString& string) {
-    CXlsCell* cell = CellAt(row, column);
+    CXlsCell* cell = string.Length() > 0 ? CellAt(row, column) : nullptr;
     if (cell == nullptr) {
         return;
     }

@@ -288,16 +288,22 @@ TEST_F(XlsReadersTest, LabelAndRStringCellsAreReadAndSaved) {
                                             ? cell.GetWideText()
                                             : text::Utf8ToUtf16(cell.GetText());
             Append(rewritten, TextCellRecord(row, column, xf, text, ++textCells % 2 == 0));
+            if (textCells == 1) {  // an empty text far out stays an undefined cell
+                Append(rewritten, TextCellRecord(60, 9, xf, u"", false));
+            }
         }
         return WithoutRecords(rewritten,
                               {biff::kRow, biff::kDbCell, biff::kIndex, biff::kSst, biff::kExtSst});
     });
     ASSERT_GT(textCells, 60);
-    ASSERT_EQ(RunPython(kXlrdDump, path), expected) << "the fixture reads as the library wrote it";
+    // The library holds no empty texts: the empty one is the only cell it does not read.
+    ASSERT_EQ(RunPython(kXlrdDump, path), expected + "60 9 s \n") << "the fixture as written";
 
     CXlsWorkbook book;
     ASSERT_TRUE(book.Open(path.string()));
     EXPECT_EQ(Dump(book), expected);
+    EXPECT_EQ(book.SheetAt(0)->RowCount(), 40u);
+    EXPECT_EQ(book.SheetAt(0)->ColumnCount(), 3u);
     ASSERT_TRUE(book.Save());
     EXPECT_EQ(RunPython(kXlrdDump, path), expected);
     CXlsWorkbook reopened;
