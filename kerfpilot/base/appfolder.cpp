@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "platform/text/files.h"
+
 namespace {
 
 std::filesystem::path& Folder() {
@@ -21,4 +23,18 @@ const std::filesystem::path& AppFolder() {
 
 void SetAppFolder(const std::filesystem::path& folder) {
     Folder() = folder;
+}
+
+void RemoveStationLeftovers(const std::filesystem::path& programFolder) {
+    const std::filesystem::path dataRoot = programFolder / "NCData";
+    for (const auto& folder :
+         {programFolder, programFolder / "ini", programFolder / "log", dataRoot}) {
+        files::RemoveLeftoverSaves(folder);
+    }
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(dataRoot, error)) {
+        if (entry.is_directory(error) && !entry.is_symlink(error)) {
+            files::RemoveLeftoverSaves(entry.path());
+        }
+    }
 }

@@ -9,10 +9,6 @@ namespace {
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr char kEmptyField[] = "NONE";
 
-int DetectCodePage(std::string_view bytes) {
-    return text::IsValidUtf8(bytes) ? text::kCodePageUtf8 : text::kCodePageAnsi;
-}
-
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
@@ -54,7 +50,7 @@ CuttingListText ParseCuttingList(std::string_view bytes) {
     if (list.ByteOrderMark) {
         bytes.remove_prefix(kByteOrderMark.size());
     }
-    list.CodePage = list.ByteOrderMark ? text::kCodePageUtf8 : DetectCodePage(bytes);
+    list.CodePage = list.ByteOrderMark ? text::kCodePageUtf8 : text::DetectUtf8OrAnsi(bytes);
     const auto firstEnd = bytes.find('\n');
     if (firstEnd != std::string_view::npos && firstEnd > 0 && bytes[firstEnd - 1] == '\r') {
         list.LineEnd = "\r\n";

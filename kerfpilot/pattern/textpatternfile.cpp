@@ -111,6 +111,23 @@ std::optional<std::string_view> FindOverlongLine(std::string_view bytes) {
     return std::nullopt;
 }
 
+// The lines of the text, counted from 1 for the messages of a refused file.
+class NumberedLines {
+public:
+    explicit NumberedLines(std::string_view text) : lines_(text) {}
+
+    std::optional<std::string_view> Next() {
+        ++number_;
+        return lines_.Next();
+    }
+    // "line N: " for the line read last.
+    std::string Where() const { return "line " + std::to_string(number_) + ": "; }
+
+private:
+    text::LineReader lines_;
+    int number_ = 0;
+};
+
 // A board record; false when it is too short to be one.
 bool ParseBoard(std::string_view line, PatternBoard& board) {
     std::int32_t index = 0;
@@ -134,63 +151,91 @@ bool ParseBoard(std::string_view line, PatternBoard& board) {
 }
 
 std::string CheckBoardLinks(const PatternBoard& board, int index) {
-    const std::string where = "board " + std::to_string(index) + ": ";
+    const std::string which = "board " + std::to_string(index) + ": ";
     if (board.CutCount < 0 || board.CutCount > kMaxCutEntries) {
-        return where + "cut count " + std::to_string(board.CutCount) + " is not within 0..22";
+        return which + "cut count " + std::to_string(board.CutCount) + " is not within 0..22";
     }
     const bool parentOk =
         index == 0 ? board.Parent == -1 : board.Parent >= 0 && board.Parent < index;
     if (!parentOk) {
-        return where + "parent " + std::to_string(board.Parent) + " is not an earlier board";
+        return which + "parent " + std::to_string(board.Parent) + " is not an earlier board";
     }
     return {};
 }
 
-// Up to CutCount cut records; a short one ends them and is lost with its line.
-void ParseCuts(text::LineReader& lines, PatternBoard& board) {
+// Exactly CutCount cut records; false with the reason when one is missing or short.
+bool ParseCuts(NumberedLines& lines, PatternBoard& board, int boardIndex, std::string& error) {
     for (int i = 0; i < board.CutCount; ++i) {
         const auto line = lines.Next();
-        if (!line) {
-            return;
-        }
         std::int32_t index = 0;
         CutItem cut;
-        FieldScanner fields(*line);
+        FieldScanner fields(line.value_or(""));
         fields.Number(index).Number(cut.Kind).Number(cut.Distance).Number(cut.Count);
         if (fields.Count() != kCutFields) {
-            return;
+            error = lines.Where() + "board " + std::to_string(boardIndex) + " states " +
+                    std::to_string(board.CutCount) + " cut lines, but its cut line " +
+                    std::to_string(i + 1) + (line ? " is not one" : " is missing");
+            return false;
         }
         board.Cuts[i] = cut;
-    }
-}
-
-// False when the file is refused; the boards read so far are kept otherwise.
-bool ParseBoards(text::LineReader& lines, std::int32_t stated, PatternFileContent& pattern,
-                 std::string& error) {
-    for (std::int32_t i = 0; i < stated; ++i) {
-        if (!lines.Next()) {
-            error = "the file ends inside board " + std::to_string(i);
-            return false;
-        }
-        const auto record = lines.Next();
-        PatternBoard board;
-        if (!record || !ParseBoard(*record, board)) {
-            return true;
-        }
-        error = CheckBoardLinks(board, static_cast<int>(pattern.Boards.size()));
-        if (!error.empty()) {
-            return false;
-        }
-        if (!lines.Next()) {
-            return true;
-        }
-        ParseCuts(lines, board);
-        pattern.Boards.push_back(board);
     }
     return true;
 }
 
-void ParseLayers(text::LineReader& lines, std::int32_t stated, PatternFileContent& pattern) {
+// "line N: " of each board whose children, the boards naming it as parent, outnumber its
+// child count; empty when every count holds its children.
+std::string CheckChildCounts(const std::vector<PatternBoard>& boards,
+                             const std::vector<std::string>& recordLines) {
+    std::vector<int> children(boards.size(), 0);
+    for (const PatternBoard& board : boards) {
+        if (board.Parent >= 0) {
+            ++children[static_cast<std::size_t>(board.Parent)];
+        }
+    }
+    for (std::size_t i = 0; i < boards.size(); ++i) {
+        if (children[i] > boards[i].ChildCount) {
+            return recordLines[i] + "board " + std::to_string(i) + " states " +
+                   std::to_string(boards[i].ChildCount) + " children, but " +
+                   std::to_string(children[i]) + " boards name it as their parent";
+        }
+    }
+    return {};
+}
+
+// The boards the header states, each record whole with all its cut lines; false with the reason
+// when any of it is missing or short, or the children do not match the child counts.
+bool ParseBoards(NumberedLines& lines, std::int32_t stated, PatternFileContent& pattern,
+                 std::string& error) {
+    std::vector<std::string> recordLines;
+    for (std::int32_t i = 0; i < stated; ++i) {
+        const std::string which = "board " + std::to_string(i) + " of " + std::to_string(stated);
+        const bool comment = lines.Next().has_value();
+        const auto record = comment ? lines.Next() : std::nullopt;
+        PatternBoard board;
+        if (!record || !ParseBoard(*record, board)) {
+            error = lines.Where() + which + (record ? " is not a board record" : " is missing");
+            return false;
+        }
+        error = CheckBoardLinks(board, i);
+        if (!error.empty()) {
+            error = lines.Where() + error;
+            return false;
+        }
+        recordLines.push_back(lines.Where());
+        if (!lines.Next()) {
+            error = lines.Where() + which + " ends before its cut lines";
+            return false;
+        }
+        if (!ParseCuts(lines, board, i, error)) {
+            return false;
+        }
+        pattern.Boards.push_back(board);
+    }
+    error = CheckChildCounts(pattern.Boards, recordLines);
+    return error.empty();
+}
+
+void ParseLayers(NumberedLines& lines, std::int32_t stated, PatternFileContent& pattern) {
     for (std::int32_t i = 0; i < stated; ++i) {
         if (!lines.Next()) {
             return;
@@ -240,7 +285,7 @@ bool ParseTextPattern(std::string_view bytes, PatternFileContent& pattern, std::
         return false;
     }
     const std::string utf8 = text::CodePageToUtf8(bytes);
-    text::LineReader lines(utf8);
+    NumberedLines lines(utf8);
     const auto comment = lines.Next();
     const auto header = comment ? lines.Next() : std::nullopt;
     std::int32_t boardCount = 0;
@@ -260,7 +305,8 @@ bool ParseTextPattern(std::string_view bytes, PatternFileContent& pattern, std::
             .Number(layerCount)
             .Word(pattern.Material);
         if (fields.Count() < kHeaderFields) {
-            error = "the header record has " + std::to_string(fields.Count()) + " of 11 fields";
+            error = lines.Where() + "the header record has " + std::to_string(fields.Count()) +
+                    " of 11 fields";
             return false;
         }
     } else {
@@ -275,7 +321,7 @@ bool ParseTextPattern(std::string_view bytes, PatternFileContent& pattern, std::
         return false;
     }
     if (!lines.Next()) {
-        error = "the file ends before its layers";
+        error = lines.Where() + "the file ends before its layers";
         return false;
     }
     ParseLayers(lines, layerCount, pattern);

@@ -10,10 +10,11 @@
 
 #include "kerfpilot/pattern/patternfile.h"
 
-// Reads the text's pattern; false with the reason in error when the file is refused, among
-// others for a line longer than 2047 bytes, a cut count beyond 0..22 or a parent that is not an
-// earlier board. Other damage shortens what is read: a short board record ends the boards, a
-// short cut record that board's cuts, a short layer record the layers.
+// Reads the text's pattern; false with the reason (and its line) in error when the file is
+// refused: a line longer than 2047 bytes, fewer boards than the header states, a short board or
+// cut record, fewer cut lines than a board states, a cut count beyond 0..22, a parent that is not
+// an earlier board, or more children naming a board than its child count. A short layer record
+// ends the layers.
 bool ParseTextPattern(std::string_view bytes, PatternFileContent& pattern, std::string& error);
 // The pattern as text; labelFields name the label heading's fields (none without a template).
 std::string FormatTextPattern(const PatternFileContent& pattern,

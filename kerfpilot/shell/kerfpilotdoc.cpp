@@ -46,6 +46,9 @@ bool CKerfpilotDoc::OnNewDocument() {
         StartRunLog();
     }
     CreateDataRoot();
+    if (!Pattern.UndoOpen && !undoStoreReported_) {
+        ReportClosedUndoStore();
+    }
     ReadSettingsFiles();
     return true;
 }
@@ -111,13 +114,28 @@ int CKerfpilotDoc::WriteLog(const std::string& text, int code) {
 
 void CKerfpilotDoc::ReportLogFailure() {
     logFailureReported_ = true;
-    FaultNotice = "故障：日志文件无法写入";
     const auto notice =
         FormatLogLine(std::time(nullptr), 0,
                       "日志文件无法写入，本次运行的日志只在屏幕上保留：" + LogPath.string());
     LogLines.push_back(notice);
     if (listener_) {
         listener_->ShowLogLine(notice);
+    }
+    ShowFault("故障：日志文件无法写入");
+}
+
+// Said once a run: the log line and the fault line; a log fault, said first, keeps its line.
+void CKerfpilotDoc::ReportClosedUndoStore() {
+    undoStoreReported_ = true;
+    WriteLog("撤销文件无法打开，本次运行不能撤销：" + Pattern.UndoPath.string(), 1);
+    if (FaultNotice.empty()) {
+        ShowFault("故障：撤销文件无法打开，不能撤销");
+    }
+}
+
+void CKerfpilotDoc::ShowFault(const std::string& faultNotice) {
+    FaultNotice = faultNotice;
+    if (listener_) {
         listener_->ShowFaultNotice(FaultNotice);
     }
 }

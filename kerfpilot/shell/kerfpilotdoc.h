@@ -152,10 +152,14 @@ private:
     void StartRunLog();
     void CreateDataRoot();
     void ReportLogFailure();
+    void ReportClosedUndoStore();
+    // The notice on every screen's fault line.
+    void ShowFault(const std::string& faultNotice);
     void ReadSettingsFiles();
     void OpenedPattern(const std::filesystem::path& path);
 
     DefaultSettings& defaults_;
     DocumentListener* listener_ = nullptr;
     bool logFailureReported_ = false;
+    bool undoStoreReported_ = false;
 };

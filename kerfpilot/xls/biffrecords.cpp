@@ -300,6 +300,45 @@ void CBiffLabelSst::Fields(CBiffFields& fields) {
     fields(6, sstIndex);
 }
 
+// The text is an XLUnicodeString: character count, a flags byte of which only the width counts,
+// the characters. RSTRING follows it with a count of 4-byte formatting runs.
+bool CBiffTextCell::Decode() {
+    if (!CBiffRecord::Decode()) {
+        return false;
+    }
+    std::uint16_t count = 0;
+    GetLE(data, count, 6);
+    text = CBiffLongString();
+    text.flags = data[8] & CBiffLongString::kWide;
+    const std::size_t charBytes = std::size_t{count} * (text.IsWide() ? 2 : 1);
+    if (data.size() - 9 < charBytes) {
+        return false;
+    }
+    text.AppendChars(text.flags, BiffBytes(data).subspan(9, charBytes), count);
+    if (code != biff::kRString) {
+        return true;
+    }
+    const std::size_t runsAt = 9 + charBytes;
+    std::uint16_t runs = 0;
+    if (data.size() - runsAt < 2) {
+        return false;
+    }
+    GetLE(data, runs, runsAt);
+    return data.size() - runsAt - 2 >= 4u * runs;
+}
+
+std::uint32_t CBiffTextCell::DataSize() {
+    return static_cast<std::uint32_t>(RunsOffset() + (code == biff::kRString ? 2 : 0));
+}
+
+void CBiffTextCell::Encode() {
+    CBiffRecord::Encode();
+    text.Write(data.data() + 6);
+    if (code == biff::kRString) {
+        PutLE(data, std::uint16_t{0}, RunsOffset());
+    }
+}
+
 void CBiffNumber::Fields(CBiffFields& fields) {
     CBiffCell::Fields(fields);
     fields(6, value);

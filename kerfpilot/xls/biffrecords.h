@@ -27,6 +27,8 @@ constexpr std::uint16_t kWindow2 = 0x023E;
 constexpr std::uint16_t kBlank = 0x0201;
 constexpr std::uint16_t kBoolErr = 0x0205;
 constexpr std::uint16_t kLabelSst = 0x00FD;
+constexpr std::uint16_t kLabel = 0x0204;
+constexpr std::uint16_t kRString = 0x00D6;
 constexpr std::uint16_t kNumber = 0x0203;
 constexpr std::uint16_t kRk = 0x027E;
 constexpr std::uint16_t kMulBlank = 0x00BE;
@@ -297,6 +299,23 @@ public:
 
 protected:
     void Fields(CBiffFields& fields) override;
+};
+
+// LABEL and RSTRING: the text held in the cell record itself, as other writers store it. The
+// formatting runs of RSTRING are not kept; this library writes its own texts as LABELSST.
+class CBiffTextCell : public CBiffCell {
+public:
+    explicit CBiffTextCell(std::uint16_t recordCode = biff::kLabel) : CBiffCell(recordCode, 9) {}
+    std::uint32_t DataSize() override;
+
+    CBiffLongString text;
+
+protected:
+    bool Decode() override;
+    void Encode() override;
+
+private:
+    std::size_t RunsOffset() const { return 9 + text.CharBytes(); }
 };
 
 class CBiffNumber : public CBiffCell {

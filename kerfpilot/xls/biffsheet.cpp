@@ -10,6 +10,8 @@ bool CBiffCellRecord::IsCellCode(int code) {
         case biff::kMulRk:
         case biff::kMulBlank:
         case biff::kLabelSst:
+        case biff::kLabel:
+        case biff::kRString:
         case biff::kBlank:
         case biff::kNumber:
         case biff::kBoolErr:
@@ -61,6 +63,10 @@ std::size_t CBiffCellRecord::Read(BiffBytes stream) {
             break;
         case biff::kLabelSst:
             cell.emplace<CBiffLabelSst>();
+            break;
+        case biff::kLabel:
+        case biff::kRString:
+            cell.emplace<CBiffTextCell>(static_cast<std::uint16_t>(recordCode));
             break;
         case biff::kBlank:
             cell.emplace<CBiffBlank>();

@@ -37,7 +37,7 @@ public:
 
     std::uint16_t code = 0xFFFF;
     std::variant<CBiffBlank, CBiffBoolErr, CBiffLabelSst, CBiffMulBlank, CBiffMulRk, CBiffNumber,
-                 CBiffRk>
+                 CBiffRk, CBiffTextCell>
         cell;
     std::unique_ptr<CBiffFormula> formula;
 

@@ -203,12 +203,21 @@ void CXlsSheet::SetFromRecord(const CBiffBoolErr& record, const CBiffSst&) {
 }
 
 void CXlsSheet::SetFromRecord(const CBiffLabelSst& record, const CBiffSst& sst) {
-    CXlsCell* cell =
-        record.sstIndex < sst.strings.size() ? CellAt(record.row, record.column) : nullptr;
+    if (record.sstIndex < sst.strings.size()) {
+        SetText(record.row, record.column, sst.strings[record.sstIndex]);
+    }
+}
+
+void CXlsSheet::SetFromRecord(const CBiffTextCell& record, const CBiffSst&) {
+    SetText(record.row, record.column, record.text);
+}
+
+// An empty text leaves its cell undefined, as a save does; the grid does not grow for it.
+void CXlsSheet::SetText(std::uint32_t row, std::uint32_t column, const CBiffLongString& string) {
+    CXlsCell* cell = string.Length() > 0 ? CellAt(row, column) : nullptr;
     if (cell == nullptr) {
         return;
     }
-    const CBiffLongString& string = sst.strings[record.sstIndex];
     if (string.IsWide()) {
         cell->SetWideText(string.wideChars);
     } else {

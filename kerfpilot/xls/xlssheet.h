@@ -66,6 +66,8 @@ private:
     void SetFromRecord(const CBiffNumber& record, const CBiffSst& sst);
     void SetFromRecord(const CBiffBoolErr& record, const CBiffSst& sst);
     void SetFromRecord(const CBiffLabelSst& record, const CBiffSst& sst);
+    void SetFromRecord(const CBiffTextCell& record, const CBiffSst& sst);
+    void SetText(std::uint32_t row, std::uint32_t column, const CBiffLongString& string);
     // Blanks set nothing.
     template <typename Record>
     void SetFromRecord(const Record&, const CBiffSst&) {}

@@ -250,6 +250,27 @@ bool IsValidUtf8(std::string_view bytes) {
     return true;
 }
 
+int DetectUtf8OrAnsi(std::string_view bytes) {
+    if (bytes.starts_with("\xEF\xBB\xBF")) {
+        return kCodePageUtf8;
+    }
+    if (!IsValidUtf8(bytes)) {
+        return kCodePageAnsi;
+    }
+    constexpr char32_t kLastGreek = 0x3FF;
+    bool longSequence = false;
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        const std::size_t start = pos;
+        const char32_t cp = NextUtf8(bytes, pos);
+        const std::size_t length = pos - start;
+        if (length == 2 && cp > kLastGreek) {
+            return kCodePageAnsi;
+        }
+        longSequence = longSequence || length >= 3;
+    }
+    return longSequence ? kCodePageUtf8 : kCodePageAnsi;
+}
+
 std::size_t WholeCharactersLength(std::string_view bytes, int codePage) {
     std::size_t length = 0;
     if (ResolveCodePage(codePage) == kCodePageUtf8) {

@@ -32,4 +32,10 @@ std::string Utf8ToCodePage(std::string_view utf8, int codePage = kCodePageAnsi);
 // True when the bytes are well-formed UTF-8 throughout (no overlong forms or surrogates).
 bool IsValidUtf8(std::string_view bytes);
 
+// The code page of a text file that may be in either UTF-8 or GBK: UTF-8 when it starts with the
+// byte-order mark, or when it is valid UTF-8 that reads as such more plausibly than as GBK (it
+// holds sequences of three or more bytes, the form of Chinese, and no two-byte sequence beyond
+// the Latin and Greek letters, the form many GBK pairs happen to take); otherwise GBK.
+int DetectUtf8OrAnsi(std::string_view bytes);
+
 }  // namespace text

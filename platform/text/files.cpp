@@ -1,15 +1,55 @@
 #include "platform/text/files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace files {
+
+namespace {
+
+constexpr std::string_view kSavePrefix = ".kp-save-";
+
+// The digits of a whole decimal number, or nullopt.
+std::optional<long> WholeNumber(std::string_view digits) {
+    long value = 0;
+    const auto [end, status] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || status != std::errc() || end != digits.data() + digits.size() ||
+        digits.front() == '-') {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// The process that wrote a file named as TemporaryPathBeside names it, or nullopt for any other
+// name.
+std::optional<pid_t> SavingProcess(std::string_view name) {
+    if (!name.starts_with(kSavePrefix)) {
+        return std::nullopt;
+    }
+    name.remove_prefix(kSavePrefix.size());
+    const auto dash = name.find('-');
+    const auto pid = WholeNumber(name.substr(0, dash));
+    if (dash == std::string_view::npos || !pid || *pid <= 0 ||
+        !WholeNumber(name.substr(dash + 1))) {
+        return std::nullopt;
+    }
+    return static_cast<pid_t>(*pid);
+}
+
+bool IsRunning(pid_t pid) {
+    return pid == ::getpid() || ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
+}  // namespace
 
 bool WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -51,8 +91,21 @@ bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes) {
 std::filesystem::path TemporaryPathBeside(const std::filesystem::path& path) {
     static std::atomic<unsigned> saveNumber{0};
     // No extension in the name: a left-over file must never pass for a pattern or a workbook.
-    return path.parent_path() /
-           (".kp-save-" + std::to_string(::getpid()) + "-" + std::to_string(saveNumber++));
+    return path.parent_path() / (std::string(kSavePrefix) + std::to_string(::getpid()) + "-" +
+                                 std::to_string(saveNumber++));
+}
+
+int RemoveLeftoverSaves(const std::filesystem::path& folder) {
+    int removed = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const auto pid = SavingProcess(entry.path().filename().string());
+        if (pid && entry.is_regular_file(error) && !entry.is_symlink(error) && !IsRunning(*pid) &&
+            std::filesystem::remove(entry.path(), error)) {
+            ++removed;
+        }
+    }
+    return removed;
 }
 
 bool ReplaceFile(const std::filesystem::path& path, std::string_view bytes) {

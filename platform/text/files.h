@@ -23,6 +23,9 @@ bool RenameOver(const std::filesystem::path& written, const std::filesystem::pat
 // A name for a new file beside path that no user file carries (hidden, unique to this process
 // and call), for a save that renames its work over the original.
 std::filesystem::path TemporaryPathBeside(const std::filesystem::path& path);
+// Removes from the folder (not below it) the files that saves of processes no longer running
+// left behind, killed between their new file and the rename; nothing else. The number removed.
+int RemoveLeftoverSaves(const std::filesystem::path& folder);
 // Copies the file over another in the same manner; false when either step fails.
 bool CopyFileReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
 

@@ -33,6 +33,8 @@ bool CKerfpilotApp::OnInit() {
     if (!ConfirmSingleInstance(*instanceChecker_, AppFolder(), startupTexts_)) {
         return false;
     }
+    // The folder is this station's alone from here on.
+    RemoveStationLeftovers(AppFolder());
     // Until now a signal ends the process at once: there is nothing to save yet.
     openDialogs_.Register();
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {

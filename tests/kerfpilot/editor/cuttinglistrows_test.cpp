@@ -63,6 +63,13 @@ TEST(CuttingListText, EncodingLineEndsAndLines) {
     EXPECT_EQ(ParseCuttingList("长度\n600\n").CodePage, text::kCodePageUtf8);
 }
 
+TEST(CuttingListText, GbkMaterialThatIsAlsoValidUtf8ReadsAsGbk) {
+    const CuttingListText list = ParseCuttingList("L,W,Q,M,T\r\n720,560,2,\xC9\xBC\xC4\xBE,18\r\n");
+    EXPECT_EQ(list.CodePage, text::kCodePageAnsi);
+    ASSERT_EQ(list.Rows.size(), 1u);
+    EXPECT_EQ(list.Rows[0].Text, "720,560,2,杉木,18");
+}
+
 TEST(CuttingListText, ALineBeyond4095CharactersIsMarkedWhole) {
     const std::string longest(4095, 'x');
     const CuttingListText list = ParseCuttingList("H\n" + longest + "\n" + longest + "y\nz");

@@ -28,6 +28,7 @@ TEST_F(PlanScan, ListsPlansAndPatternFilesInNameOrderWithoutCase) {
     Write("Zeta/e.ncp.bak", good);            // the extension is ".bak"
     Write("Zeta/f.ncp", good.substr(0, 43));  // ends inside the counts
     Write("Zeta/NCP", good);                  // no extension at all
+    Write("Zeta/.kp-save-4242-0", good);      // what a killed save left
     fs::create_directories(Root() / "Zeta/g.ncp");
     fs::create_directories(Root() / "alpha");
     Write("Beta/计划.ncp", good);

@@ -16,7 +16,32 @@ std::uintmax_t StoreSize(const PatternModel& model) {
 TEST_F(PatternUndoTest, StoreLivesInTheTemporaryFolder) {
     PatternModel model(defaults_);
     EXPECT_EQ(model.UndoOpen, 1);
-    EXPECT_EQ(model.UndoPath, folder_.Path() / "tmp" / "patternundoredo.tmp");
+    EXPECT_EQ(model.UndoPath.parent_path(), folder_.Path() / "tmp");
+    EXPECT_TRUE(model.UndoPath.filename().string().starts_with("patternundoredo-"));
+}
+
+// Stations on two program folders share the temporary folder; each undoes its own edit.
+TEST_F(PatternUndoTest, StationsOnTwoFoldersEachKeepTheirOwnStore) {
+    PatternModel first(defaults_);
+    TempAppFolder otherStation;
+    PatternModel second(defaults_);
+    ASSERT_EQ(first.UndoOpen, 1);
+    ASSERT_EQ(second.UndoOpen, 1);
+    EXPECT_EQ(second.UndoPath.parent_path(), first.UndoPath.parent_path());
+    EXPECT_NE(second.UndoPath, first.UndoPath);
+    EXPECT_EQ(PatternModel(defaults_).UndoOpen, 0) << "one store per station";
+
+    NewSheet(first);
+    NewSheet(second);
+    first.AddCutLines(800.0, LengthCut, 1);
+    second.AddCutLines(500.0, WidthCut, 2);
+    EXPECT_NE(first.Undo(), 0);
+    EXPECT_EQ(first.Boards[0].CutCount, 0);
+    EXPECT_EQ(second.Boards[0].Cuts[0], (CutItem{1, 2, 500.0}));
+    EXPECT_NE(second.Undo(), 0);
+    EXPECT_EQ(second.Boards[0].CutCount, 0);
+    EXPECT_NE(first.Redo(), 0);
+    EXPECT_EQ(first.Boards[0].Cuts[0].Distance, 800.0);
 }
 
 TEST_F(PatternUndoTest, SnapshotBytes) {
@@ -142,7 +167,9 @@ TEST_F(PatternUndoTest, DamagedStoreLeavesThePatternAsItIs) {
 
 TEST_F(PatternUndoTest, StoreIsNotTakenThroughALink) {
     const std::filesystem::path victim = folder_.WriteFile("victim.txt", "keep me");
-    std::filesystem::create_symlink(victim, folder_.Path() / "tmp" / "patternundoredo.tmp");
+    const std::filesystem::path store = PatternModel(defaults_).UndoPath;
+    std::filesystem::remove(store);
+    std::filesystem::create_symlink(victim, store);
     PatternModel model(defaults_);
     EXPECT_EQ(model.UndoOpen, 0);
     EXPECT_EQ(ReadFileBytes(victim), "keep me");

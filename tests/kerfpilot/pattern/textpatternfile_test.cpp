@@ -121,18 +121,36 @@ TEST_F(TextPatternTest, BareHeadingLfAndAnOpenLastLineImport) {
     EXPECT_EQ(read.Layers[0].Entries, model.Layers[0].Entries);
 }
 
-// Short records shorten what is read: a board stating three cuts followed by two keeps its third
-// entry zero, and the failed third read has taken the next comment, so the boards end there; a
-// board without a code has an empty code and is no finished part.
-TEST_F(TextPatternTest, ShortRecordsShortenWhatIsRead) {
+// A sheet cut into 19 strips whose first cut record is lost: the file is refused whole, at the
+// line where the third cut line should stand, and the pattern already there stays.
+TEST_F(TextPatternTest, APatternCutShortIsRefusedWhole) {
+    std::vector<std::string> lines = {kComment,   "18,1,1,2440,1220,4.8,5,20,0.5,0,MDF",
+                                      kComment,   "0,19,0,2440,2440,3,0,-1,0,0,1220,1220,0,S",
+                                      kComment,   "0,0,100,1",
+                                      "1,0,200,1"};
+    for (int i = 1; i < 20; ++i) {
+        lines.push_back(kComment);
+        lines.push_back(std::to_string(i) + ",0,0,100,100,0,0,0,0,0,1220,1220,0,P" +
+                        std::to_string(i));
+        lines.push_back(kComment);
+    }
+    lines.push_back(kComment);
+    folder_.WriteFile("out.ncp", "the pattern that was here");
+    std::string error;
+    EXPECT_EQ(Import(Lines(lines), &error), 0);
+    EXPECT_NE(error.find("line 8: board 0 states 3 cut lines"), std::string::npos) << error;
+    EXPECT_EQ(ReadFileBytes(target_), "the pattern that was here");
+}
+
+// A board without a code has an empty code and is no finished part.
+TEST_F(TextPatternTest, ABoardWithoutACodeIsNoFinishedPart) {
     const std::string text = Lines({
-        kComment, "18,2,2,2440,1220,4.8,5,3,0.5,1,MDF",        //
-        kComment, "0,1,0,2440,2440,0,0,-1,0,0,1220,1220,0",    // no code
-        kComment,                                              //
-        kComment, "1,0,0,1000,1000,3,0,0,0,0,1220,1220,0,AB",  //
-        kComment, "0,0,300.5,1", "1,1,200,2",                  // count 1, 2
-        kComment, "2,0,0,500,500,0,0,0,0,0,1220,1220,0,C",     // never reached
-        kComment, "0,3,2", kHeading, "AB,x",                   //
+        kComment, "18,2,2,2440,1220,4.8,5,2,0.5,1,MDF",        //
+        kComment, "0,1,0,2440,2440,1,0,-1,0,0,1220,1220,0",    // no code
+        kComment, "0,0,1000,1",                                //
+        kComment, "1,0,0,1000,1000,0,0,0,0,0,1220,1220,0,AB",  //
+        kComment, kComment,                                    //
+        kComment, "0,3,2", kHeading, "AB,x",                   // one label line of two
     });
     std::string error;
     ASSERT_EQ(Import(text, &error), 1) << error;
@@ -140,15 +158,11 @@ TEST_F(TextPatternTest, ShortRecordsShortenWhatIsRead) {
     ASSERT_EQ(read.Boards.size(), 2u);
     EXPECT_EQ(read.Boards[0].Code, "");
     EXPECT_FALSE(IsFinishedPart(read.Boards[0]));
+    EXPECT_EQ(read.Boards[0].Cuts[0], (CutItem{0, 1, 1000.0}));
     EXPECT_EQ(read.Boards[1].Code, "AB");
-    EXPECT_EQ(read.Boards[1].CutCount, 3);
-    EXPECT_EQ(read.Boards[1].Cuts[0], (CutItem{0, 1, 300.5}));
-    EXPECT_EQ(read.Boards[1].Cuts[1], (CutItem{1, 2, 200.0}));
-    EXPECT_EQ(read.Boards[1].Cuts[2], CutItem{});
     EXPECT_EQ(read.Trim, 5.0);
-    EXPECT_EQ(read.Kerf, 4.8);
-    // The layers' comment was read from the third board's record: the layers are off by a line.
-    EXPECT_TRUE(read.Layers.empty());
+    ASSERT_EQ(read.Layers.size(), 1u);
+    EXPECT_EQ(read.Layers[0].Entries, (std::vector<std::string>{"AB,x"}));
 }
 
 TEST_F(TextPatternTest, BadFilesAreRefusedAndTheTargetStays) {
@@ -182,6 +196,22 @@ TEST_F(TextPatternTest, BadFilesAreRefusedAndTheTargetStays) {
          Lines({kComment, "18,1,1,2440,1220,4.8,5,1,0.5,0,M", kComment,
                 "0,0,0,2440,2440,1,0,-1,0,0,1220,1220,0,S", kComment, "0,0,100,100001", kComment})},
         {"a line over 2047 bytes", file(header, sheet, part) + std::string(2048, 'x') + "\n"},
+        {"second board record short", file(header, sheet, "1,0,0,1000,1000,0,0,0")},
+        {"fewer boards than stated",
+         Lines({kComment, "18,1,1,2440,1220,4.8,5,3,0.5,0,MDF", kComment, sheet, kComment, kComment,
+                part, kComment, kComment})},
+        {"fewer cut lines than stated",
+         Lines({kComment, header, kComment, "0,1,0,2440,2440,2,0,-1,0,0,1220,1220,0,S", kComment,
+                "0,0,100,1", kComment, part, kComment, kComment})},
+        {"a cut record short",
+         Lines({kComment, header, kComment, "0,1,0,2440,2440,1,0,-1,0,0,1220,1220,0,S", kComment,
+                "0,0,100", kComment, part, kComment, kComment})},
+        {"more cut lines than stated", Lines({kComment, header, kComment, sheet, kComment,
+                                              "0,0,100,1", kComment, part, kComment, kComment})},
+        {"more children than the child count",
+         Lines({kComment, "18,1,1,2440,1220,4.8,5,3,0.5,0,MDF", kComment, sheet, kComment, kComment,
+                part, kComment, kComment, "2,0,0,1000,1000,0,0,0,0,0,1220,1220,0,Q", kComment,
+                kComment})},
     };
     const std::string before = "the pattern that was here";
     folder_.WriteFile("out.ncp", before);

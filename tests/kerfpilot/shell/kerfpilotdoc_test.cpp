@@ -200,6 +200,26 @@ TEST_F(Document, ALogThatCannotBeWrittenIsSaidOnceAndKeepsItsLinesOnScreen) {
     EXPECT_EQ(doc.FaultNotice, "故障：日志文件无法写入");
 }
 
+// Another owner holds this station's undo store: the run goes on without undo and says so once.
+TEST_F(Document, AnUndoStoreThatCannotBeOpenedIsSaidOnce) {
+    RecordingListener listener;
+    CKerfpilotDoc second(defaults);
+    ASSERT_EQ(second.Pattern.UndoOpen, 0);
+    second.SetListener(&listener);
+    ASSERT_TRUE(second.OnNewDocument());
+    ASSERT_TRUE(second.OnNewDocument());
+    ASSERT_EQ(second.LogLines.size(), 2u);
+    const std::string said = LineText(second.LogLines[1]);
+    EXPECT_NE(said.find("撤销文件无法打开"), std::string::npos);
+    EXPECT_NE(said.find(second.Pattern.UndoPath.string()), std::string::npos);
+    EXPECT_NE(text::CodePageToUtf8(ReadFileBytes(second.LogPath)).find(said), std::string::npos);
+    EXPECT_EQ(listener.FaultNotices, std::vector<std::string>{"故障：撤销文件无法打开，不能撤销"});
+    second.SetListener(nullptr);
+
+    ASSERT_TRUE(doc.OnNewDocument());
+    EXPECT_TRUE(doc.FaultNotice.empty()) << "the first station's store is open";
+}
+
 TEST_F(Document, ClosingInAReadOnlyFolderNamesTheFilesNotSaved) {
     std::string limits;
     for (int i = 0; i < 18; ++i) {

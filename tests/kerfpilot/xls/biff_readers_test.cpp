@@ -2,6 +2,7 @@
 // saved by the library: both are Debian's own readers and writers of the format.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -109,6 +110,18 @@ protected:
         return output;
     }
 
+    // Replaces the workbook stream of the file with what `change` makes of it.
+    template <typename Change>
+    void RewriteWorkbookStream(const std::filesystem::path& path, Change change) {
+        CStorageFile file;
+        ASSERT_TRUE(file.Open(std::string_view(path.string()), 3));
+        std::vector<char> stream;
+        ASSERT_EQ(file.ReadStream("\\Workbook", stream), CStorageFile::kSuccess);
+        stream = change(stream);
+        ASSERT_EQ(file.WriteStream("\\Workbook", stream, static_cast<std::int32_t>(stream.size())),
+                  CStorageFile::kSuccess);
+    }
+
     TempAppFolder folder;
 };
 
@@ -207,18 +220,112 @@ TEST_F(XlsReadersTest, CellsOutsideRowBlocksAreReadAndSaved) {
     const auto path = folder.Path() / "norows.xls";
     ASSERT_TRUE(made.SaveAs(path.string()));
     const std::string expected = Dump(made);
-    {
-        CStorageFile file;
-        ASSERT_TRUE(file.Open(std::string_view(path.string()), 3));
-        std::vector<char> stream;
-        ASSERT_EQ(file.ReadStream("\\Workbook", stream), CStorageFile::kSuccess);
-        stream = WithoutRecords(stream, {biff::kRow, biff::kDbCell, biff::kIndex});
-        ASSERT_EQ(file.WriteStream("\\Workbook", stream, static_cast<std::int32_t>(stream.size())),
-                  CStorageFile::kSuccess);
-    }
+    RewriteWorkbookStream(path, [](const std::vector<char>& stream) {
+        return WithoutRecords(stream, {biff::kRow, biff::kDbCell, biff::kIndex});
+    });
     CXlsWorkbook book;
     ASSERT_TRUE(book.Open(path.string()));
     EXPECT_EQ(Dump(book), expected);
     ASSERT_TRUE(book.Save());
     EXPECT_EQ(RunPython(kXlrdDump, path), expected);
+}
+
+namespace {
+
+// A LABEL (or, with formatting runs, an RSTRING) record holding the cell's text in itself.
+std::vector<char> TextCellRecord(std::uint16_t row, std::uint16_t column, std::uint16_t xf,
+                                 std::u16string_view text, bool withRuns) {
+    const bool wide = std::any_of(text.begin(), text.end(), [](char16_t u) { return u > 0xFF; });
+    std::vector<char> data = Bytes({row & 0xFF, row >> 8, column & 0xFF, column >> 8, xf & 0xFF,
+                                    xf >> 8, static_cast<int>(text.size() & 0xFF),
+                                    static_cast<int>(text.size() >> 8), wide ? 1 : 0});
+    for (char16_t unit : text) {
+        data.push_back(static_cast<char>(unit & 0xFF));
+        if (wide) {
+            data.push_back(static_cast<char>(unit >> 8));
+        }
+    }
+    if (withRuns) {  // two runs: from character 0 in font 0, from character 1 in font 1
+        Append(data, Bytes({2, 0, 0, 0, 0, 0, 1, 0, 1, 0}));
+    }
+    return RawRecord(withRuns ? biff::kRString : biff::kLabel, data);
+}
+
+}  // namespace
+
+// Other writers store texts in LABEL and RSTRING records: they are read as text cells, and a save
+// keeps them (as the shared strings this library writes).
+TEST_F(XlsReadersTest, LabelAndRStringCellsAreReadAndSaved) {
+    CXlsWorkbook made;
+    made.CreateNew(1);
+    CXlsSheet& sheet = *made.SheetAt(0);
+    const std::u16string texts[] = {u"code", u"板材 18", u"café", u"", u"x"};
+    for (std::uint32_t r = 0; r < 40; ++r) {
+        sheet.CellAt(r, 0)->SetInt(static_cast<int>(r));
+        sheet.CellAt(r, 1)->SetWideText(texts[r % 4] + u"#" + text::Utf8ToUtf16(std::to_string(r)));
+        sheet.CellAt(r, 2)->SetWideText(texts[(r + 1) % 5]);
+    }
+    const auto path = folder.Path() / "labels.xls";
+    ASSERT_TRUE(made.SaveAs(path.string()));
+    const std::string expected = Dump(made);
+
+    // Every LABELSST becomes a LABEL or an RSTRING with the same text; the shared strings go.
+    int textCells = 0;
+    RewriteWorkbookStream(path, [&](const std::vector<char>& stream) {
+        std::vector<char> rewritten;
+        for (const StreamRecord& record : RecordsOf(stream)) {
+            const char* at = stream.data() + record.offset;
+            if (record.code != biff::kLabelSst) {
+                rewritten.insert(rewritten.end(), at, at + record.size);
+                continue;
+            }
+            std::uint16_t row = 0, column = 0, xf = 0;
+            GetLE(at, row, 4);
+            GetLE(at, column, 6);
+            GetLE(at, xf, 8);
+            const CXlsCell& cell = *sheet.CellAt(row, column);
+            const std::u16string text = cell.Type() == CXlsCell::kWideText
+                                            ? cell.GetWideText()
+                                            : text::Utf8ToUtf16(cell.GetText());
+            Append(rewritten, TextCellRecord(row, column, xf, text, ++textCells % 2 == 0));
+            if (textCells == 1) {  // an empty text far out stays an undefined cell
+                Append(rewritten, TextCellRecord(60, 9, xf, u"", false));
+            }
+        }
+        return WithoutRecords(rewritten,
+                              {biff::kRow, biff::kDbCell, biff::kIndex, biff::kSst, biff::kExtSst});
+    });
+    ASSERT_GT(textCells, 60);
+    // The library holds no empty texts: the empty one is the only cell it does not read.
+    ASSERT_EQ(RunPython(kXlrdDump, path), expected + "60 9 s \n") << "the fixture as written";
+
+    CXlsWorkbook book;
+    ASSERT_TRUE(book.Open(path.string()));
+    EXPECT_EQ(Dump(book), expected);
+    EXPECT_EQ(book.SheetAt(0)->RowCount(), 40u);
+    EXPECT_EQ(book.SheetAt(0)->ColumnCount(), 3u);
+    ASSERT_TRUE(book.Save());
+    EXPECT_EQ(RunPython(kXlrdDump, path), expected);
+    CXlsWorkbook reopened;
+    ASSERT_TRUE(reopened.Open(path.string()));
+    EXPECT_EQ(Dump(reopened), expected);
+}
+
+// A text that runs past its record, or formatting runs that do not fit, are refused.
+TEST(XlsTextCellRecords, TextsThatDoNotFitTheirRecordAreRefused) {
+    const std::vector<char> good = TextCellRecord(1, 2, 15, u"板材", true);
+    CBiffCellRecord cell;
+    ASSERT_EQ(cell.Read(good), good.size());
+    EXPECT_EQ(std::get<CBiffTextCell>(cell.cell).text.Utf16(), u"板材");
+    for (const std::size_t cut : {1, 4, 5}) {  // into the runs, their count, the characters
+        std::vector<char> shortened(good.begin(), good.end() - static_cast<std::ptrdiff_t>(cut));
+        shortened[2] = static_cast<char>(shortened.size() - 4);
+        EXPECT_EQ(CBiffCellRecord().Read(shortened), 0u) << cut;
+    }
+    const std::vector<char> latin = TextCellRecord(0, 0, 15, u"café", false);
+    ASSERT_EQ(cell.Read(latin), latin.size());
+    EXPECT_EQ(std::get<CBiffTextCell>(cell.cell).text.Utf16(), u"café");
+    const std::vector<char> label = TextCellRecord(0, 0, 15, u"code", false);
+    ASSERT_EQ(cell.Read(label), label.size());
+    EXPECT_EQ(Written(cell), label);
 }

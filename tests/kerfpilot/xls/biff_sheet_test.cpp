@@ -57,9 +57,10 @@ TEST(BiffSheet, ReadsRowBlocksAndDropsWhatItDoesNotKeep) {
     CBiffSheet sheet;
     ASSERT_EQ(sheet.Read(stream), stream.size());
     ASSERT_EQ(sheet.cellTable.blocks.size(), 2u);
-    EXPECT_EQ(sheet.cellTable.blocks[1].cells.size(), 2u);
-    EXPECT_EQ(sheet.cellTable.blocks[1].cells[1].code, biff::kNumber);
-    EXPECT_EQ(sheet.cellTable.blocks[1].cells[1].Column(), 2);
+    ASSERT_EQ(sheet.cellTable.blocks[1].cells.size(), 3u);
+    EXPECT_EQ(sheet.cellTable.blocks[1].cells[1].code, biff::kLabel);
+    EXPECT_EQ(sheet.cellTable.blocks[1].cells[2].code, biff::kNumber);
+    EXPECT_EQ(sheet.cellTable.blocks[1].cells[2].Column(), 2);
     EXPECT_EQ(sheet.window2.optionFlags, 0x02B6);
 
     // A record cut short spoils the sheet.

@@ -14,7 +14,9 @@ TEST(Encoding, Utf8AndUtf16RoundTrip) {
 }
 
 TEST(Encoding, MalformedUtf8BecomesReplacementCharacter) {
-    EXPECT_EQ(text::Utf8ToUtf16("a\xFF" "b"), u"a\uFFFDb");
+    EXPECT_EQ(text::Utf8ToUtf16("a\xFF"
+                                "b"),
+              u"a\uFFFDb");
     EXPECT_EQ(text::Utf8ToUtf16("\xE6\x9D"), u"\uFFFD\uFFFD");  // cut short at the end
 }
 
@@ -28,7 +30,10 @@ TEST(Encoding, GbkRoundTrip) {
 
 TEST(Encoding, UnmappableCharacterIsWrittenAsHash) {
     // GBK holds neither the emoji nor the Hangul syllable.
-    EXPECT_EQ(text::Utf8ToCodePage("a\xF0\x9F\x98\x80" "b\xEA\xB0\x80" "c"), "a#b#c");
+    EXPECT_EQ(text::Utf8ToCodePage("a\xF0\x9F\x98\x80"
+                                   "b\xEA\xB0\x80"
+                                   "c"),
+              "a#b#c");
 }
 
 TEST(Encoding, CodePage65001IsUtf8) {
@@ -37,7 +42,10 @@ TEST(Encoding, CodePage65001IsUtf8) {
 }
 
 TEST(Encoding, UndecodableGbkByteIsReplaced) {
-    EXPECT_EQ(text::CodePageToUtf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(text::CodePageToUtf8("a\xFF"
+                                   "b"),
+              "a\xEF\xBF\xBD"
+              "b");
 }
 
 TEST(Encoding, Utf8ValidityTellsUtf8FromGbk) {
@@ -48,11 +56,45 @@ TEST(Encoding, Utf8ValidityTellsUtf8FromGbk) {
     EXPECT_FALSE(text::IsValidUtf8("\xED\xA0\x80"));      // a surrogate
 }
 
+TEST(Encoding, GbkThatHappensToBeValidUtf8IsReadAsGbk) {
+    // Each of these GBK texts is also well-formed UTF-8 (two-byte sequences beyond Greek).
+    for (const char* material : {"杉木", "木", "桐木", "暖", "樱", "木皮", "杉木 18"}) {
+        const std::string list =
+            "L,W,Q,M,T\r\n720,560,2," + text::Utf8ToCodePage(material) + ",18\r\n";
+        ASSERT_TRUE(text::IsValidUtf8(list)) << material;
+        EXPECT_EQ(text::DetectUtf8OrAnsi(list), text::kCodePageAnsi) << material;
+    }
+    EXPECT_EQ(text::DetectUtf8OrAnsi(text::Utf8ToCodePage("长度,材料\n600,橡木\n")),
+              text::kCodePageAnsi);
+}
+
+TEST(Encoding, Utf8IsReadAsUtf8WithOrWithoutItsMark) {
+    const struct {
+        const char* bytes;
+        int codePage;
+    } cases[] = {
+        {"L,W,M\n720,560,杉木\n", text::kCodePageUtf8},
+        {"\xEF\xBB\xBFL,W,M\n720,560,杉木\n", text::kCodePageUtf8},
+        {"\xEF\xBB\xBFL,W,M\n720,560,Oak\n", text::kCodePageUtf8},
+        {"长度,角度°,材料\n600,45,Ø18 橡木\n", text::kCodePageUtf8},  // Latin beside Chinese
+        {"L,W\n720,560\n", text::kCodePageAnsi},  // plain ASCII reads the same either way
+        {"材料\nДуб\n", text::kCodePageAnsi},     // Cyrillic pairs are too like GBK to trust
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(text::DetectUtf8OrAnsi(c.bytes), c.codePage) << c.bytes;
+    }
+}
+
 TEST(Numbers, IntegerPrefix) {
     const struct {
         const char* in;
         int out;
-    } cases[] = {{"42", 42}, {"  -7x", -7}, {"+3 4", 3}, {"abc", 0}, {"", 0}, {"\t12\t", 12},
+    } cases[] = {{"42", 42},
+                 {"  -7x", -7},
+                 {"+3 4", 3},
+                 {"abc", 0},
+                 {"", 0},
+                 {"\t12\t", 12},
                  {"99999999999", 2147483647}};
     for (const auto& c : cases) {
         EXPECT_EQ(text::ParseIntPrefix(c.in), c.out) << c.in;
