@@ -1,7 +1,9 @@
 // Frames of the simulation screen's machine scene in a 1024 x 768 frame for a 50-sheet load:
 // 50 sheets on the lift, a pattern of 500 boards in the upper panel and a strip of 22 cuts
-// with their codes in the lower one. The frame without the panels' contents gives the share of
-// the 3-D part. Run under a display: xvfb-run -a -s "-screen 0 1024x768x24" bench/scene_bench
+// with their codes in the lower one. The panels keep their pictures while what they show stays;
+// a frame in which the run reaches another cut draws both anew. The frame without the panels'
+// contents gives the share of the 3-D part.
+// Run under a display: xvfb-run -a -s "-screen 0 1024x768x24" bench/scene_bench
 
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
@@ -87,17 +89,32 @@ int TriangleCount() {
     return triangles;
 }
 
-void BM_Frame(benchmark::State& state, bool panels) {
-    source->patternLoaded = panels;
+enum class Panels { Kept, Changed, Empty };
+
+void BM_Frame(benchmark::State& state, Panels panels) {
+    source->patternLoaded = panels != Panels::Empty;
+    CutProgress& progress = source->progress;
+    const CutProgress atStart = progress;
     for (auto _ : state) {
+        if (panels == Panels::Changed) {
+            // Another cut of the strip, and its board done or not.
+            progress.itemIndex = progress.itemIndex < 0 ? kCuts / 2 : -1;
+            progress.workpieceBoards ^= 1;
+        }
         scene->RenderScene();
     }
+    progress = atStart;
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["triangles"] = TriangleCount();
 }
-BENCHMARK_CAPTURE(BM_Frame, whole_frame, true)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Frame, without_panel_contents, false)
+BENCHMARK_CAPTURE(BM_Frame, whole_frame, Panels::Kept)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Frame, panels_drawn_anew, Panels::Changed)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Frame, without_panel_contents, Panels::Empty)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -142,6 +159,8 @@ int main(int argc, char** argv) {
             fprintf(stderr, "no GL context\n");
             return 1;
         }
+        // The first frame builds the renderer's programs and the glyphs' lists.
+        scene->RenderScene();
         benchmark::RunSpecifiedBenchmarks();
         frame->Destroy();
         wxTheApp->Yield(true);

@@ -30,6 +30,8 @@ struct SceneShape {
     bool Turned = false;
     // The panels draw their texts while polygons are drawn as lines: glyph outlines only.
     bool Filled = false;
+
+    bool operator==(const SceneShape&) const = default;
 };
 
 using ShapeList = std::vector<SceneShape>;

@@ -23,6 +23,12 @@ constexpr int kSawUnitMaterial = 14;
 constexpr GLfloat kPanelGrey = 0.25f;
 constexpr GLfloat kPanelDepth = -5.8f;
 constexpr GLfloat kPanelY = 1.2f;
+constexpr int kUpperPanel = 0;
+constexpr int kLowerPanel = 1;
+// The upper panel adds its colours to the square of what lies below them; the lower one covers
+// it.
+constexpr PanelBlend kUpperPanelBlend{GL_ONE, GL_DST_COLOR};
+constexpr PanelBlend kLowerPanelBlend{GL_ONE, GL_ZERO};
 
 // A frame asked for while one is being drawn is dropped; one flag per kind of screen.
 std::array<bool, 2> drawingFrame{};
@@ -157,6 +163,9 @@ int MachineScene::SetupGlContext() {
     glDepthFunc(GL_LEQUAL);
     glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
     BuildModelLists();
+    if (options_.KeepPanelPictures) {
+        panels_.Create(viewport_.x, viewport_.y);
+    }
     if (!font_) {
         font_ = std::make_unique<GlOutlineFont>(this, options_.FontFace);
         // Without glyph lists every text is left out.
@@ -297,8 +306,8 @@ void MachineScene::DrawPanels() {
     glTranslatef(constants_.PanelX, kPanelY, kPanelDepth);
     PanelQuad(1.1f);
     if (loaded) {
-        glBlendFunc(GL_ONE, GL_DST_COLOR);
-        DrawShapes(UpperPanelShapes(constants_, source_), font_.get());
+        panels_.Draw(kUpperPanel, UpperPanelShapes(constants_, source_), kUpperPanelBlend,
+                     font_.get());
     }
     glPopMatrix();
 
@@ -307,8 +316,8 @@ void MachineScene::DrawPanels() {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
     PanelQuad(1.2f);
     if (loaded) {
-        glBlendFunc(GL_ONE, GL_ZERO);
-        DrawShapes(LowerPanelShapes(constants_, source_), font_.get());
+        panels_.Draw(kLowerPanel, LowerPanelShapes(constants_, source_), kLowerPanelBlend,
+                     font_.get());
     }
     glPopMatrix();
 
@@ -320,6 +329,7 @@ void MachineScene::ReleaseGlContext() {
     if (context_) {
         context_->SetCurrent(*this);
         font_.reset();
+        panels_.Release();
         DeleteModelLists();
     }
     font_.reset();

@@ -14,17 +14,20 @@
 
 #include "kerfpilot/cutting/scenecamera.h"
 #include "kerfpilot/cutting/sceneconstants.h"
+#include "kerfpilot/cutting/ui/panelpictures.h"
 
 class GlOutlineFont;
 class SceneSource;
 
-// Whether the display offers a pixel format, and the face of the scene's texts; tests stand in
-// for a display that offers none or a font that cannot be made.
+// Whether the display offers a pixel format, the face of the scene's texts and whether the
+// panels are kept as pictures; tests stand in for a display that offers none or a font that
+// cannot be made, and compare the kept pictures with the panels drawn directly.
 struct MachineSceneOptions {
     std::function<bool(const wxGLAttributes&)> Supported = [](const wxGLAttributes& format) {
         return wxGLCanvas::IsDisplaySupported(format);
     };
     std::string FontFace = "Times New Roman";
+    bool KeepPanelPictures = true;
 };
 
 class MachineScene : public wxGLCanvas {
@@ -61,6 +64,7 @@ public:
     const SceneCamera& Camera() const { return camera_; }
     const GlOutlineFont* Font() const { return font_.get(); }
     const std::array<int, kListSlots>& Slots() const { return slots_; }
+    const PanelPictures& Panels() const { return panels_; }
     // The fixed viewport, as the projection maps the scene into it.
     wxSize ViewportSize() const { return viewport_; }
 
@@ -95,4 +99,5 @@ private:
     SceneCamera camera_;
     std::unique_ptr<GlOutlineFont> font_;
     std::array<int, kListSlots> slots_;
+    PanelPictures panels_;
 };

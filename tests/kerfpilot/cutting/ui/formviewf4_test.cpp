@@ -44,6 +44,22 @@ std::string Text(const wxWindow& screen, int id) {
     return control->GetLabel().utf8_string();
 }
 
+// For a look at the screen: saved under the folder KP_SCREENSHOT_DIR names.
+void SaveScreenshotWhenAsked(CFormViewF4& f4, const std::string& name) {
+    const char* shots = std::getenv("KP_SCREENSHOT_DIR");
+    if (shots == nullptr) {
+        return;
+    }
+    f4.Scene()->RenderScene();
+    wxYield();
+    wxScreenDC screen;
+    wxBitmap shot(1024, 768, 24);
+    wxMemoryDC memory(shot);
+    memory.Blit(0, 0, 1024, 768, &screen, 0, 0);
+    memory.SelectObject(wxNullBitmap);
+    shot.SaveFile(wxString::FromUTF8(std::string(shots) + "/" + name), wxBITMAP_TYPE_PNG);
+}
+
 class SimulationScreen : public testing::Test {
 protected:
     void SetUp() override {
@@ -149,17 +165,7 @@ TEST_F(SimulationScreen, ShowsTheOpenPatternAndItsGroups) {
         EXPECT_LE(child->GetRect().GetRight(), 1024) << child->GetId();
         EXPECT_LE(child->GetRect().GetBottom(), 768) << child->GetId();
     }
-    // For a look at the screen.
-    if (const char* shots = std::getenv("KP_SCREENSHOT_DIR")) {
-        f4.Scene()->RenderScene();
-        wxYield();
-        wxScreenDC screen;
-        wxBitmap shot(1024, 768, 24);
-        wxMemoryDC memory(shot);
-        memory.Blit(0, 0, 1024, 768, &screen, 0, 0);
-        memory.SelectObject(wxNullBitmap);
-        shot.SaveFile(wxString::FromUTF8(std::string(shots) + "/f4.png"), wxBITMAP_TYPE_PNG);
-    }
+    SaveScreenshotWhenAsked(f4, "f4.png");
 }
 
 TEST_F(SimulationScreen, ARunInTextModeGoesThroughEveryLoadToItsEnd) {
@@ -231,6 +237,7 @@ TEST_F(SimulationScreen, TheScenesPixelsChangeBetweenTwoTicksOfARun) {
     const std::vector<unsigned char> first = picture();
     ASSERT_TRUE(waitForATick());
     EXPECT_TRUE(picture() != first);
+    SaveScreenshotWhenAsked(f4, "f4-run.png");
     Press(f4, CFormViewF4::kSimulateId);
 }
 

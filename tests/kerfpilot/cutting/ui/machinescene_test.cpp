@@ -89,6 +89,20 @@ public:
 
     Rgb At(const Vec3& windowPoint) const { return At(windowPoint.X, windowPoint.Y); }
 
+    // Pixels whose colour differs from the other picture's by more than the tolerance.
+    int CountDifferent(const Frame& other, int tolerance) const {
+        int count = 0;
+        for (std::size_t i = 0; i < pixels_.size(); i += 3) {
+            for (std::size_t c = i; c < i + 3; ++c) {
+                if (std::abs(pixels_[c] - other.pixels_[c]) > tolerance) {
+                    ++count;
+                    break;
+                }
+            }
+        }
+        return count;
+    }
+
     // Pixels of the colour in a square around the point.
     int CountNear(const Vec3& at, const Rgb& colour, int radius, int tolerance = 12) const {
         int count = 0;
@@ -196,6 +210,27 @@ protected:
 
     MachineScene& Scene() const { return *screen_->scene; }
 
+    // A drag with the left button from the point (screen coordinates) in steps.
+    static void Drag(wxPoint start, wxPoint step, int steps) {
+        wxUIActionSimulator mouse;
+        mouse.MouseMove(start);
+        wxTheApp->Yield(true);
+        mouse.MouseDown();
+        wxTheApp->Yield(true);
+        for (int i = 1; i <= steps; ++i) {
+            mouse.MouseMove(start + wxPoint(step.x * i, step.y * i));
+            wxTheApp->Yield(true);
+        }
+        mouse.MouseUp();
+        wxTheApp->Yield(true);
+    }
+
+    void Close() {
+        frame_->Destroy();
+        wxTheApp->Yield(true);
+        frame_ = nullptr;
+    }
+
     Frame Render() {
         Scene().RenderScene();
         return Frame(Scene().ViewportSize());
@@ -301,21 +336,8 @@ TEST_F(MachineSceneTest, ADragOnTheFormOrTheViewTurnsTheView) {
     LoadPattern();
     OpenAndSetUp();
     Render();
-    wxUIActionSimulator mouse;
-    const auto drag = [&](wxPoint start) {
-        mouse.MouseMove(start);
-        wxTheApp->Yield(true);
-        mouse.MouseDown();
-        wxTheApp->Yield(true);
-        for (int step = 1; step <= 4; ++step) {
-            mouse.MouseMove(start + wxPoint(9 * step, 0));
-            wxTheApp->Yield(true);
-        }
-        mouse.MouseUp();
-        wxTheApp->Yield(true);
-    };
     // On the form beside the view, then on the view itself.
-    drag(screen_->ClientToScreen(wxPoint(100, 620)));
+    Drag(screen_->ClientToScreen(wxPoint(100, 620)), {9, 0}, 4);
     EXPECT_DOUBLE_EQ(Scene().Camera().Yaw(), 10.0);
     EXPECT_DOUBLE_EQ(Scene().Camera().Pitch(), 0.0);
     EXPECT_EQ(Scene().Camera().LastPoint(), (ScreenPoint{0, 0}));
@@ -324,7 +346,7 @@ TEST_F(MachineSceneTest, ADragOnTheFormOrTheViewTurnsTheView) {
     const Vec3 liftTop{1.65, axes.Start[LiftStackY] - 0.6, axes.Start[LiftTable] + 0.091};
     EXPECT_TRUE(Render().At(Project(liftTop)).Near(kBoardTop));
 
-    drag(Scene().ClientToScreen(wxPoint(100, 100)));
+    Drag(Scene().ClientToScreen(wxPoint(100, 100)), {9, 0}, 4);
     EXPECT_DOUBLE_EQ(Scene().Camera().Yaw(), 20.0);
     EXPECT_TRUE(Render().At(Project(liftTop)).Near(kBoardTop));
 }
@@ -385,6 +407,83 @@ TEST_F(MachineSceneTest, TheCuttingScreenShowsTheLoadIconWhileADownloadRuns) {
     EXPECT_FALSE(Render().At(icon).Near(iconFront));
     source_.downloadActive = true;
     EXPECT_TRUE(Render().At(icon).Near(iconFront)) << Render().At(icon);
+}
+
+// The panels kept as pictures look as drawn directly, on both screens, with a board stack behind
+// the upper panel, whose colours depend on what lies below them.
+class KeptPanelsTest : public MachineSceneTest, public testing::WithParamInterface<SceneScreen> {
+protected:
+    Frame RenderTurned(bool keepPictures) {
+        MachineScene::Options options;
+        options.KeepPanelPictures = keepPictures;
+        OpenAndSetUp(GetParam(), options);
+        EXPECT_EQ(Scene().Panels().Offscreen(), keepPictures);
+        // Turned by 60 degrees and brought as close as the wheel goes, the lift stack lies
+        // behind the upper panel.
+        Drag(screen_->ClientToScreen(wxPoint(400, 620)), {-18, 0}, 12);
+        while (Scene().ZoomByWheel(120, Scene().GetScreenRect().GetTopLeft()) &&
+               Scene().Camera().Zoom() < 2.5) {
+        }
+        Frame frame = Render();
+        Close();
+        return frame;
+    }
+};
+
+TEST_P(KeptPanelsTest, LookAsThePanelsDrawnDirectly) {
+    LoadPattern();
+    source_.progress.itemIndex = 0;
+    source_.progress.repeatIndex = 1;
+    source_.progress.cutDone = 1;
+    source_.progress.motion = CutProgress::kSawReturning;
+    source_.progress.boardsPerPush = 3;
+    source_.downloadActive = true;
+    source_.axes.Start[LiftStackY] = 7.4;
+    source_.axes.Target[LiftStackY] = 7.4;
+    const Frame kept = RenderTurned(true);
+    const Frame direct = RenderTurned(false);
+    EXPECT_EQ(kept.CountDifferent(direct, 2), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothScreens, KeptPanelsTest,
+                         testing::Values(SceneScreen::Simulation, SceneScreen::AutomaticCutting));
+
+TEST_F(MachineSceneTest, APanelIsDrawnAnewOnlyWhenWhatItShowsChanges) {
+    LoadPattern();
+    OpenAndSetUp();
+    const PanelPictures& panels = Scene().Panels();
+    ASSERT_TRUE(panels.Offscreen());
+    const CuttingGroup& group = source_.job.groups[source_.progress.currentGroup];
+    const double secondCutY = 2 * (group.trim + 800 + 4.8 + 800) / group.feedLength - 1;
+    const Vec3 secondCut = ProjectPanel(SceneScreen::Simulation, -1, 0.0, secondCutY);
+    const Vec3 currentBoard = ProjectPanel(SceneScreen::Simulation, 1, 0.5, kOnStrip);
+    const Rgb red{255, 0, 0};
+    Frame frame = Render();
+    EXPECT_EQ(frame.CountNear(secondCut, red, 3), 0);
+    EXPECT_TRUE(frame.At(currentBoard).Near(kAmberOnSheet));
+
+    // The saw moves: the 3-D part changes, the panels keep their pictures.
+    source_.axes.Current[SawCarriage] = 1.0;
+    Render();
+    EXPECT_EQ(panels.Redraws(0), 1);
+    EXPECT_EQ(panels.Redraws(1), 1);
+
+    // The saw returns from the second cut, which the lower panel shows in red.
+    source_.progress.itemIndex = 0;
+    source_.progress.repeatIndex = 1;
+    source_.progress.cutDone = 1;
+    source_.progress.motion = CutProgress::kSawReturning;
+    frame = Render();
+    EXPECT_GT(frame.CountNear(secondCut, red, 3), 2);
+    EXPECT_EQ(panels.Redraws(0), 1);
+    EXPECT_EQ(panels.Redraws(1), 2);
+
+    // The strip is cut through: its board turns green in the upper panel.
+    source_.progress.workpieceBoards = 0;
+    frame = Render();
+    const Rgb green = frame.At(currentBoard);
+    EXPECT_GT(green.G, green.R + 100) << green;
+    EXPECT_EQ(panels.Redraws(0), 2);
 }
 
 // The depth-buffer bits a pixel format asks for.
