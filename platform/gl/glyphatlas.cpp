@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace gl {
 namespace {
@@ -10,9 +11,9 @@ namespace {
 constexpr int kAtlasWidth = 1024;
 constexpr int kAtlasMaxHeight = 2048;
 constexpr int kFirstHeight = 256;
-// A glyph larger than this (pixels either way) is drawn as lines rather than kept.
-constexpr int kLargestCell = 256;
-// A glyph is drawn for this many positions within a pixel each way, so that it stands within a
+// A text larger than this (pixels either way) is drawn as lines rather than kept.
+constexpr int kLargestCell = 512;
+// A text is drawn for this many positions within a pixel each way, so that it stands within a
 // fraction of a pixel of where GL would draw it.
 constexpr int kPhases = 4;
 
@@ -66,30 +67,34 @@ void RasterLine(PixelPoint a, PixelPoint b, GlyphBitmap& bitmap) {
 
 }  // namespace
 
-GlyphBitmap RasterGlyphOutline(const GlyphOutline& glyph, const GlyphTransform& toPixels,
-                               double phaseX, double phaseY) {
+GlyphBitmap RasterOutlines(std::span<const PlacedGlyph> glyphs, const GlyphTransform& toPixels) {
     double minX = std::numeric_limits<double>::max(), minY = minX;
     double maxX = std::numeric_limits<double>::lowest(), maxY = maxX;
-    ForEachEdge(glyph, toPixels, [&](PixelPoint a, PixelPoint) {
-        minX = std::min(minX, a.X + phaseX);
-        maxX = std::max(maxX, a.X + phaseX);
-        minY = std::min(minY, a.Y + phaseY);
-        maxY = std::max(maxY, a.Y + phaseY);
-    });
+    for (const PlacedGlyph& placed : glyphs) {
+        ForEachEdge(*placed.Glyph, toPixels, [&](PixelPoint a, PixelPoint) {
+            minX = std::min(minX, a.X + placed.X);
+            maxX = std::max(maxX, a.X + placed.X);
+            minY = std::min(minY, a.Y + placed.Y);
+            maxY = std::max(maxY, a.Y + placed.Y);
+        });
+    }
     GlyphBitmap bitmap;
     if (minX > maxX) {
         return bitmap;
     }
-    // A free pixel on each side.
-    bitmap.OriginX = 1 - static_cast<int>(std::floor(minX));
-    bitmap.OriginY = 1 - static_cast<int>(std::floor(minY));
-    bitmap.Width = static_cast<int>(std::ceil(maxX)) + bitmap.OriginX + 1;
-    bitmap.Height = static_cast<int>(std::ceil(maxY)) + bitmap.OriginY + 1;
+    // The lines light pixels from the one holding the lowest point to the one holding the
+    // highest: not a pixel more, since every pixel of the quad costs when it is drawn.
+    bitmap.OriginX = -static_cast<int>(std::floor(minX));
+    bitmap.OriginY = -static_cast<int>(std::floor(minY));
+    bitmap.Width = static_cast<int>(std::floor(maxX)) + bitmap.OriginX + 1;
+    bitmap.Height = static_cast<int>(std::floor(maxY)) + bitmap.OriginY + 1;
     bitmap.Pixels.assign(static_cast<std::size_t>(bitmap.Width) * bitmap.Height, 0);
-    const PixelPoint origin{bitmap.OriginX + phaseX, bitmap.OriginY + phaseY};
-    ForEachEdge(glyph, toPixels, [&](PixelPoint a, PixelPoint b) {
-        RasterLine({a.X + origin.X, a.Y + origin.Y}, {b.X + origin.X, b.Y + origin.Y}, bitmap);
-    });
+    for (const PlacedGlyph& placed : glyphs) {
+        const PixelPoint origin{bitmap.OriginX + placed.X, bitmap.OriginY + placed.Y};
+        ForEachEdge(*placed.Glyph, toPixels, [&](PixelPoint a, PixelPoint b) {
+            RasterLine({a.X + origin.X, a.Y + origin.Y}, {b.X + origin.X, b.Y + origin.Y}, bitmap);
+        });
+    }
     return bitmap;
 }
 
@@ -117,7 +122,7 @@ double GlyphAtlas::Advance(std::u32string_view text) {
     return advance / GlyphOutline::kUnitsPerEm;
 }
 
-bool GlyphAtlas::Place(GlyphBitmap& bitmap, Cell& cell) {
+bool GlyphAtlas::Store(GlyphBitmap& bitmap, Cell& cell) {
     if (bitmap.Width > kLargestCell || bitmap.Height > kLargestCell) {
         return false;
     }
@@ -150,59 +155,66 @@ bool GlyphAtlas::Place(GlyphBitmap& bitmap, Cell& cell) {
     return true;
 }
 
-const GlyphAtlas::Cell& GlyphAtlas::CellOf(char32_t character, const GlyphTransform& toPixels,
+std::vector<PlacedGlyph> GlyphAtlas::Place(std::u32string_view text, const GlyphTransform& toPixels,
+                                           double x, double y) {
+    std::vector<PlacedGlyph> glyphs;
+    double pen = 0.0;  // along the text, in ems
+    for (const char32_t character : text) {
+        const GlyphOutline& glyph = faces_.Glyph(character);
+        glyphs.push_back({&glyph, x + toPixels.XX * pen, y + toPixels.YX * pen});
+        pen += glyph.Advance / GlyphOutline::kUnitsPerEm;
+    }
+    return glyphs;
+}
+
+const GlyphAtlas::Cell& GlyphAtlas::CellOf(std::u32string_view text, const GlyphTransform& toPixels,
                                            int phaseX, int phaseY) {
-    const Key key{character, toPixels, phaseX, phaseY};
+    Key key{std::u32string(text), toPixels, phaseX, phaseY};
     const auto found = cells_.find(key);
     if (found != cells_.end()) {
         return found->second;
     }
     Cell cell;
-    cell.Bitmap =
-        RasterGlyphOutline(faces_.Glyph(character), toPixels, static_cast<double>(phaseX) / kPhases,
-                           static_cast<double>(phaseY) / kPhases);
-    cell.InAtlas = cell.Bitmap.Width == 0 || Place(cell.Bitmap, cell);
-    return cells_.emplace(key, std::move(cell)).first->second;
+    cell.Bitmap = RasterOutlines(Place(text, toPixels, static_cast<double>(phaseX) / kPhases,
+                                       static_cast<double>(phaseY) / kPhases),
+                                 toPixels);
+    cell.InAtlas = cell.Bitmap.Width == 0 || Store(cell.Bitmap, cell);
+    return cells_.emplace(std::move(key), std::move(cell)).first->second;
 }
 
 void GlyphAtlas::LayOut(std::u32string_view text, double x, double y,
                         const GlyphTransform& toPixels, std::vector<Quad>& quads,
                         std::vector<Segment>& segments) {
-    double pen = 0.0;  // along the text, in ems
-    for (const char32_t character : text) {
-        const GlyphOutline& glyph = faces_.Glyph(character);
-        const double originX = x + toPixels.XX * pen;
-        const double originY = y + toPixels.YX * pen;
-        pen += glyph.Advance / GlyphOutline::kUnitsPerEm;
-        // The origin's whole pixel, and where in it to the nearest phase.
-        const auto phased = [](double at, long& pixel, int& phase) {
-            const auto steps = static_cast<long>(std::lround(at * kPhases));
-            pixel = static_cast<long>(std::floor(static_cast<double>(steps) / kPhases));
-            phase = static_cast<int>(steps - pixel * kPhases);
-        };
-        long pixelX = 0, pixelY = 0;
-        int phaseX = 0, phaseY = 0;
-        phased(originX, pixelX, phaseX);
-        phased(originY, pixelY, phaseY);
-        const Cell& cell = CellOf(character, toPixels, phaseX, phaseY);
-        if (!cell.InAtlas) {
-            ForEachEdge(glyph, toPixels, [&](PixelPoint a, PixelPoint b) {
+    // The origin's whole pixel, and where in it to the nearest phase.
+    const auto phased = [](double at, long& pixel, int& phase) {
+        const auto steps = static_cast<long>(std::lround(at * kPhases));
+        pixel = static_cast<long>(std::floor(static_cast<double>(steps) / kPhases));
+        phase = static_cast<int>(steps - pixel * kPhases);
+    };
+    long pixelX = 0, pixelY = 0;
+    int phaseX = 0, phaseY = 0;
+    phased(x, pixelX, phaseX);
+    phased(y, pixelY, phaseY);
+    const Cell& cell = CellOf(text, toPixels, phaseX, phaseY);
+    if (!cell.InAtlas) {
+        for (const PlacedGlyph& placed : Place(text, toPixels, x, y)) {
+            ForEachEdge(*placed.Glyph, toPixels, [&](PixelPoint a, PixelPoint b) {
                 segments.push_back(
-                    {static_cast<float>(originX + a.X), static_cast<float>(originY + a.Y),
-                     static_cast<float>(originX + b.X), static_cast<float>(originY + b.Y)});
+                    {static_cast<float>(placed.X + a.X), static_cast<float>(placed.Y + a.Y),
+                     static_cast<float>(placed.X + b.X), static_cast<float>(placed.Y + b.Y)});
             });
-            continue;
         }
-        if (cell.Bitmap.Width == 0) {
-            continue;  // a blank
-        }
-        const auto left = static_cast<float>(pixelX - cell.Bitmap.OriginX);
-        const auto bottom = static_cast<float>(pixelY - cell.Bitmap.OriginY);
-        const auto width = static_cast<float>(cell.Bitmap.Width);
-        const auto height = static_cast<float>(cell.Bitmap.Height);
-        quads.push_back({left, bottom, left + width, bottom + height, static_cast<float>(cell.X),
-                         static_cast<float>(cell.Y), cell.X + width, cell.Y + height});
+        return;
     }
+    if (cell.Bitmap.Width == 0) {
+        return;  // blanks
+    }
+    const auto left = static_cast<float>(pixelX - cell.Bitmap.OriginX);
+    const auto bottom = static_cast<float>(pixelY - cell.Bitmap.OriginY);
+    const auto width = static_cast<float>(cell.Bitmap.Width);
+    const auto height = static_cast<float>(cell.Bitmap.Height);
+    quads.push_back({left, bottom, left + width, bottom + height, static_cast<float>(cell.X),
+                     static_cast<float>(cell.Y), cell.X + width, cell.Y + height});
 }
 
 void GlyphAtlas::Bind() {

@@ -1,14 +1,16 @@
 #pragma once
-// Texts drawn at the cost of their glyphs: each glyph's outline is drawn once, as the 1-pixel
-// lines GL would draw for it in polygon mode lines, into a texture (the atlas), and every
-// character of a text becomes one textured quad of the atlas. A glyph is kept per transform
-// (size and rotation in pixels); the user clears the atlas when its texts change size.
+// Texts drawn at the cost of their glyphs: the outlines of a text's glyphs are drawn once, as the
+// 1-pixel lines GL would draw for them in polygon mode lines, into a texture (the atlas), and the
+// text becomes one textured quad of the atlas. A text is kept per transform (size and rotation in
+// pixels) and per quarter-pixel position; the user clears the atlas when its texts change size.
 
 #include <GL/gl.h>
 
 #include <compare>
 #include <cstdint>
 #include <map>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,29 +26,33 @@ struct GlyphTransform {
     auto operator<=>(const GlyphTransform&) const = default;
 };
 
-// A glyph's outline as lit pixels (255) on 0, rows from the bottom; the glyph's origin lies at
-// (OriginX + phaseX, OriginY + phaseY), the lower left corner of pixel (OriginX, OriginY) plus the
-// phase it was drawn at.
+// Outlines as lit pixels (255) on 0, rows from the bottom; the origin of the pixels given to
+// RasterOutlines lies at the lower left corner of pixel (OriginX, OriginY).
 struct GlyphBitmap {
     int Width = 0, Height = 0;
     int OriginX = 0, OriginY = 0;
     std::vector<std::uint8_t> Pixels;
 };
 
-// The glyph's contours as 1-pixel lines, lit where GL lights the pixels of lines drawn with the
-// glyph's origin the phase (0 <= phase < 1) past a pixel corner: in each column (row, for steep
-// lines) the pixel whose centre lies nearest the line, the end of each line left open.
-GlyphBitmap RasterGlyphOutline(const GlyphOutline& glyph, const GlyphTransform& toPixels,
-                               double phaseX = 0.0, double phaseY = 0.0);
+// A glyph with its origin at (X, Y) pixels.
+struct PlacedGlyph {
+    const GlyphOutline* Glyph;
+    double X, Y;
+};
+
+// The glyphs' contours as 1-pixel lines, lit where GL lights the pixels of those lines: in each
+// column (row, for steep lines) the pixel whose centre lies nearest the line, the end of each
+// line left open.
+GlyphBitmap RasterOutlines(std::span<const PlacedGlyph> glyphs, const GlyphTransform& toPixels);
 
 class GlyphAtlas {
 public:
-    // One character placed on the screen: its quad in pixels and its cell in texels.
+    // One text placed on the screen: its quad in pixels and its cell in texels.
     struct Quad {
         float X0, Y0, X1, Y1;
         float S0, T0, S1, T1;
     };
-    // A line of a glyph too large for the atlas, in pixels.
+    // A line of a text too large for the atlas, in pixels.
     struct Segment {
         float X0, Y0, X1, Y1;
     };
@@ -62,9 +68,8 @@ public:
     void Clear();
     // The advance of a text in ems.
     double Advance(std::u32string_view text);
-    // Writes text from its origin (pixels, to a quarter pixel per glyph): one
-    // quad per glyph that has an outline; a glyph larger than the atlas takes gives its outline as
-    // segments instead.
+    // Writes text from its origin (pixels, to a quarter pixel): one quad when it has an
+    // outline; a text larger than the atlas takes gives its outline as segments instead.
     void LayOut(std::u32string_view text, double x, double y, const GlyphTransform& toPixels,
                 std::vector<Quad>& quads, std::vector<Segment>& segments);
     // Makes the atlas the bound 2-D texture (creating or refreshing it as needed) and sets the
@@ -77,12 +82,16 @@ private:
         int X = 0, Y = 0;    // lower left in the atlas
         GlyphBitmap Bitmap;  // only its size and origin once in the atlas
     };
-    const Cell& CellOf(char32_t character, const GlyphTransform& toPixels, int phaseX, int phaseY);
-    bool Place(GlyphBitmap& bitmap, Cell& cell);
+    // The glyphs of the text from (x, y).
+    std::vector<PlacedGlyph> Place(std::u32string_view text, const GlyphTransform& toPixels,
+                                   double x, double y);
+    const Cell& CellOf(std::u32string_view text, const GlyphTransform& toPixels, int phaseX,
+                       int phaseY);
+    bool Store(GlyphBitmap& bitmap, Cell& cell);
 
     OutlineFaces faces_;
     struct Key {
-        char32_t Character;
+        std::u32string Text;
         GlyphTransform Transform;
         int PhaseX, PhaseY;
         auto operator<=>(const Key&) const = default;

@@ -32,7 +32,8 @@ protected:
     }
     static LitPixels OutlineInAtlas(char32_t character, const gl::GlyphTransform& t, int x, int y) {
         gl::OutlineFaces faces(kFace);
-        const gl::GlyphBitmap bitmap = gl::RasterGlyphOutline(faces.Glyph(character), t);
+        const gl::PlacedGlyph glyph{&faces.Glyph(character), 0.0, 0.0};
+        const gl::GlyphBitmap bitmap = gl::RasterOutlines({&glyph, 1}, t);
         std::vector<bool> lit(kWidth * kHeight, false);
         for (int row = 0; row < bitmap.Height; ++row) {
             for (int column = 0; column < bitmap.Width; ++column) {
@@ -94,20 +95,21 @@ TEST(OutlineFaces, ChineseCharactersComeFromTheChineseFace) {
     EXPECT_EQ(faces.Glyph(0x10FFFD).Advance, 0.0);
 }
 
-TEST_F(GlyphAtlasTest, TextsBecomeQuadsAndHugeGlyphsLines) {
+TEST_F(GlyphAtlasTest, ATextBecomesAQuadAndAHugeOneLines) {
     gl::GlyphAtlas atlas(kFace);
     std::vector<gl::GlyphAtlas::Quad> quads;
     std::vector<gl::GlyphAtlas::Segment> segments;
     atlas.LayOut(U"12 3", 10.3, 20.6, {20, 0, 0, 24}, quads, segments);
-    ASSERT_EQ(quads.size(), 3u) << "the blank has no quad";
+    atlas.LayOut(U" ", 10.3, 20.6, {20, 0, 0, 24}, quads, segments);
+    ASSERT_EQ(quads.size(), 1u) << "a blank has no quad";
     EXPECT_TRUE(segments.empty());
     EXPECT_NEAR(atlas.Advance(U"12 3"), 1.75, 0.01);
-    // Each glyph on whole pixels, one texel to the pixel.
-    EXPECT_GT(quads[1].X0, quads[0].X0 + 5);
-    EXPECT_EQ(quads[1].X0, std::round(quads[1].X0));
-    EXPECT_EQ(quads[1].X1 - quads[1].X0, quads[1].S1 - quads[1].S0);
+    // On whole pixels, one texel to the pixel, as wide as the text.
+    EXPECT_EQ(quads[0].X0, std::round(quads[0].X0));
+    EXPECT_EQ(quads[0].X1 - quads[0].X0, quads[0].S1 - quads[0].S0);
+    EXPECT_NEAR(quads[0].X1 - quads[0].X0, 1.75 * 20, 4);
     atlas.LayOut(U"8", 0, 0, {900, 0, 0, 900}, quads, segments);
-    EXPECT_EQ(quads.size(), 3u);
+    EXPECT_EQ(quads.size(), 1u);
     EXPECT_GT(segments.size(), 20u);
 }
 
