@@ -162,6 +162,7 @@ public:
     void EnableUndoRedo(bool, bool) override {}
     void ShowStatusLine(int) override {}
     void Redraw() override { Canvas->Redraw(); }
+    void RedrawMarks() override { Canvas->RedrawMarks(); }
     void RedrawCrosshair() override { Canvas->RedrawCrosshair(); }
     CPatternCanvas* Canvas = nullptr;
 };

@@ -89,9 +89,13 @@ void CPatternCanvas::OnScreenShown(bool shown) {
     }
 }
 
-void CPatternCanvas::Render() {
+void CPatternCanvas::Render(Frame frame) {
+    if (frame == Frame::Crosshair && painter_->Keeps(view_)) {
+        painter_->DrawOverKept(marks_, CrosshairLines(view_), view_);
+        return;
+    }
     const PatternPicture picture = picture_ ? picture_() : PatternPicture{};
-    if (painter_->Keeps(picture, view_)) {
+    if (frame == Frame::Marks && painter_->Keeps(picture, view_)) {
         painter_->DrawOverKept(picture.Marks, picture.Crosshair, view_);
     } else {
         painter_->Draw(picture, view_);
@@ -99,33 +103,35 @@ void CPatternCanvas::Render() {
     marks_ = picture.Marks;
 }
 
-bool CPatternCanvas::DrawFrame(bool crosshairOnly) {
+bool CPatternCanvas::DrawFrame(Frame frame) {
     SetUp();
     if (!glReady_ || !shown_ || !SetCurrent(*context_)) {
         return false;
     }
-    if (crosshairOnly && painter_->Keeps(view_)) {
-        painter_->DrawOverKept(marks_, CrosshairLines(view_), view_);
-    } else {
-        Render();
-    }
+    Render(frame);
     return true;
 }
 
-void CPatternCanvas::Redraw() {
-    if (DrawFrame(false)) {
+void CPatternCanvas::Show(Frame frame) {
+    if (DrawFrame(frame)) {
         SwapBuffers();
     }
+}
+
+void CPatternCanvas::Redraw() {
+    Show(Frame::Whole);
+}
+
+void CPatternCanvas::RedrawMarks() {
+    Show(Frame::Marks);
 }
 
 void CPatternCanvas::RedrawCrosshair() {
-    if (DrawFrame(true)) {
-        SwapBuffers();
-    }
+    Show(Frame::Crosshair);
 }
 
 wxImage CPatternCanvas::ReadPicture(bool crosshairOnly) {
-    if (!DrawFrame(crosshairOnly)) {
+    if (!DrawFrame(crosshairOnly ? Frame::Crosshair : Frame::Whole)) {
         return wxImage();
     }
     glFinish();

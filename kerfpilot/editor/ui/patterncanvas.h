@@ -59,6 +59,9 @@ public:
     void OnScreenShown(bool shown);
     // Draws the picture and shows it; nothing until set up, nor while hidden.
     void Redraw();
+    // After a mouse move that changed the tools' marks: the pattern kept from the last redraw
+    // with the new marks and crosshair (a whole redraw when the pattern's picture changed).
+    void RedrawMarks();
     // After a mouse move: the picture kept from the last redraw with the crosshair moved (a whole
     // redraw when none is kept).
     void RedrawCrosshair();
@@ -71,10 +74,13 @@ private:
     // that cannot be made current is reported once.
     void SetUp();
     void ApplyViewport();
+    // The whole picture; the kept pattern with the picture's marks when its items are those
+    // kept; the kept pattern with the last marks and the crosshair moved.
+    enum class Frame { Whole, Marks, Crosshair };
     // Returns whether it drew (into the back buffer).
-    bool DrawFrame(bool crosshairOnly);
-    // The picture, over the kept pattern when its items are those kept.
-    void Render();
+    bool DrawFrame(Frame frame);
+    void Render(Frame frame);
+    void Show(Frame frame);
     void OnPaint(wxPaintEvent& event);
     void OnSize(wxSizeEvent& event);
     void OnMouseMove(wxMouseEvent& event);

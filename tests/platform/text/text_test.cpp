@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/text/encoding.h"
 #include "platform/text/numbers.h"
 
@@ -14,7 +16,9 @@ TEST(Encoding, Utf8AndUtf16RoundTrip) {
 }
 
 TEST(Encoding, MalformedUtf8BecomesReplacementCharacter) {
-    EXPECT_EQ(text::Utf8ToUtf16("a\xFF" "b"), u"a\uFFFDb");
+    EXPECT_EQ(text::Utf8ToUtf16("a\xFF"
+                                "b"),
+              u"a\uFFFDb");
     EXPECT_EQ(text::Utf8ToUtf16("\xE6\x9D"), u"\uFFFD\uFFFD");  // cut short at the end
 }
 
@@ -28,7 +32,10 @@ TEST(Encoding, GbkRoundTrip) {
 
 TEST(Encoding, UnmappableCharacterIsWrittenAsHash) {
     // GBK holds neither the emoji nor the Hangul syllable.
-    EXPECT_EQ(text::Utf8ToCodePage("a\xF0\x9F\x98\x80" "b\xEA\xB0\x80" "c"), "a#b#c");
+    EXPECT_EQ(text::Utf8ToCodePage("a\xF0\x9F\x98\x80"
+                                   "b\xEA\xB0\x80"
+                                   "c"),
+              "a#b#c");
 }
 
 TEST(Encoding, CodePage65001IsUtf8) {
@@ -37,7 +44,10 @@ TEST(Encoding, CodePage65001IsUtf8) {
 }
 
 TEST(Encoding, UndecodableGbkByteIsReplaced) {
-    EXPECT_EQ(text::CodePageToUtf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(text::CodePageToUtf8("a\xFF"
+                                   "b"),
+              "a\xEF\xBF\xBD"
+              "b");
 }
 
 TEST(Encoding, Utf8ValidityTellsUtf8FromGbk) {
@@ -52,7 +62,12 @@ TEST(Numbers, IntegerPrefix) {
     const struct {
         const char* in;
         int out;
-    } cases[] = {{"42", 42}, {"  -7x", -7}, {"+3 4", 3}, {"abc", 0}, {"", 0}, {"\t12\t", 12},
+    } cases[] = {{"42", 42},
+                 {"  -7x", -7},
+                 {"+3 4", 3},
+                 {"abc", 0},
+                 {"", 0},
+                 {"\t12\t", 12},
                  {"99999999999", 2147483647}};
     for (const auto& c : cases) {
         EXPECT_EQ(text::ParseIntPrefix(c.in), c.out) << c.in;
@@ -64,6 +79,14 @@ TEST(Numbers, DoublePrefixAndFormatIgnoreUserLocale) {
     EXPECT_DOUBLE_EQ(text::ParseDoublePrefix("x"), 0.0);
     EXPECT_EQ(text::FormatC("%.1f%%", 87.25), "87.2%");
     EXPECT_EQ(text::FormatC("%d块", 3), "3块");
+}
+
+TEST(Numbers, FormatFixedWritesWhatPrintfWrites) {
+    for (const double value :
+         {0.0, 81.0, 600.2, 2440.0, 0.05, 0.25, 1234567.85, -4.75, -0.04, 1e20, 2.675}) {
+        EXPECT_EQ(text::FormatFixed(value, 6, 1), text::FormatC("%6.1f", value)) << value;
+    }
+    EXPECT_EQ(text::FormatFixed(std::nan(""), 6, 1), text::FormatC("%6.1f", std::nan("")));
 }
 
 }  // namespace
