@@ -118,9 +118,11 @@ private:
 };
 
 // Arguments: with the texts (1) or the lines and boards alone (0); a whole redraw (0) or a mouse
-// move over the picture kept from the last one (1).
+// move over the picture kept from the last one (1). A whole redraw follows a change of the
+// pattern: here the kerf, which moves every cut line, changes between redraws.
 void BM_RedrawToFinishedSwap(benchmark::State& state) {
     BusyPattern& pattern = Pattern();
+    const double kerf = pattern.document.Pattern.Kerf;
     const bool withTexts = state.range(0) != 0;
     BenchCanvas bench(state, [&pattern, withTexts](const CanvasView& view) {
         return pattern.Draw(view, withTexts);
@@ -136,10 +138,12 @@ void BM_RedrawToFinishedSwap(benchmark::State& state) {
             canvas->View().SetMousePixel(x++ % kCanvasWidth, kCanvasHeight / 2);
             canvas->RedrawCrosshair();
         } else {
+            pattern.document.Pattern.Kerf = kerf + 0.1 * (x++ % 2);
             canvas->Redraw();
         }
         glFinish();
     }
+    pattern.document.Pattern.Kerf = kerf;
 }
 BENCHMARK(BM_RedrawToFinishedSwap)
     ->Args({1, 0})
@@ -158,6 +162,7 @@ public:
     void EnableUndoRedo(bool, bool) override {}
     void ShowStatusLine(int) override {}
     void Redraw() override { Canvas->Redraw(); }
+    void RedrawMarks() override { Canvas->RedrawMarks(); }
     void RedrawCrosshair() override { Canvas->RedrawCrosshair(); }
     CPatternCanvas* Canvas = nullptr;
 };

@@ -13,6 +13,7 @@ struct SheetPoint {
 struct CanvasPoint {
     double X = 0.0;  // canvas box units, before the zoom
     double Y = 0.0;
+    bool operator==(const CanvasPoint&) const = default;
 };
 
 // The fit of one sheet (the document's fit values).

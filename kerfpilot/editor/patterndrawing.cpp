@@ -1,5 +1,6 @@
 #include "kerfpilot/editor/patterndrawing.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "kerfpilot/pattern/patternmodel.h"
@@ -17,6 +18,10 @@ constexpr double kUsableLengthRise = 0.005;
 constexpr double kHalfNumber = 0.06774;  // half the length of a "%6.1f" text
 constexpr double kCodeCharWidth = 0.02258;
 constexpr double kCodeHalfHeight = 0.021;
+// A code keeps this share of its board free around it.
+constexpr double kCodeFill = 0.9;
+// Codes are made smaller in steps of this, so that the font draws few sizes.
+constexpr double kCodeScaleStep = 0.05;
 // Boards smaller than this (mm) carry no code and sizes.
 constexpr double kMinTextWidth = 60.0;
 constexpr double kMinTextLength = 80.0;
@@ -32,7 +37,7 @@ bool HasPreview(const PatternBoard& board) {
 class Painter {
 public:
     Painter(const PatternDrawing& drawing, PatternPicture& picture)
-        : drawing_(drawing), fit_(drawing.Fit), items_(picture.Items) {}
+        : drawing_(drawing), fit_(drawing.Fit), picture_(picture) {}
 
     void Sheet(const PatternBoard& sheet, int currentBoard);
     void Board(const PatternBoard& board, int index, int currentBoard);
@@ -51,7 +56,7 @@ private:
     }
 
     void Line(CanvasPoint from, CanvasPoint to, Rgb colour) {
-        items_.push_back(DrawLine{from, to, colour, stipple_});
+        out_->push_back(DrawLine{from, to, colour, stipple_});
     }
     void Vertical(const Box& box, double x, Rgb colour) {
         Line({x, box.Bottom}, {x, box.Top}, colour);
@@ -60,27 +65,32 @@ private:
         Line({box.Left, y}, {box.Right, y}, colour);
     }
     void Number(double value, CanvasPoint at, bool rotated, Rgb colour) {
-        Text(text::FormatC("%6.1f", value), false, at, rotated, colour);
+        Text(text::FormatFixed(value, 6, 1), false, at, rotated, colour);
     }
-    void Text(std::string text, bool wide, CanvasPoint at, bool rotated, Rgb colour) {
-        if (drawing_.WithTexts) {
-            items_.push_back(DrawText{std::move(text), wide, at, rotated, colour});
+    void Text(std::string text, bool wide, CanvasPoint at, bool rotated, Rgb colour,
+              double scale = 1.0) {
+        if (drawing_.WithTexts && withTexts_) {
+            out_->push_back(DrawText{std::move(text), wide, at, rotated, colour, scale});
         }
     }
+    void Code(const std::string& code, const Box& box);
     void Outline(const Box& box, Rgb colour, bool filled = false) {
-        items_.push_back(DrawQuad{{CanvasPoint{box.Left, box.Top},
-                                   {box.Right, box.Top},
-                                   {box.Right, box.Bottom},
-                                   {box.Left, box.Bottom}},
-                                  colour,
-                                  filled});
+        out_->push_back(DrawQuad{{CanvasPoint{box.Left, box.Top},
+                                  {box.Right, box.Top},
+                                  {box.Right, box.Bottom},
+                                  {box.Left, box.Bottom}},
+                                 colour,
+                                 filled});
     }
-    Rgb CutColour(int board, int entry) const {
+    bool PickedCut(int board, int entry) const {
         const ToolMarks& marks = drawing_.Marks;
-        const bool picked = marks.ActiveTool == canvas_tool::kDeleteLine &&
-                            board == marks.PickedLineBoard && entry == marks.PickedLine;
-        return picked ? kPickedCut : kCut;
+        return marks.ActiveTool == canvas_tool::kDeleteLine && board == marks.PickedLineBoard &&
+               entry == marks.PickedLine;
     }
+    // Draws a cut entry with draw(colour, offsets); the picked one again over the picture in
+    // the picked colour.
+    template <class DrawEntry>
+    void CutEntry(int board, int entry, Offsets& at, DrawEntry draw);
 
     // Kind 0 or 1 repeated: the distance text and both kerf edges of each cut. The sheet
     // remembers where its last length cut ended, for its width-cut texts.
@@ -92,11 +102,53 @@ private:
 
     const PatternDrawing& drawing_;
     const SheetFit& fit_;
-    std::vector<DrawItem>& items_;
+    PatternPicture& picture_;
+    std::vector<DrawItem>* out_ = &picture_.Items;
+    bool withTexts_ = true;
     std::uint16_t stipple_ = 0;
     double lastLengthCutX_ = 0.0;  // the sheet's p
     bool isSheet_ = false;
 };
+
+template <class DrawEntry>
+void Painter::CutEntry(int board, int entry, Offsets& at, DrawEntry draw) {
+    const Offsets before = at;
+    const double lastLengthCutBefore = lastLengthCutX_;
+    draw(kCut, at);
+    if (!PickedCut(board, entry)) {
+        return;
+    }
+    Offsets again = before;
+    const double lastLengthCut = lastLengthCutX_;
+    lastLengthCutX_ = lastLengthCutBefore;
+    out_ = &picture_.Marks;
+    withTexts_ = false;
+    draw(kPickedCut, again);
+    withTexts_ = true;
+    out_ = &picture_.Items;
+    lastLengthCutX_ = lastLengthCut;
+}
+
+// Centred in its board, and smaller where it would not fit, so that every character stays
+// within the board.
+void Painter::Code(const std::string& code, const Box& box) {
+    const double em = kTextScaleX * kFontScale;
+    const double advance = drawing_.TextAdvance
+                               ? drawing_.TextAdvance(code)
+                               : static_cast<double>(text::Utf16Length(code)) * kCodeCharWidth / em;
+    const double width = advance * em;
+    const double height = kTextScaleY * kFontScale;
+    const double room = std::min((box.Right - box.Left) * kCodeFill / width,
+                                 (box.Top - box.Bottom) * kCodeFill / height);
+    double scale = 1.0;
+    if (room < 1.0) {
+        scale = std::max(kCodeScaleStep, std::floor(room / kCodeScaleStep) * kCodeScaleStep);
+    }
+    const double middleX = (box.Left + box.Right) / 2;
+    const double middleY = (box.Bottom + box.Top) / 2;
+    Text(code, true, {middleX - scale * width / 2, middleY - scale * kCodeHalfHeight}, false,
+         kBlack, scale);
+}
 
 void Painter::Cuts(const PatternBoard& board, const Box& box, const CutItem& cut, int repeats,
                    Offsets& at, Rgb colour, double widthTextX, double length, double width) {
@@ -149,6 +201,7 @@ void Painter::Trim(const PatternBoard&, const Box& box, const CutItem& cut, Offs
 }
 
 void Painter::Marks(const Box& box, int index, int currentBoard) {
+    out_ = &picture_.Marks;
     const ToolMarks& marks = drawing_.Marks;
     const int tool = marks.ActiveTool;
     const bool picksBoards = tool == canvas_tool::kSelectBoard || tool == canvas_tool::kNameBoard;
@@ -167,6 +220,7 @@ void Painter::Marks(const Box& box, int index, int currentBoard) {
     if (tool == canvas_tool::kDeleteLine && index == marks.PickedLineBoard) {
         Outline(box, kRed);
     }
+    out_ = &picture_.Items;
 }
 
 void Painter::Sheet(const PatternBoard& sheet, int currentBoard) {
@@ -177,28 +231,28 @@ void Painter::Sheet(const PatternBoard& sheet, int currentBoard) {
     const Box box{-sx, sx, -sy, sy};
     const double length = sheet.Length;
     const double width = sheet.Width;
-    items_.push_back(
+    out_->push_back(
         DrawQuad{{CanvasPoint{sx, sy}, {sx, -sy}, {-sx, -sy}, {-sx, sy}}, kSheet, true});
     if (sheet.ChildCount == 0 && sheet.UsableWidth > kMinTextLength &&
         sheet.UsableLength > kMinTextLength) {
         Number(sheet.UsableWidth, {-sx + kEdgeOffset, -sy + kUsableWidthRise}, true, kBlack);
         Number(sheet.UsableLength, {-sx + kEdgeOffset, -sy + kUsableLengthRise}, false, kBlack);
         if (sheet.CutCount == 0 && !sheet.Code.empty()) {
-            const double n = static_cast<double>(text::Utf16Length(sheet.Code));
-            Text(sheet.Code, true, {-n * kCodeCharWidth / 2, -kCodeHalfHeight}, false, kBlack);
+            Code(sheet.Code, box);
         }
     }
     Offsets at;
     const auto cuts = UsedCuts(sheet);
     for (std::size_t j = 0; j < cuts.size(); ++j) {
         const CutItem& cut = cuts[j];
-        const Rgb colour = CutColour(0, static_cast<int>(j));
-        if (IsTrim(cut.Kind)) {
-            Trim(sheet, box, cut, at, colour, kSheetTrimSecond, length, width);
-        } else if (cut.Kind == LengthCut || cut.Kind == WidthCut) {
-            const double widthTextX = drawing_.WidthTextsAtSheetEdge ? -sx : lastLengthCutX_;
-            Cuts(sheet, box, cut, cut.Count, at, colour, widthTextX, length, width);
-        }
+        CutEntry(0, static_cast<int>(j), at, [&](Rgb colour, Offsets& offsets) {
+            if (IsTrim(cut.Kind)) {
+                Trim(sheet, box, cut, offsets, colour, kSheetTrimSecond, length, width);
+            } else if (cut.Kind == LengthCut || cut.Kind == WidthCut) {
+                const double widthTextX = drawing_.WidthTextsAtSheetEdge ? -sx : lastLengthCutX_;
+                Cuts(sheet, box, cut, cut.Count, offsets, colour, widthTextX, length, width);
+            }
+        });
     }
     Marks(box, 0, currentBoard);
     const CutItem& preview = sheet.PreviewCut;
@@ -206,12 +260,14 @@ void Painter::Sheet(const PatternBoard& sheet, int currentBoard) {
         return;
     }
     stipple_ = kPreviewStipple;
+    out_ = &picture_.Marks;
     if (IsTrim(preview.Kind)) {
         Offsets fromEdge;
         Trim(sheet, box, preview, fromEdge, kSheetTrimPreview, kSheetTrimPreview, length, width);
     } else {
         Cuts(sheet, box, preview, 1, at, kCut, lastLengthCutX_, length, width);
     }
+    out_ = &picture_.Items;
     stipple_ = 0;
 }
 
@@ -232,9 +288,7 @@ void Painter::Board(const PatternBoard& board, int index, int currentBoard) {
     const bool plainPart = leaf && board.CutCount == 0 && !HasPreview(board);
     const bool bigEnough = board.Width > kMinTextWidth && board.Length > kMinTextLength;
     if (leaf && board.CutCount == 0 && bigEnough && !board.Code.empty()) {
-        const double n = static_cast<double>(text::Utf16Length(board.Code));
-        Text(board.Code, true, {middleX - n * kCodeCharWidth / 2, middleY - kCodeHalfHeight}, false,
-             kBlack);
+        Code(board.Code, box);
     }
     if (plainPart && bigEnough) {
         Number(board.Width, {box.Left + kEdgeOffset, middleY - kHalfNumber}, true, kBlue);
@@ -250,13 +304,14 @@ void Painter::Board(const PatternBoard& board, int index, int currentBoard) {
     const auto cuts = UsedCuts(board);
     for (std::size_t j = 0; j < cuts.size(); ++j) {
         const CutItem& cut = cuts[j];
-        const Rgb colour = CutColour(index, static_cast<int>(j));
-        if (IsTrim(cut.Kind)) {
-            const Rgb trim{colour.R, 0.8f, colour.B};
-            Trim(board, box, cut, at, trim, trim, length, width);
-        } else if (cut.Kind == LengthCut || cut.Kind == WidthCut) {
-            Cuts(board, box, cut, cut.Count, at, colour, box.Left, length, width);
-        }
+        CutEntry(index, static_cast<int>(j), at, [&](Rgb colour, Offsets& offsets) {
+            if (IsTrim(cut.Kind)) {
+                const Rgb trim{colour.R, 0.8f, colour.B};
+                Trim(board, box, cut, offsets, trim, trim, length, width);
+            } else if (cut.Kind == LengthCut || cut.Kind == WidthCut) {
+                Cuts(board, box, cut, cut.Count, offsets, colour, box.Left, length, width);
+            }
+        });
     }
     Marks(box, index, currentBoard);
     const CutItem& preview = board.PreviewCut;
@@ -264,11 +319,13 @@ void Painter::Board(const PatternBoard& board, int index, int currentBoard) {
         return;
     }
     stipple_ = kPreviewStipple;
+    out_ = &picture_.Marks;
     if (IsTrim(preview.Kind)) {
         Trim(board, box, preview, at, kCut, kCut, length, width);
     } else {
         Cuts(board, box, preview, 1, at, kCut, box.Left, length, width);
     }
+    out_ = &picture_.Items;
     stipple_ = 0;
 }
 

@@ -169,7 +169,7 @@ void PatternEditor::OnCanvasMouseMove(std::optional<SheetPoint> at) {
     if (marks_ == marksBefore && preview() == previewBefore) {
         screen_.RedrawCrosshair();
     } else {
-        screen_.Redraw();
+        screen_.RedrawMarks();
     }
 }
 

@@ -48,6 +48,9 @@ public:
     // The status line for a board; the current one for index < 0.
     virtual void ShowStatusLine(int index) = 0;
     virtual void Redraw() = 0;
+    // A mouse move that changed the tools' marks or the preview cut: the pattern as last drawn
+    // with them over it (a whole redraw where the pattern's own picture changed too).
+    virtual void RedrawMarks() = 0;
     // A mouse move that changed nothing but the crosshair's place.
     virtual void RedrawCrosshair() = 0;
 };

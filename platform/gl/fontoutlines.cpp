@@ -6,10 +6,9 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
-#include <array>
+#include <algorithm>
+#include <cctype>
 #include <deque>
-#include <memory>
-#include <vector>
 
 namespace gl {
 namespace {
@@ -17,7 +16,7 @@ namespace {
 // Glyphs are laid out in this many units per em, enough that whole-unit advances stay true to
 // the face. A power of two, so that scaling down to the em square and back up again
 // inside a list is exact and needs no matrix stack.
-constexpr unsigned kUnitsPerEm = 2048;
+constexpr auto kUnitsPerEm = static_cast<unsigned>(GlyphOutline::kUnitsPerEm);
 constexpr float kEmScale = 1.0f / kUnitsPerEm;
 
 struct PatternDeleter {
@@ -54,7 +53,7 @@ void ClearGlErrors() {
 constexpr int kCurveSteps = 4;
 constexpr double kFixedPoint = 64.0;  // FreeType's 26.6 coordinates
 
-using Vertex = std::array<GLdouble, 3>;
+using Vertex = GlyphOutline::Point;
 using Contour = std::vector<Vertex>;
 
 // The outline's contours as polygons, curves flattened.
@@ -192,30 +191,61 @@ struct LibraryDeleter {
     void operator()(FT_Library library) const { FT_Done_FreeType(library); }
 };
 
-void CompileGlyph(FT_Face face, unsigned character, GLuint list) {
-    double advance = 0.0;
-    std::vector<Contour> contours;
-    bool evenOdd = false;
-    if (FT_Load_Char(face, character, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0 &&
-        face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
-        contours = ContourCollector().Collect(face->glyph->outline);
-        evenOdd = (face->glyph->outline.flags & FT_OUTLINE_EVEN_ODD_FILL) != 0;
-        advance = face->glyph->advance.x / kFixedPoint;
-    }
+void CompileGlyph(const GlyphOutline& glyph, GLuint list) {
+    std::vector<Contour> contours = glyph.Contours;
     glNewList(list, GL_COMPILE);
     glScalef(kEmScale, kEmScale, kEmScale);
-    TessellateGlyph(contours, evenOdd);
+    TessellateGlyph(contours, glyph.EvenOdd);
     glScalef(kUnitsPerEm, kUnitsPerEm, kUnitsPerEm);
-    glTranslatef(static_cast<GLfloat>(advance) * kEmScale, 0.0f, 0.0f);
+    glTranslatef(static_cast<GLfloat>(glyph.Advance) * kEmScale, 0.0f, 0.0f);
     glEndList();
 }
 
-}  // namespace
+GlyphOutline LoadGlyph(FT_Face face, FT_UInt index) {
+    GlyphOutline glyph;
+    if (FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0 &&
+        face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+        glyph.Contours = ContourCollector().Collect(face->glyph->outline);
+        glyph.EvenOdd = (face->glyph->outline.flags & FT_OUTLINE_EVEN_ODD_FILL) != 0;
+        glyph.Advance = face->glyph->advance.x / kFixedPoint;
+    }
+    return glyph;
+}
 
-std::string FindOutlineFontFile(std::string_view faceName) {
-    if (!FcInit()) {
+bool SameName(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) ==
+               std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+// The file of an installed face of exactly this family name; empty when it is not installed.
+std::string InstalledFaceFile(const std::string& family) {
+    std::unique_ptr<FcPattern, PatternDeleter> pattern(FcPatternCreate());
+    if (!pattern) {
         return {};
     }
+    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddBool(pattern.get(), FC_OUTLINE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+    FcDefaultSubstitute(pattern.get());
+    FcResult result = FcResultNoMatch;
+    std::unique_ptr<FcPattern, PatternDeleter> match(FcFontMatch(nullptr, pattern.get(), &result));
+    if (!match) {
+        return {};
+    }
+    FcChar8* name = nullptr;
+    for (int i = 0; FcPatternGetString(match.get(), FC_FAMILY, i, &name) == FcResultMatch; ++i) {
+        if (SameName(reinterpret_cast<const char*>(name), family)) {
+            return UsableFile(match.get());
+        }
+    }
+    return {};
+}
+
+// The nearest installed outline face; a missing face falls back to its generic family, then to
+// any face.
+std::string NearestFaceFile(std::string_view faceName) {
     std::unique_ptr<FcPattern, PatternDeleter> pattern(FcPatternCreate());
     if (!pattern) {
         return {};
@@ -229,7 +259,6 @@ std::string FindOutlineFontFile(std::string_view faceName) {
     FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
     FcDefaultSubstitute(pattern.get());
     FcResult result = FcResultNoMatch;
-    // Sorted by closeness, so a missing face falls back to its generic family, then to any face.
     std::unique_ptr<FcFontSet, FontSetDeleter> fonts(
         FcFontSort(nullptr, pattern.get(), FcTrue, nullptr, &result));
     for (int i = 0; fonts && i < fonts->nfont; ++i) {
@@ -241,31 +270,97 @@ std::string FindOutlineFontFile(std::string_view faceName) {
     return {};
 }
 
+// The installed faces that stand for a face of the Windows station, in order of preference:
+// its metric twin first, so that texts keep their lengths.
+std::vector<std::string> StandIns(std::string_view faceName) {
+    if (SameName(faceName, "Times New Roman")) {
+        return {"Liberation Serif", "DejaVu Serif"};
+    }
+    return {std::string(faceName)};
+}
+
+}  // namespace
+
+std::string FindOutlineFontFile(std::string_view faceName) {
+    if (!FcInit()) {
+        return {};
+    }
+    if (!faceName.empty()) {
+        for (const std::string& family : StandIns(faceName)) {
+            std::string file = InstalledFaceFile(family);
+            if (!file.empty()) {
+                return file;
+            }
+        }
+    }
+    return NearestFaceFile(faceName);
+}
+
+struct OutlineFaces::Fonts {
+    std::unique_ptr<FT_LibraryRec_, LibraryDeleter> Library;
+    // The named face first, then the Chinese one; either may be missing.
+    std::array<std::unique_ptr<FT_FaceRec_, FaceDeleter>, 2> Faces;
+
+    void Open(std::size_t slot, std::string_view faceName) {
+        const std::string file = FindOutlineFontFile(faceName);
+        FT_Face face = nullptr;
+        if (file.empty() || FT_New_Face(Library.get(), file.c_str(), 0, &face) != 0) {
+            return;
+        }
+        Faces[slot].reset(face);
+        // One em of kUnitsPerEm pixels, so that the outline's units are those of the em.
+        if (!FT_IS_SCALABLE(face) || FT_Set_Pixel_Sizes(face, kUnitsPerEm, kUnitsPerEm) != 0) {
+            Faces[slot].reset();
+        }
+    }
+};
+
+OutlineFaces::OutlineFaces(std::string_view faceName) : fonts_(std::make_unique<Fonts>()) {
+    FT_Library library = nullptr;
+    if (faceName.empty() || FT_Init_FreeType(&library) != 0) {
+        return;
+    }
+    fonts_->Library.reset(library);
+    fonts_->Open(0, faceName);
+    if (fonts_->Faces[0]) {
+        fonts_->Open(1, kChineseFace);
+    }
+}
+
+OutlineFaces::~OutlineFaces() = default;
+
+bool OutlineFaces::Usable() const {
+    return fonts_->Faces[0] != nullptr;
+}
+
+const GlyphOutline& OutlineFaces::Glyph(char32_t character) {
+    const auto found = glyphs_.find(character);
+    if (found != glyphs_.end()) {
+        return found->second;
+    }
+    GlyphOutline glyph;
+    for (const auto& face : fonts_->Faces) {
+        const FT_UInt index = face ? FT_Get_Char_Index(face.get(), character) : 0;
+        // Index 0 is the face's "missing" glyph: the next face may have the character.
+        if (index != 0) {
+            glyph = LoadGlyph(face.get(), index);
+            break;
+        }
+    }
+    return glyphs_.emplace(character, std::move(glyph)).first->second;
+}
+
 bool UseFontOutlines(std::string_view faceName, unsigned first, unsigned count, GLuint listBase) {
     if (listBase == 0 || !HasCurrentContext()) {
         return false;
     }
-    const std::string file = FindOutlineFontFile(faceName);
-    if (file.empty()) {
-        return false;
-    }
-    FT_Library library = nullptr;
-    if (FT_Init_FreeType(&library) != 0) {
-        return false;
-    }
-    std::unique_ptr<FT_LibraryRec_, LibraryDeleter> libraryOwner(library);
-    FT_Face face = nullptr;
-    if (FT_New_Face(library, file.c_str(), 0, &face) != 0) {
-        return false;
-    }
-    std::unique_ptr<FT_FaceRec_, FaceDeleter> faceOwner(face);
-    // One em of kUnitsPerEm pixels, so that the outline's units are those of the em.
-    if (!FT_IS_SCALABLE(face) || FT_Set_Pixel_Sizes(face, kUnitsPerEm, kUnitsPerEm) != 0) {
+    OutlineFaces faces(faceName);
+    if (!faces.Usable()) {
         return false;
     }
     ClearGlErrors();
     for (unsigned i = 0; i < count; ++i) {
-        CompileGlyph(face, first + i, listBase + i);
+        CompileGlyph(faces.Glyph(first + i), listBase + i);
     }
     return glGetError() == GL_NO_ERROR;
 }

@@ -1,11 +1,13 @@
 #include "platform/text/numbers.h"
 
+#include <locale.h>
+#include <array>
+#include <charconv>
 #include <clocale>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
-#include <locale.h>
 
 namespace text {
 namespace {
@@ -61,6 +63,20 @@ std::string FormatC(const char* format, ...) {
         out.resize(static_cast<std::size_t>(size));
     }
     va_end(again);
+    return out;
+}
+
+std::string FormatFixed(double value, int width, int precision) {
+    std::array<char, 400> digits;  // the longest double in fixed notation
+    const auto [end, error] = std::to_chars(digits.data(), digits.data() + digits.size(), value,
+                                            std::chars_format::fixed, precision);
+    if (error != std::errc()) {
+        return FormatC("%*.*f", width, precision, value);
+    }
+    std::string out(digits.data(), end);
+    if (static_cast<int>(out.size()) < width) {
+        out.insert(0, static_cast<std::size_t>(width) - out.size(), ' ');
+    }
     return out;
 }
 

@@ -16,4 +16,7 @@ double ParseDoublePrefix(std::string_view s);
 // printf-style formatting in the C locale.
 std::string FormatC(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// What "%<width>.<precision>f" gives, without printf's cost: for the many numbers of a drawing.
+std::string FormatFixed(double value, int width, int precision);
+
 }  // namespace text

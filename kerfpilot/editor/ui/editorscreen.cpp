@@ -200,6 +200,9 @@ void CEditorScreen::CreateCanvas() {
             drawing.View = &canvas_->View();
             drawing.Marks = Marks();
             drawing.WithTexts = canvas_->HasFont();
+            drawing.TextAdvance = [this](std::string_view text) {
+                return canvas_->TextAdvance(text);
+            };
             drawing.WidthTextsAtSheetEdge = variant_.Id == station::ScreenId::F5;
             return ::DrawPattern(drawing);
         },

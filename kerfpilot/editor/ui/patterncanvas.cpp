@@ -6,72 +6,7 @@
 
 #include <vector>
 
-#include "kerfpilot/controls/ui/gloutlinefont.h"
-#include "platform/text/encoding.h"
-
-namespace {
-
-// The size of every text on top of the font's own scale.
-constexpr double kTextScaleX = 0.05;
-constexpr double kTextScaleY = 0.06;
-constexpr double kTextScaleZ = 0.05;
-
-void SetColour(const Rgb& colour) {
-    glColor3f(colour.R, colour.G, colour.B);
-}
-
-void SetStipple(std::uint16_t stipple) {
-    if (stipple == 0) {
-        glDisable(GL_LINE_STIPPLE);
-        return;
-    }
-    glEnable(GL_LINE_STIPPLE);
-    glLineStipple(1, stipple);
-}
-
-void Replay(const DrawQuad& quad, GlOutlineFont*) {
-    glPolygonMode(GL_FRONT_AND_BACK, quad.Filled ? GL_FILL : GL_LINE);
-    SetStipple(0);
-    SetColour(quad.Colour);
-    glBegin(GL_QUADS);
-    for (const CanvasPoint& corner : quad.Corners) {
-        glVertex2d(corner.X, corner.Y);
-    }
-    glEnd();
-}
-
-void Replay(const DrawLine& line, GlOutlineFont*) {
-    SetStipple(line.Stipple);
-    SetColour(line.Colour);
-    glBegin(GL_LINES);
-    glVertex2d(line.From.X, line.From.Y);
-    glVertex2d(line.To.X, line.To.Y);
-    glEnd();
-}
-
-void Replay(const DrawText& text, GlOutlineFont* font) {
-    if (font == nullptr) {
-        return;
-    }
-    SetStipple(0);
-    glPushMatrix();
-    // The glyphs show as outlines.
-    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-    glTranslated(text.At.X, text.At.Y, 0.0);
-    SetColour(text.Colour);
-    glScaled(kTextScaleX, kTextScaleY, kTextScaleZ);
-    if (text.Rotated) {
-        glRotated(90.0, 0.0, 0.0, 1.0);
-    }
-    if (text.Wide) {
-        font->DrawWideText(text::Utf8ToUtf16(text.Text));
-    } else {
-        font->DrawText(text.Text);
-    }
-    glPopMatrix();
-}
-
-}  // namespace
+#include "kerfpilot/editor/ui/canvaspainter.h"
 
 std::optional<wxGLAttributes> CPatternCanvas::ChooseAttributes() {
     for (const int depth : {32, 24}) {
@@ -107,11 +42,19 @@ CPatternCanvas::CPatternCanvas(wxWindow* parent, const wxGLAttributes& attribute
 }
 
 CPatternCanvas::~CPatternCanvas() {
-    // The font's lists belong to this context.
-    if (font_ && IsShownOnScreen() && context_->IsOK()) {
+    // The painter's textures belong to this context.
+    if (painter_ && IsShownOnScreen() && context_->IsOK()) {
         SetCurrent(*context_);
     }
-    font_.reset();
+    painter_.reset();
+}
+
+bool CPatternCanvas::HasFont() const {
+    return painter_ && painter_->HasFont();
+}
+
+double CPatternCanvas::TextAdvance(std::string_view utf8) {
+    return painter_ ? painter_->TextAdvance(utf8) : 0.0;
 }
 
 void CPatternCanvas::SetUp() {
@@ -126,19 +69,13 @@ void CPatternCanvas::SetUp() {
         return;
     }
     glClearDepth(1.0);
-    ApplyProjection();
-    font_ = std::make_unique<GlOutlineFont>(this, kFaceName);
+    ApplyViewport();
+    painter_ = std::make_unique<CanvasPainter>(kFaceName);
     glReady_ = 1;
 }
 
-void CPatternCanvas::ApplyProjection() {
+void CPatternCanvas::ApplyViewport() {
     glViewport(0, 0, view_.Width(), view_.Height());
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    const double aspect = view_.Aspect();
-    glOrtho(-aspect, aspect, -1.0, 1.0, -1.0, 1.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
 }
 
 void CPatternCanvas::OnScreenShown(bool shown) {
@@ -148,94 +85,53 @@ void CPatternCanvas::OnScreenShown(bool shown) {
     }
     SetUp();
     if (glReady_ && SetCurrent(*context_)) {
-        ApplyProjection();
+        ApplyViewport();
     }
 }
 
-void CPatternCanvas::Render() {
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    const PatternPicture picture = picture_ ? picture_() : PatternPicture{};
-    cacheValid_ = false;
-    if (picture.Items.empty()) {
+void CPatternCanvas::Render(Frame frame) {
+    if (frame == Frame::Crosshair && painter_->Keeps(view_)) {
+        painter_->DrawOverKept(marks_, CrosshairLines(view_), view_);
         return;
     }
-    glPushMatrix();
-    glScaled(picture.Zoom, picture.Zoom, picture.Zoom);
-    for (const DrawItem& item : picture.Items) {
-        std::visit([this](const auto& primitive) { Replay(primitive, font_.get()); }, item);
+    const PatternPicture picture = picture_ ? picture_() : PatternPicture{};
+    if (frame == Frame::Marks && painter_->Keeps(picture, view_)) {
+        painter_->DrawOverKept(picture.Marks, picture.Crosshair, view_);
+    } else {
+        painter_->Draw(picture, view_);
     }
-    SetStipple(0);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glPopMatrix();
-    KeepPictureWithoutCrosshair();
-    DrawCrosshair(picture.Crosshair, picture.Zoom);
+    marks_ = picture.Marks;
 }
 
-void CPatternCanvas::DrawCrosshair(const std::vector<DrawLine>& lines, double zoom) {
-    glPushMatrix();
-    glScaled(zoom, zoom, zoom);
-    for (const DrawLine& line : lines) {
-        Replay(line, nullptr);
-    }
-    SetStipple(0);
-    glPopMatrix();
-}
-
-void CPatternCanvas::KeepPictureWithoutCrosshair() {
-    const int width = view_.Width();
-    const int height = view_.Height();
-    keptPicture_.resize(static_cast<std::size_t>(width) * height * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, keptPicture_.data());
-    cacheValid_ = true;
-}
-
-void CPatternCanvas::DrawKeptPicture() {
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glRasterPos2f(-1.0f, -1.0f);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glDrawPixels(view_.Width(), view_.Height(), GL_BGRA, GL_UNSIGNED_BYTE, keptPicture_.data());
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-}
-
-bool CPatternCanvas::DrawFrame(bool crosshairOnly) {
+bool CPatternCanvas::DrawFrame(Frame frame) {
     SetUp();
     if (!glReady_ || !shown_ || !SetCurrent(*context_)) {
         return false;
     }
-    if (crosshairOnly && cacheValid_) {
-        DrawKeptPicture();
-        DrawCrosshair(CrosshairLines(view_), view_.Zoom());
-    } else {
-        Render();
-    }
+    Render(frame);
     return true;
 }
 
-void CPatternCanvas::Redraw() {
-    if (DrawFrame(false)) {
+void CPatternCanvas::Show(Frame frame) {
+    if (DrawFrame(frame)) {
         SwapBuffers();
     }
+}
+
+void CPatternCanvas::Redraw() {
+    Show(Frame::Whole);
+}
+
+void CPatternCanvas::RedrawMarks() {
+    Show(Frame::Marks);
 }
 
 void CPatternCanvas::RedrawCrosshair() {
-    if (DrawFrame(true)) {
-        SwapBuffers();
-    }
+    Show(Frame::Crosshair);
 }
 
 wxImage CPatternCanvas::ReadPicture(bool crosshairOnly) {
-    if (!DrawFrame(crosshairOnly)) {
+    if (!DrawFrame(crosshairOnly ? Frame::Crosshair : Frame::Whole)) {
         return wxImage();
     }
     glFinish();
@@ -262,9 +158,11 @@ void CPatternCanvas::OnPaint(wxPaintEvent&) {
 void CPatternCanvas::OnSize(wxSizeEvent& event) {
     const wxSize size = event.GetSize();
     view_.SetSize(size.x, size.y);
-    cacheValid_ = false;
+    if (painter_) {
+        painter_->Forget();
+    }
     if (glReady_ && shown_ && SetCurrent(*context_)) {
-        ApplyProjection();
+        ApplyViewport();
     }
     event.Skip();
 }

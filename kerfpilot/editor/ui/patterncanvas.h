@@ -11,12 +11,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "kerfpilot/editor/canvasview.h"
 #include "kerfpilot/editor/patterndrawing.h"
 
-class GlOutlineFont;
+class CanvasPainter;
 
 class CPatternCanvas : public wxGLCanvas {
 public:
@@ -43,7 +44,9 @@ public:
     // The context exists and has been made current once; 0 while not or after a failure.
     int GlReady() const { return glReady_; }
     bool CanvasShown() const { return shown_; }
-    bool HasFont() const { return font_ != nullptr; }
+    bool HasFont() const;
+    // The advance of a text in ems of the canvas's font (0 before the canvas is set up).
+    double TextAdvance(std::string_view utf8);
     CanvasView& View() { return view_; }
     void SetMouseTool(MouseTool tool) { mouseTool_ = std::move(tool); }
     // A click leaves the keyboard with the console, where the tools type their commands.
@@ -56,6 +59,9 @@ public:
     void OnScreenShown(bool shown);
     // Draws the picture and shows it; nothing until set up, nor while hidden.
     void Redraw();
+    // After a mouse move that changed the tools' marks: the pattern kept from the last redraw
+    // with the new marks and crosshair (a whole redraw when the pattern's picture changed).
+    void RedrawMarks();
     // After a mouse move: the picture kept from the last redraw with the crosshair moved (a whole
     // redraw when none is kept).
     void RedrawCrosshair();
@@ -67,14 +73,14 @@ private:
     // Once the window is realised: the context current, the projection and the font. A context
     // that cannot be made current is reported once.
     void SetUp();
-    void ApplyProjection();
+    void ApplyViewport();
+    // The whole picture; the kept pattern with the picture's marks when its items are those
+    // kept; the kept pattern with the last marks and the crosshair moved.
+    enum class Frame { Whole, Marks, Crosshair };
     // Returns whether it drew (into the back buffer).
-    bool DrawFrame(bool crosshairOnly);
-    void Render();
-    void DrawCrosshair(const std::vector<DrawLine>& lines, double zoom);
-    // The pattern without the crosshair, kept for the next mouse move.
-    void KeepPictureWithoutCrosshair();
-    void DrawKeptPicture();
+    bool DrawFrame(Frame frame);
+    void Render(Frame frame);
+    void Show(Frame frame);
     void OnPaint(wxPaintEvent& event);
     void OnSize(wxSizeEvent& event);
     void OnMouseMove(wxMouseEvent& event);
@@ -84,14 +90,13 @@ private:
     bool Inside(wxPoint at) const;
 
     std::unique_ptr<wxGLContext> context_;
-    std::unique_ptr<GlOutlineFont> font_;
+    std::unique_ptr<CanvasPainter> painter_;
     PictureSource picture_;
     PatternCheck patternOpen_;
     MouseTool mouseTool_;
     bool pressed_ = false;
     CanvasView view_;
-    std::vector<unsigned char> keptPicture_;  // BGRA rows from the bottom
-    bool cacheValid_ = false;
+    std::vector<DrawItem> marks_;  // of the last picture drawn
     int glReady_ = 0;
     bool setUpTried_ = false;
     bool shown_ = true;

@@ -64,6 +64,12 @@ void CScreenEditing::Redraw() {
     screen_.DrawPattern();
 }
 
+void CScreenEditing::RedrawMarks() {
+    if (CPatternCanvas* canvas = screen_.Canvas()) {
+        canvas->RedrawMarks();
+    }
+}
+
 void CScreenEditing::RedrawCrosshair() {
     if (CPatternCanvas* canvas = screen_.Canvas()) {
         canvas->RedrawCrosshair();

@@ -22,6 +22,7 @@ public:
     void EnableUndoRedo(bool undo, bool redo) override;
     void ShowStatusLine(int index) override;
     void Redraw() override;
+    void RedrawMarks() override;
     void RedrawCrosshair() override;
 
 private:

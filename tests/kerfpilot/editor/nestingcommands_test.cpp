@@ -44,6 +44,7 @@ public:
     void EnableUndoRedo(bool undo, bool redo) override { UndoRedo = {undo, redo}; }
     void ShowStatusLine(int) override {}
     void Redraw() override { ++Redraws; }
+    void RedrawMarks() override { ++Redraws; }
     void RedrawCrosshair() override {}
 
     std::map<int, std::string> Texts;  // the screen's language texts by index

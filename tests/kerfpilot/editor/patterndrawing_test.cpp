@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "kerfpilot/pattern/patternmodel.h"
 #include "kerfpilot/shell/kerfpilotdoc.h"
+#include "platform/text/encoding.h"
 
 namespace {
 
@@ -36,6 +38,7 @@ protected:
     }
     PatternPicture Draw(bool f5 = false) {
         PatternDrawing drawing;
+        drawing.TextAdvance = textAdvance;
         drawing.Pattern = &document.Pattern;
         drawing.Fit = Fit();
         drawing.View = &view;
@@ -43,12 +46,15 @@ protected:
         drawing.WidthTextsAtSheetEdge = f5;
         return DrawPattern(drawing);
     }
+    // The items of a kind, those of the pattern and then the marks over it.
     template <class T>
     static std::vector<T> Of(const PatternPicture& picture) {
         std::vector<T> items;
-        for (const auto& item : picture.Items) {
-            if (const auto* one = std::get_if<T>(&item)) {
-                items.push_back(*one);
+        for (const auto* list : {&picture.Items, &picture.Marks}) {
+            for (const auto& item : *list) {
+                if (const auto* one = std::get_if<T>(&item)) {
+                    items.push_back(*one);
+                }
             }
         }
         return items;
@@ -80,6 +86,7 @@ protected:
     CKerfpilotDoc document{defaults};
     CanvasView view;
     ToolMarks marks;
+    std::function<double(std::string_view)> textAdvance;
 };
 
 TEST_F(Picture, TheSheetFitsTheCanvasKeepingItsProportions) {
@@ -235,6 +242,64 @@ TEST_F(Picture, MarksFollowTheArmedTool) {
     EXPECT_EQ(outlines(), (std::vector<Rgb>{kCut, kYellow}));
     marks = {canvas_tool::kDeleteLine, 0, -1, 0, 0};
     EXPECT_EQ(outlines(), (std::vector<Rgb>{kRed, kYellow}));
+}
+
+TEST_F(Picture, ToolsChangeTheMarksAloneAndThePreviewStandsWithThem) {
+    PatternBoard& board = StripBoard();
+    board.Cuts[0] = {LengthCut, 1, 500.0};
+    board.CutCount = 1;
+    document.Pattern.CurrentBoard = 1;
+    const PatternPicture plain = Draw();
+    marks = {canvas_tool::kDeleteLine, 0, -1, 0, 1};
+    const PatternPicture picked = Draw();
+    EXPECT_EQ(picked.Items, plain.Items);
+    std::vector<DrawLine> pickedLines;
+    for (const DrawItem& item : picked.Marks) {
+        if (const auto* line = std::get_if<DrawLine>(&item)) {
+            pickedLines.push_back(*line);
+        }
+    }
+    ASSERT_EQ(pickedLines.size(), 2u) << "both kerf edges of the picked cut";
+    EXPECT_EQ(pickedLines[0].Colour, kPickedCut);
+    EXPECT_NEAR(Fit().ToSheet(pickedLines[1].From).X, 504.8, 1e-9);
+
+    marks = {};
+    document.Pattern.Boards.back().PreviewCut = {LengthCut, 1, 300.0};
+    const PatternPicture preview = Draw();
+    int stippled = 0;
+    for (const DrawItem& item : preview.Marks) {
+        const auto* line = std::get_if<DrawLine>(&item);
+        stippled += line != nullptr && line->Stipple == kPreviewStipple;
+    }
+    EXPECT_EQ(stippled, 2);
+    EXPECT_EQ(Of<DrawLine>(preview).size(), Of<DrawLine>(plain).size() + 2);
+}
+
+TEST_F(Picture, ACodeIsCentredInItsBoardAndMadeSmallerToFitIt) {
+    textAdvance = [](std::string_view text) { return 1.0 * text::Utf16Length(text); };
+    PatternBoard& board = StripBoard();
+    board.Length = 500;
+    const double em = kTextScaleX * kFontScale;
+    const auto code = [&](const char* text) {
+        document.Pattern.Boards.back().Code = text;
+        for (const DrawText& drawn : Of<DrawText>(Draw())) {
+            if (drawn.Wide) {
+                return drawn;
+            }
+        }
+        return DrawText{};
+    };
+    // The board spans 500 mm of the 2440 along x: from right - 2 sx 500 / 2440 to right.
+    const double right = document.FitScale;
+    const double left = right - 2 * document.FitScale * 500 / 2440;
+    const DrawText shortCode = code("侧板A");
+    EXPECT_EQ(shortCode.Scale, 1.0);
+    EXPECT_NEAR(shortCode.At.X + 1.5 * em, (left + right) / 2, 1e-9);
+    const DrawText longCode = code("侧板A侧板B侧板C侧板D侧板E");
+    EXPECT_LT(longCode.Scale, 1.0);
+    EXPECT_GE(longCode.At.X, left);
+    EXPECT_LE(longCode.At.X + 15 * em * longCode.Scale, right);
+    EXPECT_NEAR(longCode.At.X + 7.5 * em * longCode.Scale, (left + right) / 2, 1e-9);
 }
 
 }  // namespace

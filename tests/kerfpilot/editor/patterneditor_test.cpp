@@ -45,6 +45,7 @@ public:
     }
     void ShowStatusLine(int index) override { StatusBoard = index; }
     void Redraw() override { ++Redraws; }
+    void RedrawMarks() override { ++Redraws; }
     void RedrawCrosshair() override { ++CrosshairRedraws; }
 
     PatternEditor* Editor = nullptr;

@@ -94,7 +94,7 @@ TEST(FindOutlineFontFile, InstalledFacesAreFoundAndMissingOnesFallBack) {
     } cases[] = {
         {"DejaVu Sans", "DejaVuSans.ttf"},
         {"WenQuanYi Micro Hei", "wqy-microhei.ttc"},
-        {"Times New Roman", ""},
+        {"Times New Roman", "LiberationSerif-Regular.ttf"},  // its metric twin, named
         {"No Such Face", ""},
         {"", ""},
     };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/text/encoding.h"
 #include "platform/text/numbers.h"
 
@@ -106,6 +108,14 @@ TEST(Numbers, DoublePrefixAndFormatIgnoreUserLocale) {
     EXPECT_DOUBLE_EQ(text::ParseDoublePrefix("x"), 0.0);
     EXPECT_EQ(text::FormatC("%.1f%%", 87.25), "87.2%");
     EXPECT_EQ(text::FormatC("%d块", 3), "3块");
+}
+
+TEST(Numbers, FormatFixedWritesWhatPrintfWrites) {
+    for (const double value :
+         {0.0, 81.0, 600.2, 2440.0, 0.05, 0.25, 1234567.85, -4.75, -0.04, 1e20, 2.675}) {
+        EXPECT_EQ(text::FormatFixed(value, 6, 1), text::FormatC("%6.1f", value)) << value;
+    }
+    EXPECT_EQ(text::FormatFixed(std::nan(""), 6, 1), text::FormatC("%6.1f", std::nan("")));
 }
 
 }  // namespace

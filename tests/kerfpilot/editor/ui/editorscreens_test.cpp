@@ -116,6 +116,24 @@ protected:
         document.PatternOpen = 1;
         document.SetViewScale(2440, 1220);
     }
+    // The frame as the screen shows it, the GL canvas read back from its own buffer, saved
+    // beside the program folder in the build tree.
+    bool SaveScreenshot(CEditorScreen& screen, const std::string& name) {
+        wxScreenDC display;
+        const wxRect frameRect = frame->GetScreenRect();
+        wxBitmap shot(frameRect.width, frameRect.height, 24);
+        {
+            wxMemoryDC memory(shot);
+            memory.Blit(0, 0, frameRect.width, frameRect.height, &display, frameRect.x,
+                        frameRect.y);
+            const wxImage canvas = screen.Canvas()->ReadPicture();
+            memory.DrawBitmap(wxBitmap(canvas),
+                              screen.Canvas()->GetScreenPosition() - frameRect.GetPosition());
+        }
+        const char* programDir = getenv("KP_PROGRAM_DIR");
+        const std::string path = programDir ? std::string(programDir) + "/../" + name : name;
+        return shot.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG);
+    }
     int BoardOfSize(double length, double width) const {
         const auto& boards = document.Pattern.Boards;
         for (std::size_t i = 1; i < boards.size(); ++i) {
@@ -473,26 +491,29 @@ TEST_F(EditorScreens, F5ScreenshotWithThePattern) {
     CFormViewF5& f5 = ShowF5();
     f5.UpdatePatternHeader();
     LetEventsArrive();
-    wxScreenDC screen;
-    const wxRect frameRect = frame->GetScreenRect();
-    wxBitmap shot(frameRect.width, frameRect.height, 24);
-    {
-        wxMemoryDC memory(shot);
-        memory.Blit(0, 0, frameRect.width, frameRect.height, &screen, frameRect.x, frameRect.y);
-        // The GL canvas is read back from its own buffer.
-        const wxImage canvas = f5.Canvas()->ReadPicture();
-        memory.DrawBitmap(wxBitmap(canvas),
-                          f5.Canvas()->GetScreenPosition() - frameRect.GetPosition());
-    }
-    // Beside the program folder, in the build tree.
-    const char* programDir = getenv("KP_PROGRAM_DIR");
-    const std::string path =
-        programDir ? std::string(programDir) + "/../f5_screenshot.png" : "f5_screenshot.png";
-    EXPECT_TRUE(shot.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG));
+    EXPECT_TRUE(SaveScreenshot(f5, "f5_screenshot.png"));
     EXPECT_LE(f5.GetRect().GetRight(), 1024);
     EXPECT_LE(f5.GetRect().GetBottom(), 768);
     EXPECT_EQ(f5.Header().PlanName, "PLAN1");
     EXPECT_EQ(Utf8(static_cast<wxTextCtrl*>(win::FindControl(f5, 1212))->GetValue()), "2440.0");
+}
+
+TEST_F(EditorScreens, F2ScreenshotWithChineseCodes) {
+    OpenCutPattern();
+    const char* codes[] = {"侧板A", "左侧板-柜体A-0001-加长编号", "背板", "顶板B2"};
+    std::size_t next = 0;
+    for (PatternBoard& board : document.Pattern.Boards) {
+        if (board.ChildCount == 0 && board.CutCount == 0 && next < std::size(codes)) {
+            board.Code = codes[next++];
+        }
+    }
+    ASSERT_EQ(next, 4u);
+    Start();
+    CFormViewF2& f2 = F2();
+    LetEventsArrive();
+    const wxImage picture = f2.Canvas()->ReadPicture();
+    ASSERT_TRUE(picture.IsOk());
+    EXPECT_TRUE(SaveScreenshot(f2, "f2_chinese_codes.png"));
 }
 
 TEST_F(EditorScreens, PatternSettingsWithoutAPatternSaySo) {
