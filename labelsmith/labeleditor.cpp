@@ -402,19 +402,54 @@ void LabelEditor::Paste() {
 }
 
 SaveResult LabelEditor::PromptSave() {
-    if (!layout_.Modified ||
-        !host_.AskYesNo(editor_text::kSavePrompt, editor_text::kPromptCaption)) {
+    if (!layout_.Modified) {
         return SaveResult::Saved;
     }
-    return Save();
+    switch (host_.AskYesNoCancel(editor_text::kSavePrompt, editor_text::kPromptCaption)) {
+        case Answer::Yes:
+            return Save();
+        case Answer::No:
+            return SaveResult::Saved;
+        case Answer::Cancel:
+            break;
+    }
+    return SaveResult::Cancelled;
+}
+
+bool LabelEditor::SaveAtSessionEnd(const std::filesystem::path& folder, std::time_t now) {
+    if (!layout_.Modified) {
+        return true;
+    }
+    std::filesystem::path file = path_;
+    if (file.empty()) {
+        std::tm local{};
+        localtime_r(&now, &local);
+        char stamp[32] = {};
+        std::strftime(stamp, sizeof stamp, "%Y_%m_%d_%H_%M_%S", &local);
+        file = folder / (std::string(editor_text::kUntitledFilePrefix) + stamp + ".ini");
+    }
+    if (!label_format::Write(file, layout_, fields_)) {
+        return false;
+    }
+    layout_.Modified = false;
+    return true;
+}
+
+void LabelEditor::SetPath(const std::filesystem::path& path) {
+    path_ = path;
+    host_.PathChanged(path_);
 }
 
 void LabelEditor::New() {
-    PromptSave();
+    if (PromptSave() != SaveResult::Saved) {
+        return;
+    }
     layout_.Reset();
+    // An empty label nobody has touched yet holds nothing to save.
+    layout_.Modified = false;
     ChangeItems();
     LayoutForClient();
-    path_.clear();
+    SetPath({});
     host_.Invalidate();
 }
 
@@ -463,14 +498,16 @@ void LabelEditor::OpenLabelFormat(const std::filesystem::path& file) {
         host_.Invalidate();
         return;
     }
-    PromptSave();
+    if (PromptSave() != SaveResult::Saved) {
+        return;
+    }
     layout_.Reset();
     ChangeItems();
     label_format::Apply(read.Layout, layout_, fields_);
     LayoutForClient();
     layout_.Modified = false;
     tool_ = tool::kItemSelected;
-    path_ = file;
+    SetPath(file);
     host_.Invalidate();
 }
 
@@ -492,7 +529,7 @@ SaveResult LabelEditor::SaveAs() {
     }
     const SaveResult result = WriteTo(*file);
     if (result == SaveResult::Saved) {
-        path_ = *file;
+        SetPath(*file);
     }
     return result;
 }

@@ -2,11 +2,13 @@
 
 #include <wx/cmdline.h>
 #include <wx/fileconf.h>
+#include <wx/intl.h>
 #include <wx/stdpaths.h>
 
 #include "kerfpilot/base/appfolder.h"
 #include "labelsmith/documenttype.h"
 #include "labelsmith/ui/mainframe.h"
+#include "platform/win/session.h"
 
 std::filesystem::path ProfilePath() {
     const std::filesystem::path folder =
@@ -14,8 +16,12 @@ std::filesystem::path ProfilePath() {
     return folder / CLabelsmithApp::kProfileKey / "Labelsmith.ini";
 }
 
+CLabelsmithApp::CLabelsmithApp() = default;
+CLabelsmithApp::~CLabelsmithApp() = default;
+
 bool CLabelsmithApp::OnInit() {
     SetAppName(wxASCII_STR("Labelsmith"));
+    locale_ = win::UseChineseLocale();
     const std::filesystem::path profile = ProfilePath();
     std::error_code ignored;
     std::filesystem::create_directories(profile.parent_path(), ignored);
@@ -33,6 +39,9 @@ bool CLabelsmithApp::OnInit() {
         frame_->OpenDocumentFile(std::string(parser.GetParam(0).ToUTF8().data()));
     }
     frame_->Show();
+    // From now on the end of a session saves the layout as the exit does, without asking.
+    sessionEnd_ = std::make_unique<win::SessionEnd>();
+    sessionEnd_->SetWindow(frame_);
     return true;
 }
 

@@ -19,10 +19,11 @@ public:
     void ShowMessage(const std::string& text, const std::string& caption, MessageIcon) override {
         Messages.push_back(text + "|" + caption);
     }
-    bool AskYesNo(const std::string& text, const std::string&) override {
+    Answer AskYesNoCancel(const std::string& text, const std::string&) override {
         Questions.push_back(text);
-        return AnswerYes;
+        return Reply;
     }
+    void PathChanged(const std::filesystem::path& path) override { PathsShown.push_back(path); }
     std::optional<std::filesystem::path> ChooseFileToOpen() override { return OpenFile; }
     std::optional<std::filesystem::path> ChooseFileToSave() override { return SaveFile; }
     bool EditLine(LineDialogModel& model) override {
@@ -59,7 +60,8 @@ public:
     int Invalidations = 0;
     std::vector<std::string> Messages;
     std::vector<std::string> Questions;
-    bool AnswerYes = false;
+    Answer Reply = Answer::No;
+    std::vector<std::filesystem::path> PathsShown;
     std::optional<std::filesystem::path> OpenFile;
     std::optional<std::filesystem::path> SaveFile;
     std::vector<int> LineShown;
@@ -256,13 +258,60 @@ TEST_F(LabelEditorTest, PasteLandsHalfAnItemFurtherEachTimeFromTheCopy) {
     EXPECT_FALSE(editor.CanCopy());
 }
 
-TEST_F(LabelEditorTest, NewAsksOnlyForAModifiedLayoutAndCountsAsModified) {
+TEST_F(LabelEditorTest, NewAsksOnlyForAModifiedLayoutAndAnEmptyLabelIsNotModified) {
     editor.New();
     EXPECT_TRUE(host.Questions.empty());
-    EXPECT_TRUE(editor.CanSave());
+    EXPECT_FALSE(editor.CanSave());
     EXPECT_EQ(editor.Layout().LabelRectangle, (LabelRect{40, 59, 760, 541}));
     editor.New();
+    EXPECT_TRUE(host.Questions.empty()) << "an untouched empty label holds nothing to save";
+    Draw(tool::kRectangle, {100, 100}, {300, 200});
+    host.Reply = Answer::Cancel;
+    editor.New();
     EXPECT_EQ(host.Questions.size(), 1u);
+    EXPECT_EQ(editor.Layout().Items.size(), 1u) << "Cancel keeps the layout";
+}
+
+TEST_F(LabelEditorTest, AGivenUpSaveKeepsTheLayoutForTheAskingCommand) {
+    TempAppFolder folder;
+    Draw(tool::kRectangle, {100, 100}, {300, 200});
+    host.Reply = Answer::Yes;
+    host.SaveFile.reset();  // Save As cancelled
+    editor.New();
+    EXPECT_EQ(editor.Layout().Items.size(), 1u);
+    host.OpenFile = folder.WriteFile("other.ini", label_format::Encode(CPrintTemplate{}, {}));
+    editor.Open();
+    EXPECT_EQ(editor.Layout().Items.size(), 1u);
+    EXPECT_TRUE(editor.Path().empty());
+    host.SaveFile = folder.Path() / "kept.ini";
+    editor.New();
+    EXPECT_TRUE(editor.Layout().Items.empty());
+    EXPECT_EQ(host.PathsShown,
+              (std::vector<std::filesystem::path>{folder.Path() / "kept.ini", {}}));
+}
+
+TEST_F(LabelEditorTest, TheSessionEndSavesAModifiedLayoutWithoutAsking) {
+    TempAppFolder folder;
+    const std::time_t now = 1700000000;
+    EXPECT_TRUE(editor.SaveAtSessionEnd(folder.Path(), now));
+    EXPECT_TRUE(std::filesystem::is_empty(folder.Path())) << "nothing to save";
+    Draw(tool::kRectangle, {100, 100}, {300, 200});
+    EXPECT_TRUE(editor.SaveAtSessionEnd(folder.Path(), now));
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[64] = {};
+    std::strftime(stamp, sizeof stamp, "未命名-%Y_%m_%d_%H_%M_%S.ini", &local);
+    const auto untitled = folder.Path() / stamp;
+    EXPECT_EQ(ReadFileBytes(untitled).size(), label_format::kHeaderSize + CLabelItem::kRecordSize);
+    EXPECT_FALSE(editor.CanSave());
+
+    host.SaveFile = folder.Path() / "named.ini";
+    editor.SaveAs();
+    Draw(tool::kRectangle, {100, 250}, {300, 300});
+    EXPECT_TRUE(editor.SaveAtSessionEnd(folder.Path(), now));
+    EXPECT_EQ(ReadFileBytes(folder.Path() / "named.ini").size(),
+              label_format::kHeaderSize + 2 * CLabelItem::kRecordSize);
+    EXPECT_TRUE(host.Questions.empty());
 }
 
 TEST_F(LabelEditorTest, SaveAndOpenKeepItemsOnTheLabelWhateverTheWindow) {
@@ -338,7 +387,7 @@ TEST_F(LabelEditorTest, AFailedSaveSaysSoAndKeepsTheLayoutModified) {
               std::vector<std::string>{std::string(editor_text::kSaveFailed) + "|错误"});
     EXPECT_TRUE(editor.CanSave());
     EXPECT_TRUE(editor.Path().empty());
-    host.AnswerYes = true;
+    host.Reply = Answer::Yes;
     EXPECT_EQ(editor.PromptSave(), SaveResult::Failed);
     host.SaveFile.reset();
     EXPECT_EQ(editor.PromptSave(), SaveResult::Cancelled);

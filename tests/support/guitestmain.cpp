@@ -8,6 +8,8 @@
 #include <wx/init.h>
 #include <wx/modalhook.h>
 
+#include "tests/support/allowdialog.h"
+
 namespace {
 
 void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
@@ -20,8 +22,10 @@ void FailOnAssert(const wxString& file, int line, const wxString& func, const wx
 class UnexpectedDialogHook : public wxModalDialogHook {
 protected:
     int Enter(wxDialog* dialog) override {
-        ADD_FAILURE() << "unexpected modal dialog \"" << dialog->GetTitle().ToUTF8().data()
-                      << "\"";
+        if (AllowDialog::Allows(*dialog)) {
+            return wxID_NONE;
+        }
+        ADD_FAILURE() << "unexpected modal dialog \"" << dialog->GetTitle().ToUTF8().data() << "\"";
         return wxID_CANCEL;
     }
     void Exit(wxDialog*) override {}

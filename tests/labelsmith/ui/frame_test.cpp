@@ -92,10 +92,16 @@ TEST_F(LabelsmithFrameTest, AFailedSaveOnClosingKeepsTheWindow) {
                   ExpectMessageBox(wxID_OK, "\n文件保存失败！             \n\n", "错误"));
     EXPECT_TRUE(frame->IsShown());
     EXPECT_TRUE(Editor().CanSave());
-    // Cancelling the file choice closes all the same.
+    // Cancelling the file choice, or the question, keeps it too.
     wxTEST_DIALOG(frame->Close(),
                   ExpectMessageBox(wxID_YES, "\n文件已改变，是否保存？    \n\n", "提示"),
                   wxExpectModal<wxFileDialog>(wxString(), wxID_CANCEL));
+    wxTEST_DIALOG(frame->Close(),
+                  ExpectMessageBox(wxID_CANCEL, "\n文件已改变，是否保存？    \n\n", "提示"));
+    EXPECT_TRUE(frame->IsShown());
+    EXPECT_EQ(Editor().Layout().Items.size(), 1u);
+    wxTEST_DIALOG(frame->Close(),
+                  ExpectMessageBox(wxID_NO, "\n文件已改变，是否保存？    \n\n", "提示"));
     closed = true;
 }
 

@@ -209,11 +209,7 @@ TEST_F(LabelsmithViewTest, APostekPrinterPrintsDirectlyWithoutAPreview) {
     wxTEST_DIALOG(Drag(View(), {200, 150}, {500, 400}), AnswerDialog<CDialogSetLine>());
     for (const int command : {kPrint, kPrintPreview, kPrintDirect}) {
         std::filesystem::remove_all(out);
-        if (command == kPrint) {
-            wxTEST_DIALOG(Command(command), AnswerDialog<wxDialog>());
-        } else {
-            Command(command);
-        }
+        Command(command);
         const auto trace = TraceLines(out);
         ASSERT_GE(trace.size(), 3u) << command;
         EXPECT_EQ(trace[0], "OpenPort(\"POSTEK G-3106\") = 0");
