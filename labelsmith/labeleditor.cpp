@@ -11,7 +11,6 @@ namespace {
 
 constexpr int kArrowStep = 5;
 constexpr int kFineArrowStep = 1;
-constexpr const char* kNewBarcodeText = "0123456789123";
 constexpr const char* kDynamicTextText = "示例";
 
 std::string UpperExtension(const std::filesystem::path& file) {
@@ -38,7 +37,7 @@ void ApplyText(CLabelItem& item, const TextDialogModel& text) {
 
 void ApplyBarcode(CLabelItem& item, const BarcodeDialogModel& barcode) {
     item.FieldIndex = barcode.FieldIndex;
-    item.Text = kNewBarcodeText;
+    item.Text = barcode.Value;
     item.Rotation = barcode.Rotation;
     item.Symbology = barcode.Symbology;
     item.DigitsFlag = barcode.PrintDigits ? kBarcodeDigitsShown : kBarcodeDigitsHidden;
@@ -313,6 +312,10 @@ bool LabelEditor::EditLineProperties(CLabelItem& item) {
 bool LabelEditor::EditTextProperties(CLabelItem& item) {
     TextDialogModel text;
     text.NamesLine = fields_.NamesLine;
+    text.Selection = item.FieldIndex;
+    if (item.Kind == ItemKind::StaticText) {
+        text.Text = item.Text;  // a dynamic text shows its field
+    }
     text.Rotation = item.Rotation;
     text.Centred = (item.TextFormat & kTextCentred) != 0;
     const bool confirmed = host_.EditText(text);
@@ -325,6 +328,9 @@ bool LabelEditor::EditTextProperties(CLabelItem& item) {
 bool LabelEditor::EditBarcodeProperties(CLabelItem& item) {
     BarcodeDialogModel barcode;
     barcode.NamesLine = fields_.NamesLine;
+    barcode.Symbology = item.Symbology;
+    barcode.FieldIndex = item.FieldIndex;
+    barcode.Value = item.Text;
     barcode.Rotation = item.Rotation;
     barcode.PrintDigits = item.DigitsFlag == kBarcodeDigitsShown;
     const bool confirmed = host_.EditBarcode(barcode);

@@ -53,6 +53,8 @@ constexpr const char* kUntitledFilePrefix = "未命名-";
 constexpr const char* kNoPrinter = "没有可用的打印机，标签未打印。";
 constexpr const char* kEmptyLabel = "标签区域为空，标签未打印。";
 constexpr const char* kPrintFailed = "标签未打印：";
+constexpr const char* kUnprintableBarcode =
+    "条码的示例值不是 EAN-13 编码（12 位数字，或校验位正确的 13 位数字），标签未打印：“";
 }  // namespace editor_text
 
 enum class PostekJobResult;

@@ -353,7 +353,19 @@ void CLabelsmithView::OnClipboardChanged(wxClipboardEvent& event) {
     editor_.SetPasteEnabled(event.SupportsFormat(ItemFormat()));
 }
 
+bool CLabelsmithView::BarcodesPrintable() {
+    const auto bad = UnprintableBarcodeValue(editor_.Layout(), editor_.Fields().Values);
+    if (bad) {
+        ShowMessage(editor_text::kUnprintableBarcode + *bad + "”", editor_text::kApplicationTitle,
+                    MessageIcon::Warning);
+    }
+    return !bad;
+}
+
 void CLabelsmithView::Print(bool askFirst) {
+    if (!BarcodesPrintable()) {
+        return;
+    }
     std::string name;
     const bool hasPrinter = GetDefaultPrinterName(name);
     if (hasPrinter && IsPostekPrinter(name)) {
@@ -392,6 +404,9 @@ void CLabelsmithView::ReportLabelPrinter(PostekJobResult result) {
 }
 
 void CLabelsmithView::Preview() {
+    if (!BarcodesPrintable()) {
+        return;
+    }
     std::string name;
     if (!GetDefaultPrinterName(name)) {
         ShowMessage(editor_text::kNoPrinter, editor_text::kApplicationTitle, MessageIcon::Warning);

@@ -98,6 +98,8 @@ private:
     void OnKeyDown(wxKeyEvent& event);
     void OnKeyUp(wxKeyEvent& event);
     void OnClipboardChanged(wxClipboardEvent& event);
+    // False, and the user told, when a barcode's sample value would print another number.
+    bool BarcodesPrintable();
     void Print(bool askFirst);
     void PrintToLabelPrinter(const std::string& name);
     void ReportLabelPrinter(PostekJobResult result);

@@ -38,8 +38,8 @@ public:
         return Confirm;
     }
     bool EditBarcode(BarcodeDialogModel& model) override {
-        model.Confirm(model.kInitialSymbology, model.InitialField());
-        return Confirm;
+        BarcodeShown.push_back(model);
+        return model.Confirm(model.Symbology, model.InitialField(), model.Value) && Confirm;
     }
     bool EditLabelSize(LabelSizeModel& model) override {
         model.Width = 100;
@@ -65,6 +65,7 @@ public:
     std::optional<std::filesystem::path> OpenFile;
     std::optional<std::filesystem::path> SaveFile;
     std::vector<int> LineShown;
+    std::vector<BarcodeDialogModel> BarcodeShown;
     int LineWidth = 2;
     bool Confirm = true;
     std::string TypedText;
@@ -163,7 +164,7 @@ TEST_F(LabelEditorTest, NewItemsTakeTheDialogsAnswers) {
     EXPECT_EQ(dynamic.Text, "示例");
     EXPECT_EQ(dynamic.FieldIndex, -1);
     const CLabelItem barcode = Draw(tool::kBarcode, {100, 400}, {400, 490});
-    EXPECT_EQ(barcode.Text, "0123456789123");
+    EXPECT_EQ(barcode.Text, BarcodeDialogModel::kNewValue);
     EXPECT_EQ(barcode.Symbology, 7);
     EXPECT_EQ(barcode.FieldIndex, 0);
     EXPECT_EQ(barcode.DigitsFlag, kBarcodeDigitsShown);
@@ -226,11 +227,18 @@ TEST_F(LabelEditorTest, PropertiesOfLinesSetTheirThicknessAndBarcodesReset) {
     EXPECT_EQ(host.LineShown.back(), 2);
     EXPECT_EQ(editor.Layout().GetCurItem()->Rect, (LabelRect{100, 100, 200, 106}));
 
-    Draw(tool::kBarcode, {100, 300}, {400, 390}).Text = "1234000000000";
-    editor.Layout().Modified = false;
+    // Opened on its values, a barcode that OK leaves as it was.
+    CLabelItem& code = Draw(tool::kBarcode, {100, 300}, {400, 390});
+    code.Symbology = 13;
+    code.FieldIndex = 1;
+    code.Text = "1234000000000";
+    code.Rotation = 2;
+    const std::string before = code.EncodeRecord();
     editor.DoubleClick();
-    EXPECT_EQ(editor.Layout().GetCurItem()->Text, "0123456789123");
-    EXPECT_TRUE(editor.Layout().Modified);
+    EXPECT_EQ(host.BarcodeShown.back().Symbology, 13);
+    EXPECT_EQ(host.BarcodeShown.back().FieldIndex, 1);
+    EXPECT_EQ(host.BarcodeShown.back().Rotation, 2);
+    EXPECT_EQ(editor.Layout().GetCurItem()->EncodeRecord(), before);
 }
 
 TEST_F(LabelEditorTest, PasteLandsHalfAnItemFurtherEachTimeFromTheCopy) {
