@@ -481,8 +481,15 @@ void LabelEditor::OpenSampleData(const std::filesystem::path& file) {
             host_.Invalidate();
             break;
         case SampleDataResult::CountMismatch:
-        case SampleDataResult::LineTooLong:
             host_.ShowMessage(editor_text::kUnknownFileType, editor_text::kApplicationTitle,
+                              MessageIcon::Warning);
+            break;
+        case SampleDataResult::NamesTooLong:
+            host_.ShowMessage(editor_text::kNamesLineTooLong, editor_text::kApplicationTitle,
+                              MessageIcon::Warning);
+            break;
+        case SampleDataResult::ValuesTooLong:
+            host_.ShowMessage(editor_text::kValuesLineTooLong, editor_text::kApplicationTitle,
                               MessageIcon::Warning);
             break;
         case SampleDataResult::CannotOpen:

@@ -47,6 +47,8 @@ namespace editor_text {
 constexpr const char* kSavePrompt = "\n文件已改变，是否保存？    \n\n";
 constexpr const char* kPromptCaption = "提示";
 constexpr const char* kUnknownFileType = "不能识别的文件类型！打开失败！";
+constexpr const char* kNamesLineTooLong = "第 1 行（字段名）超过 2047 个字符，打开失败！";
+constexpr const char* kValuesLineTooLong = "第 2 行（示例值）超过 2047 个字符，打开失败！";
 constexpr const char* kSaveFailed = "\n文件保存失败！             \n\n";
 constexpr const char* kApplicationTitle = "Labelsmith";
 constexpr const char* kUntitledFilePrefix = "未命名-";

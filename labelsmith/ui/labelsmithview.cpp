@@ -275,8 +275,9 @@ void CLabelsmithView::PathChanged(const std::filesystem::path& path) {
 
 std::optional<std::filesystem::path> CLabelsmithView::ChooseFileToOpen() {
     wxFileDialog dialog(this, wxString::FromUTF8("打开"), wxEmptyString, wxEmptyString,
-                        wxString::FromUTF8("CSV Files (*.csv)|*.csv|Print INI Files "
-                                           "(*.ini)|*.ini|All Files (*.*)|*"),
+                        // Label files first: they are what is opened most.
+                        wxString::FromUTF8("Print INI Files (*.ini)|*.ini|CSV Files "
+                                           "(*.csv)|*.csv|All Files (*.*)|*"),
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK) {
         return std::nullopt;

@@ -358,6 +358,19 @@ TEST_F(LabelEditorTest, BadFilesChangeNothing) {
     std::string good = ReadFileBytes(folder.Path() / "good.ini");
     std::string badSize = good;
     badSize[8208 + 3] = '\x7f';  // the width becomes NaN
+    // Damaged items: a rect at the end of the int32 range, a text box 600,000 pixels tall.
+    auto withItem = [&good](auto change) {
+        CLabelItem item = *CLabelItem::DecodeRecord(good.substr(label_format::kHeaderSize));
+        change(item);
+        return good.substr(0, label_format::kHeaderSize) + item.EncodeRecord();
+    };
+    const std::string farAway = withItem([](CLabelItem& item) {
+        item.Rect = {2147483647 - 10, -2147483647, 2147483647, -2147483647 + 10};
+    });
+    const std::string tallText = withItem([](CLabelItem& item) {
+        item.Kind = ItemKind::StaticText;
+        item.Rect.Bottom = item.Rect.Top + 600000;
+    });
     struct Case {
         std::string name;
         std::string bytes;
@@ -367,6 +380,7 @@ TEST_F(LabelEditorTest, BadFilesChangeNothing) {
     for (const Case& c :
          {Case{"short.ini", good.substr(0, good.size() - 1), badFormat},
           Case{"magic.ini", "X" + good.substr(1), badFormat}, Case{"size.ini", badSize, badFormat},
+          Case{"far.ini", farAway, badFormat}, Case{"tall.ini", tallText, badFormat},
           Case{"names.CsV", "a,b\n1\n", "不能识别的文件类型！打开失败！|Labelsmith"},
           Case{"text.TXT", "", "不能识别的文件类型！打开失败！|Labelsmith"}}) {
         editor.Layout().Modified = true;
