@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <memory>
 
-class wxLocale;
 namespace win {
 class SessionEnd;
 }
@@ -27,7 +26,6 @@ public:
 
 private:
     labelsmith::CMainFrame* frame_ = nullptr;
-    std::unique_ptr<wxLocale> locale_;
     std::unique_ptr<win::SessionEnd> sessionEnd_;
 };
 

@@ -5,12 +5,12 @@
 
 #include <wx/modalhook.h>
 #include <wx/weakref.h>
+#include <wx/window.h>
 
 #include <memory>
 #include <vector>
 
 class wxLocale;
-class wxWindow;
 
 namespace win {
 
