@@ -35,6 +35,23 @@ int Ean13CheckDigit(const std::array<int, 12>& digits) {
     return check == 10 ? 0 : check;
 }
 
+std::optional<std::string> Ean13Code(std::string_view value) {
+    const bool digitsOnly =
+        std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!digitsOnly || (value.size() != 12 && value.size() != 13)) {
+        return std::nullopt;
+    }
+    std::array<int, 12> first{};
+    for (int i = 0; i < 12; ++i) {
+        first[i] = value[i] - '0';
+    }
+    const char check = CEan13Renderer::DigitChar(Ean13CheckDigit(first));
+    if (value.size() == 13 && value[12] != check) {
+        return std::nullopt;
+    }
+    return std::string(value.substr(0, 12)) + check;
+}
+
 int CEan13Renderer::SetDigits(std::string_view text) {
     text = text.substr(0, text.find('\0'));
     for (int i = 0; i < 12; ++i) {

@@ -3,6 +3,7 @@
 // digits as text runs, which a window or a printer then draws.
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,10 @@ struct Ean13Drawing {
 
 // The EAN-13 check digit of the first twelve digits.
 int Ean13CheckDigit(const std::array<int, 12>& digits);
+
+// The 13-digit code of a value given as 12 digits (its check digit added) or as 13 digits with
+// the right check digit; none for anything else, which would scan as another number.
+std::optional<std::string> Ean13Code(std::string_view value);
 
 class CEan13Renderer {
 public:

@@ -11,7 +11,6 @@ namespace {
 
 constexpr int kArrowStep = 5;
 constexpr int kFineArrowStep = 1;
-constexpr const char* kNewBarcodeText = "0123456789123";
 constexpr const char* kDynamicTextText = "示例";
 
 std::string UpperExtension(const std::filesystem::path& file) {
@@ -38,7 +37,7 @@ void ApplyText(CLabelItem& item, const TextDialogModel& text) {
 
 void ApplyBarcode(CLabelItem& item, const BarcodeDialogModel& barcode) {
     item.FieldIndex = barcode.FieldIndex;
-    item.Text = kNewBarcodeText;
+    item.Text = barcode.Value;
     item.Rotation = barcode.Rotation;
     item.Symbology = barcode.Symbology;
     item.DigitsFlag = barcode.PrintDigits ? kBarcodeDigitsShown : kBarcodeDigitsHidden;
@@ -313,6 +312,10 @@ bool LabelEditor::EditLineProperties(CLabelItem& item) {
 bool LabelEditor::EditTextProperties(CLabelItem& item) {
     TextDialogModel text;
     text.NamesLine = fields_.NamesLine;
+    text.Selection = item.FieldIndex;
+    if (item.Kind == ItemKind::StaticText) {
+        text.Text = item.Text;  // a dynamic text shows its field
+    }
     text.Rotation = item.Rotation;
     text.Centred = (item.TextFormat & kTextCentred) != 0;
     const bool confirmed = host_.EditText(text);
@@ -325,6 +328,9 @@ bool LabelEditor::EditTextProperties(CLabelItem& item) {
 bool LabelEditor::EditBarcodeProperties(CLabelItem& item) {
     BarcodeDialogModel barcode;
     barcode.NamesLine = fields_.NamesLine;
+    barcode.Symbology = item.Symbology;
+    barcode.FieldIndex = item.FieldIndex;
+    barcode.Value = item.Text;
     barcode.Rotation = item.Rotation;
     barcode.PrintDigits = item.DigitsFlag == kBarcodeDigitsShown;
     const bool confirmed = host_.EditBarcode(barcode);
@@ -402,19 +408,54 @@ void LabelEditor::Paste() {
 }
 
 SaveResult LabelEditor::PromptSave() {
-    if (!layout_.Modified ||
-        !host_.AskYesNo(editor_text::kSavePrompt, editor_text::kPromptCaption)) {
+    if (!layout_.Modified) {
         return SaveResult::Saved;
     }
-    return Save();
+    switch (host_.AskYesNoCancel(editor_text::kSavePrompt, editor_text::kPromptCaption)) {
+        case Answer::Yes:
+            return Save();
+        case Answer::No:
+            return SaveResult::Saved;
+        case Answer::Cancel:
+            break;
+    }
+    return SaveResult::Cancelled;
+}
+
+bool LabelEditor::SaveAtSessionEnd(const std::filesystem::path& folder, std::time_t now) {
+    if (!layout_.Modified) {
+        return true;
+    }
+    std::filesystem::path file = path_;
+    if (file.empty()) {
+        std::tm local{};
+        localtime_r(&now, &local);
+        char stamp[32] = {};
+        std::strftime(stamp, sizeof stamp, "%Y_%m_%d_%H_%M_%S", &local);
+        file = folder / (std::string(editor_text::kUntitledFilePrefix) + stamp + ".ini");
+    }
+    if (!label_format::Write(file, layout_, fields_)) {
+        return false;
+    }
+    layout_.Modified = false;
+    return true;
+}
+
+void LabelEditor::SetPath(const std::filesystem::path& path) {
+    path_ = path;
+    host_.PathChanged(path_);
 }
 
 void LabelEditor::New() {
-    PromptSave();
+    if (PromptSave() != SaveResult::Saved) {
+        return;
+    }
     layout_.Reset();
+    // An empty label nobody has touched yet holds nothing to save.
+    layout_.Modified = false;
     ChangeItems();
     LayoutForClient();
-    path_.clear();
+    SetPath({});
     host_.Invalidate();
 }
 
@@ -440,8 +481,15 @@ void LabelEditor::OpenSampleData(const std::filesystem::path& file) {
             host_.Invalidate();
             break;
         case SampleDataResult::CountMismatch:
-        case SampleDataResult::LineTooLong:
             host_.ShowMessage(editor_text::kUnknownFileType, editor_text::kApplicationTitle,
+                              MessageIcon::Warning);
+            break;
+        case SampleDataResult::NamesTooLong:
+            host_.ShowMessage(editor_text::kNamesLineTooLong, editor_text::kApplicationTitle,
+                              MessageIcon::Warning);
+            break;
+        case SampleDataResult::ValuesTooLong:
+            host_.ShowMessage(editor_text::kValuesLineTooLong, editor_text::kApplicationTitle,
                               MessageIcon::Warning);
             break;
         case SampleDataResult::CannotOpen:
@@ -463,14 +511,16 @@ void LabelEditor::OpenLabelFormat(const std::filesystem::path& file) {
         host_.Invalidate();
         return;
     }
-    PromptSave();
+    if (PromptSave() != SaveResult::Saved) {
+        return;
+    }
     layout_.Reset();
     ChangeItems();
     label_format::Apply(read.Layout, layout_, fields_);
     LayoutForClient();
     layout_.Modified = false;
     tool_ = tool::kItemSelected;
-    path_ = file;
+    SetPath(file);
     host_.Invalidate();
 }
 
@@ -492,7 +542,7 @@ SaveResult LabelEditor::SaveAs() {
     }
     const SaveResult result = WriteTo(*file);
     if (result == SaveResult::Saved) {
-        path_ = *file;
+        SetPath(*file);
     }
     return result;
 }

@@ -3,6 +3,7 @@
 // the clipboard and the file commands over one layout and its data fields. The window feeds it
 // events and shows what it asks for through an EditorHost.
 
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -37,6 +38,8 @@ enum class MessageIcon { Information, Warning, Error };
 
 enum class SaveResult { Saved, Cancelled, Failed };
 
+enum class Answer { Yes, No, Cancel };
+
 enum class EditorKey { Left, Up, Right, Down, Delete, Enter };
 
 // The editor's texts.
@@ -44,10 +47,16 @@ namespace editor_text {
 constexpr const char* kSavePrompt = "\n文件已改变，是否保存？    \n\n";
 constexpr const char* kPromptCaption = "提示";
 constexpr const char* kUnknownFileType = "不能识别的文件类型！打开失败！";
+constexpr const char* kNamesLineTooLong = "第 1 行（字段名）超过 2047 个字符，打开失败！";
+constexpr const char* kValuesLineTooLong = "第 2 行（示例值）超过 2047 个字符，打开失败！";
 constexpr const char* kSaveFailed = "\n文件保存失败！             \n\n";
 constexpr const char* kApplicationTitle = "Labelsmith";
+constexpr const char* kUntitledFilePrefix = "未命名-";
 constexpr const char* kNoPrinter = "没有可用的打印机，标签未打印。";
 constexpr const char* kEmptyLabel = "标签区域为空，标签未打印。";
+constexpr const char* kPrintFailed = "标签未打印：";
+constexpr const char* kUnprintableBarcode =
+    "条码的示例值不是 EAN-13 编码（12 位数字，或校验位正确的 13 位数字），标签未打印：“";
 }  // namespace editor_text
 
 enum class PostekJobResult;
@@ -65,8 +74,10 @@ public:
     virtual void Invalidate() = 0;
     virtual void ShowMessage(const std::string& text, const std::string& caption,
                              MessageIcon icon) = 0;
-    // A Yes/No question; true for Yes.
-    virtual bool AskYesNo(const std::string& text, const std::string& caption) = 0;
+    // A question with Yes, No and Cancel.
+    virtual Answer AskYesNoCancel(const std::string& text, const std::string& caption) = 0;
+    // The layout's file became another (open, save as) or none (new).
+    virtual void PathChanged(const std::filesystem::path& path) = 0;
     virtual std::optional<std::filesystem::path> ChooseFileToOpen() = 0;
     virtual std::optional<std::filesystem::path> ChooseFileToSave() = 0;
     // Each shows its dialog on the model; true for OK.
@@ -127,8 +138,12 @@ public:
     void Paste();
 
     // Asks to save a modified layout; Yes saves. The result of that save, Saved when nothing
-    // needed saving or No was answered.
+    // needed saving or No was answered, Cancelled for Cancel. The asking command goes on only
+    // after Saved, so that no layout is lost.
     SaveResult PromptSave();
+    // The end of the session, without asking: a modified layout is saved to its file, or, when
+    // it has none, as "未命名-<time>.ini" into the folder. False when that write failed.
+    bool SaveAtSessionEnd(const std::filesystem::path& folder, std::time_t now);
     void New();
     void Open();
     SaveResult Save();
@@ -148,6 +163,7 @@ private:
     void OpenLabelFormat(const std::filesystem::path& file);
     SaveResult WriteTo(const std::filesystem::path& file);
     void LayoutForClient();
+    void SetPath(const std::filesystem::path& path);
 
     EditorHost& host_;
     CPrintTemplate layout_;

@@ -1,5 +1,6 @@
 #include "labelsmith/labelformatfile.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -23,9 +24,33 @@ bool IsValidLabelSize(float mm) {
     return mm > 0 && mm <= kMaxLabelSizeMm;
 }
 
+bool ItemsFitTheLabel(const Contents& contents) {
+    if (contents.Items.empty()) {
+        return true;
+    }
+    // Without a label rect (a foreign file) the items stay where they are: on a screen.
+    constexpr int kScreenPixels = 10000;
+    const LabelRect label = contents.LabelRectangle.IsEmpty()
+                                ? LabelRect{-kScreenPixels, -kScreenPixels, 0, 0}
+                                : contents.LabelRectangle;
+    // In 64 bits: a damaged rect's edges lie anywhere in the int32 range.
+    const std::int64_t width = label.Width();
+    const std::int64_t height = label.Height();
+    auto within = [](std::int64_t low, std::int64_t high, std::int64_t start, std::int64_t size) {
+        return high - low <= size && low >= start - size && high <= start + 2 * size;
+    };
+    return std::all_of(contents.Items.begin(), contents.Items.end(), [&](const CLabelItem& item) {
+        const LabelRect& r = item.Rect;
+        return within(std::min<std::int64_t>(r.Left, r.Right),
+                      std::max<std::int64_t>(r.Left, r.Right), label.Left, width) &&
+               within(std::min<std::int64_t>(r.Top, r.Bottom),
+                      std::max<std::int64_t>(r.Top, r.Bottom), label.Top, height);
+    });
+}
+
 bool IsWhole(const Contents& contents) {
     return contents.HeaderComplete && contents.ItemsComplete && IsValidLabelSize(contents.Width) &&
-           IsValidLabelSize(contents.Height);
+           IsValidLabelSize(contents.Height) && ItemsFitTheLabel(contents);
 }
 
 bool HasMagic(std::string_view bytes) {

@@ -46,7 +46,11 @@ struct ReadResult {
 // A label size the editor accepts: 0 < mm <= 1000 (NaN is none).
 constexpr float kMaxLabelSizeMm = 1000.0f;
 bool IsValidLabelSize(float mm);
-// Whole: the header and every counted record are present and the size is valid.
+// Every item lies within one label size of the label and is no larger than the label (so no
+// text is taller than the label); without a label rect, within 10,000 pixels of the origin.
+// Damaged files fail this, whose huge items no drawing can render.
+bool ItemsFitTheLabel(const Contents& contents);
+// Whole: the header and every counted record are present, the size is valid and the items fit.
 bool IsWhole(const Contents& contents);
 
 bool HasMagic(std::string_view bytes);

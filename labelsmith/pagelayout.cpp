@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "labelsmith/ean13renderer.h"
 #include "labelsmith/postekprinting.h"
 
 namespace {
 
 constexpr int kMinClientHeight = 20;
-constexpr std::size_t kBarcodeDigits = 13;
 constexpr double kMmPerInch = 25.4;
 
 bool HasValue(const CLabelItem& item, const std::vector<std::string>& values) {
@@ -111,9 +111,22 @@ std::optional<std::string> ShownBarcodeText(const CLabelItem& item,
     if (!HasValue(item, values)) {
         return std::nullopt;
     }
-    std::string digits = DigitsOnly(values[item.FieldIndex]);
-    digits.resize(std::clamp(digits.size(), kBarcodeDigits, CLabelItem::kTextUnits - 1), '0');
-    return digits;
+    return Ean13Code(values[item.FieldIndex]);
+}
+
+bool IsUnprintableBarcode(const CLabelItem& item, const std::vector<std::string>& values) {
+    return item.Kind == ItemKind::Barcode && item.FieldIndex >= 0 && HasValue(item, values) &&
+           !Ean13Code(values[item.FieldIndex]);
+}
+
+std::optional<std::string> UnprintableBarcodeValue(const CPrintTemplate& layout,
+                                                   const std::vector<std::string>& values) {
+    for (const CLabelItem& item : layout.Items) {
+        if (IsUnprintableBarcode(item, values)) {
+            return values[item.FieldIndex];
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<CLabelItem> ScaleForPrinter(const CPrintTemplate& layout, const CLabelItem& item,

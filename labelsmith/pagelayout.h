@@ -38,11 +38,17 @@ std::optional<LabelPoint> RotatedTextStart(const CLabelItem& item, int textWidth
 std::optional<std::string> ShownText(const CLabelItem& item,
                                      const std::vector<std::string>& values);
 
-// The digits a barcode bound to a field shows: the value's digits padded with '0' to 13 and cut
-// to what an item's text holds; none when the field has no value. An unbound barcode shows its
-// own text.
+// The digits a barcode bound to a field shows: the 13 digits of its value; none when the field
+// has no value or its value is no EAN-13 code (IsUnprintableBarcode). An unbound barcode shows
+// its own text.
 std::optional<std::string> ShownBarcodeText(const CLabelItem& item,
                                             const std::vector<std::string>& values);
+
+// A barcode whose sample value is no EAN-13 code (Ean13Code): it would print another number.
+bool IsUnprintableBarcode(const CLabelItem& item, const std::vector<std::string>& values);
+// The first such sample value of the layout; none when every barcode can print.
+std::optional<std::string> UnprintableBarcodeValue(const CPrintTemplate& layout,
+                                                   const std::vector<std::string>& values);
 
 // The item relative to the label, scaled to a printer of dpx x dpy dots an inch so that the label
 // prints at its true size; none when the label rect is empty.

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "labelsmith/ean13renderer.h"
 #include "labelsmith/fieldlist.h"
 #include "labelsmith/labelformatfile.h"
 #include "platform/text/strings.h"
@@ -42,7 +43,10 @@ std::vector<std::string> TextDialogModel::Entries() const {
 }
 
 int TextDialogModel::InitialSelection() const {
-    return IsIndexOf(Selection, Entries()) ? Selection : -1;
+    const auto entries = Entries();
+    const bool names =
+        IsIndexOf(Selection, entries) && (Text.empty() || entries[Selection] == Text);
+    return names ? Selection : -1;
 }
 
 void TextDialogModel::Confirm(int chosen, std::string editText) {
@@ -56,12 +60,20 @@ std::vector<std::string> BarcodeDialogModel::Entries() const {
 }
 
 int BarcodeDialogModel::InitialField() const {
-    return Entries().empty() ? -1 : 0;
+    return IsIndexOf(FieldIndex, Entries()) ? FieldIndex : -1;
 }
 
-void BarcodeDialogModel::Confirm(int chosenSymbology, int chosenField) {
-    Symbology = chosenSymbology;
-    FieldIndex = Entries().empty() ? -1 : chosenField;
+bool BarcodeDialogModel::Confirm(int chosenSymbology, int chosenField, std::string value) {
+    const int field = IsIndexOf(chosenField, Entries()) ? chosenField : -1;
+    if (field < 0 && !Ean13Code(value)) {
+        return false;
+    }
+    if (chosenSymbology >= 0) {
+        Symbology = chosenSymbology;
+    }
+    FieldIndex = field;
+    Value = std::move(value);
+    return true;
 }
 
 std::optional<float> LabelSizeModel::ParseSize(std::string_view typed) {

@@ -20,30 +20,37 @@ struct LineDialogModel {
 struct TextDialogModel {
     std::string NamesLine;  // the list's source
     int Selection = 0;
-    std::string Text;  // after OK: the edit part's text
+    std::string Text;  // on opening the item's text (none for a new one); after OK the edit part's
     int Rotation = 0;
     bool Centred = false;
 
     std::vector<std::string> Entries() const;
-    // The entry to select on opening, -1 when the selection lies outside the list.
+    // The entry to select on opening: the selection when it lies in the list and names the text
+    // (or there is no text yet); else -1, and the edit part shows the text.
     int InitialSelection() const;
     // OK: the chosen entry counts only while the edit part still shows it; a typed text gives -1.
     void Confirm(int chosen, std::string editText);
 };
 
+// A barcode: its symbology, its field or, without one, its own fixed EAN-13 value.
 struct BarcodeDialogModel {
-    // The dialog always opens on "Code 128 AUTO" and the first field.
-    static constexpr int kInitialSymbology = 7;
+    // A new barcode: "Code 128 AUTO", the first field.
+    static constexpr int kNewSymbology = 7;
+    static constexpr const char* kNewValue = "0123456789128";
     std::string NamesLine;
     bool PrintDigits = true;
-    int Symbology = 0;
+    int Symbology = kNewSymbology;
     int Rotation = 0;
     int FieldIndex = 0;
+    std::string Value = kNewValue;
 
     std::vector<std::string> Entries() const;
+    // The field to select on opening; -1 when the index lies outside the list.
     int InitialField() const;
-    // OK: the field is -1 when the list is empty.
-    void Confirm(int chosenSymbology, int chosenField);
+    // OK: no field when none is chosen (or the list is empty), and then the value must be an
+    // EAN-13 code (12 digits, or 13 with their check digit); false, nothing taken, when it is
+    // not. A symbology the list does not show is kept.
+    bool Confirm(int chosenSymbology, int chosenField, std::string value);
 };
 
 // The label's size in millimetres.
@@ -58,3 +65,5 @@ struct LabelSizeModel {
 // The texts the dialogs show when they refuse a value.
 constexpr const char* kLineWidthRefusal = "请输入一个介于 1 和 20 之间的整数。";
 constexpr const char* kLabelSizeRefusal = "请输入一个大于 0 且不超过 1000 的数字。";
+constexpr const char* kBarcodeValueRefusal =
+    "条码编码必须是 12 位数字，或校验位正确的 13 位数字（EAN-13）。";

@@ -25,8 +25,11 @@ SampleDataResult ReadSampleDataFile(const std::filesystem::path& path, FieldList
     if (file.ReadString(namesLine)) {
         file.ReadString(valuesLine);
     }
-    if (!FitsLineBlock(namesLine) || !FitsLineBlock(valuesLine)) {
-        return SampleDataResult::LineTooLong;
+    if (!FitsLineBlock(namesLine)) {
+        return SampleDataResult::NamesTooLong;
+    }
+    if (!FitsLineBlock(valuesLine)) {
+        return SampleDataResult::ValuesTooLong;
     }
     return fields.SetLines(std::move(namesLine), std::move(valuesLine))
                ? SampleDataResult::Loaded

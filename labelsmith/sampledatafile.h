@@ -9,7 +9,9 @@ enum class SampleDataResult {
     Loaded,
     CannotOpen,     // the lists are left empty; nothing to tell the user
     CountMismatch,  // names and values differ in count; both lists are left empty
-    LineTooLong,    // a line the label format file cannot hold; both lists are left empty
+    // A line the label format file cannot hold; both lists are left empty.
+    NamesTooLong,
+    ValuesTooLong,
 };
 
 SampleDataResult ReadSampleDataFile(const std::filesystem::path& path, FieldList& fields);

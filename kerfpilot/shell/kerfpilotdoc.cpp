@@ -78,7 +78,9 @@ void CKerfpilotDoc::ReadSettingsFiles() {
     PrintLogo = logo.empty() ? std::string() : logo.front();
     LabelTemplate = LabelTemplateHolder();
     PrinterCodes.clear();
-    LabelTemplate.Read(AppFolder / "printtmpl.ini", PrinterCodes);
+    if (!LabelTemplate.Read(AppFolder / "printtmpl.ini", PrinterCodes)) {
+        WriteLog(kDamagedTemplateText, 0);
+    }
     if (const auto value = ReadInt32File(AppFolder / "ini" / "cutdirect.dat")) {
         FirstOutFirstCut = *value;
     }

@@ -36,6 +36,10 @@ public:
     virtual void ShowFaultNotice(const std::string&) {}
 };
 
+// Logged when printtmpl.ini is damaged: no labels print by it rather than labels without items.
+inline constexpr const char* kDamagedTemplateText =
+    "标签模板 printtmpl.ini 已损坏（标签项超出标签范围），不打印标签。";
+
 class CKerfpilotDoc {
 public:
     // The settings are the process-wide ones unless a caller (a test) gives its own.

@@ -7,20 +7,24 @@ LabelTemplateHolder::LabelTemplateHolder(float width, float height) {
     Template.SetSize(width, height);
 }
 
-void LabelTemplateHolder::Read(const std::filesystem::path& file,
+bool LabelTemplateHolder::Read(const std::filesystem::path& file,
                                std::vector<std::string>& printerCodes) {
     const label_format::ReadResult result = label_format::Read(file);
     if (result.Status != label_format::ReadStatus::Ok) {
-        return;
+        return true;
     }
     const label_format::Contents& layout = result.Layout;
     if (!layout.HeaderComplete) {
-        return;
+        return true;
+    }
+    if (!label_format::ItemsFitTheLabel(layout)) {
+        return false;
     }
     label_format::Apply(layout, Template, Fields);
     Loaded = 1;
     const std::vector<std::string> codes = BuildPrinterCodeTable();
     printerCodes.insert(printerCodes.end(), codes.begin(), codes.end());
+    return true;
 }
 
 std::vector<std::string> LabelTemplateHolder::PrintedFieldNames() const {

@@ -17,7 +17,8 @@ public:
     // Reads a label format file; on success appends the printer's barcode type codes to
     // printerCodes. A missing file, a wrong magic or a file that ends inside its header changes
     // nothing. A file whose names and values differ in count is still loaded, without fields.
-    void Read(const std::filesystem::path& file, std::vector<std::string>& printerCodes);
+    // A damaged file, whose items do not fit its label, loads nothing and gives false.
+    bool Read(const std::filesystem::path& file, std::vector<std::string>& printerCodes);
 
     const std::vector<std::string>& FieldNames() const { return Fields.Names; }
     const std::vector<std::string>& FieldValues() const { return Fields.Values; }

@@ -90,6 +90,18 @@ void DrawBarcode(wxDC& dc, CLabelItem& item, const std::string& digits) {
     }
 }
 
+// A barcode whose sample value is no EAN-13 code: crossed out and said, not another number.
+void DrawUnprintable(wxDC& dc, const LabelRect& r) {
+    dc.SetPen(*wxBLACK_PEN);
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.DrawRectangle(ToWx(r));
+    dc.DrawLine(r.Left, r.Top, r.Right, r.Bottom);
+    dc.DrawLine(r.Left, r.Bottom, r.Right, r.Top);
+    const FontSelection font(dc, win::MakeFont("WenQuanYi Micro Hei", -14));
+    dc.SetTextForeground(*wxBLACK);
+    dc.DrawLabel(FromUtf8(kUnprintableBarcodeText), ToWx(r), wxALIGN_CENTER);
+}
+
 void DrawRectangleEdges(wxDC& dc, const LabelRect& r, int width) {
     dc.SetPen(wxPen(*wxBLACK, width));
     dc.DrawLine(r.Left, r.Top, r.Right, r.Top);
@@ -139,7 +151,9 @@ void DrawItem(wxDC& dc, CLabelItem& item, const std::vector<std::string>& values
             }
             break;
         case ItemKind::Barcode:
-            if (const auto digits = ShownBarcodeText(item, values)) {
+            if (IsUnprintableBarcode(item, values)) {
+                DrawUnprintable(dc, item.Rect);
+            } else if (const auto digits = ShownBarcodeText(item, values)) {
                 if (item.FieldIndex >= 0) {
                     item.Text = *digits;
                 }

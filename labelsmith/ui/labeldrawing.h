@@ -8,6 +8,9 @@
 
 #include "labelsmith/labeleditor.h"
 
+// What a barcode shows whose sample value is no EAN-13 code.
+constexpr const char* kUnprintableBarcodeText = "条码值无效，不能打印";
+
 // The whole client area: background, rulers, label, items, grips.
 void DrawScene(wxDC& dc, const wxSize& client, LabelEditor& editor);
 

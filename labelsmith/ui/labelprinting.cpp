@@ -1,5 +1,8 @@
 #include "labelsmith/ui/labelprinting.h"
 
+#include <wx/gtk/print.h>
+#include <wx/log.h>
+
 #include "labelsmith/ui/labeldrawing.h"
 #include "platform/printer/defaultprinter.h"
 
@@ -10,16 +13,56 @@ std::string& ConfirmedPrinter() {
     return name;
 }
 
+wxPrintDialogData OnePage() {
+    wxPrintDialogData data;
+    data.SetMinPage(1);
+    data.SetMaxPage(1);
+    data.SetFromPage(1);
+    data.SetToPage(1);
+    return data;
+}
+
+// Keeps what the system's printing reports, to be said in the program's own message.
+class CollectedLog : public wxLog {
+public:
+    CollectedLog() : previous_(wxLog::SetActiveTarget(this)) {}
+    ~CollectedLog() override { wxLog::SetActiveTarget(previous_); }
+    const std::string& Text() const { return text_; }
+
+protected:
+    void DoLogTextAtLevel(wxLogLevel level, const wxString& message) override {
+        if (level <= wxLOG_Warning) {
+            text_ += (text_.empty() ? "" : "\n") + std::string(message.ToUTF8().data());
+        }
+    }
+
+private:
+    wxLog* previous_;
+    std::string text_;
+};
+
+// Nothing but the printer the operator chooses.
+class PrinterChoice : public LabelPrintout {
+public:
+    PrinterChoice() : LabelPrintout({}, {}) {}
+    void OnPreparePrinting() override {
+        MarkStarted();
+        PrintNothing();
+    }
+};
+
 }  // namespace
 
 wxPrintDialogData& LabelPrintData() {
-    static wxPrintDialogData data;
+    static wxPrintDialogData data = OnePage();
     return data;
 }
 
 void ConfirmPrintData(const wxPrintDialogData& confirmed) {
     LabelPrintData() = confirmed;
-    ConfirmedPrinter() = LabelPrintData().GetPrintData().GetPrinterName().ToUTF8().data();
+    wxPrintData& print = LabelPrintData().GetPrintData();
+    print.ConvertFromNative();
+    ConfirmedPrinter() = print.GetPrinterName().ToUTF8().data();
 }
 
 bool GetDefaultPrinterName(std::string& name) {
@@ -31,8 +74,33 @@ bool GetDefaultPrinterName(std::string& name) {
     return true;
 }
 
-LabelPrintout::LabelPrintout(const CPrintTemplate& layout, const std::vector<std::string>& values)
-    : wxPrintout(wxString::FromUTF8("Labelsmith")), layout_(layout), values_(values) {}
+LabelPrintout::LabelPrintout(const CPrintTemplate& layout, const std::vector<std::string>& values,
+                             std::filesystem::path labelPrinterLibrary)
+    : wxPrintout(wxString::FromUTF8("Labelsmith")),
+      layout_(layout),
+      values_(values),
+      library_(std::move(labelPrinterLibrary)) {}
+
+std::string LabelPrintout::JobPrinter() const {
+    if (job_ == nullptr) {
+        return {};
+    }
+    // GTK has put the dialog's choice into the job's native settings by now.
+    auto* native = dynamic_cast<wxGtkPrintNativeData*>(job_->GetPrintData().GetNativeData());
+    wxPrintData chosen;
+    if (native == nullptr || !native->TransferTo(chosen)) {
+        return {};
+    }
+    return chosen.GetPrinterName().ToUTF8().data();
+}
+
+void LabelPrintout::OnPreparePrinting() {
+    MarkStarted();
+    if (const std::string printer = JobPrinter(); IsPostekPrinter(printer)) {
+        labelPrinter_ = PrintToPostek(library_, printer, layout_, values_);
+        PrintNothing();
+    }
+}
 
 bool LabelPrintout::OnPrintPage(int) {
     wxDC* dc = GetDC();
@@ -54,5 +122,29 @@ bool LabelPrintout::OnPrintPage(int) {
 }
 
 void LabelPrintout::GetPageInfo(int* minPage, int* maxPage, int* pageFrom, int* pageTo) {
-    *minPage = *maxPage = *pageFrom = *pageTo = 1;
+    *minPage = *pageFrom = 1;
+    *maxPage = *pageTo = pages_;
+}
+
+SystemPrintResult PrintThroughSystem(wxWindow* parent, LabelPrintout& printout, bool prompt) {
+    wxPrinter printer(&LabelPrintData());
+    printout.WatchJob(printer.GetPrintDialogData());
+    SystemPrintResult result;
+    {
+        CollectedLog log;
+        result.Printed = printer.Print(parent, &printout, prompt);
+        if (!result.Printed && printout.Started() && !printout.LabelPrinterResult() &&
+            wxPrinter::GetLastError() == wxPRINTER_ERROR) {
+            result.Failure = log.Text().empty() ? "打印系统没有说明原因。" : log.Text();
+        }
+    }
+    if (printout.Started()) {
+        ConfirmPrintData(printer.GetPrintDialogData());
+    }
+    return result;
+}
+
+void ChoosePrinter(wxWindow* parent) {
+    PrinterChoice choice;
+    PrintThroughSystem(parent, choice, true);
 }

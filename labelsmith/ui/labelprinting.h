@@ -4,8 +4,11 @@
 #include <wx/cmndata.h>
 #include <wx/print.h>
 
+#include <filesystem>
+#include <optional>
 #include <string>
 
+#include "labelsmith/postekprinting.h"
 #include "labelsmith/printtemplate.h"
 
 // The settings of the print dialog, kept for the program's life; the printer it last
@@ -17,15 +20,50 @@ void ConfirmPrintData(const wxPrintDialogData& confirmed);
 // "NONE" when there is none.
 bool GetDefaultPrinterName(std::string& name);
 
-// One page: the label at its true size at the printer's resolution.
+// One page: the label at its true size at the printer's resolution. When the printer chosen in
+// the system's print dialog is a label printer, the label goes to it through its library and
+// the system's job prints nothing.
 class LabelPrintout : public wxPrintout {
 public:
-    LabelPrintout(const CPrintTemplate& layout, const std::vector<std::string>& values);
+    LabelPrintout(const CPrintTemplate& layout, const std::vector<std::string>& values,
+                  std::filesystem::path labelPrinterLibrary = {});
+    // The settings the system's job runs on, which tell the chosen printer once it starts.
+    void WatchJob(wxPrintDialogData& job) { job_ = &job; }
+    void OnPreparePrinting() override;
     bool OnPrintPage(int page) override;
     bool HasPage(int page) override { return page == 1; }
     void GetPageInfo(int* minPage, int* maxPage, int* pageFrom, int* pageTo) override;
+    // Whether the job started (the dialog was confirmed) and where the label went.
+    bool Started() const { return started_; }
+    const std::optional<PostekJobResult>& LabelPrinterResult() const { return labelPrinter_; }
+
+protected:
+    // The printer the running job prints on.
+    std::string JobPrinter() const;
+    void MarkStarted() { started_ = true; }
+    // Ends the system's job before its first page.
+    void PrintNothing() { pages_ = 0; }
 
 private:
     CPrintTemplate layout_;
     std::vector<std::string> values_;
+    std::filesystem::path library_;
+    wxPrintDialogData* job_ = nullptr;
+    bool started_ = false;
+    int pages_ = 1;
+    std::optional<PostekJobResult> labelPrinter_;
 };
+
+struct SystemPrintResult {
+    bool Printed = false;
+    // Why a started job failed; empty when it printed or was cancelled.
+    std::string Failure;
+};
+
+// Runs the system's printing of the printout, with its print dialog when prompt is set; the
+// dialog's choice is kept for later prints.
+SystemPrintResult PrintThroughSystem(wxWindow* parent, LabelPrintout& printout, bool prompt);
+
+// Print setup: the system's print dialog, whose chosen printer and settings the next print
+// uses; nothing is printed.
+void ChoosePrinter(wxWindow* parent);

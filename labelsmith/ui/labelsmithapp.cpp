@@ -7,12 +7,16 @@
 #include "kerfpilot/base/appfolder.h"
 #include "labelsmith/documenttype.h"
 #include "labelsmith/ui/mainframe.h"
+#include "platform/win/session.h"
 
 std::filesystem::path ProfilePath() {
     const std::filesystem::path folder =
         std::string(wxStandardPaths::Get().GetUserConfigDir().ToUTF8().data());
     return folder / CLabelsmithApp::kProfileKey / "Labelsmith.ini";
 }
+
+CLabelsmithApp::CLabelsmithApp() = default;
+CLabelsmithApp::~CLabelsmithApp() = default;
 
 bool CLabelsmithApp::OnInit() {
     SetAppName(wxASCII_STR("Labelsmith"));
@@ -33,6 +37,9 @@ bool CLabelsmithApp::OnInit() {
         frame_->OpenDocumentFile(std::string(parser.GetParam(0).ToUTF8().data()));
     }
     frame_->Show();
+    // From now on the end of a session saves the layout as the exit does, without asking.
+    sessionEnd_ = std::make_unique<win::SessionEnd>();
+    sessionEnd_->SetWindow(frame_);
     return true;
 }
 

@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <memory>
 
+namespace win {
+class SessionEnd;
+}
 namespace labelsmith {
 class CMainFrame;
 }
@@ -15,11 +18,15 @@ public:
     // The settings file below the user's configuration folder.
     static constexpr const char* kProfileKey = "应用程序向导生成的本地应用程序";
 
+    CLabelsmithApp();
+    ~CLabelsmithApp() override;
+
     bool OnInit() override;
     int OnExit() override;
 
 private:
     labelsmith::CMainFrame* frame_ = nullptr;
+    std::unique_ptr<win::SessionEnd> sessionEnd_;
 };
 
 // The settings file of the profile, in the user's configuration folder.

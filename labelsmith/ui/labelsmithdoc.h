@@ -12,7 +12,10 @@ public:
     static constexpr const char* kWindowTitle = "标签格式编辑软件";
 
     const std::string& Title() const { return title_; }
-    void SetPathName(const std::filesystem::path& file) { title_ = file.filename().string(); }
+    // No file: untitled again.
+    void SetPathName(const std::filesystem::path& file) {
+        title_ = file.empty() ? kNewTitle : file.filename().string();
+    }
     // "<document> - 标签格式编辑软件"
     std::string FrameTitle() const { return title_ + " - " + kWindowTitle; }
 

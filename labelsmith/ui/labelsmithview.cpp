@@ -6,7 +6,6 @@
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
-#include <wx/printdlg.h>
 
 #include "kerfpilot/base/appfolder.h"
 #include "kerfpilot/controls/ui/memorydc.h"
@@ -253,16 +252,32 @@ void CLabelsmithView::ShowMessage(const std::string& text, const std::string& ca
     wxMessageBox(FromUtf8(text), FromUtf8(caption), wxOK | IconStyle(icon), this);
 }
 
-bool CLabelsmithView::AskYesNo(const std::string& text, const std::string& caption) {
-    wxMessageDialog dialog(this, FromUtf8(text), FromUtf8(caption), wxYES_NO | wxICON_INFORMATION);
-    dialog.SetYesNoLabels(wxString::FromUTF8("是(&Y)"), wxString::FromUTF8("否(&N)"));
-    return dialog.ShowModal() == wxID_YES;
+Answer CLabelsmithView::AskYesNoCancel(const std::string& text, const std::string& caption) {
+    wxMessageDialog dialog(this, FromUtf8(text), FromUtf8(caption),
+                           wxYES_NO | wxCANCEL | wxICON_INFORMATION);
+    dialog.SetYesNoCancelLabels(wxString::FromUTF8("是(&Y)"), wxString::FromUTF8("否(&N)"),
+                                wxString::FromUTF8("取消"));
+    switch (dialog.ShowModal()) {
+        case wxID_YES:
+            return Answer::Yes;
+        case wxID_NO:
+            return Answer::No;
+        default:
+            return Answer::Cancel;
+    }
+}
+
+void CLabelsmithView::PathChanged(const std::filesystem::path& path) {
+    if (pathListener_) {
+        pathListener_(path);
+    }
 }
 
 std::optional<std::filesystem::path> CLabelsmithView::ChooseFileToOpen() {
     wxFileDialog dialog(this, wxString::FromUTF8("打开"), wxEmptyString, wxEmptyString,
-                        wxString::FromUTF8("CSV Files (*.csv)|*.csv|Print INI Files "
-                                           "(*.ini)|*.ini|All Files (*.*)|*"),
+                        // Label files first: they are what is opened most.
+                        wxString::FromUTF8("Print INI Files (*.ini)|*.ini|CSV Files "
+                                           "(*.csv)|*.csv|All Files (*.*)|*"),
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK) {
         return std::nullopt;
@@ -339,46 +354,67 @@ void CLabelsmithView::OnClipboardChanged(wxClipboardEvent& event) {
     editor_.SetPasteEnabled(event.SupportsFormat(ItemFormat()));
 }
 
+bool CLabelsmithView::BarcodesPrintable() {
+    const auto bad = UnprintableBarcodeValue(editor_.Layout(), editor_.Fields().Values);
+    if (bad) {
+        ShowMessage(editor_text::kUnprintableBarcode + *bad + "”", editor_text::kApplicationTitle,
+                    MessageIcon::Warning);
+    }
+    return !bad;
+}
+
 void CLabelsmithView::Print(bool askFirst) {
-    if (askFirst) {
-        wxPrintDialog dialog(this, &LabelPrintData());
-        if (dialog.ShowModal() != wxID_OK) {
-            return;
-        }
-        ConfirmPrintData(dialog.GetPrintDialogData());
+    if (!BarcodesPrintable()) {
+        return;
     }
     std::string name;
-    if (!GetDefaultPrinterName(name)) {
+    const bool hasPrinter = GetDefaultPrinterName(name);
+    if (hasPrinter && IsPostekPrinter(name)) {
+        PrintToLabelPrinter(name);
+        return;
+    }
+    // Without a printer the system's dialog still offers printing into a file.
+    if (!hasPrinter && !askFirst) {
         ShowMessage(editor_text::kNoPrinter, editor_text::kApplicationTitle, MessageIcon::Warning);
         return;
     }
     const CPrintTemplate& layout = editor_.Layout();
-    const std::vector<std::string>& values = editor_.Fields().Values;
-    if (IsPostekPrinter(name)) {
-        const auto failure = PrintFailureText(
-            PrintToPostek(AppFolder() / kLabelPrinterLibraryName, name, layout, values));
-        if (failure) {
-            ShowMessage(*failure, editor_text::kApplicationTitle, MessageIcon::Warning);
-        }
-        return;
-    }
     if (layout.LabelRectangle.IsEmpty()) {
         ShowMessage(editor_text::kEmptyLabel, editor_text::kApplicationTitle, MessageIcon::Warning);
         return;
     }
-    wxPrinter printer(&LabelPrintData());
-    LabelPrintout printout(layout, values);
-    printer.Print(this, &printout, false);
+    LabelPrintout printout(layout, editor_.Fields().Values, AppFolder() / kLabelPrinterLibraryName);
+    const SystemPrintResult result = PrintThroughSystem(this, printout, askFirst);
+    if (const auto& labelPrinter = printout.LabelPrinterResult()) {
+        ReportLabelPrinter(*labelPrinter);
+    } else if (!result.Failure.empty()) {
+        ShowMessage(editor_text::kPrintFailed + result.Failure, editor_text::kApplicationTitle,
+                    MessageIcon::Warning);
+    }
+}
+
+void CLabelsmithView::PrintToLabelPrinter(const std::string& name) {
+    ReportLabelPrinter(PrintToPostek(AppFolder() / kLabelPrinterLibraryName, name, editor_.Layout(),
+                                     editor_.Fields().Values));
+}
+
+void CLabelsmithView::ReportLabelPrinter(PostekJobResult result) {
+    if (const auto failure = PrintFailureText(result)) {
+        ShowMessage(*failure, editor_text::kApplicationTitle, MessageIcon::Warning);
+    }
 }
 
 void CLabelsmithView::Preview() {
+    if (!BarcodesPrintable()) {
+        return;
+    }
     std::string name;
     if (!GetDefaultPrinterName(name)) {
         ShowMessage(editor_text::kNoPrinter, editor_text::kApplicationTitle, MessageIcon::Warning);
         return;
     }
     if (IsPostekPrinter(name)) {
-        Print(false);
+        PrintToLabelPrinter(name);
         return;
     }
     const CPrintTemplate& layout = editor_.Layout();

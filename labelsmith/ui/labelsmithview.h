@@ -4,11 +4,13 @@
 
 #include <wx/window.h>
 
+#include <functional>
 #include <set>
 
 #include "labelsmith/labeleditor.h"
 
 class wxClipboardEvent;
+enum class PostekJobResult;
 
 // Command ids of the view (the menu's and tool bars').
 namespace command_id {
@@ -72,7 +74,12 @@ public:
     void Invalidate() override { Refresh(false); }
     void ShowMessage(const std::string& text, const std::string& caption,
                      MessageIcon icon) override;
-    bool AskYesNo(const std::string& text, const std::string& caption) override;
+    Answer AskYesNoCancel(const std::string& text, const std::string& caption) override;
+    void PathChanged(const std::filesystem::path& path) override;
+    // Who is told when the layout's file changes (the frame, for its title).
+    void OnPathChanged(std::function<void(const std::filesystem::path&)> listener) {
+        pathListener_ = std::move(listener);
+    }
     std::optional<std::filesystem::path> ChooseFileToOpen() override;
     std::optional<std::filesystem::path> ChooseFileToSave() override;
     bool EditLine(LineDialogModel& model) override;
@@ -91,10 +98,15 @@ private:
     void OnKeyDown(wxKeyEvent& event);
     void OnKeyUp(wxKeyEvent& event);
     void OnClipboardChanged(wxClipboardEvent& event);
+    // False, and the user told, when a barcode's sample value would print another number.
+    bool BarcodesPrintable();
     void Print(bool askFirst);
+    void PrintToLabelPrinter(const std::string& name);
+    void ReportLabelPrinter(PostekJobResult result);
     void Preview();
 
     LabelEditor editor_{*this};
     std::set<int> keysDown_;
     bool clipboardQueried_ = false;
+    std::function<void(const std::filesystem::path&)> pathListener_;
 };

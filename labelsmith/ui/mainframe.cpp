@@ -4,13 +4,14 @@
 #include <wx/aui/auibar.h>
 #include <wx/config.h>
 #include <wx/menu.h>
-#include <wx/printdlg.h>
 #include <wx/statusbr.h>
 #include <wx/utils.h>
 
 #include <array>
+#include <ctime>
 #include <span>
 
+#include "kerfpilot/base/appfolder.h"
 #include "labelsmith/ui/labelprinting.h"
 #include "labelsmith/ui/labelsmithview.h"
 #include "labelsmith/ui/propertydialogs.h"
@@ -159,6 +160,7 @@ CMainFrame::CMainFrame(const wxSize& size)
     SetTitle(wxString::FromUTF8(document_.FrameTitle()));
     dock_.SetManagedWindow(this);
     view_ = new CLabelsmithView(this);
+    view_->OnPathChanged([this](const std::filesystem::path& file) { ShowTitleOf(file); });
     if (wxConfigBase* profile = wxConfigBase::Get(false)) {
         recentFiles_.Load(*profile);
     }
@@ -246,9 +248,13 @@ void CMainFrame::RefreshRecentMenu() {
     }
 }
 
-void CMainFrame::OpenDocumentFile(const std::filesystem::path& file) {
+void CMainFrame::ShowTitleOf(const std::filesystem::path& file) {
     document_.SetPathName(file);
     SetTitle(wxString::FromUTF8(document_.FrameTitle()));
+}
+
+void CMainFrame::OpenDocumentFile(const std::filesystem::path& file) {
+    ShowTitleOf(file);
     recentFiles_.AddFileToHistory(wxString::FromUTF8(file.string()));
     if (wxConfigBase* profile = wxConfigBase::Get(false)) {
         recentFiles_.Save(*profile);
@@ -288,7 +294,7 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
             break;
         }
         case kPrintSetup:
-            ShowPrintSetup();
+            ChoosePrinter(this);
             break;
         case kExit:
             Close();
@@ -296,13 +302,6 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
         default:
             event.Skip();
             break;
-    }
-}
-
-void CMainFrame::ShowPrintSetup() {
-    wxPrintDialog dialog(this, &LabelPrintData());
-    if (dialog.ShowModal() == wxID_OK) {
-        ConfirmPrintData(dialog.GetPrintDialogData());
     }
 }
 
@@ -366,8 +365,11 @@ void CMainFrame::OnDropFiles(wxDropFilesEvent& event) {
 }
 
 void CMainFrame::OnClose(wxCloseEvent& event) {
-    // A save that failed keeps the window, so that the layout is not lost.
-    if (view_->Editor().PromptSave() == SaveResult::Failed && event.CanVeto()) {
+    if (!event.CanVeto()) {
+        // The session ends: nobody is there to answer.
+        view_->Editor().SaveAtSessionEnd(AppFolder(), std::time(nullptr));
+    } else if (view_->Editor().PromptSave() != SaveResult::Saved) {
+        // Cancelled, or the save failed or was given up: the layout stays.
         event.Veto();
         return;
     }

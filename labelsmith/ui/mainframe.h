@@ -29,6 +29,8 @@ public:
     // A file opened through the document (command line, drop, recent list): it only titles
     // the window and joins the recent files.
     void OpenDocumentFile(const std::filesystem::path& file);
+    // "<file name> - 标签格式编辑软件", or untitled without a file.
+    void ShowTitleOf(const std::filesystem::path& file);
 
 private:
     void CreateMenu();
@@ -41,7 +43,6 @@ private:
     void OnIdle(wxIdleEvent& event);
     void OnActivate(wxActivateEvent& event);
     void OnDropFiles(wxDropFilesEvent& event);
-    void ShowPrintSetup();
 
     wxAuiManager dock_;
     CLabelsmithView* view_ = nullptr;

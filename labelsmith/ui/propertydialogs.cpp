@@ -83,31 +83,33 @@ constexpr std::array<win::ControlTemplate, 4> kLineLayout{{
 constexpr std::array<int, 4> kTextRotations{kRotation0, kTextRotation90, kTextRotation180,
                                             kTextRotation270};
 constexpr std::array<win::ControlTemplate, 10> kTextLayout{{
-    {-1, ControlKind::Static, 10, 12, 24, 8, "文本"},
+    {-1, ControlKind::Static, 10, 14, 24, 8, "文本"},
     {kText, ControlKind::Combo, 38, 10, 120, 80, "", wxCB_DROPDOWN},
-    {-1, ControlKind::GroupBox, 10, 30, 148, 30, "旋转"},
-    {kRotation0, ControlKind::Radio, 18, 43, 30, 12, "0", wxRB_GROUP},
-    {kTextRotation90, ControlKind::Radio, 52, 43, 30, 12, "90"},
-    {kTextRotation180, ControlKind::Radio, 86, 43, 30, 12, "180"},
-    {kTextRotation270, ControlKind::Radio, 120, 43, 30, 12, "270"},
-    {kCentred, ControlKind::CheckBox, 10, 68, 60, 12, "居中"},
+    {-1, ControlKind::GroupBox, 10, 38, 148, 32, "旋转"},
+    {kRotation0, ControlKind::Radio, 16, 53, 33, 12, "0", wxRB_GROUP},
+    {kTextRotation90, ControlKind::Radio, 50, 53, 33, 12, "90"},
+    {kTextRotation180, ControlKind::Radio, 84, 53, 33, 12, "180"},
+    {kTextRotation270, ControlKind::Radio, 118, 53, 33, 12, "270"},
+    {kCentred, ControlKind::CheckBox, 12, 78, 60, 12, "居中"},
     {wxID_OK, ControlKind::Button, 168, 7, 50, 14, "确定"},
     {wxID_CANCEL, ControlKind::Button, 168, 25, 50, 14, "取消"},
 }};
 
 constexpr std::array<int, 4> kCodeRotations{kRotation0, kCodeRotation90, kCodeRotation180,
                                             kCodeRotation270};
-constexpr std::array<win::ControlTemplate, 12> kCodeLayout{{
-    {kPrintDigits, ControlKind::CheckBox, 10, 10, 90, 12, "打印编码数字"},
-    {-1, ControlKind::Static, 10, 29, 40, 8, "编码标准"},
+constexpr std::array<win::ControlTemplate, 14> kCodeLayout{{
+    {kPrintDigits, ControlKind::CheckBox, 12, 10, 90, 12, "打印编码数字"},
+    {-1, ControlKind::Static, 10, 31, 40, 8, "编码标准"},
     {kSymbology, ControlKind::Combo, 52, 27, 120, 120, "", wxCB_READONLY},
-    {-1, ControlKind::GroupBox, 10, 47, 162, 30, "旋转方向"},
-    {kRotation0, ControlKind::Radio, 18, 60, 30, 12, "0", wxRB_GROUP},
-    {kCodeRotation90, ControlKind::Radio, 54, 60, 30, 12, "90"},
-    {kCodeRotation180, ControlKind::Radio, 90, 60, 30, 12, "180"},
-    {kCodeRotation270, ControlKind::Radio, 126, 60, 30, 12, "270"},
-    {-1, ControlKind::Static, 10, 88, 40, 8, "编码"},
-    {kField, ControlKind::Combo, 52, 86, 120, 80, "", wxCB_READONLY},
+    {-1, ControlKind::GroupBox, 10, 54, 162, 32, "旋转方向"},
+    {kRotation0, ControlKind::Radio, 18, 69, 34, 12, "0", wxRB_GROUP},
+    {kCodeRotation90, ControlKind::Radio, 54, 69, 34, 12, "90"},
+    {kCodeRotation180, ControlKind::Radio, 90, 69, 34, 12, "180"},
+    {kCodeRotation270, ControlKind::Radio, 126, 69, 34, 12, "270"},
+    {-1, ControlKind::Static, 10, 98, 40, 8, "编码"},
+    {kField, ControlKind::Combo, 52, 94, 120, 80, "", wxCB_READONLY},
+    {-1, ControlKind::Static, 10, 122, 40, 8, "固定编码"},
+    {kValue, ControlKind::Edit, 52, 119, 120, 14, ""},
     {wxID_OK, ControlKind::Button, 182, 7, 50, 14, "确定"},
     {wxID_CANCEL, ControlKind::Button, 182, 25, 50, 14, "取消"},
 }};
@@ -150,11 +152,13 @@ bool CDialogSetLine::TransferDataFromWindow() {
 
 CDialogSetStatic::CDialogSetStatic(wxWindow* parent, TextDialogModel& model)
     : wxDialog(parent, dialog_id::kSetStatic, wxString::FromUTF8("静态文本设置")), model_(model) {
-    BuildDialog(*this, 228, 84, kTextLayout);
+    BuildDialog(*this, 228, 96, kTextLayout);
     auto& text = Get<wxComboBox>(*this, kText);
     Fill(text, model.Entries());
     if (const int selection = model.InitialSelection(); selection >= 0) {
         text.SetSelection(selection);
+    } else {
+        text.SetValue(FromUtf8(model.Text));
     }
     SetRotation(*this, kTextRotations, model.Rotation);
     Get<wxCheckBox>(*this, kCentred).SetValue(model.Centred);
@@ -170,26 +174,33 @@ bool CDialogSetStatic::TransferDataFromWindow() {
 
 CDialogSetCode::CDialogSetCode(wxWindow* parent, BarcodeDialogModel& model)
     : wxDialog(parent, dialog_id::kSetCode, wxString::FromUTF8("条形码设置")), model_(model) {
-    BuildDialog(*this, 242, 116, kCodeLayout);
+    BuildDialog(*this, 242, 142, kCodeLayout);
     Get<wxCheckBox>(*this, kPrintDigits).SetValue(model.PrintDigits);
     auto& symbology = Get<wxComboBox>(*this, kSymbology);
     for (const char* name : kBarcodeSymbologyNames) {
         symbology.Append(FromUtf8(name));
     }
-    symbology.SetSelection(BarcodeDialogModel::kInitialSymbology);
+    if (model.Symbology >= 0 && model.Symbology < std::ssize(kBarcodeSymbologyNames)) {
+        symbology.SetSelection(model.Symbology);
+    }
     auto& field = Get<wxComboBox>(*this, kField);
     Fill(field, model.Entries());
-    if (const int first = model.InitialField(); first >= 0) {
-        field.SetSelection(first);
+    if (const int chosen = model.InitialField(); chosen >= 0) {
+        field.SetSelection(chosen);
     }
+    win::SetControlText(*this, kValue, model.Value);
     SetRotation(*this, kCodeRotations, model.Rotation);
 }
 
 bool CDialogSetCode::TransferDataFromWindow() {
+    if (!model_.Confirm(Get<wxComboBox>(*this, kSymbology).GetSelection(),
+                        Get<wxComboBox>(*this, kField).GetSelection(),
+                        ToUtf8(Get<wxTextCtrl>(*this, kValue).GetValue()))) {
+        Refuse(*this, kBarcodeValueRefusal, kValue);
+        return false;
+    }
     model_.PrintDigits = Get<wxCheckBox>(*this, kPrintDigits).GetValue();
     model_.Rotation = Rotation(*this, kCodeRotations);
-    model_.Confirm(Get<wxComboBox>(*this, kSymbology).GetSelection(),
-                   Get<wxComboBox>(*this, kField).GetSelection());
     return true;
 }
 

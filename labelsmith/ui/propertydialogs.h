@@ -83,4 +83,5 @@ constexpr int kCodeRotation90 = 1011;
 constexpr int kCodeRotation180 = 1012;
 constexpr int kCodeRotation270 = 1013;
 constexpr int kField = 1014;
+constexpr int kValue = 1015;
 }  // namespace control_id

@@ -19,10 +19,11 @@ public:
     void ShowMessage(const std::string& text, const std::string& caption, MessageIcon) override {
         Messages.push_back(text + "|" + caption);
     }
-    bool AskYesNo(const std::string& text, const std::string&) override {
+    Answer AskYesNoCancel(const std::string& text, const std::string&) override {
         Questions.push_back(text);
-        return AnswerYes;
+        return Reply;
     }
+    void PathChanged(const std::filesystem::path& path) override { PathsShown.push_back(path); }
     std::optional<std::filesystem::path> ChooseFileToOpen() override { return OpenFile; }
     std::optional<std::filesystem::path> ChooseFileToSave() override { return SaveFile; }
     bool EditLine(LineDialogModel& model) override {
@@ -37,8 +38,8 @@ public:
         return Confirm;
     }
     bool EditBarcode(BarcodeDialogModel& model) override {
-        model.Confirm(model.kInitialSymbology, model.InitialField());
-        return Confirm;
+        BarcodeShown.push_back(model);
+        return model.Confirm(model.Symbology, model.InitialField(), model.Value) && Confirm;
     }
     bool EditLabelSize(LabelSizeModel& model) override {
         model.Width = 100;
@@ -59,10 +60,12 @@ public:
     int Invalidations = 0;
     std::vector<std::string> Messages;
     std::vector<std::string> Questions;
-    bool AnswerYes = false;
+    Answer Reply = Answer::No;
+    std::vector<std::filesystem::path> PathsShown;
     std::optional<std::filesystem::path> OpenFile;
     std::optional<std::filesystem::path> SaveFile;
     std::vector<int> LineShown;
+    std::vector<BarcodeDialogModel> BarcodeShown;
     int LineWidth = 2;
     bool Confirm = true;
     std::string TypedText;
@@ -161,7 +164,7 @@ TEST_F(LabelEditorTest, NewItemsTakeTheDialogsAnswers) {
     EXPECT_EQ(dynamic.Text, "示例");
     EXPECT_EQ(dynamic.FieldIndex, -1);
     const CLabelItem barcode = Draw(tool::kBarcode, {100, 400}, {400, 490});
-    EXPECT_EQ(barcode.Text, "0123456789123");
+    EXPECT_EQ(barcode.Text, BarcodeDialogModel::kNewValue);
     EXPECT_EQ(barcode.Symbology, 7);
     EXPECT_EQ(barcode.FieldIndex, 0);
     EXPECT_EQ(barcode.DigitsFlag, kBarcodeDigitsShown);
@@ -224,11 +227,18 @@ TEST_F(LabelEditorTest, PropertiesOfLinesSetTheirThicknessAndBarcodesReset) {
     EXPECT_EQ(host.LineShown.back(), 2);
     EXPECT_EQ(editor.Layout().GetCurItem()->Rect, (LabelRect{100, 100, 200, 106}));
 
-    Draw(tool::kBarcode, {100, 300}, {400, 390}).Text = "1234000000000";
-    editor.Layout().Modified = false;
+    // Opened on its values, a barcode that OK leaves as it was.
+    CLabelItem& code = Draw(tool::kBarcode, {100, 300}, {400, 390});
+    code.Symbology = 13;
+    code.FieldIndex = 1;
+    code.Text = "1234000000000";
+    code.Rotation = 2;
+    const std::string before = code.EncodeRecord();
     editor.DoubleClick();
-    EXPECT_EQ(editor.Layout().GetCurItem()->Text, "0123456789123");
-    EXPECT_TRUE(editor.Layout().Modified);
+    EXPECT_EQ(host.BarcodeShown.back().Symbology, 13);
+    EXPECT_EQ(host.BarcodeShown.back().FieldIndex, 1);
+    EXPECT_EQ(host.BarcodeShown.back().Rotation, 2);
+    EXPECT_EQ(editor.Layout().GetCurItem()->EncodeRecord(), before);
 }
 
 TEST_F(LabelEditorTest, PasteLandsHalfAnItemFurtherEachTimeFromTheCopy) {
@@ -256,13 +266,60 @@ TEST_F(LabelEditorTest, PasteLandsHalfAnItemFurtherEachTimeFromTheCopy) {
     EXPECT_FALSE(editor.CanCopy());
 }
 
-TEST_F(LabelEditorTest, NewAsksOnlyForAModifiedLayoutAndCountsAsModified) {
+TEST_F(LabelEditorTest, NewAsksOnlyForAModifiedLayoutAndAnEmptyLabelIsNotModified) {
     editor.New();
     EXPECT_TRUE(host.Questions.empty());
-    EXPECT_TRUE(editor.CanSave());
+    EXPECT_FALSE(editor.CanSave());
     EXPECT_EQ(editor.Layout().LabelRectangle, (LabelRect{40, 59, 760, 541}));
     editor.New();
+    EXPECT_TRUE(host.Questions.empty()) << "an untouched empty label holds nothing to save";
+    Draw(tool::kRectangle, {100, 100}, {300, 200});
+    host.Reply = Answer::Cancel;
+    editor.New();
     EXPECT_EQ(host.Questions.size(), 1u);
+    EXPECT_EQ(editor.Layout().Items.size(), 1u) << "Cancel keeps the layout";
+}
+
+TEST_F(LabelEditorTest, AGivenUpSaveKeepsTheLayoutForTheAskingCommand) {
+    TempAppFolder folder;
+    Draw(tool::kRectangle, {100, 100}, {300, 200});
+    host.Reply = Answer::Yes;
+    host.SaveFile.reset();  // Save As cancelled
+    editor.New();
+    EXPECT_EQ(editor.Layout().Items.size(), 1u);
+    host.OpenFile = folder.WriteFile("other.ini", label_format::Encode(CPrintTemplate{}, {}));
+    editor.Open();
+    EXPECT_EQ(editor.Layout().Items.size(), 1u);
+    EXPECT_TRUE(editor.Path().empty());
+    host.SaveFile = folder.Path() / "kept.ini";
+    editor.New();
+    EXPECT_TRUE(editor.Layout().Items.empty());
+    EXPECT_EQ(host.PathsShown,
+              (std::vector<std::filesystem::path>{folder.Path() / "kept.ini", {}}));
+}
+
+TEST_F(LabelEditorTest, TheSessionEndSavesAModifiedLayoutWithoutAsking) {
+    TempAppFolder folder;
+    const std::time_t now = 1700000000;
+    EXPECT_TRUE(editor.SaveAtSessionEnd(folder.Path(), now));
+    EXPECT_TRUE(std::filesystem::is_empty(folder.Path())) << "nothing to save";
+    Draw(tool::kRectangle, {100, 100}, {300, 200});
+    EXPECT_TRUE(editor.SaveAtSessionEnd(folder.Path(), now));
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[64] = {};
+    std::strftime(stamp, sizeof stamp, "未命名-%Y_%m_%d_%H_%M_%S.ini", &local);
+    const auto untitled = folder.Path() / stamp;
+    EXPECT_EQ(ReadFileBytes(untitled).size(), label_format::kHeaderSize + CLabelItem::kRecordSize);
+    EXPECT_FALSE(editor.CanSave());
+
+    host.SaveFile = folder.Path() / "named.ini";
+    editor.SaveAs();
+    Draw(tool::kRectangle, {100, 250}, {300, 300});
+    EXPECT_TRUE(editor.SaveAtSessionEnd(folder.Path(), now));
+    EXPECT_EQ(ReadFileBytes(folder.Path() / "named.ini").size(),
+              label_format::kHeaderSize + 2 * CLabelItem::kRecordSize);
+    EXPECT_TRUE(host.Questions.empty());
 }
 
 TEST_F(LabelEditorTest, SaveAndOpenKeepItemsOnTheLabelWhateverTheWindow) {
@@ -301,6 +358,19 @@ TEST_F(LabelEditorTest, BadFilesChangeNothing) {
     std::string good = ReadFileBytes(folder.Path() / "good.ini");
     std::string badSize = good;
     badSize[8208 + 3] = '\x7f';  // the width becomes NaN
+    // Damaged items: a rect at the end of the int32 range, a text box 600,000 pixels tall.
+    auto withItem = [&good](auto change) {
+        CLabelItem item = *CLabelItem::DecodeRecord(good.substr(label_format::kHeaderSize));
+        change(item);
+        return good.substr(0, label_format::kHeaderSize) + item.EncodeRecord();
+    };
+    const std::string farAway = withItem([](CLabelItem& item) {
+        item.Rect = {2147483647 - 10, -2147483647, 2147483647, -2147483647 + 10};
+    });
+    const std::string tallText = withItem([](CLabelItem& item) {
+        item.Kind = ItemKind::StaticText;
+        item.Rect.Bottom = item.Rect.Top + 600000;
+    });
     struct Case {
         std::string name;
         std::string bytes;
@@ -310,6 +380,7 @@ TEST_F(LabelEditorTest, BadFilesChangeNothing) {
     for (const Case& c :
          {Case{"short.ini", good.substr(0, good.size() - 1), badFormat},
           Case{"magic.ini", "X" + good.substr(1), badFormat}, Case{"size.ini", badSize, badFormat},
+          Case{"far.ini", farAway, badFormat}, Case{"tall.ini", tallText, badFormat},
           Case{"names.CsV", "a,b\n1\n", "不能识别的文件类型！打开失败！|Labelsmith"},
           Case{"text.TXT", "", "不能识别的文件类型！打开失败！|Labelsmith"}}) {
         editor.Layout().Modified = true;
@@ -338,7 +409,7 @@ TEST_F(LabelEditorTest, AFailedSaveSaysSoAndKeepsTheLayoutModified) {
               std::vector<std::string>{std::string(editor_text::kSaveFailed) + "|错误"});
     EXPECT_TRUE(editor.CanSave());
     EXPECT_TRUE(editor.Path().empty());
-    host.AnswerYes = true;
+    host.Reply = Answer::Yes;
     EXPECT_EQ(editor.PromptSave(), SaveResult::Failed);
     host.SaveFile.reset();
     EXPECT_EQ(editor.PromptSave(), SaveResult::Cancelled);

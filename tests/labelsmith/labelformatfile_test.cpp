@@ -185,8 +185,10 @@ TEST(SampleDataFile, ALineTheFormatCannotHoldIsRefused) {
     FieldList fields;
     fields.SetLines("a", "1");
     const auto file = folder.WriteFile("long.csv", "a\n" + std::string(2048, '1') + "\n");
-    EXPECT_EQ(ReadSampleDataFile(file, fields), SampleDataResult::LineTooLong);
+    EXPECT_EQ(ReadSampleDataFile(file, fields), SampleDataResult::ValuesTooLong);
     EXPECT_TRUE(fields.Names.empty() && fields.Values.empty());
+    const auto names = folder.WriteFile("names.csv", std::string(2048, 'a') + "\n1\n");
+    EXPECT_EQ(ReadSampleDataFile(names, fields), SampleDataResult::NamesTooLong);
     const auto fits = folder.WriteFile("fits.csv", "a\n" + std::string(2047, '1') + "\n");
     EXPECT_EQ(ReadSampleDataFile(fits, fields), SampleDataResult::Loaded);
 }

@@ -1,5 +1,7 @@
 #include "labelsmith/pagelayout.h"
 
+#include "labelsmith/ean13renderer.h"
+
 #include <gtest/gtest.h>
 
 #include "labelsmith/propertymodels.h"
@@ -56,24 +58,44 @@ TEST(TextPlacement, TurnedTextsStartAtTheirEdgeAndCentreAlongIt) {
 }
 
 TEST(ShownValues, FieldsGiveValuesAndBarcodesTheirDigits) {
-    const std::vector<std::string> values = {"12-34", std::string(200, '9')};
+    const std::vector<std::string> values = {"12-34", "400638133393", "4006381333931",
+                                             "4006381333932"};
     CLabelItem dynamic = Item(ItemKind::DynamicText, {0, 0, 10, 10});
     dynamic.Text = "示例";
     EXPECT_EQ(ShownText(dynamic, values), "示例");
     dynamic.FieldIndex = 0;
     EXPECT_EQ(ShownText(dynamic, values), "12-34");
-    dynamic.FieldIndex = 2;
+    dynamic.FieldIndex = 4;
     EXPECT_EQ(ShownText(dynamic, values), std::nullopt);
 
     CLabelItem barcode = Item(ItemKind::Barcode, {0, 0, 10, 10});
     barcode.Text = "0123456789123";
     EXPECT_EQ(ShownBarcodeText(barcode, values), "0123456789123");
-    barcode.FieldIndex = 0;
-    EXPECT_EQ(ShownBarcodeText(barcode, values), "1234000000000");
-    barcode.FieldIndex = 1;
-    EXPECT_EQ(ShownBarcodeText(barcode, values), std::string(127, '9'));
-    barcode.FieldIndex = 2;
-    EXPECT_EQ(ShownBarcodeText(barcode, values), std::nullopt);
+    EXPECT_FALSE(UnprintableBarcodeValue(CPrintTemplate{}, values));
+    // Only EAN-13 codes show; anything else would scan as another number.
+    for (const auto& [field, shown] :
+         std::vector<std::pair<int, std::optional<std::string>>>{{0, std::nullopt},
+                                                                 {1, "4006381333931"},
+                                                                 {2, "4006381333931"},
+                                                                 {3, std::nullopt},
+                                                                 {4, std::nullopt}}) {
+        barcode.FieldIndex = field;
+        EXPECT_EQ(ShownBarcodeText(barcode, values), shown) << field;
+        EXPECT_EQ(IsUnprintableBarcode(barcode, values), field == 0 || field == 3) << field;
+    }
+    CPrintTemplate layout;
+    barcode.FieldIndex = 3;
+    layout.AddItem(barcode);
+    EXPECT_EQ(UnprintableBarcodeValue(layout, values), "4006381333932");
+}
+
+TEST(Ean13Codes, TwelveDigitsOrThirteenWithTheirCheckDigit) {
+    EXPECT_EQ(Ean13Code("400638133393"), "4006381333931");
+    EXPECT_EQ(Ean13Code("4006381333931"), "4006381333931");
+    for (const char* refused : {"4006381333930", "AB-12", "12345", "", "40063813339312",
+                                "40063813339a", " 400638133393"}) {
+        EXPECT_FALSE(Ean13Code(refused)) << refused;
+    }
 }
 
 TEST(PrinterScaling, TheLabelPrintsAtItsTrueSize) {
@@ -103,15 +125,30 @@ TEST(PropertyModels, TakeAndGiveBackWhatTheDialogsShow) {
     none.Confirm(-1, "x");
     EXPECT_EQ(none.Selection, -1);
 
+    TextDialogModel edited;
+    edited.NamesLine = "长度,宽度";
+    edited.Text = "板件";
+    EXPECT_EQ(edited.InitialSelection(), -1) << "the item's own text, not the first name";
+    edited.Text = "宽度";
+    edited.Selection = 1;
+    EXPECT_EQ(edited.InitialSelection(), 1);
+
     BarcodeDialogModel barcode;
     barcode.NamesLine = "a,b";
     EXPECT_EQ(barcode.InitialField(), 0);
-    barcode.Confirm(13, 1);
+    EXPECT_TRUE(barcode.Confirm(13, 1, "AB-12")) << "a field's value is checked when drawn";
     EXPECT_EQ(barcode.FieldIndex, 1);
     EXPECT_EQ(barcode.Symbology, 13);
+    EXPECT_TRUE(barcode.Confirm(-1, -1, "400638133393"));
+    EXPECT_EQ(barcode.Symbology, 13) << "kept when the list shows none";
+    EXPECT_EQ(barcode.FieldIndex, -1);
     BarcodeDialogModel noFields;
     EXPECT_EQ(noFields.InitialField(), -1);
-    noFields.Confirm(7, 0);
+    for (const char* refused : {"AB-12", "12345", "4006381333930"}) {
+        EXPECT_FALSE(noFields.Confirm(7, 0, refused)) << refused;
+    }
+    EXPECT_EQ(noFields.Value, BarcodeDialogModel::kNewValue);
+    EXPECT_TRUE(noFields.Confirm(7, 0, "4006381333931"));
     EXPECT_EQ(noFields.FieldIndex, -1);
 
     struct Typed {

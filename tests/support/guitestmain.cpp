@@ -8,7 +8,7 @@
 #include <wx/init.h>
 #include <wx/modalhook.h>
 
-#include "tests/support/shownwindows.h"
+#include "tests/support/allowdialog.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ void FailOnAssert(const wxString& file, int line, const wxString& func, const wx
 class UnexpectedDialogHook : public wxModalDialogHook {
 protected:
     int Enter(wxDialog* dialog) override {
-        if (RealDialogsShown()) {
+        if (AllowDialog::Allows(*dialog)) {
             return wxID_NONE;
         }
         ADD_FAILURE() << "unexpected modal dialog \"" << dialog->GetTitle().ToUTF8().data() << "\"";

@@ -1,5 +1,7 @@
 #include "tests/support/shownwindows.h"
 
+#include "tests/support/allowdialog.h"
+
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/dialog.h>
@@ -15,7 +17,6 @@
 
 namespace {
 
-int realDialogs = 0;
 // Ten seconds of 100 ms polls for the dialog to come up.
 constexpr int kMostTicks = 100;
 
@@ -104,22 +105,10 @@ std::vector<ShownWindow> ShownTopLevelWindows() {
     return shown;
 }
 
-ShowRealDialogs::ShowRealDialogs() {
-    ++realDialogs;
-}
-
-ShowRealDialogs::~ShowRealDialogs() {
-    --realDialogs;
-}
-
-bool RealDialogsShown() {
-    return realDialogs > 0;
-}
-
 std::optional<MeasuredDialog> MeasureModalDialog(const std::function<void()>& open,
                                                  const std::string& title,
                                                  const std::string& screenshot) {
-    ShowRealDialogs real;
+    AllowDialog real([](wxDialog&) { return true; });
     std::optional<MeasuredDialog> measured;
     std::optional<ShownWindow> last;
     int steady = 0;

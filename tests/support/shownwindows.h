@@ -36,13 +36,3 @@ std::optional<MeasuredDialog> MeasureModalDialog(const std::function<void()>& op
 // sliver, its controls inside it.
 void ExpectWholeOnScreen(const std::optional<MeasuredDialog>& dialog, const std::string& name);
 
-// While one lives, modal dialogs are shown for real rather than failing the test.
-class ShowRealDialogs {
-public:
-    ShowRealDialogs();
-    ~ShowRealDialogs();
-    ShowRealDialogs(const ShowRealDialogs&) = delete;
-    ShowRealDialogs& operator=(const ShowRealDialogs&) = delete;
-};
-
-bool RealDialogsShown();

@@ -6,9 +6,6 @@
 #include <wx/msgdlg.h>
 #include <wx/snglinst.h>
 
-#include <clocale>
-#include <csignal>
-
 #include "kerfpilot/base/appfolder.h"
 #include "kerfpilot/base/defaultsettings.h"
 #include "kerfpilot/shell/ui/aboutdlg.h"
@@ -27,7 +24,7 @@ CKerfpilotApp::CKerfpilotApp(ScreenCreators screens) : screens_(std::move(screen
 CKerfpilotApp::~CKerfpilotApp() = default;
 
 bool CKerfpilotApp::OnInit() {
-    locale_ = UseChineseLocale();
+    locale_ = win::UseChineseLocale();
     startupTexts_.Load(AppFolder());
     instanceChecker_ = std::make_unique<wxSingleInstanceChecker>();
     if (!ConfirmSingleInstance(*instanceChecker_, AppFolder(), startupTexts_)) {
@@ -36,10 +33,7 @@ bool CKerfpilotApp::OnInit() {
     // The folder is this station's alone from here on.
     RemoveStationLeftovers(AppFolder());
     // Until now a signal ends the process at once: there is nothing to save yet.
-    openDialogs_.Register();
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        SetSignalHandler(signal, &CKerfpilotApp::OnEndOfSession);
-    }
+    sessionEnd_ = std::make_unique<win::SessionEnd>();
     StartupLogText() = startupTexts_.LogText();
     StartPlcServer();
 
@@ -55,6 +49,7 @@ bool CKerfpilotApp::OnInit() {
     splash->Destroy();
     ShowStationFrame(*frame_);
     SetTopWindow(frame_);
+    sessionEnd_->SetWindow(frame_);
     startupTexts_.Clear();
     return true;
 }
@@ -65,26 +60,6 @@ int CKerfpilotApp::OnExit() {
     StopPlcServer();
     instanceChecker_.reset();
     return wxApp::OnExit();
-}
-
-// Runs from the main loop, not in the signal's own context.
-void CKerfpilotApp::OnEndOfSession(int) {
-    if (auto* app = dynamic_cast<CKerfpilotApp*>(wxTheApp)) {
-        app->EndSession();
-    }
-}
-
-void CKerfpilotApp::EndSession() {
-    if (!frame_) {
-        return;
-    }
-    // Open dialogs give way first, so that their callers are done before the frame goes.
-    openDialogs_.EndAll();
-    CallAfter([this] {
-        if (frame_) {
-            frame_->Close(true);
-        }
-    });
 }
 
 void CKerfpilotApp::OnAppAbout(wxCommandEvent&) {
@@ -99,24 +74,6 @@ void CKerfpilotApp::OnAppExit(wxCommandEvent&) {
 
 void CKerfpilotApp::OnHelpFinder(wxCommandEvent&) {
     OpenHelpFile(frame_, HelpFinderFile());
-}
-
-void OpenModalDialogs::EndAll() {
-    for (auto dialog = dialogs_.rbegin(); dialog != dialogs_.rend(); ++dialog) {
-        // A message box waits in GTK's own loop and is answered by the operator only.
-        if ((*dialog)->IsModal()) {
-            (*dialog)->EndModal(wxID_CANCEL);
-        }
-    }
-}
-
-int OpenModalDialogs::Enter(wxDialog* dialog) {
-    dialogs_.push_back(dialog);
-    return wxID_NONE;
-}
-
-void OpenModalDialogs::Exit(wxDialog* dialog) {
-    std::erase(dialogs_, dialog);
 }
 
 bool ConfirmSingleInstance(wxSingleInstanceChecker& checker, const std::filesystem::path& folder,
@@ -162,16 +119,4 @@ void ShowStationFrame(CMainFrame& frame) {
     frame.Show();
     frame.Update();
     frame.StartSitePlcLink();
-}
-
-std::unique_ptr<wxLocale> UseChineseLocale() {
-    auto locale = std::make_unique<wxLocale>();
-    {
-        wxLogNull quiet;  // a missing locale or catalog is not the operator's concern
-        if (!locale->Init(wxLANGUAGE_CHINESE_SIMPLIFIED)) {
-            return nullptr;
-        }
-    }
-    std::setlocale(LC_NUMERIC, "C");
-    return locale;
 }

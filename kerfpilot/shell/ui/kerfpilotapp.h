@@ -5,7 +5,6 @@
 // SIGHUP), which closes the station through its exit without asking.
 
 #include <wx/app.h>
-#include <wx/modalhook.h>
 #include <wx/weakref.h>
 
 #include <filesystem>
@@ -15,23 +14,10 @@
 #include "kerfpilot/base/startuptexts.h"
 #include "kerfpilot/shell/kerfpilotdoc.h"
 #include "kerfpilot/shell/ui/mainframe.h"
+#include "platform/win/session.h"
 
 class wxLocale;
 class wxSingleInstanceChecker;
-
-// The modal dialogs open at the moment, the innermost last.
-class OpenModalDialogs : public wxModalDialogHook {
-public:
-    // Ends those that run a modal loop of their own, innermost first.
-    void EndAll();
-
-protected:
-    int Enter(wxDialog* dialog) override;
-    void Exit(wxDialog* dialog) override;
-
-private:
-    std::vector<wxDialog*> dialogs_;
-};
 
 class CKerfpilotApp : public wxApp {
 public:
@@ -48,8 +34,6 @@ protected:
     virtual void StopPlcServer() {}
 
 private:
-    static void OnEndOfSession(int signal);
-    void EndSession();
     void OnAppAbout(wxCommandEvent& event);
     void OnAppExit(wxCommandEvent& event);
     void OnHelpFinder(wxCommandEvent& event);
@@ -57,7 +41,7 @@ private:
     ScreenCreators screens_;
     StartupTexts startupTexts_;
     std::unique_ptr<wxLocale> locale_;
-    OpenModalDialogs openDialogs_;
+    std::unique_ptr<win::SessionEnd> sessionEnd_;
     std::unique_ptr<wxSingleInstanceChecker> instanceChecker_;
     std::unique_ptr<CKerfpilotDoc> document_;
     wxWeakRef<CMainFrame> frame_;  // gone once the frame has closed
@@ -71,10 +55,6 @@ inline constexpr char kInstanceName[] = "QMX";
 // a box, and the station runs without it.
 bool ConfirmSingleInstance(wxSingleInstanceChecker& checker, const std::filesystem::path& folder,
                            const StartupTexts& texts);
-
-// wx's and GTK's own texts (stock buttons, file dialogs) in Simplified Chinese; numbers stay in
-// the C locale. Null when the system lacks the locale; the dialogs then speak English.
-std::unique_ptr<wxLocale> UseChineseLocale();
 
 // Start-up's frame (hidden), the document's creation and the first screen.
 CMainFrame* CreateStationWindows(CKerfpilotDoc& document, ScreenCreators screens);

@@ -137,3 +137,17 @@ TEST(LabelTemplateHolder, TextsAndBarcodesNameThePrintedFields) {
 }
 
 }  // namespace
+
+TEST(LabelTemplateHolder, ADamagedTemplateLoadsNothingAndSaysSo) {
+    TempAppFolder folder;
+    std::string bytes = TemplateFile("a", "1", 1);
+    CLabelItem tall = *CLabelItem::DecodeRecord(bytes.substr(label_format::kHeaderSize));
+    tall.Rect.Bottom = tall.Rect.Top + 600000;
+    bytes = bytes.substr(0, label_format::kHeaderSize) + tall.EncodeRecord();
+    folder.WriteFile("printtmpl.ini", bytes);
+    Station station;
+    EXPECT_FALSE(station.Holder.Read(folder.Path() / "printtmpl.ini", station.PrinterCodes));
+    EXPECT_EQ(station.Holder.Loaded, 0);
+    EXPECT_TRUE(station.Holder.Template.Items.empty());
+    EXPECT_TRUE(station.PrinterCodes.empty());
+}

@@ -47,6 +47,18 @@ TEST(PropertyDialogs, TheLineDialogTakesOnlyOneToTwenty) {
     EXPECT_EQ(model.Width, 20);
 }
 
+TEST(PropertyDialogs, TheTextDialogShowsTheItemsOwnText) {
+    TextDialogModel model;
+    model.NamesLine = "编号,长度";
+    model.Selection = -1;
+    model.Text = "板件名称";
+    CDialogSetStatic dialog(nullptr, model);
+    EXPECT_EQ(Utf8(Get<wxComboBox>(dialog, kText).GetValue()), "板件名称");
+    EXPECT_TRUE(dialog.TransferDataFromWindow());
+    EXPECT_EQ(model.Text, "板件名称");
+    EXPECT_EQ(model.Selection, -1);
+}
+
 TEST(PropertyDialogs, TheTextDialogListsTheFieldsAndTakesATypedText) {
     TextDialogModel model;
     model.NamesLine = "编号,,长度";
@@ -72,9 +84,10 @@ TEST(PropertyDialogs, TheTextDialogListsTheFieldsAndTakesATypedText) {
     EXPECT_EQ(model.Text, "板件");
 }
 
-TEST(PropertyDialogs, TheBarcodeDialogOpensOnCode128AutoAndTheFirstField) {
+TEST(PropertyDialogs, TheBarcodeDialogOpensOnTheItemsValuesAndRefusesBadCodes) {
     BarcodeDialogModel model;
     model.NamesLine = "a,b";
+    model.FieldIndex = 0;
     model.Symbology = 13;
     model.PrintDigits = false;
     model.Rotation = 3;
@@ -82,21 +95,29 @@ TEST(PropertyDialogs, TheBarcodeDialogOpensOnCode128AutoAndTheFirstField) {
     ExpectInside(dialog, "dialog-137");
     auto& symbology = Get<wxComboBox>(dialog, kSymbology);
     ASSERT_EQ(symbology.GetCount(), 22u);
-    EXPECT_EQ(symbology.GetSelection(), 7);
+    EXPECT_EQ(symbology.GetSelection(), 13);
     EXPECT_EQ(Utf8(symbology.GetString(10)), "Postnet ");
+    EXPECT_EQ(Utf8(Get<wxTextCtrl>(dialog, kValue).GetValue()), BarcodeDialogModel::kNewValue);
     EXPECT_EQ(Get<wxComboBox>(dialog, kField).GetSelection(), 0);
     EXPECT_FALSE(Get<wxCheckBox>(dialog, kPrintDigits).GetValue());
     EXPECT_TRUE(Get<wxRadioButton>(dialog, kCodeRotation270).GetValue());
     Get<wxComboBox>(dialog, kField).SetSelection(1);
     EXPECT_TRUE(dialog.TransferDataFromWindow());
     EXPECT_EQ(model.FieldIndex, 1);
-    EXPECT_EQ(model.Symbology, 7);
+    EXPECT_EQ(model.Symbology, 13);
     EXPECT_EQ(model.Rotation, 3);
 
     BarcodeDialogModel noFields;
     CDialogSetCode empty(nullptr, noFields);
+    for (const char* refused : {"AB-12", "12345", "4006381333930"}) {
+        Get<wxTextCtrl>(empty, kValue).ChangeValue(wxString::FromUTF8(refused));
+        wxTEST_DIALOG(EXPECT_FALSE(empty.TransferDataFromWindow()),
+                      ExpectMessageBox(wxID_OK, kBarcodeValueRefusal, "Labelsmith"));
+    }
+    Get<wxTextCtrl>(empty, kValue).ChangeValue(wxASCII_STR("400638133393"));
     EXPECT_TRUE(empty.TransferDataFromWindow());
     EXPECT_EQ(noFields.FieldIndex, -1);
+    EXPECT_EQ(noFields.Value, "400638133393");
 }
 
 TEST(PropertyDialogs, TheLabelDialogTakesSizesUpToAMetre) {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <future>
 
+#include "labelsmith/labelformatfile.h"
 #include "labelsmith/ui/labelsmithview.h"
 #include "labelsmith/ui/mainframe.h"
 #include "tests/labelsmith/ui/labelsmithgui.h"
@@ -92,11 +93,33 @@ TEST_F(LabelsmithFrameTest, AFailedSaveOnClosingKeepsTheWindow) {
                   ExpectMessageBox(wxID_OK, "\n文件保存失败！             \n\n", "错误"));
     EXPECT_TRUE(frame->IsShown());
     EXPECT_TRUE(Editor().CanSave());
-    // Cancelling the file choice closes all the same.
+    // Cancelling the file choice, or the question, keeps it too.
     wxTEST_DIALOG(frame->Close(),
                   ExpectMessageBox(wxID_YES, "\n文件已改变，是否保存？    \n\n", "提示"),
                   wxExpectModal<wxFileDialog>(wxString(), wxID_CANCEL));
+    wxTEST_DIALOG(frame->Close(),
+                  ExpectMessageBox(wxID_CANCEL, "\n文件已改变，是否保存？    \n\n", "提示"));
+    EXPECT_TRUE(frame->IsShown());
+    EXPECT_EQ(Editor().Layout().Items.size(), 1u);
+    wxTEST_DIALOG(frame->Close(),
+                  ExpectMessageBox(wxID_NO, "\n文件已改变，是否保存？    \n\n", "提示"));
     closed = true;
+}
+
+TEST_F(LabelsmithFrameTest, TheSessionsEndSavesAnUntitledLayoutIntoTheProgramFolder) {
+    AddRectangle();
+    frame->Close(true);  // as the end of a session closes it: nobody to ask
+    closed = true;
+    Settle();
+    std::vector<std::filesystem::path> saved;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+        if (entry.path().filename().string().starts_with("未命名-")) {
+            saved.push_back(entry.path());
+        }
+    }
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].extension(), ".ini");
+    EXPECT_EQ(ReadFileBytes(saved[0]).size(), label_format::kHeaderSize + CLabelItem::kRecordSize);
 }
 
 // Runs a command line while the window keeps serving the clipboard.

@@ -135,7 +135,7 @@ TEST_F(LabelsmithViewTest, ResizingTheWindowOverAndOverChangesNoItem) {
 }
 
 TEST_F(LabelsmithViewTest, ABarcodeBoundToAFieldShowsItsDigitsReadably) {
-    View().Editor().Fields().SetLines("编码", "12-34");
+    View().Editor().Fields().SetLines("编码", "400638133393");
     CLabelItem barcode;
     barcode.Kind = ItemKind::Barcode;
     barcode.Rect = {100, 100, 700, 280};
@@ -154,8 +154,8 @@ TEST_F(LabelsmithViewTest, ABarcodeBoundToAFieldShowsItsDigitsReadably) {
         DrawScene(dc, client, View().Editor());
     }
     ASSERT_TRUE(picture.SaveFile(wxString::FromUTF8(file.string()), wxBITMAP_TYPE_PNG));
-    EXPECT_EQ(DecodeBarcodes(file), std::vector<std::string>{"1234000000008"});
-    EXPECT_EQ(Layout().Items[0].Text, "1234000000000");
+    EXPECT_EQ(DecodeBarcodes(file), std::vector<std::string>{"4006381333931"});
+    EXPECT_EQ(Layout().Items[0].Text, "4006381333931");
 }
 
 TEST(LabelPrinting, TheLabelPrintsAtItsTrueSizeAt300Dpi) {
@@ -209,11 +209,7 @@ TEST_F(LabelsmithViewTest, APostekPrinterPrintsDirectlyWithoutAPreview) {
     wxTEST_DIALOG(Drag(View(), {200, 150}, {500, 400}), AnswerDialog<CDialogSetLine>());
     for (const int command : {kPrint, kPrintPreview, kPrintDirect}) {
         std::filesystem::remove_all(out);
-        if (command == kPrint) {
-            wxTEST_DIALOG(Command(command), AnswerDialog<wxDialog>());
-        } else {
-            Command(command);
-        }
+        Command(command);
         const auto trace = TraceLines(out);
         ASSERT_GE(trace.size(), 3u) << command;
         EXPECT_EQ(trace[0], "OpenPort(\"POSTEK G-3106\") = 0");

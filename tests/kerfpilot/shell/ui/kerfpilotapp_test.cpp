@@ -162,7 +162,7 @@ TEST(Splash, TheStatusTextStandsOutFromThePicture) {
 }
 
 TEST(ChineseLocale, StockTextsSpeakChineseAndNumbersStayInTheCLocale) {
-    auto locale = UseChineseLocale();
+    auto locale = win::UseChineseLocale();
     ASSERT_TRUE(locale) << "the zh_CN.UTF-8 locale is missing: run scripts/deps";
     EXPECT_EQ(Utf8(wxGetTranslation(wxASCII_STR("Cancel"))), "取消");
     EXPECT_NE(std::string(dgettext("gtk30", "_Cancel")).find("取消"), std::string::npos);

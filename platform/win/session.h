@@ -1,0 +1,55 @@
+#pragma once
+// What a program of this system does about its session: wx's and GTK's own texts in Chinese, and
+// the end of a session (SIGTERM, SIGINT, SIGHUP), which closes the main window as the program's
+// own exit does, but without asking.
+
+#include <wx/modalhook.h>
+#include <wx/weakref.h>
+#include <wx/window.h>
+
+#include <memory>
+#include <vector>
+
+class wxLocale;
+
+namespace win {
+
+// wx's and GTK's own texts (stock buttons, file and print dialogs) in Simplified Chinese; numbers
+// stay in the C locale. Null when the system lacks the locale; the dialogs then speak English.
+std::unique_ptr<wxLocale> UseChineseLocale();
+
+// The modal dialogs open at the moment, the innermost last.
+class OpenModalDialogs : public wxModalDialogHook {
+public:
+    // Ends those that run a modal loop of their own, innermost first.
+    void EndAll();
+
+protected:
+    int Enter(wxDialog* dialog) override;
+    void Exit(wxDialog* dialog) override;
+
+private:
+    std::vector<wxDialog*> dialogs_;
+};
+
+// From its creation on, a session's end makes the open dialogs give way and then closes the
+// window with a close event that cannot be vetoed (the window tells it by CanVeto()). One per
+// program; before it a signal ends the process at once.
+class SessionEnd {
+public:
+    SessionEnd();
+    ~SessionEnd();
+    SessionEnd(const SessionEnd&) = delete;
+    SessionEnd& operator=(const SessionEnd&) = delete;
+
+    void SetWindow(wxWindow* window) { window_ = window; }
+
+private:
+    static void OnSignal(int signal);
+    void End();
+
+    OpenModalDialogs openDialogs_;
+    wxWeakRef<wxWindow> window_;  // gone once the window has closed
+};
+
+}  // namespace win

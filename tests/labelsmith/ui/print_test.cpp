@@ -1,0 +1,194 @@
+// Printing from the three places that print (Ctrl+P, File › Print, the tool bar's printer)
+// through GTK's own print dialog, driven by key presses, into a PDF file; and to the label
+// printer library when it is the default printer. A real reader checks the barcodes.
+
+#include <wx/aui/auibar.h>
+#include <wx/intl.h>
+#include <wx/printdlg.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+
+#include <libintl.h>
+
+#include <unistd.h>
+#include <cstdlib>
+
+#include "kerfpilot/base/appfolder.h"
+#include "labelsmith/ui/labelprinting.h"
+#include "labelsmith/ui/labelsmithview.h"
+#include "labelsmith/ui/mainframe.h"
+#include "platform/win/session.h"
+#include "tests/labelsmith/ui/labelsmithgui.h"
+#include "tests/platform/postek/labelpicture.h"
+#include "tests/support/allowdialog.h"
+#include "tests/support/tempappfolder.h"
+
+namespace {
+
+using namespace command_id;
+namespace fs = std::filesystem;
+
+constexpr const char* kSampleCode = "4006381333931";
+
+// Confirms GTK's print dialog with Return once it is up, the pointer over it (the X server
+// without a window manager gives the keys to the window under the pointer), after saving a
+// screenshot of it.
+class PrintDialogDriver {
+public:
+    PrintDialogDriver() {
+        timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Confirm(); });
+        timer_.Start(1500);
+    }
+    ~PrintDialogDriver() { timer_.Stop(); }
+    int Presses() const { return presses_; }
+
+private:
+    void Confirm() {
+        if (presses_++ == 0) {
+            if (const char* folder = std::getenv("KP_SCREENSHOT_DIR"); folder && *folder) {
+                const fs::path shot = fs::path(folder) / "print-dialog.png";
+                std::system(("xwd -root -silent | convert xwd:- '" + shot.string() + "'").c_str());
+            }
+        }
+        wxUIActionSimulator keys;
+        keys.MouseMove(512, 384);
+        wxMilliSleep(100);
+        keys.Char(WXK_RETURN);
+    }
+
+    wxTimer timer_;
+    int presses_ = 0;
+};
+
+class LabelsmithPrintTest : public testing::Test {
+protected:
+    LabelsmithPrintTest()
+        : locale(win::UseChineseLocale()),
+          previousFolder(fs::current_path()),
+          frame(new labelsmith::CMainFrame(wxSize(1024, 768))) {
+        // GTK's print-to-file writes into the current folder.
+        fs::current_path(folder.Path());
+        unsetenv("PRINTER");
+        setenv("CUPS_SERVER", "/nonexistent/socket", 1);  // no system printer
+        ConfirmPrintData(wxPrintDialogData());
+        frame->Show();
+        Settle();
+        LabelEditor& editor = frame->View().Editor();
+        editor.Fields().SetLines("编号,条码", std::string("A1,") + kSampleCode);
+        CLabelItem barcode;
+        barcode.Kind = ItemKind::Barcode;
+        barcode.FieldIndex = 1;
+        barcode.Text = "0123456789128";
+        barcode.DigitsFlag = kBarcodeDigitsShown;
+        barcode.Symbology = 13;
+        const LabelRect& label = editor.Layout().LabelRectangle;
+        barcode.Rect = {label.Left + 20, label.Top + 20, label.Left + 420, label.Top + 220};
+        editor.Layout().AddItem(barcode);
+    }
+    ~LabelsmithPrintTest() override {
+        frame->Destroy();
+        Settle();
+        fs::current_path(previousFolder);
+        unsetenv("CUPS_SERVER");
+        unsetenv("PRINTER");
+        ConfirmPrintData(wxPrintDialogData());
+    }
+
+    // The three ways to print, each as a user gives it.
+    void PressCtrlP() {
+        wxUIActionSimulator keys;
+        keys.MouseMove(frame->View().GetScreenRect().GetPosition() + wxPoint(300, 300));
+        Settle();
+        keys.Char('p', wxMOD_CONTROL);
+        Settle();
+    }
+    void ChooseFilePrint() {
+        wxCommandEvent command(wxEVT_MENU, MenuId(kPrint));
+        frame->ProcessWindowEvent(command);
+        Settle();
+    }
+    void ClickToolBarPrinter() {
+        for (wxWindow* child : frame->GetChildren()) {
+            auto* bar = dynamic_cast<wxAuiToolBar*>(child);
+            if (bar != nullptr && bar->FindTool(MenuId(kPrint)) != nullptr) {
+                const wxRect tool = bar->GetToolRect(MenuId(kPrint));
+                wxUIActionSimulator mouse;
+                mouse.MouseMove(bar->ClientToScreen(tool.GetPosition() + wxPoint(8, 8)));
+                Settle();
+                mouse.MouseClick();
+                Settle();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no printer on the tool bar";
+    }
+    void Each(const std::function<void(const std::function<void()>&, const char*)>& check) {
+        check([this] { PressCtrlP(); }, "Ctrl+P");
+        check([this] { ChooseFilePrint(); }, "File > Print");
+        check([this] { ClickToolBarPrinter(); }, "tool bar");
+    }
+
+    std::unique_ptr<wxLocale> locale;
+    TempAppFolder folder;
+    fs::path previousFolder;
+    labelsmith::CMainFrame* frame;
+};
+
+// The print dialog GTK shows, on one page.
+bool IsOnePagePrintDialog(wxDialog& dialog) {
+    auto* print = dynamic_cast<wxPrintDialogBase*>(&dialog);
+    if (print == nullptr) {
+        return false;
+    }
+    const wxPrintDialogData& data = print->GetPrintDialogData();
+    EXPECT_EQ(data.GetMinPage(), 1);
+    EXPECT_EQ(data.GetMaxPage(), 1);
+    return true;
+}
+
+TEST_F(LabelsmithPrintTest, EachPrintCommandPrintsThroughGtksDialogIntoAPdf) {
+    const AllowDialog printDialog(IsOnePagePrintDialog);
+    wxPrintDialogData toFile;
+    // GTK names its file printer in the locale's language.
+    toFile.GetPrintData().SetPrinterName(wxString::FromUTF8(dgettext("gtk30", "Print to File")));
+    toFile.GetPrintData().ConvertToNative();
+    ConfirmPrintData(toFile);
+    Each([this](const std::function<void()>& print, const char* how) {
+        // GTK names the file in the locale's language ("输出.pdf").
+        const fs::path pdf = folder.Path() / (std::string(dgettext("gtk30", "output")) + ".pdf");
+        fs::remove(pdf);
+        {
+            const PrintDialogDriver driver;
+            print();
+            EXPECT_GE(driver.Presses(), 1) << how << ": the dialog came up";
+        }
+        ASSERT_TRUE(fs::exists(pdf)) << how;
+        const fs::path page = folder.Path() / "page";
+        ASSERT_EQ(std::system(("pdftoppm -r 300 -png -singlefile '" + pdf.string() + "' '" +
+                               page.string() + "'")
+                                  .c_str()),
+                  0);
+        EXPECT_EQ(DecodeBarcodes(page.string() + ".png"),
+                  std::vector<std::string>{std::string(kSampleCode)})
+            << how;
+    });
+}
+
+TEST_F(LabelsmithPrintTest, EachPrintCommandPrintsOnTheDefaultLabelPrinter) {
+    setenv("PRINTER", "POSTEK G-3106", 1);
+    const char* programFolder = std::getenv("KP_PROGRAM_DIR");
+    ASSERT_NE(programFolder, nullptr);
+    SetAppFolder(programFolder);
+    const fs::path out = folder.Path() / "postek";
+    const PrinterOutput output(out);
+    Each([&](const std::function<void()>& print, const char* how) {
+        fs::remove_all(out);
+        print();
+        const auto pictures = output.Pictures();
+        ASSERT_EQ(pictures.size(), 1u) << how;
+        EXPECT_EQ(DecodeBarcodes(pictures[0]), std::vector<std::string>{std::string(kSampleCode)})
+            << how;
+    });
+}
+
+}  // namespace
