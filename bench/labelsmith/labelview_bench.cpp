@@ -23,7 +23,8 @@ public:
     }
     void Invalidate() override {}
     void ShowMessage(const std::string&, const std::string&, MessageIcon) override {}
-    bool AskYesNo(const std::string&, const std::string&) override { return false; }
+    Answer AskYesNoCancel(const std::string&, const std::string&) override { return Answer::No; }
+    void PathChanged(const std::filesystem::path&) override {}
     std::optional<std::filesystem::path> ChooseFileToOpen() override { return std::nullopt; }
     std::optional<std::filesystem::path> ChooseFileToSave() override { return std::nullopt; }
     bool EditLine(LineDialogModel&) override { return false; }
