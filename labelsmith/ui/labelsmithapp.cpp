@@ -2,6 +2,7 @@
 
 #include <wx/cmdline.h>
 #include <wx/fileconf.h>
+#include <wx/intl.h>
 #include <wx/stdpaths.h>
 
 #include "kerfpilot/base/appfolder.h"
@@ -20,6 +21,7 @@ CLabelsmithApp::~CLabelsmithApp() = default;
 
 bool CLabelsmithApp::OnInit() {
     SetAppName(wxASCII_STR("Labelsmith"));
+    locale_ = win::UseChineseLocale();
     const std::filesystem::path profile = ProfilePath();
     std::error_code ignored;
     std::filesystem::create_directories(profile.parent_path(), ignored);

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <memory>
 
+class wxLocale;
+
 namespace win {
 class SessionEnd;
 }
@@ -25,6 +27,7 @@ public:
     int OnExit() override;
 
 private:
+    std::unique_ptr<wxLocale> locale_;
     labelsmith::CMainFrame* frame_ = nullptr;
     std::unique_ptr<win::SessionEnd> sessionEnd_;
 };

@@ -5,8 +5,11 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
+#include <gtk/gtk.h>
+
 #include <clocale>
 #include <csignal>
+#include <cstdlib>
 
 namespace win {
 namespace {
@@ -14,6 +17,25 @@ namespace {
 SessionEnd*& CurrentSessionEnd() {
     static SessionEnd* current = nullptr;
     return current;
+}
+
+// For a Chinese locale GTK picks the XIM input method unless told otherwise. With no XIM server
+// named (XMODIFIERS) it has nobody to talk to, and a window drawn off-screen and copied to the
+// screen (the label view) then shows black. GTK's own input method is used instead.
+void KeepInputMethodWithoutServer() {
+    if (std::getenv("XMODIFIERS") != nullptr || std::getenv("GTK_IM_MODULE") != nullptr) {
+        return;
+    }
+    GtkSettings* settings = gtk_settings_get_default();
+    if (settings == nullptr) {
+        return;
+    }
+    gchar* chosen = nullptr;
+    g_object_get(settings, "gtk-im-module", &chosen, nullptr);
+    if (chosen == nullptr || *chosen == '\0') {
+        g_object_set(settings, "gtk-im-module", "gtk-im-context-simple", nullptr);
+    }
+    g_free(chosen);
 }
 
 }  // namespace
@@ -27,6 +49,7 @@ std::unique_ptr<wxLocale> UseChineseLocale() {
         }
     }
     std::setlocale(LC_NUMERIC, "C");
+    KeepInputMethodWithoutServer();
     return locale;
 }
 

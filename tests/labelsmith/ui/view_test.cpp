@@ -1,4 +1,6 @@
+#include <wx/dcscreen.h>
 #include <wx/filedlg.h>
+#include <wx/intl.h>
 #include <wx/print.h>
 #include <wx/textctrl.h>
 
@@ -12,6 +14,7 @@
 #include "labelsmith/ui/labelprinting.h"
 #include "labelsmith/ui/labelsmithview.h"
 #include "labelsmith/ui/mainframe.h"
+#include "platform/win/session.h"
 #include "tests/kerfpilot/controls/ui/pixels.h"
 #include "tests/labelsmith/ui/labelsmithgui.h"
 #include "tests/platform/postek/labelpicture.h"
@@ -246,6 +249,61 @@ TEST_F(LabelsmithViewTest, WithoutAnyPrinterNothingPrintsAndTheUserIsTold) {
     wxTEST_DIALOG(Command(kPrintDirect),
                   ExpectMessageBox(wxID_OK, *PrintFailureText(PostekJobResult::NoLibrary),
                                    editor_text::kApplicationTitle));
+}
+
+// What the screen shows of a window, pixel by pixel.
+wxImage OnScreen(wxWindow& window) {
+    window.Refresh();
+    window.Update();
+    Settle();
+    const wxRect rect = window.GetScreenRect();
+    wxBitmap bitmap(rect.width, rect.height, 24);
+    wxMemoryDC memory(bitmap);
+    wxScreenDC screen;
+    memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+    memory.SelectObject(wxNullBitmap);
+    return bitmap.ConvertToImage();
+}
+
+// A pixel as 0xBBGGRR, which a failure prints readably.
+wxUint32 PixelAt(const wxImage& image, wxPoint p) {
+    return wxColour(image.GetRed(p.x, p.y), image.GetGreen(p.x, p.y), image.GetBlue(p.x, p.y))
+        .GetRGB();
+}
+
+// The locale is switched before the window is made, as the program does.
+struct ChineseLocale {
+    std::unique_ptr<wxLocale> locale = win::UseChineseLocale();
+};
+
+// The program runs in Chinese: the view, focused by a click, still shows what it draws.
+class LabelsmithChineseViewTest : protected ChineseLocale, public LabelsmithViewTest {};
+
+TEST_F(LabelsmithChineseViewTest, TheFocusedViewShowsTheLabelAndItsItems) {
+    ASSERT_NE(locale, nullptr);
+    Command(kHorizontalLine);
+    wxTEST_DIALOG(Drag(View(), {200, 300}, {600, 310}), AnswerDialog<CDialogSetLine>(LineWidth(5)));
+    Command(kStaticText);
+    wxTEST_DIALOG(Drag(View(), {200, 150}, {600, 250}),
+                  AnswerDialog<CDialogSetStatic>([](CDialogSetStatic& dialog) {
+                      win::SetControlText(dialog, control_id::kText, "板件名称");
+                  }));
+    SaveScreenshot(*frame, "frame-chinese");
+
+    const wxImage shown = OnScreen(View());
+    const LabelRect& line = Layout().Items[0].Rect;
+    EXPECT_EQ(PixelAt(shown, {400, (line.Top + line.Bottom) / 2}), 0x000000u);
+    EXPECT_EQ(PixelAt(shown, {400, 400}), 0xFFFFFFu);  // on the label, away from the items
+    EXPECT_EQ(PixelAt(shown, {5, 5}), 0x808080u);      // around the page
+    int dark = 0;
+    for (int y = 150; y < 250; ++y) {
+        for (int x = 200; x < 600; ++x) {
+            const wxColour c(shown.GetRed(x, y), shown.GetGreen(x, y), shown.GetBlue(x, y));
+            dark += c.Red() < 100 && c.Green() < 100 && c.Blue() < 100;
+        }
+    }
+    EXPECT_GT(dark, 100);  // the text
+    EXPECT_LT(dark, 400 * 100 / 2);
 }
 
 }  // namespace
