@@ -2,8 +2,10 @@
 #include <wx/filedlg.h>
 #include <wx/intl.h>
 #include <wx/print.h>
+#include <wx/stockitem.h>
 #include <wx/textctrl.h>
 
+#include <clocale>
 #include <cmath>
 #include <cstdlib>
 
@@ -304,6 +306,15 @@ TEST_F(LabelsmithChineseViewTest, TheFocusedViewShowsTheLabelAndItsItems) {
     }
     EXPECT_GT(dark, 100);  // the text
     EXPECT_LT(dark, 400 * 100 / 2);
+}
+
+TEST_F(LabelsmithChineseViewTest, WxsOwnTextsAreChineseAndNumbersStayInTheCLocale) {
+    ASSERT_NE(locale, nullptr);
+    EXPECT_EQ(wxGetStockLabel(wxID_OK, wxSTOCK_NOFLAGS), wxString::FromUTF8("确认"));
+    EXPECT_EQ(wxGetTranslation(wxASCII_STR("&Close")), wxString::FromUTF8("关闭(&C)"));
+    EXPECT_EQ(wxString::Format(wxGetTranslation(wxASCII_STR("Page %d of %d")), 1, 1),
+              wxString::FromUTF8("页 1 / 1"));
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
 }
 
 }  // namespace
