@@ -41,10 +41,8 @@ CDialogErrorWarning::CDialogErrorWarning(wxWindow* parent)
       blinkTimer_(this, kBlinkTimerId) {
     win::SizeTemplateDialogInUnits(*this, kWidth, kHeight);
     const wxRect icon = win::ControlRect(kIcon);
-    new wxStaticBitmap(
-        this, wxID_ANY,
-        wxArtProvider::GetBitmap(wxASCII_STR(wxART_WARNING), wxASCII_STR(wxART_MESSAGE_BOX)),
-        icon.GetPosition(), icon.GetSize());
+    // The icon theme is read when the first fault is shown, not while the station starts.
+    icon_ = new wxStaticBitmap(this, wxID_ANY, wxNullBitmap, icon.GetPosition(), icon.GetSize());
     const wxRect line = win::ControlRect(kTextLine);
     textLine_ = new CColorStatic(this, kTextLineId, "警告", line.GetPosition(), line.GetSize());
     textLine_->SetFontHeight(kTextFontHeight);
@@ -71,6 +69,12 @@ void CDialogErrorWarning::ShowWarning(bool show) {
         blinkTimer_.Stop();
         Hide();
         return;
+    }
+    if (!icon_->GetBitmap().IsOk()) {
+        const wxSize size = icon_->GetSize();  // a new bitmap would resize it to its own size
+        icon_->SetBitmap(
+            wxArtProvider::GetBitmap(wxASCII_STR(wxART_WARNING), wxASCII_STR(wxART_MESSAGE_BOX)));
+        icon_->SetSize(size);
     }
     Show();
     textLine_->SetText(messageText_);

@@ -10,6 +10,7 @@
 #include <string>
 
 class CColorStatic;
+class wxStaticBitmap;
 
 class CDialogErrorWarning : public wxDialog {
 public:
@@ -35,6 +36,7 @@ public:
 
 private:
     std::string messageText_;
+    wxStaticBitmap* icon_ = nullptr;
     CColorStatic* textLine_ = nullptr;
     wxTimer blinkTimer_;
 };

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/frame.h>
+#include <wx/statbmp.h>
 
 #include "kerfpilot/controls/ui/colorstatic.h"
 #include "platform/text/encoding.h"
@@ -79,6 +80,22 @@ TEST_F(FaultWindow, ConfirmingOrClosingHidesItWithoutATimerUntilTheNextFault) {
     dialog_->ShowWarning(false);
     EXPECT_FALSE(dialog_->IsShown());
     EXPECT_FALSE(dialog_->IsFlashing());
+}
+
+TEST_F(FaultWindow, ShowsTheWarningIconInItsPlace) {
+    const auto icon = [this] {
+        for (wxWindow* child : dialog_->GetChildren()) {
+            if (auto* bitmap = dynamic_cast<wxStaticBitmap*>(child)) {
+                return bitmap;
+            }
+        }
+        return static_cast<wxStaticBitmap*>(nullptr);
+    }();
+    ASSERT_NE(icon, nullptr);
+    const wxRect place = icon->GetRect();
+    Show("急停");
+    EXPECT_TRUE(icon->GetBitmap().IsOk());
+    EXPECT_EQ(icon->GetRect(), place);
 }
 
 TEST_F(FaultWindow, TakesItsTextsAndCaptionFromErrorWarningTxt) {
