@@ -1,13 +1,18 @@
+#include <wx/checkbox.h>
+#include <wx/combobox.h>
 #include <wx/dcscreen.h>
 #include <wx/filedlg.h>
 #include <wx/intl.h>
 #include <wx/print.h>
+#include <wx/radiobut.h>
 #include <wx/stockitem.h>
 #include <wx/textctrl.h>
 
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <stdexcept>
 
 #include "kerfpilot/base/appfolder.h"
 #include "labelsmith/labelformatfile.h"
@@ -273,6 +278,18 @@ wxUint32 PixelAt(const wxImage& image, wxPoint p) {
         .GetRGB();
 }
 
+// How many pixels within the rectangle are dark.
+int DarkPixels(const wxImage& image, const LabelRect& r) {
+    int dark = 0;
+    for (int y = std::max(r.Top, 0); y < std::min(r.Bottom, image.GetHeight()); ++y) {
+        for (int x = std::max(r.Left, 0); x < std::min(r.Right, image.GetWidth()); ++x) {
+            dark +=
+                image.GetRed(x, y) < 100 && image.GetGreen(x, y) < 100 && image.GetBlue(x, y) < 100;
+        }
+    }
+    return dark;
+}
+
 // The locale is switched before the window is made, as the program does.
 struct ChineseLocale {
     std::unique_ptr<wxLocale> locale = win::UseChineseLocale();
@@ -297,13 +314,7 @@ TEST_F(LabelsmithChineseViewTest, TheFocusedViewShowsTheLabelAndItsItems) {
     EXPECT_EQ(PixelAt(shown, {400, (line.Top + line.Bottom) / 2}), 0x000000u);
     EXPECT_EQ(PixelAt(shown, {400, 400}), 0xFFFFFFu);  // on the label, away from the items
     EXPECT_EQ(PixelAt(shown, {5, 5}), 0x808080u);      // around the page
-    int dark = 0;
-    for (int y = 150; y < 250; ++y) {
-        for (int x = 200; x < 600; ++x) {
-            const wxColour c(shown.GetRed(x, y), shown.GetGreen(x, y), shown.GetBlue(x, y));
-            dark += c.Red() < 100 && c.Green() < 100 && c.Blue() < 100;
-        }
-    }
+    const int dark = DarkPixels(shown, {200, 150, 600, 250});
     EXPECT_GT(dark, 100);  // the text
     EXPECT_LT(dark, 400 * 100 / 2);
 }
@@ -315,6 +326,183 @@ TEST_F(LabelsmithChineseViewTest, WxsOwnTextsAreChineseAndNumbersStayInTheCLocal
     EXPECT_EQ(wxString::Format(wxGetTranslation(wxASCII_STR("Page %d of %d")), 1, 1),
               wxString::FromUTF8("页 1 / 1"));
     EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+}
+
+// A double click with the left button, in the window's client coordinates.
+void DoubleClick(wxWindow& window, wxPoint at) {
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(window.ClientToScreen(at));
+    Settle();
+    mouse.MouseDblClick();
+    Settle();
+}
+
+wxPoint Middle(const LabelRect& r) {
+    return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+}
+
+template <class Control>
+Control& Get(wxWindow& dialog, int id) {
+    auto* control = dynamic_cast<Control*>(win::FindControl(dialog, id));
+    if (control == nullptr) {
+        throw std::runtime_error("no control " + std::to_string(id));
+    }
+    return *control;
+}
+
+// A label file on the view's own label rectangle, so that its items show at their stored size.
+CPrintTemplate LabelOn(const LabelRect& label, std::initializer_list<CLabelItem> items) {
+    CPrintTemplate layout;
+    layout.LabelRectangle = label;
+    for (const CLabelItem& item : items) {
+        layout.AddItem(item);
+    }
+    return layout;
+}
+
+CLabelItem Item(ItemKind kind, const LabelRect& label, LabelRect onLabel) {
+    CLabelItem item;
+    item.Kind = kind;
+    onLabel.Offset(label.Left, label.Top);
+    item.Rect = onLabel;
+    return item;
+}
+
+TEST_F(LabelsmithViewTest, EachPropertyDialogShowsItsItemAndOkChangesNoByteOfTheFile) {
+    using namespace control_id;
+    const LabelRect& label = Layout().LabelRectangle;
+    CLabelItem line = Item(ItemKind::HorizontalLine, label, {50, 40, 250, 44});
+    CLabelItem text = Item(ItemKind::StaticText, label, {50, 80, 300, 130});
+    text.Text = "板件名称";
+    text.Rotation = 1;
+    text.TextFormat = kTextSingleLine | kTextCentred;
+    CLabelItem barcode = Item(ItemKind::Barcode, label, {50, 160, 400, 280});
+    barcode.FieldIndex = 1;
+    barcode.Text = "4006381333931";  // the field's sample value, as the view shows it
+    barcode.Symbology = 13;          // EAN-13
+    barcode.Rotation = 2;
+    barcode.DigitsFlag = kBarcodeDigitsHidden;
+    FieldList fields;
+    fields.SetLines("编号,长度", "A1,400638133393");
+    const auto file = folder.Path() / "items.ini";
+    ASSERT_TRUE(label_format::Write(file, LabelOn(label, {line, text, barcode}), fields));
+    const std::string original = ReadFileBytes(file);
+    wxTEST_DIALOG(Command(kOpen), wxExpectModal<wxFileDialog>(wxString::FromUTF8(file.string())));
+    ASSERT_EQ(Layout().Items.size(), 3u);
+
+    const struct {
+        const char* name;
+        std::function<void(wxPoint)> openAndCheck;
+    } cases[] = {
+        {"line",
+         [this](wxPoint at) {
+             wxTEST_DIALOG(DoubleClick(View(), at),
+                           AnswerDialog<CDialogSetLine>([](CDialogSetLine& dialog) {
+                               EXPECT_EQ(Utf8(dialog.GetTitle()), "线型设置");
+                               EXPECT_EQ(Utf8(Get<wxTextCtrl>(dialog, kLineWidth).GetValue()), "4");
+                           }));
+         }},
+        {"static text",
+         [this](wxPoint at) {
+             wxTEST_DIALOG(DoubleClick(View(), at),
+                           AnswerDialog<CDialogSetStatic>([](CDialogSetStatic& dialog) {
+                               EXPECT_EQ(Utf8(dialog.GetTitle()), "静态文本设置");
+                               EXPECT_EQ(Utf8(Get<wxComboBox>(dialog, kText).GetValue()),
+                                         "板件名称");
+                               EXPECT_TRUE(Get<wxRadioButton>(dialog, kTextRotation90).GetValue());
+                               EXPECT_TRUE(Get<wxCheckBox>(dialog, kCentred).GetValue());
+                           }));
+         }},
+        {"barcode",
+         [this](wxPoint at) {
+             wxTEST_DIALOG(DoubleClick(View(), at),
+                           AnswerDialog<CDialogSetCode>([](CDialogSetCode& dialog) {
+                               EXPECT_EQ(Utf8(dialog.GetTitle()), "条形码设置");
+                               EXPECT_EQ(Get<wxComboBox>(dialog, kSymbology).GetSelection(), 13);
+                               EXPECT_EQ(Get<wxComboBox>(dialog, kField).GetSelection(), 1);
+                               EXPECT_FALSE(Get<wxCheckBox>(dialog, kPrintDigits).GetValue());
+                               EXPECT_TRUE(Get<wxRadioButton>(dialog, kCodeRotation180).GetValue());
+                           }));
+         }},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        Command(kSelect);  // the arrow, with which a user picks an item
+        Layout().Modified = false;
+        cases[i].openAndCheck(Middle(Layout().Items[i].Rect));
+        EXPECT_TRUE(Layout().Modified) << "the dialog was answered with OK";
+    }
+
+    wxUIActionSimulator keys;
+    keys.Char('S', wxMOD_CONTROL);
+    Settle();
+    EXPECT_FALSE(Layout().Modified) << "saved";
+    EXPECT_TRUE(ReadFileBytes(file) == original);
+}
+
+TEST_F(LabelsmithViewTest, DamagedFilesAreRefusedTheLabelKeptAndTheNextGoodFileDrawn) {
+    const LabelRect& label = Layout().LabelRectangle;
+    FieldList fields;
+    const auto chosen = [](const std::filesystem::path& file) {
+        return wxExpectModal<wxFileDialog>(wxString::FromUTF8(file.string()));
+    };
+    const auto open = [&](const std::filesystem::path& file) {
+        wxTEST_DIALOG(Command(kOpen), chosen(file));
+    };
+    const auto good = folder.Path() / "good.ini";
+    ASSERT_TRUE(label_format::Write(
+        good, LabelOn(label, {Item(ItemKind::Rectangle, label, {20, 20, 200, 100})}), fields));
+    open(good);
+    ASSERT_EQ(Layout().Items.size(), 1u);
+
+    const struct {
+        const char* name;
+        ItemKind kind;
+        LabelRect rect;
+    } damaged[] = {
+        {"far", ItemKind::Rectangle, {-2147483647, -2147483647, 2147483647, 2147483647}},
+        {"tall",
+         ItemKind::StaticText,
+         {label.Left + 50, label.Top + 50, label.Left + 300, label.Top + 600'050}},
+    };
+    for (const auto& bad : damaged) {
+        SCOPED_TRACE(bad.name);
+        CLabelItem item = Item(bad.kind, label, {50, 50, 300, 150});
+        item.Text = "板件名称";
+        std::string bytes = label_format::Encode(LabelOn(label, {item}), fields);
+        // The writer bounds what it stores: the damage is put into the record's rectangle.
+        const std::int32_t edges[] = {bad.rect.Left, bad.rect.Top, bad.rect.Right, bad.rect.Bottom};
+        for (std::size_t e = 0; e < 4; ++e) {
+            for (std::size_t b = 0; b < 4; ++b) {
+                bytes[label_format::kHeaderSize + 4 + 4 * e + b] =
+                    char(std::uint32_t(edges[e]) >> (8 * b) & 0xFF);
+            }
+        }
+        const auto file = folder.Path() / (std::string(bad.name) + ".ini");
+        std::ofstream(file, std::ios::binary) << bytes;
+        ASSERT_NE(label_format::Read(file).Layout.Items.at(0).Rect, item.Rect);
+        wxTEST_DIALOG(Command(kOpen), chosen(file),
+                      ExpectMessageBox(wxID_OK, label_format::kBadFormatMessage,
+                                       label_format::kErrorCaption));
+        ASSERT_EQ(Layout().Items.size(), 1u);
+        EXPECT_EQ(Layout().Items[0].Kind, ItemKind::Rectangle);
+        EXPECT_EQ(View().Editor().Path(), good);
+    }
+
+    CLabelItem text = Item(ItemKind::StaticText, label, {50, 50, 450, 150});
+    text.Text = "板件名称";
+    text.TextFormat = kTextSingleLine;
+    const auto textFile = folder.Path() / "text.ini";
+    ASSERT_TRUE(label_format::Write(textFile, LabelOn(label, {text}), fields));
+    open(textFile);
+    ASSERT_EQ(Layout().Items.size(), 1u);
+    // Inside the text's box, clear of the grips and frame of the current item.
+    const LabelRect& r = Layout().Items[0].Rect;
+    const int inset = CLabelItem::kGripSize + 3;
+    EXPECT_GT(DarkPixels(OnScreen(View()),
+                         {r.Left + inset, r.Top + inset, r.Right - inset, r.Bottom - inset}),
+              100)
+        << "the text is drawn";
 }
 
 }  // namespace
