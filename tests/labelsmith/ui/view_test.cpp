@@ -496,10 +496,16 @@ TEST_F(LabelsmithViewTest, DamagedFilesAreRefusedTheLabelKeptAndTheNextGoodFileD
     ASSERT_TRUE(label_format::Write(textFile, LabelOn(label, {text}), fields));
     open(textFile);
     ASSERT_EQ(Layout().Items.size(), 1u);
-    // Inside the text's box, clear of the grips and frame of the current item.
+    // What the view draws, inside the text's box clear of the current item's grips and frame.
+    const wxSize client = View().GetClientSize();
+    wxBitmap picture(client.x, client.y, 24);
+    {
+        wxMemoryDC dc(picture);
+        DrawScene(dc, client, View().Editor());
+    }
     const LabelRect& r = Layout().Items[0].Rect;
     const int inset = CLabelItem::kGripSize + 3;
-    EXPECT_GT(DarkPixels(OnScreen(View()),
+    EXPECT_GT(DarkPixels(picture.ConvertToImage(),
                          {r.Left + inset, r.Top + inset, r.Right - inset, r.Bottom - inset}),
               100)
         << "the text is drawn";
