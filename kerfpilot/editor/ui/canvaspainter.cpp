@@ -7,9 +7,6 @@
 
 namespace {
 
-// Items stand between these depths, the first farthest.
-constexpr double kNearest = 0.9;
-
 // Every character of a wide text; else each byte as the character of that code.
 std::u32string Characters(std::string_view utf8, bool wide) {
     std::u32string characters;
@@ -42,24 +39,23 @@ int PowerOfTwoAtLeast(int size) {
 }  // namespace
 
 // Turns items in canvas box units into vertices in pixels of the canvas, origin at its lower
-// left, each item at its own depth.
+// left, in runs that keep the items' order.
 class CanvasPainter::BatchBuilder {
 public:
-    BatchBuilder(Batch& batch, gl::GlyphAtlas& atlas, const CanvasView& view, std::size_t count)
+    BatchBuilder(Batch& batch, gl::GlyphAtlas& atlas, const CanvasView& view)
         : batch_(batch),
           atlas_(atlas),
           view_(view),
-          pixelsPerUnit_(view.Height() / 2.0 * view.Zoom()),
-          depthStep_(2 * kNearest / static_cast<double>(count + 1)) {
+          pixelsPerUnit_(view.Height() / 2.0 * view.Zoom()) {
         batch_.Fills.clear();
         batch_.Lines.clear();
         batch_.StippledLines.clear();
         batch_.CrosshairLines.clear();
         batch_.Glyphs.clear();
+        batch_.Runs.clear();
     }
 
     void Add(const DrawItem& item) {
-        z_ = static_cast<float>(-kNearest + depthStep_ * static_cast<double>(++index_));
         std::visit([this](const auto& primitive) { AddItem(primitive); }, item);
     }
 
@@ -72,31 +68,40 @@ private:
                 (point.Y * view_.Zoom() + 1.0) * view_.Height() / 2.0};
     }
     ColouredVertex Vertex(Pixel at, const Rgb& colour) const {
-        return {
-            static_cast<float>(at.X), static_cast<float>(at.Y), z_, colour.R, colour.G, colour.B};
+        return {static_cast<float>(at.X), static_cast<float>(at.Y), colour.R, colour.G, colour.B};
     }
-    void AddLine(std::vector<ColouredVertex>& lines, Pixel from, Pixel to, const Rgb& colour) {
+    // Counts vertices to come into the run of their kind that ends the batch.
+    void Extend(Kind kind, std::size_t first, std::size_t count) {
+        if (batch_.Runs.empty() || batch_.Runs.back().Of != kind) {
+            batch_.Runs.push_back({kind, first, 0});
+        }
+        batch_.Runs.back().Count += count;
+    }
+    void AddLine(Kind kind, Pixel from, Pixel to, const Rgb& colour) {
+        std::vector<ColouredVertex>& lines = batch_.Coloured(kind);
+        Extend(kind, lines.size(), 2);
         lines.push_back(Vertex(from, colour));
         lines.push_back(Vertex(to, colour));
     }
 
     void AddItem(const DrawQuad& quad) {
         if (quad.Filled) {
+            Extend(Kind::Fills, batch_.Fills.size(), quad.Corners.size());
             for (const CanvasPoint& corner : quad.Corners) {
                 batch_.Fills.push_back(Vertex(ToPixel(corner), quad.Colour));
             }
             return;
         }
         for (std::size_t i = 0; i < quad.Corners.size(); ++i) {
-            AddLine(batch_.Lines, ToPixel(quad.Corners[i]),
+            AddLine(Kind::Lines, ToPixel(quad.Corners[i]),
                     ToPixel(quad.Corners[(i + 1) % quad.Corners.size()]), quad.Colour);
         }
     }
     void AddItem(const DrawLine& line) {
-        auto& lines = line.Stipple == 0                 ? batch_.Lines
-                      : line.Stipple == kPreviewStipple ? batch_.StippledLines
-                                                        : batch_.CrosshairLines;
-        AddLine(lines, ToPixel(line.From), ToPixel(line.To), line.Colour);
+        const Kind kind = line.Stipple == 0                 ? Kind::Lines
+                          : line.Stipple == kPreviewStipple ? Kind::StippledLines
+                                                            : Kind::CrosshairLines;
+        AddLine(kind, ToPixel(line.From), ToPixel(line.To), line.Colour);
     }
     void AddItem(const DrawText& text) {
         if (!atlas_.Usable()) {
@@ -117,10 +122,10 @@ private:
         quads_.clear();
         segments_.clear();
         atlas_.LayOut(characters, origin.X, origin.Y, toPixels, quads_, segments_);
+        Extend(Kind::Glyphs, batch_.Glyphs.size(), 4 * quads_.size());
         for (const gl::GlyphAtlas::Quad& quad : quads_) {
             const auto corner = [&](float x, float y, float s, float t) {
-                batch_.Glyphs.push_back(
-                    {x, y, z_, s, t, text.Colour.R, text.Colour.G, text.Colour.B});
+                batch_.Glyphs.push_back({x, y, s, t, text.Colour.R, text.Colour.G, text.Colour.B});
             };
             corner(quad.X0, quad.Y0, quad.S0, quad.T0);
             corner(quad.X1, quad.Y0, quad.S1, quad.T0);
@@ -128,7 +133,7 @@ private:
             corner(quad.X0, quad.Y1, quad.S0, quad.T1);
         }
         for (const gl::GlyphAtlas::Segment& segment : segments_) {
-            AddLine(batch_.Lines, {segment.X0, segment.Y0}, {segment.X1, segment.Y1}, text.Colour);
+            AddLine(Kind::Lines, {segment.X0, segment.Y0}, {segment.X1, segment.Y1}, text.Colour);
         }
     }
 
@@ -149,9 +154,6 @@ private:
     gl::GlyphAtlas& atlas_;
     const CanvasView& view_;
     const double pixelsPerUnit_;
-    const double depthStep_;
-    std::size_t index_ = 0;
-    float z_ = 0.0f;
     std::vector<gl::GlyphAtlas::Quad> quads_;
     std::vector<gl::GlyphAtlas::Segment> segments_;
 };
@@ -201,7 +203,7 @@ void CanvasPainter::PrepareFrame(const CanvasView& view) {
 void CanvasPainter::Draw(const PatternPicture& picture, const CanvasView& view) {
     PrepareFrame(view);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(GL_COLOR_BUFFER_BIT);
     keptItems_.clear();
     if (picture.Items.empty()) {
         return;
@@ -224,54 +226,54 @@ void CanvasPainter::DrawOverKept(const std::vector<DrawItem>& marks,
 
 void CanvasPainter::DrawBatch(const std::vector<DrawItem>& items,
                               const std::vector<DrawLine>& crosshair, const CanvasView& view) {
-    BatchBuilder builder(batch_, atlas_, view, items.size() + crosshair.size());
+    BatchBuilder builder(batch_, atlas_, view);
     for (const DrawItem& item : items) {
         builder.Add(item);
     }
     for (const DrawLine& line : crosshair) {
         builder.Add(line);
     }
-    glClear(GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
-    const auto draw = [](const std::vector<ColouredVertex>& vertices, GLenum mode) {
-        if (vertices.empty()) {
-            return;
+    for (const Run& run : batch_.Runs) {
+        if (run.Of == Kind::Glyphs) {
+            DrawGlyphs(run);
+            continue;
         }
-        glVertexPointer(3, GL_FLOAT, sizeof(ColouredVertex), &vertices[0].X);
-        glColorPointer(3, GL_FLOAT, sizeof(ColouredVertex), &vertices[0].R);
-        glDrawArrays(mode, 0, static_cast<GLsizei>(vertices.size()));
-    };
-    draw(batch_.Fills, GL_QUADS);
-    draw(batch_.Lines, GL_LINES);
-    glEnable(GL_LINE_STIPPLE);
-    glLineStipple(1, kPreviewStipple);
-    draw(batch_.StippledLines, GL_LINES);
-    glLineStipple(1, kCrosshairStipple);
-    draw(batch_.CrosshairLines, GL_LINES);
-    glDisable(GL_LINE_STIPPLE);
-    if (!batch_.Glyphs.empty()) {
-        glEnable(GL_TEXTURE_2D);
-        atlas_.Bind();
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-        // Only the glyphs' lit texels draw, and only they take a depth.
-        glEnable(GL_ALPHA_TEST);
-        glAlphaFunc(GL_GREATER, 0.5f);
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        const TexturedVertex& first = batch_.Glyphs[0];
-        glVertexPointer(3, GL_FLOAT, sizeof(TexturedVertex), &first.X);
-        glTexCoordPointer(2, GL_FLOAT, sizeof(TexturedVertex), &first.S);
-        glColorPointer(3, GL_FLOAT, sizeof(TexturedVertex), &first.R);
-        glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(batch_.Glyphs.size()));
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        glDisable(GL_ALPHA_TEST);
-        glDisable(GL_TEXTURE_2D);
+        const ColouredVertex& first = batch_.Coloured(run.Of)[run.First];
+        glVertexPointer(2, GL_FLOAT, sizeof(ColouredVertex), &first.X);
+        glColorPointer(3, GL_FLOAT, sizeof(ColouredVertex), &first.R);
+        const bool stippled = run.Of == Kind::StippledLines || run.Of == Kind::CrosshairLines;
+        if (stippled) {
+            glEnable(GL_LINE_STIPPLE);
+            glLineStipple(1, run.Of == Kind::StippledLines ? kPreviewStipple : kCrosshairStipple);
+        }
+        glDrawArrays(run.Of == Kind::Fills ? GL_QUADS : GL_LINES, 0,
+                     static_cast<GLsizei>(run.Count));
+        if (stippled) {
+            glDisable(GL_LINE_STIPPLE);
+        }
     }
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
-    glDisable(GL_DEPTH_TEST);
+}
+
+void CanvasPainter::DrawGlyphs(const Run& run) {
+    glEnable(GL_TEXTURE_2D);
+    atlas_.Bind();
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    // Only the glyphs' lit texels draw.
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GREATER, 0.5f);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    const TexturedVertex& first = batch_.Glyphs[run.First];
+    glVertexPointer(2, GL_FLOAT, sizeof(TexturedVertex), &first.X);
+    glTexCoordPointer(2, GL_FLOAT, sizeof(TexturedVertex), &first.S);
+    glColorPointer(3, GL_FLOAT, sizeof(TexturedVertex), &first.R);
+    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(run.Count));
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_TEXTURE_2D);
 }
 
 void CanvasPainter::KeepPicture(const CanvasView& view) {

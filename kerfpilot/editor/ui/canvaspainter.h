@@ -40,10 +40,16 @@ public:
 
 private:
     struct ColouredVertex {
-        float X, Y, Z, R, G, B;
+        float X, Y, R, G, B;
     };
     struct TexturedVertex {
-        float X, Y, Z, S, T, R, G, B;
+        float X, Y, S, T, R, G, B;
+    };
+    enum class Kind { Fills, Lines, StippledLines, CrosshairLines, Glyphs };
+    // Vertices of one kind, following items of other kinds and followed by them.
+    struct Run {
+        Kind Of;
+        std::size_t First, Count;
     };
     // The vertices of a list of items.
     struct Batch {
@@ -52,12 +58,21 @@ private:
         std::vector<ColouredVertex> StippledLines;  // the preview cut's stipple
         std::vector<ColouredVertex> CrosshairLines;
         std::vector<TexturedVertex> Glyphs;  // quads
+        std::vector<Run> Runs;               // in drawing order
+
+        std::vector<ColouredVertex>& Coloured(Kind kind) {
+            return kind == Kind::Fills           ? Fills
+                   : kind == Kind::Lines         ? Lines
+                   : kind == Kind::StippledLines ? StippledLines
+                                                 : CrosshairLines;
+        }
     };
     class BatchBuilder;
 
     void PrepareFrame(const CanvasView& view);
     void DrawBatch(const std::vector<DrawItem>& items, const std::vector<DrawLine>& crosshair,
                    const CanvasView& view);
+    void DrawGlyphs(const Run& run);
     void KeepPicture(const CanvasView& view);
     void DrawKeptPicture(const CanvasView& view);
 
