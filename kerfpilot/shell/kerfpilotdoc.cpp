@@ -45,7 +45,7 @@ bool CKerfpilotDoc::OnNewDocument() {
     if (LogPath.empty()) {
         StartRunLog();
     }
-    CreateDataRoot();
+    CreateWorkFolders();
     if (!Pattern.UndoOpen && !undoStoreReported_) {
         ReportClosedUndoStore();
     }
@@ -53,14 +53,17 @@ bool CKerfpilotDoc::OnNewDocument() {
     return true;
 }
 
-// A fresh program folder has no plan folder yet; the plan tree creates its plans in it.
-void CKerfpilotDoc::CreateDataRoot() {
+// A fresh program folder has no plan folder yet, where the plan tree creates its plans, nor the
+// settings folder, where closing writes the cut order.
+void CKerfpilotDoc::CreateWorkFolders() {
     std::error_code error;
     std::filesystem::create_directories(NCDataRoot, error);
     if (error) {
         WriteLog("计划文件夹无法建立：" + NCDataRoot.string() + "（" + FileErrorText(error) + "）",
                  1);
     }
+    // A failure here shows when closing names the file it could not save.
+    std::filesystem::create_directories(AppFolder / "ini", error);
 }
 
 void CKerfpilotDoc::StartRunLog() {

@@ -154,7 +154,7 @@ public:
 
 private:
     void StartRunLog();
-    void CreateDataRoot();
+    void CreateWorkFolders();
     void ReportLogFailure();
     void ReportClosedUndoStore();
     // The notice on every screen's fault line.

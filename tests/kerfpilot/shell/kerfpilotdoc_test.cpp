@@ -220,6 +220,13 @@ TEST_F(Document, AnUndoStoreThatCannotBeOpenedIsSaidOnce) {
     EXPECT_TRUE(doc.FaultNotice.empty()) << "the first station's store is open";
 }
 
+TEST_F(Document, ClosingInAFreshFolderSavesItsFiles) {
+    ASSERT_TRUE(doc.OnNewDocument());
+    doc.FirstOutFirstCut = 1;
+    EXPECT_TRUE(doc.OnCloseDocument().empty());
+    EXPECT_EQ(ReadFileBytes(folder.Path() / "ini/cutdirect.dat"), Int32Bytes(1));
+}
+
 TEST_F(Document, ClosingInAReadOnlyFolderNamesTheFilesNotSaved) {
     std::string limits;
     for (int i = 0; i < 18; ++i) {
