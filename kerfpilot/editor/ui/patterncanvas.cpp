@@ -31,7 +31,6 @@ CPatternCanvas::CPatternCanvas(wxWindow* parent, const wxGLAttributes& attribute
       picture_(std::move(picture)),
       patternOpen_(std::move(patternOpen)) {
     view_.SetSize(size.x, size.y);
-    context_ = std::make_unique<wxGLContext>(this);
     Bind(wxEVT_PAINT, &CPatternCanvas::OnPaint, this);
     Bind(wxEVT_SIZE, &CPatternCanvas::OnSize, this);
     Bind(wxEVT_MOTION, &CPatternCanvas::OnMouseMove, this);
@@ -62,6 +61,8 @@ void CPatternCanvas::SetUp() {
         return;
     }
     setUpTried_ = true;
+    // Made when first shown, not at start-up: the station's frame shows without waiting for it.
+    context_ = std::make_unique<wxGLContext>(this);
     if (!context_->IsOK() || !SetCurrent(*context_)) {
         wxMessageDialog(this, wxASCII_STR("SetPixelFormat failed"), wxTheApp->GetAppDisplayName(),
                         wxOK)

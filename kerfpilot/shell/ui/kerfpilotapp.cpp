@@ -51,6 +51,7 @@ bool CKerfpilotApp::OnInit() {
     SetTopWindow(frame_);
     sessionEnd_->SetWindow(frame_);
     startupTexts_.Clear();
+    glDriver_.Finish();
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include "kerfpilot/base/startuptexts.h"
 #include "kerfpilot/shell/kerfpilotdoc.h"
 #include "kerfpilot/shell/ui/mainframe.h"
+#include "platform/gl/driverpreload.h"
 #include "platform/win/session.h"
 
 class wxLocale;
@@ -38,6 +39,8 @@ private:
     void OnAppExit(wxCommandEvent& event);
     void OnHelpFinder(wxCommandEvent& event);
 
+    // First, so that the GL driver loads while the toolkit starts: the first screen draws in GL.
+    gl::DriverPreload glDriver_;
     ScreenCreators screens_;
     StartupTexts startupTexts_;
     std::unique_ptr<wxLocale> locale_;
