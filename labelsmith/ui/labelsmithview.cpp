@@ -13,6 +13,7 @@
 #include "labelsmith/ui/labeldrawing.h"
 #include "labelsmith/ui/labelprinting.h"
 #include "labelsmith/ui/propertydialogs.h"
+#include "platform/win/questionbox.h"
 
 namespace {
 
@@ -253,18 +254,8 @@ void CLabelsmithView::ShowMessage(const std::string& text, const std::string& ca
 }
 
 Answer CLabelsmithView::AskYesNoCancel(const std::string& text, const std::string& caption) {
-    wxMessageDialog dialog(this, FromUtf8(text), FromUtf8(caption),
-                           wxYES_NO | wxCANCEL | wxICON_INFORMATION);
-    dialog.SetYesNoCancelLabels(wxString::FromUTF8("是(&Y)"), wxString::FromUTF8("否(&N)"),
-                                wxString::FromUTF8("取消"));
-    switch (dialog.ShowModal()) {
-        case wxID_YES:
-            return Answer::Yes;
-        case wxID_NO:
-            return Answer::No;
-        default:
-            return Answer::Cancel;
-    }
+    return win::AnswerOf<Answer>(win::AskQuestion(this, FromUtf8(text), FromUtf8(caption),
+                                                  wxYES_NO | wxCANCEL | wxICON_INFORMATION));
 }
 
 void CLabelsmithView::PathChanged(const std::filesystem::path& path) {

@@ -23,6 +23,7 @@
 #include "kerfpilot/shell/kerfpilotdoc.h"
 #include "platform/win/controltemplate.h"
 #include "platform/win/fonts.h"
+#include "platform/win/questionbox.h"
 #include "platform/win/utf8text.h"
 
 using win::ControlKind;
@@ -400,10 +401,9 @@ void CEditorScreen::OnPatternSettings() {
     }
     const auto askToClear = [this] {
         const int question = variant_.SettingsQuestionMessage;
-        wxMessageDialog box(this, Utf8(Message(question, kBuiltInSettingsQuestion)),
-                            Utf8(Message(question + 1, kBuiltInSettingsCaption)), wxYES_NO);
-        box.SetYesNoLabels(Utf8("是"), Utf8("否"));
-        return box.ShowModal() == wxID_YES;
+        return win::AskQuestion(this, Utf8(Message(question, kBuiltInSettingsQuestion)),
+                                Utf8(Message(question + 1, kBuiltInSettingsCaption)),
+                                wxYES_NO) == wxID_YES;
     };
     if (ApplyPatternSettings(document, dialog.Values(), askToClear) == SettingsApplied::None) {
         return;

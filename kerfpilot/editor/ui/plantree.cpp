@@ -23,6 +23,7 @@
 #include "kerfpilot/shell/kerfpilotdoc.h"
 #include "kerfpilot/shell/ui/mainframe.h"
 #include "platform/text/strings.h"
+#include "platform/win/questionbox.h"
 #include "platform/win/utf8text.h"
 
 namespace fs = std::filesystem;
@@ -143,10 +144,8 @@ std::string CPlanTree::Message(int index, std::string_view builtIn) const {
 
 int CPlanTree::Ask(long buttons, int textIndex, std::string_view text,
                    std::string_view caption) const {
-    wxMessageDialog box(&screen_, Utf8(Message(textIndex, text)),
-                        Utf8(Message(textIndex + 1, caption)), buttons);
-    box.SetYesNoCancelLabels(Utf8("是"), Utf8("否"), Utf8("取消"));
-    return box.ShowModal();
+    return win::AskQuestion(&screen_, Utf8(Message(textIndex, text)),
+                            Utf8(Message(textIndex + 1, caption)), buttons);
 }
 
 void CPlanTree::Tell(int textIndex, std::string_view text, int captionIndex,

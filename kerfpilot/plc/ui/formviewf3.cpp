@@ -16,6 +16,7 @@
 #include "kerfpilot/cutting/ui/patterninfo.h"
 #include "kerfpilot/cutting/ui/preparecuttingdialog.h"
 #include "platform/win/controltemplate.h"
+#include "platform/win/questionbox.h"
 
 using win::ControlKind;
 using win::ControlTemplate;
@@ -344,26 +345,15 @@ void CFormViewF3::ShowMessage(const std::string& text, const std::string& captio
 
 bool CFormViewF3::AskYesNo(const std::string& text, const std::string& caption) {
     ShowView();
-    wxMessageDialog question(this, wxString::FromUTF8(text), wxString::FromUTF8(caption),
-                             wxYES_NO | wxICON_QUESTION);
-    question.SetYesNoLabels(wxString::FromUTF8("是"), wxString::FromUTF8("否"));
-    return question.ShowModal() == wxID_YES;
+    return win::AskQuestion(this, wxString::FromUTF8(text), wxString::FromUTF8(caption),
+                            wxYES_NO | wxICON_QUESTION) == wxID_YES;
 }
 
 Answer CFormViewF3::AskYesNoCancel(const std::string& text, const std::string& caption) {
     ShowView();
-    wxMessageDialog question(this, wxString::FromUTF8(text), wxString::FromUTF8(caption),
-                             wxYES_NO | wxCANCEL | wxICON_INFORMATION);
-    question.SetYesNoCancelLabels(wxString::FromUTF8("是"), wxString::FromUTF8("否"),
-                                  wxString::FromUTF8("取消"));
-    switch (question.ShowModal()) {
-        case wxID_YES:
-            return Answer::Yes;
-        case wxID_NO:
-            return Answer::No;
-        default:
-            return Answer::Cancel;
-    }
+    return win::AnswerOf<Answer>(win::AskQuestion(this, wxString::FromUTF8(text),
+                                                  wxString::FromUTF8(caption),
+                                                  wxYES_NO | wxCANCEL | wxICON_INFORMATION));
 }
 
 bool CFormViewF3::PrepareCutting(PrepareCuttingValues& values) {

@@ -1,7 +1,5 @@
 #include "kerfpilot/plc/ui/formviewf9.h"
 
-#include <wx/msgdlg.h>
-
 #include <stdexcept>
 
 #include "kerfpilot/controls/ui/continuebutton.h"
@@ -9,6 +7,7 @@
 #include "kerfpilot/controls/ui/numkeyboardstatic.h"
 #include "platform/text/numbers.h"
 #include "platform/win/controltemplate.h"
+#include "platform/win/questionbox.h"
 
 namespace {
 
@@ -213,11 +212,9 @@ void CFormViewF9::OnMode(int id) {
 }
 
 bool CFormViewF9::ConfirmStopDownload() {
-    wxMessageDialog question(
-        this, wxString::FromUTF8(Message(11, "正在自动加工，是否停止并切换为手动模式？")),
-        wxString::FromUTF8(Message(12, "系统提示")), wxYES_NO | wxICON_WARNING);
-    question.SetYesNoLabels(wxString::FromUTF8("是"), wxString::FromUTF8("否"));
-    if (question.ShowModal() != wxID_YES) {
+    if (win::AskQuestion(
+            this, wxString::FromUTF8(Message(11, "正在自动加工，是否停止并切换为手动模式？")),
+            wxString::FromUTF8(Message(12, "系统提示")), wxYES_NO | wxICON_WARNING) != wxID_YES) {
         return false;
     }
     // Manual mode ends the download, as stopping it on the cutting screen does.

@@ -13,6 +13,7 @@
 #include "kerfpilot/shell/kerfpilotdoc.h"
 #include "kerfpilot/shell/ui/logfiledialog.h"
 #include "platform/win/controltemplate.h"
+#include "platform/win/questionbox.h"
 #include "platform/win/utf8text.h"
 
 using win::ControlKind;
@@ -219,10 +220,8 @@ void CFormViewF8::ReplayLogFile(const std::filesystem::path& path) {
 }
 
 void CFormViewF8::OnDeleteAllLogs() {
-    wxMessageDialog question(this, Utf8(Message(6)), Utf8(Message(7)),
-                             wxYES_NO | wxICON_INFORMATION);
-    question.SetYesNoLabels(wxString::FromUTF8("是(&Y)"), wxString::FromUTF8("否(&N)"));
-    if (question.ShowModal() != wxID_YES) {
+    if (win::AskQuestion(this, Utf8(Message(6)), Utf8(Message(7)), wxYES_NO | wxICON_INFORMATION) !=
+        wxID_YES) {
         return;
     }
     {

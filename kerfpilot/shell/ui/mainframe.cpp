@@ -15,6 +15,7 @@
 #include "kerfpilot/plc/plcaddressmap.h"
 #include "kerfpilot/shell/ui/helpfile.h"
 #include "kerfpilot/shell/ui/stationscreen.h"
+#include "platform/win/questionbox.h"
 #include "platform/win/utf8text.h"
 
 using station::ScreenId;
@@ -298,10 +299,8 @@ bool CMainFrame::RunLayerDialog(const PatternModel& pattern, const LabelTemplate
 }
 
 bool CMainFrame::AskYesNo(const std::string& question) {
-    wxMessageDialog box(this, Utf8(question), wxTheApp->GetAppDisplayName(),
-                        wxYES_NO | wxICON_QUESTION);
-    box.SetYesNoLabels(wxString::FromUTF8("是(&Y)"), wxString::FromUTF8("否(&N)"));
-    return box.ShowModal() == wxID_YES;
+    return win::AskQuestion(this, Utf8(question), wxTheApp->GetAppDisplayName(),
+                            wxYES_NO | wxICON_QUESTION) == wxID_YES;
 }
 
 void CMainFrame::ShowFaultNotice(const std::string& text) {
@@ -363,10 +362,8 @@ bool CMainFrame::OfferToSavePattern() {
     if (!document_ || !document_->PatternOpen || !document_->Pattern.Modified) {
         return true;
     }
-    wxMessageDialog question(this, Utf8(kPatternSaveQuestion), Utf8(kPatternSaveCaption),
-                             wxYES_NO | wxCANCEL | wxICON_QUESTION);
-    question.SetYesNoCancelLabels(Utf8("是"), Utf8("否"), Utf8("取消"));
-    const int answer = question.ShowModal();
+    const int answer = win::AskQuestion(this, Utf8(kPatternSaveQuestion), Utf8(kPatternSaveCaption),
+                                        wxYES_NO | wxCANCEL | wxICON_QUESTION);
     if (answer != wxID_YES) {
         return answer == wxID_NO;
     }
@@ -393,10 +390,9 @@ void CMainFrame::SavePatternAtSessionEnd() {
 }
 
 bool CMainFrame::ConfirmExit() {
-    wxMessageDialog question(this, Utf8(menuTexts_.ExitQuestion()),
-                             Utf8(menuTexts_.ExitQuestionCaption()), wxYES_NO | wxICON_QUESTION);
-    question.SetYesNoLabels(wxString::FromUTF8("是(&Y)"), wxString::FromUTF8("否(&N)"));
-    return question.ShowModal() == wxID_YES;
+    return win::AskQuestion(this, Utf8(menuTexts_.ExitQuestion()),
+                            Utf8(menuTexts_.ExitQuestionCaption()),
+                            wxYES_NO | wxICON_QUESTION) == wxID_YES;
 }
 
 std::vector<std::filesystem::path> CMainFrame::CloseDocument() {
