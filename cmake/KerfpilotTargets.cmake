@@ -47,11 +47,6 @@ endfunction()
 # Every core test program; the sanitizer run builds just these.
 add_custom_target(kp_core_tests)
 
-# What the tests' documents leave in the temporary folder (an undo store for each program folder
-# they make) stays in the build tree instead of the machine's /tmp.
-set(KP_TEST_TEMPORARY_FOLDER ${CMAKE_BINARY_DIR}/test-tmp)
-file(MAKE_DIRECTORY ${KP_TEST_TEMPORARY_FOLDER})
-
 # kp_test: one GoogleTest program. GUI tests get the label "gui" and the wx test main; they run
 # under a virtual display.
 function(kp_test name)
@@ -69,5 +64,5 @@ function(kp_test name)
     add_dependencies(kp_core_tests ${name})
   endif()
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "KP_SOURCE_DIR=${CMAKE_SOURCE_DIR};KP_PROGRAM_DIR=${KP_PROGRAM_DIR};TMPDIR=${KP_TEST_TEMPORARY_FOLDER}")
+    ENVIRONMENT "KP_SOURCE_DIR=${CMAKE_SOURCE_DIR};KP_PROGRAM_DIR=${KP_PROGRAM_DIR}")
 endfunction()

@@ -1,8 +1,10 @@
 #include "kerfpilot/base/appfolder.h"
 
+#include <cstdint>
 #include <system_error>
 
 #include "platform/text/files.h"
+#include "platform/text/numbers.h"
 
 namespace {
 
@@ -23,6 +25,14 @@ const std::filesystem::path& AppFolder() {
 
 void SetAppFolder(const std::filesystem::path& folder) {
     Folder() = folder;
+}
+
+std::string UndoStoreName(const std::filesystem::path& programFolder) {
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (const unsigned char c : programFolder.string()) {
+        hash = (hash ^ c) * 1099511628211ull;
+    }
+    return text::FormatC("patternundoredo-%016llx.tmp", static_cast<unsigned long long>(hash));
 }
 
 void RemoveStationLeftovers(const std::filesystem::path& programFolder) {

@@ -2,10 +2,16 @@
 // The program folder: where the station keeps its settings, plans, logs and language files.
 
 #include <filesystem>
+#include <string>
 
 // The folder of the running executable, unless SetAppFolder chose another (tests do).
 const std::filesystem::path& AppFolder();
 void SetAppFolder(const std::filesystem::path& folder);
+
+// The name of the undo store kept in the temporary folder for the station on that program folder.
+// Stations on different program folders run side by side and share the temporary folder: each
+// keeps its own store, named after its folder (the same name on every run).
+std::string UndoStoreName(const std::filesystem::path& programFolder);
 
 // Removes what saves killed before their rename left in the folders the station writes: the
 // program folder, ini/, log/, NCData/ and each plan folder in it. Only the station's own save

@@ -10,19 +10,8 @@
 #include "kerfpilot/pattern/patternmodel.h"
 #include "platform/text/bytecodec.h"
 #include "platform/text/files.h"
-#include "platform/text/numbers.h"
 
 namespace {
-
-// Stations on different program folders run side by side and share the temporary folder: each
-// keeps its own store, named after its folder (FNV-1a, the same name on every run).
-std::string UndoFileName(const std::filesystem::path& programFolder) {
-    std::uint64_t hash = 14695981039346656037ull;
-    for (const unsigned char c : programFolder.string()) {
-        hash = (hash ^ c) * 1099511628211ull;
-    }
-    return text::FormatC("patternundoredo-%016llx.tmp", static_cast<unsigned long long>(hash));
-}
 
 // Opens the store for this model alone: the lock is taken before anything is truncated, so a
 // second model never empties the owner's history. A file that is not our own regular file (a
@@ -101,7 +90,7 @@ int PatternModel::OpenUndoFile() {
     if (UndoFile >= 0)
         ::close(UndoFile);
     std::error_code error;
-    UndoPath = std::filesystem::temp_directory_path(error) / UndoFileName(AppFolder());
+    UndoPath = std::filesystem::temp_directory_path(error) / UndoStoreName(AppFolder());
     UndoFile = error ? -1 : OpenOwnedStore(UndoPath);
     UndoOpen = UndoFile >= 0 ? 1 : 0;
     UndoIndex = -1;

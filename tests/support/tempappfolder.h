@@ -1,5 +1,6 @@
 #pragma once
-// Gives a test its own empty program folder and points AppFolder at it; removed afterwards.
+// Gives a test its own empty program folder and points AppFolder at it; removed afterwards, with
+// the undo store that a document on it left in the temporary folder.
 
 #include <filesystem>
 #include <string>
@@ -15,7 +16,8 @@ public:
     const std::filesystem::path& Path() const { return path_; }
 
     // Writes bytes to a file below the folder, creating its sub-folders; returns its path.
-    std::filesystem::path WriteFile(const std::filesystem::path& relative, std::string_view bytes) const;
+    std::filesystem::path WriteFile(const std::filesystem::path& relative,
+                                    std::string_view bytes) const;
 
 private:
     std::filesystem::path path_;
