@@ -65,7 +65,9 @@ public:
     std::optional<ImportColumnChoice> ChooseColumns(const std::string&) override {
         return ImportColumnChoice{{2, 3, 4, 5, 6}, false};
     }
-    std::optional<ImportSheetChoice> ChooseSheet(const std::string&) override { return kSheet; }
+    std::optional<ImportSheetChoice> ChooseSheet(const std::string&, double) override {
+        return kSheet;
+    }
     std::string Message(int, std::string_view builtIn) const override {
         return std::string(builtIn);
     }

@@ -72,6 +72,15 @@ struct ListRow {
     std::string Thickness;
 
     std::string GroupKey() const { return Material + "_H" + Thickness; }
+    // The thickness its sheet gets: 0 unless the field is a thickness every pattern reader
+    // accepts.
+    double SheetThickness() const {
+        double thickness = 0.0;
+        if (!ParseDouble(Thickness, thickness) || !CheckMillimetres({}, thickness).empty()) {
+            return 0.0;
+        }
+        return thickness;
+    }
     PendingBoard Board() const {
         PendingBoard board;
         board.Set(Length, Width, Quantity, {});
@@ -134,7 +143,7 @@ private:
 
     bool StartGroup();
     void CollectGroup(const ListRow& first);
-    void StartSheet(const std::string& groupKey);
+    void StartSheet(const ListRow& first);
     bool Fits(const ListRow& row) const;
     void AddToGroup(const ListRow& row);
     void NestGroup(const ListRow& first);
@@ -281,9 +290,9 @@ void CuttingListImport::LeaveOut(int line, std::string_view reason, std::string 
 
 // Groups.
 
-void CuttingListImport::StartSheet(const std::string& groupKey) {
+void CuttingListImport::StartSheet(const ListRow& first) {
     const DefaultSettings& defaults = document_.Defaults();
-    if (const auto sheet = port_.ChooseSheet(groupKey)) {
+    if (const auto sheet = port_.ChooseSheet(first.GroupKey(), first.SheetThickness())) {
         job_.Init(sheet->Length, sheet->Width, sheet->Kerf, sheet->Trim, sheet->Trim);
         document_.SetDefaultBoardSize(static_cast<float>(sheet->Length),
                                       static_cast<float>(sheet->Width));
@@ -332,7 +341,7 @@ bool CuttingListImport::StartGroup() {
         const ListRow& row = rows_[nextRow_];
         taken_[nextRow_] = true;
         takenQuantity_ += row.Quantity;
-        StartSheet(row.GroupKey());
+        StartSheet(row);
         if (Fits(row)) {
             AddToGroup(row);
             CollectGroup(row);
@@ -364,11 +373,7 @@ void CuttingListImport::CollectGroup(const ListRow& first) {
 void CuttingListImport::NestGroup(const ListRow& first) {
     std::string patternName = first.GroupKey();
     CleanFileName(patternName);
-    // The file keeps thicknesses within the range every pattern reader accepts.
-    double thickness = 0.0;
-    if (!ParseDouble(first.Thickness, thickness) || !CheckMillimetres({}, thickness).empty()) {
-        thickness = 0.0;
-    }
+    const double thickness = first.SheetThickness();
     RunResult result = RunResult::BoardsLeft;
     while (result == RunResult::BoardsLeft) {
         job_.Reset();

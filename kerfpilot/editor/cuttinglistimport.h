@@ -38,8 +38,10 @@ public:
     virtual ~CuttingListImportPort() = default;
     // The column dialog on the list's header; none when cancelled.
     virtual std::optional<ImportColumnChoice> ChooseColumns(const std::string& header) = 0;
-    // The pattern settings of a group, its key shown as the material; none when cancelled.
-    virtual std::optional<ImportSheetChoice> ChooseSheet(const std::string& groupKey) = 0;
+    // The pattern settings of a group, its key shown as the material and the thickness its
+    // files get as the sheet's; none when cancelled.
+    virtual std::optional<ImportSheetChoice> ChooseSheet(const std::string& groupKey,
+                                                         double thickness) = 0;
     // A message of the nesting screen's language texts, else the built-in text.
     virtual std::string Message(int index, std::string_view builtIn) const = 0;
     // The report for the console, one answer of these lines shown as they stand.

@@ -267,8 +267,8 @@ void CLabelsmithView::PathChanged(const std::filesystem::path& path) {
 std::optional<std::filesystem::path> CLabelsmithView::ChooseFileToOpen() {
     wxFileDialog dialog(this, wxString::FromUTF8("打开"), wxEmptyString, wxEmptyString,
                         // Label files first: they are what is opened most.
-                        wxString::FromUTF8("Print INI Files (*.ini)|*.ini|CSV Files "
-                                           "(*.csv)|*.csv|All Files (*.*)|*"),
+                        wxString::FromUTF8("标签格式文件 (*.ini)|*.ini|CSV 文件 (*.csv)|*.csv|"
+                                           "所有文件 (*.*)|*"),
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK) {
         return std::nullopt;
@@ -279,7 +279,7 @@ std::optional<std::filesystem::path> CLabelsmithView::ChooseFileToOpen() {
 std::optional<std::filesystem::path> CLabelsmithView::ChooseFileToSave() {
     // No overwrite prompt: an existing file is replaced.
     wxFileDialog dialog(this, wxString::FromUTF8("另存为"), wxEmptyString, wxEmptyString,
-                        wxString::FromUTF8("Print INI Files (*.ini)|*.ini|All Files (*.*)|*"),
+                        wxString::FromUTF8("标签格式文件 (*.ini)|*.ini|所有文件 (*.*)|*"),
                         wxFD_SAVE);
     if (dialog.ShowModal() != wxID_OK) {
         return std::nullopt;

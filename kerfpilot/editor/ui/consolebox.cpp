@@ -60,7 +60,6 @@ CConsoleBox::CConsoleBox(wxWindow* parent, int id, const wxPoint& pos, const wxS
             event.Skip();
         });
     }
-    Bind(wxEVT_MOUSEWHEEL, [](wxMouseEvent&) {});
 }
 
 void CConsoleBox::SetTarget(wxEvtHandler* target, win::MessageId message) {

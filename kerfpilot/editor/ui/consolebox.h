@@ -3,7 +3,7 @@
 // ConsoleBuffer. Enter sends the input after the prompt to the target as the console-command
 // message; Up and Down recall earlier inputs; letters go in upper case; every way GTK edits the
 // text (keys, cut and paste, the context menu, a middle-click paste, a drop) changes the input
-// only or is undone. The wheel does not scroll it.
+// only or is undone. The wheel scrolls back through earlier answers.
 
 #include <wx/textctrl.h>
 

@@ -13,12 +13,6 @@
 
 using win::Utf8;
 
-namespace {
-
-constexpr char kCsvFilter[] = "CSV Files (*.csv)|*.csv|All Files (*.*)|*.*";
-
-}  // namespace
-
 CCuttingListImportDialogs::CCuttingListImportDialogs(CEditorScreen& screen) : screen_(screen) {}
 
 CCuttingListImportDialogs::~CCuttingListImportDialogs() = default;
@@ -34,15 +28,15 @@ std::optional<ImportColumnChoice> CCuttingListImportDialogs::ChooseColumns(
     return ImportColumnChoice{dialog.Columns(), dialog.KeepGrain()};
 }
 
-std::optional<ImportSheetChoice> CCuttingListImportDialogs::ChooseSheet(
-    const std::string& groupKey) {
+std::optional<ImportSheetChoice> CCuttingListImportDialogs::ChooseSheet(const std::string& groupKey,
+                                                                        double thickness) {
     if (!sheetDialog_) {
         sheetDialog_ = std::make_unique<CSetPatternInfo>(&screen_, screen_.Document().Defaults());
         sheetDialog_->SetBaseFolder(screen_.Document().AppFolder);
         sheetDialog_->SetReduced(true);
     }
     const PatternSettings shown = sheetDialog_->Values();
-    sheetDialog_->SetValues(shown.Length, shown.Width, shown.Kerf, shown.Thickness, shown.KeepGrain,
+    sheetDialog_->SetValues(shown.Length, shown.Width, shown.Kerf, thickness, shown.KeepGrain,
                             groupKey, shown.Trim, shown.Utilisation, shown.Quantity,
                             shown.PlannedCount);
     if (sheetDialog_->ShowModal() != wxID_OK) {
@@ -68,18 +62,21 @@ std::unique_ptr<WorkProgress> CCuttingListImportDialogs::StartWork(std::string_v
     return std::make_unique<CWorkProgressDialog>(&screen_, title);
 }
 
+std::filesystem::path ChosenFilePath(const wxFileDialog& dialog) {
+    // GTK can leave the path empty while naming the file and its folder.
+    wxString path = dialog.GetPath();
+    if (path.empty()) {
+        path = wxFileName(dialog.GetDirectory(), dialog.GetFilename()).GetFullPath();
+    }
+    return std::filesystem::path(path.ToUTF8().data());
+}
+
 bool RunCuttingListImport(CEditorScreen& screen, const std::filesystem::path& planFolder) {
     wxFileDialog chooser(&screen, Utf8("导入工件清单"), wxString(), wxASCII_STR("*.csv"),
-                         Utf8(kCsvFilter), wxFD_OPEN);
+                         Utf8(kCsvFileFilter), wxFD_OPEN);
     if (chooser.ShowModal() != wxID_OK) {
         return false;
     }
-    // GTK can leave the path empty while naming the file and its folder.
-    wxString path = chooser.GetPath();
-    if (path.empty()) {
-        path = wxFileName(chooser.GetDirectory(), chooser.GetFilename()).GetFullPath();
-    }
-    const std::filesystem::path list(path.ToUTF8().data());
     CCuttingListImportDialogs dialogs(screen);
-    return ImportCuttingList(screen.Document(), planFolder, list, dialogs).Ran;
+    return ImportCuttingList(screen.Document(), planFolder, ChosenFilePath(chooser), dialogs).Ran;
 }

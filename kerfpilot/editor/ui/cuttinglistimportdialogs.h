@@ -11,7 +11,14 @@
 
 #include "kerfpilot/editor/cuttinglistimport.h"
 
+// The filter of the editor's file dialogs on CSV files (cutting lists, text patterns, exports).
+inline constexpr char kCsvFileFilter[] = "CSV 文件 (*.csv)|*.csv|所有文件 (*.*)|*.*";
+
 class CEditorScreen;
+class wxFileDialog;
+
+// The file a file dialog's OK chose.
+std::filesystem::path ChosenFilePath(const wxFileDialog& dialog);
 class CSetPatternInfo;
 
 class CCuttingListImportDialogs : public CuttingListImportPort {
@@ -21,7 +28,8 @@ public:
 
     std::optional<ImportColumnChoice> ChooseColumns(const std::string& header) override;
     // One dialog for the whole import, so that each group starts from the last group's sheet.
-    std::optional<ImportSheetChoice> ChooseSheet(const std::string& groupKey) override;
+    std::optional<ImportSheetChoice> ChooseSheet(const std::string& groupKey,
+                                                 double thickness) override;
     std::string Message(int index, std::string_view builtIn) const override;
     void PrintLines(const std::vector<std::string>& lines) override;
     std::unique_ptr<WorkProgress> StartWork(std::string_view title) override;

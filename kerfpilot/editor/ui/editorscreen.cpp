@@ -348,7 +348,11 @@ void CEditorScreen::ShowHeader() {
         &header_.SheetLength,  &header_.RemnantLength, &header_.SheetWidth,
         &header_.RemnantWidth, &header_.Kerf,          &header_.Material};
     for (std::size_t i = 0; i < values.size(); ++i) {
-        win::SetControlText(*this, kHeaderFieldIds[i], *values[i]);
+        // Only what changed, so that a redraw does not flicker the fields.
+        const auto* field = static_cast<wxTextCtrl*>(win::FindControl(*this, kHeaderFieldIds[i]));
+        if (field->GetValue() != Utf8(*values[i])) {
+            win::SetControlText(*this, kHeaderFieldIds[i], *values[i]);
+        }
     }
 }
 
@@ -358,6 +362,12 @@ void CEditorScreen::UpdatePatternHeader() {
     }
     ShowHeader();
     OnHeaderFilled();
+    PatternStatusLine(-1);
+}
+
+void CEditorScreen::ClearPatternHeader() {
+    header_ = PatternHeader();
+    ShowHeader();
     PatternStatusLine(-1);
 }
 
@@ -376,6 +386,9 @@ std::string CEditorScreen::StatusLineText() const {
 }
 
 void CEditorScreen::DrawPattern() {
+    if (FillPatternHeader(Document(), header_)) {
+        ShowHeader();
+    }
     if (canvas_) {
         canvas_->Redraw();
     }

@@ -35,12 +35,12 @@ struct EditorScreenVariant {
     bool UndoRedoEnabled;
     int FailedUpdateLed;
     // Indices of the screen file's messages.
-    int FaultMessage;            // then no fault, work state
-    int NormalState1994Message;  // -1: no second state word
-    int RecoveryMessage;         // started, then stopped
-    int FirstToolTipMessage;     // 32 tool tips
-    int StatusLineMessage;       // then the line without a pattern
-    int NoPatternMessage;        // then its caption
+    int FaultMessage;             // then no fault, work state
+    int NormalState1994Message;   // -1: no second state word
+    int RecoveryMessage;          // started, then stopped
+    int FirstToolTipMessage;      // 32 tool tips
+    int StatusLineMessage;        // then the line without a pattern
+    int NoPatternMessage;         // then its caption
     int SettingsQuestionMessage;  // then its caption
     EditorVariant Editing;
 };
@@ -66,8 +66,11 @@ public:
     // Button 1026: the pattern settings dialog on the open pattern.
     void OnPatternSettings();
     void UpdatePatternHeader();
+    // No pattern open any more: the header and the status line as without one.
+    void ClearPatternHeader();
     // The status line for one board; the current one for index < 0. Returns 0.
     int PatternStatusLine(int index);
+    // The canvas and the header's values, after every edit, undo and redo.
     void DrawPattern();
     // The nesting screen starts its nesting job afresh when the pattern is cleared.
     virtual void ResetNesting() {}

@@ -52,6 +52,7 @@ win::LResult CFormViewF2::OnListCellChanged(win::WParam id, win::LParam edit) {
     }
     const auto& cell = *reinterpret_cast<const ListCellEdit*>(edit);
     pendingView_->Commands().OnCellChanged(cell.Row, cell.Column, cell.Text);
+    pendingView_->FitColumns();
     return 0;
 }
 

@@ -1,12 +1,39 @@
 #include "kerfpilot/editor/ui/pendinglistview.h"
 
+#include <algorithm>
+
 #include "kerfpilot/controls/ui/combolistctrl.h"
 #include "kerfpilot/controls/ui/workprogressdialog.h"
 #include "kerfpilot/editor/ui/consolebox.h"
 #include "kerfpilot/editor/ui/editorscreen.h"
 
+namespace {
+
+// The room a column title takes beside its text.
+constexpr int kTitlePadding = 16;
+
+}  // namespace
+
 CPendingListView::CPendingListView(CEditorScreen& screen, NestingJob& job)
-    : screen_(screen), commands_(screen.Document(), job, *this, *screen.Editor()) {}
+    : screen_(screen), commands_(screen.Document(), job, *this, *screen.Editor()) {
+    const CComboListCtrl& list = *screen_.PendingList();
+    for (int column = 0; column < list.GetColumnCount(); ++column) {
+        laidOutWidths_.push_back(list.GetColumnWidth(column));
+    }
+}
+
+void CPendingListView::FitColumns() {
+    CComboListCtrl& list = *screen_.PendingList();
+    for (int column = 0; column < list.GetColumnCount(); ++column) {
+        wxListItem title;
+        title.SetMask(wxLIST_MASK_TEXT);
+        list.GetColumn(column, title);
+        const int titleWidth = list.GetTextExtent(title.GetText()).x + kTitlePadding;
+        list.SetColumnWidth(column, wxLIST_AUTOSIZE);
+        const int contentWidth = list.GetItemCount() > 0 ? list.GetColumnWidth(column) : 0;
+        list.SetColumnWidth(column, std::max({laidOutWidths_[column], titleWidth, contentWidth}));
+    }
+}
 
 std::string CPendingListView::MessageText(int index, std::string_view builtIn) const {
     return screen_.Texts().Message(static_cast<std::size_t>(index), builtIn);
@@ -37,6 +64,7 @@ void CPendingListView::ShowPendingRows() {
             list.SetItem(i, column, wxString::FromUTF8(cells[column]));
         }
     }
+    FitColumns();
 }
 
 void CPendingListView::RefreshPlanTree() {

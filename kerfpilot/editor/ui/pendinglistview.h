@@ -2,6 +2,8 @@
 // The nesting screen's side of its console words: answers in the console, the rows in the
 // pending-board list 1090, the plan tree refreshed after a run.
 
+#include <vector>
+
 #include "kerfpilot/editor/nestingcommands.h"
 
 class CEditorScreen;
@@ -12,6 +14,9 @@ public:
     CPendingListView(CEditorScreen& screen, NestingJob& job);
 
     NestingCommands& Commands() { return commands_; }
+    // Every column as wide as its widest text, never narrower than laid out: a long name or a
+    // large quantity reads whole (the list scrolls sideways).
+    void FitColumns();
 
     std::string MessageText(int index, std::string_view builtIn) const override;
     void PrintMessage(int index, std::string_view builtIn,
@@ -26,4 +31,5 @@ public:
 private:
     CEditorScreen& screen_;
     NestingCommands commands_;
+    std::vector<int> laidOutWidths_;
 };

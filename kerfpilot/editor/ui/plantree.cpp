@@ -76,7 +76,6 @@ constexpr char kExportCaption[] = "导出文件";
 constexpr char kPlanCreateFailed[] = "计划创建失败！";
 constexpr char kPlanDeleteFailed[] = "计划删除失败！";
 constexpr char kPatternDeleteFailed[] = "图案删除失败！";
-constexpr char kCsvFilter[] = "CSV Files (*.csv)|*.csv|All Files (*.*)|*.*";
 constexpr std::array<const char*, 10> kNameMessages{"计划或图案名称中只能包含字母、数字和下划线！",
                                                     "该计划名称已经存在！",
                                                     "该图案名称已经存在！",
@@ -120,10 +119,23 @@ CPlanTree::CPlanTree(CEditorScreen& screen, CTreeCtrlEnter& tree)
         event.Skip();
     });
     tree_.Bind(wxEVT_TREE_END_LABEL_EDIT, [this](wxTreeEvent& event) { OnEndLabelEdit(event); });
+    // Names wider than the tree read whole under the pointer.
+    tree_.Bind(wxEVT_TREE_ITEM_GETTOOLTIP, [this](wxTreeEvent& event) {
+        event.SetToolTip(tree_.GetItemText(event.GetItem()));
+    });
     // The tree reports a right click on an item as such, and one on empty space as a context
     // menu request.
     tree_.Bind(wxEVT_TREE_ITEM_RIGHT_CLICK,
                [this](wxTreeEvent& event) { OnRightClick(event.GetPoint()); });
+    // The keyboard's ways to the menu, as GTK programs have them.
+    tree_.Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
+        const int key = event.GetKeyCode();
+        if (key == WXK_MENU || (key == WXK_F10 && event.GetModifiers() == wxMOD_SHIFT)) {
+            OnMenuKey();
+        } else {
+            event.Skip();
+        }
+    });
     tree_.Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& event) {
         const wxPoint screenPoint =
             event.GetPosition() == wxDefaultPosition ? wxGetMousePosition() : event.GetPosition();
@@ -393,6 +405,11 @@ std::unique_ptr<wxMenu> CPlanTree::MenuAt(const wxPoint& point) {
     const wxTreeItemId item = tree_.HitTest(point, flags);
     const bool onItem =
         item.IsOk() && (flags & (wxTREE_HITTEST_ONITEMLABEL | wxTREE_HITTEST_ONITEMICON)) != 0;
+    return MenuFor(onItem ? item : wxTreeItemId());
+}
+
+std::unique_ptr<wxMenu> CPlanTree::MenuFor(const wxTreeItemId& item) {
+    const bool onItem = item.IsOk() && item != tree_.GetRootItem();
     const TreeHit hit = !onItem        ? TreeHit::Nothing
                         : IsPlan(item) ? TreeHit::Plan
                                        : TreeHit::Pattern;
@@ -435,9 +452,25 @@ std::unique_ptr<wxMenu> CPlanTree::MenuAt(const wxPoint& point) {
 }
 
 void CPlanTree::OnRightClick(const wxPoint& point) {
+    ShowMenu(MenuAt(point), point);
+}
+
+void CPlanTree::OnMenuKey() {
+    wxTreeItemId item = tree_.GetSelection();
+    wxPoint point(0, 0);
+    wxRect rect;
+    if (item.IsOk() && item != tree_.GetRootItem() && tree_.GetBoundingRect(item, rect, true)) {
+        point = wxPoint(rect.x, rect.y + rect.height / 2);
+    } else {
+        item = wxTreeItemId();
+    }
+    ShowMenu(MenuFor(item), point);
+}
+
+void CPlanTree::ShowMenu(std::unique_ptr<wxMenu> menu, const wxPoint& point) {
     // The command runs once the menu has closed and let go of the keyboard and the pointer:
     // a dialog or a label edit opened from a menu still shown loses its input.
-    if (const auto menu = MenuAt(point)) {
+    if (menu) {
         const int chosen = tree_.GetPopupMenuSelectionFromUser(*menu, point);
         if (chosen != wxID_NONE) {
             OnPlanTreeCommand(chosen - MenuId(0));
@@ -572,6 +605,7 @@ bool CPlanTree::DeletePlan() {
     std::string openPlan = document_.PlanName;
     if (document_.PatternOpen && SameName(text, openPlan)) {
         document_.PatternOpen = 0;
+        screen_.ClearPatternHeader();
         Redraw();
     }
     tree_.Delete(plan);
@@ -680,12 +714,11 @@ bool CPlanTree::DeletePattern() {
     }
     // The deleted pattern is let go, so that nothing writes its file again.
     document_.PatternOpen = 0;
+    screen_.ClearPatternHeader();
     const wxTreeItemId next = tree_.GetNextSibling(open);
     tree_.Delete(open);
     if (next.IsOk()) {
         tree_.SelectItem(next);
-    } else {
-        screen_.UpdatePatternHeader();
     }
     Redraw();
     return true;
@@ -714,12 +747,12 @@ void CPlanTree::ExportCsv() {
     }
     const fs::path csv = CompanionPath(document_.PatternPath).replace_extension(".csv");
     wxFileDialog dialog(&screen_, Utf8("导出文件"), Utf8(csv.parent_path().string()),
-                        Utf8(csv.filename().string()), Utf8(kCsvFilter),
+                        Utf8(csv.filename().string()), Utf8(kCsvFileFilter),
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK) {
         return;
     }
-    ExportOpenPatternTo(fs::path(FromWx(dialog.GetPath())));
+    ExportOpenPatternTo(ChosenFilePath(dialog));
 }
 
 void CPlanTree::ExportOpenPatternTo(fs::path csv) {
@@ -728,6 +761,10 @@ void CPlanTree::ExportOpenPatternTo(fs::path csv) {
     }
     if (!csv.has_extension()) {
         csv += ".csv";
+    }
+    // The export reads the file: it holds what the screen shows once the pattern is saved.
+    if (!SaveOpenPattern()) {
+        return;
     }
     const int results = variant_.ExportResults;
     const auto message = [results](int offset) { return results < 0 ? -1 : results + offset; };
@@ -769,7 +806,7 @@ void CPlanTree::ImportPatterns() {
         return;
     }
     wxFileDialog dialog(&screen_, Utf8("导入外部图案"), wxString(), wxASCII_STR("*.csv"),
-                        Utf8(kCsvFilter), wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
+                        Utf8(kCsvFileFilter), wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK) {
         return;
     }

@@ -35,6 +35,8 @@ public:
     // The drop-down a right click at the point (tree coordinates) shows, with the menu file's
     // texts and greyed items; none where no menu shows.
     std::unique_ptr<wxMenu> MenuAt(const wxPoint& point);
+    // The drop-down of an item (not ok: of the blank tree), as a right click on it shows it.
+    std::unique_ptr<wxMenu> MenuFor(const wxTreeItemId& item);
     void OnPlanTreeCommand(int command);
 
     // The text pattern files into the selected plan, with the report in the console and the
@@ -62,6 +64,9 @@ private:
     void OnDoubleClick(const wxPoint& point);
     void OnEndLabelEdit(wxTreeEvent& event);
     void OnRightClick(const wxPoint& point);
+    // Shift+F10 or the Menu key: the menu of the selected item, beside it.
+    void OnMenuKey();
+    void ShowMenu(std::unique_ptr<wxMenu> menu, const wxPoint& point);
 
     // Writes a modified open pattern; false, with a message and a log line, when that fails.
     bool SaveOpenPattern();

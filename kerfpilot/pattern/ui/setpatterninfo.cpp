@@ -40,12 +40,13 @@ constexpr std::array<ControlTemplate, 25> kControls{{
     {-1, ControlKind::Static, 231, 38, 14, 8, "mm"},
     {1041, ControlKind::Static, 14, 56, 36, 8, "裁边值", wxALIGN_RIGHT},
     {CSetPatternInfo::kTrimId, ControlKind::Edit, 54, 54, 56, 14, ""},
-    {1043, ControlKind::Static, 132, 56, 36, 8, "材料", wxALIGN_RIGHT},
-    {CSetPatternInfo::kMaterialId, ControlKind::Edit, 172, 54, 74, 14, ""},
-    {CSetPatternInfo::kQuantityLabelId, ControlKind::Static, 14, 74, 36, 8, "数量", wxALIGN_RIGHT},
-    {CSetPatternInfo::kQuantityId, ControlKind::Edit, 54, 72, 56, 14, ""},
-    {CSetPatternInfo::kKeepGrainId, ControlKind::CheckBox, 132, 74, 100, 10, "保证纹理方向"},
-    {CSetPatternInfo::kUtilisationId, ControlKind::Static, 14, 96, 230, 10, ""},
+    {CSetPatternInfo::kQuantityLabelId, ControlKind::Static, 132, 56, 36, 8, "数量", wxALIGN_RIGHT},
+    {CSetPatternInfo::kQuantityId, ControlKind::Edit, 172, 54, 56, 14, ""},
+    // A whole row, so that the import's group keys show whole.
+    {1043, ControlKind::Static, 14, 74, 36, 8, "材料", wxALIGN_RIGHT},
+    {CSetPatternInfo::kMaterialId, ControlKind::Edit, 54, 72, 192, 14, ""},
+    {CSetPatternInfo::kKeepGrainId, ControlKind::CheckBox, 54, 92, 100, 10, "保证纹理方向"},
+    {CSetPatternInfo::kUtilisationId, ControlKind::Static, 14, 106, 230, 10, ""},
     {wxID_OK, ControlKind::Button, 7, 128, 50, 15, "确定"},
     {wxID_CANCEL, ControlKind::Button, 63, 128, 50, 15, "取消"},
     {CSetPatternInfo::kDefaultsId, ControlKind::Button, 147, 128, 50, 15, "默认"},
@@ -58,7 +59,6 @@ constexpr char kBuiltInUtilisation[] = "板材利用率: %.1f%%";
 constexpr char kBuiltInCaption[] = "图案设置";
 constexpr char kBuiltInLengthOut[] = "板长度超限";
 constexpr char kBuiltInWidthOut[] = "板宽度超限";
-constexpr char kEnterNumber[] = "Please enter a number.";
 
 // Seven significant digits: a value kept as a float (the blade thickness 4.8) shows as typed,
 // not as the double it widens to (4.80000019).
@@ -154,8 +154,7 @@ bool CSetPatternInfo::ReadNumber(int id, double& value, bool inTrimRange) {
         return false;
     }
     if (inTrimRange && !InTrimRange(*number)) {
-        PromptField(*this, id,
-                    text::FormatC("Please enter a number between %g and %g.", kMinTrim, kMaxTrim));
+        PromptField(*this, id, EnterNumberBetween(kMinTrim, kMaxTrim));
         return false;
     }
     value = *number;

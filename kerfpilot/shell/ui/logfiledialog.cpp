@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr char kWildcard[] = "LOG Files (*.log)|*.log|All Files (*.*)|*.*";
+constexpr char kWildcard[] = "日志文件 (*.log)|*.log|所有文件 (*.*)|*.*";
 
 std::filesystem::path PathOf(const wxString& text) {
     return std::filesystem::u8path(text.ToUTF8().data());
@@ -21,7 +21,7 @@ CLogFileDialog::CLogFileDialog(wxWindow* parent, const std::filesystem::path& fo
                wxDefaultSize, wxDEFAULT_DIALOG_STYLE),
       startFolder_(folder),
       files_(new wxFileCtrl(this, wxID_ANY, wxString::FromUTF8(folder.string()), wxString(),
-                            wxASCII_STR(kWildcard), wxFC_OPEN)) {
+                            wxString::FromUTF8(kWildcard), wxFC_OPEN)) {
     auto* buttons = new wxStdDialogButtonSizer;
     buttons->AddButton(new wxButton(this, wxID_OK, wxString::FromUTF8("打开")));
     buttons->AddButton(new wxButton(this, wxID_CANCEL, wxString::FromUTF8("取消")));
@@ -49,5 +49,5 @@ std::filesystem::path CLogFileDialog::Path() const {
 }
 
 wxString CLogFileDialog::Wildcard() const {
-    return wxASCII_STR(kWildcard);
+    return wxString::FromUTF8(kWildcard);
 }

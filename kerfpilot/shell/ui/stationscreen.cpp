@@ -95,7 +95,9 @@ bool CStationScreen::HandleFunctionKey(const wxKeyEvent& key) {
         return true;
     }
     const auto screen = ScreenOfKey(key.GetKeyCode());
-    if (!pressed || !screen) {
+    // Shift+F10 is the toolkit's key for a control's menu, not the F10 screen.
+    const bool menuKey = key.GetKeyCode() == WXK_F10 && key.GetModifiers() == wxMOD_SHIFT;
+    if (!pressed || !screen || menuKey) {
         return false;
     }
     if (*screen == id_) {

@@ -24,7 +24,7 @@ public:
     std::optional<ImportColumnChoice> ChooseColumns(const std::string&) override {
         return ImportColumnChoice{{2, 3, 4, 5, 6}, false};
     }
-    std::optional<ImportSheetChoice> ChooseSheet(const std::string&) override {
+    std::optional<ImportSheetChoice> ChooseSheet(const std::string&, double) override {
         return ImportSheetChoice{2440.0, 1220.0, 4.8, 10.0};
     }
     std::string Message(int, std::string_view builtIn) const override {

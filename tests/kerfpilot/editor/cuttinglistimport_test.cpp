@@ -28,8 +28,10 @@ public:
         Headers.push_back(header);
         return Columns;
     }
-    std::optional<ImportSheetChoice> ChooseSheet(const std::string& groupKey) override {
+    std::optional<ImportSheetChoice> ChooseSheet(const std::string& groupKey,
+                                                 double thickness) override {
         GroupKeys.push_back(groupKey);
+        Thicknesses.push_back(thickness);
         return Sheet;
     }
     std::string Message(int index, std::string_view builtIn) const override {
@@ -65,6 +67,7 @@ public:
     std::map<int, std::string> Texts;
     std::vector<std::string> Headers;
     std::vector<std::string> GroupKeys;
+    std::vector<double> Thicknesses;
     std::vector<std::string> Lines;
     int Answers = 0;  // each import answers once
 };
@@ -183,6 +186,7 @@ TEST_P(ListEncodings, GroupsNestIntoSoundFilesAndEveryPartIsAccountedFor) {
     ASSERT_TRUE(result.Ran);
     EXPECT_EQ(port.Headers, (std::vector<std::string>{"名称,宽度,长度,材料,数量,厚度"}));
     EXPECT_EQ(port.GroupKeys, (std::vector<std::string>{"橡木_H18", "Oak_H18", "橡木_H25"}));
+    EXPECT_EQ(port.Thicknesses, (std::vector<double>{18, 18, 25}));
     EXPECT_TRUE(fs::exists(plan / "橡木_H18_001.NCP"));
     EXPECT_TRUE(fs::exists(plan / "OAK_H18_001.NCP"));
     EXPECT_TRUE(fs::exists(plan / "橡木_H25_001.NCP"));

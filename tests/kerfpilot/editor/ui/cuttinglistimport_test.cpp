@@ -168,7 +168,7 @@ TEST_F(ColumnDialog, ANumberThatIsNoIntegerIsRefusedAndNothingIsStored) {
     const int result = Show("", [](CDialogSetQingdan& d) {
         EXPECT_EQ(NameList(d, 0).GetCount(), 0u);
         win::SetControlText(d, Columns::kNumberIds[3], "2.5");
-        wxTEST_DIALOG(d.OnOK(), ExpectMessageBox(wxID_OK, "Please enter an integer.",
+        wxTEST_DIALOG(d.OnOK(), ExpectMessageBox(wxID_OK, "请输入一个整数。",
                                                  Utf8(wxTheApp->GetAppDisplayName())));
     });
     EXPECT_EQ(result, wxID_CANCEL);

@@ -359,7 +359,7 @@ TEST_F(EditorScreens, TheConsoleTakesTypedCommands) {
     keyboard.MouseClick(wxMOUSE_BTN_MIDDLE);
     LetEventsArrive();
     EXPECT_EQ(console.GetValue(), before);
-    // The wheel over the console does not scroll it; Backspace stops at the prompt.
+    // Backspace stops at the prompt.
     keyboard.Char(WXK_BACK);
     keyboard.Char(WXK_BACK);
     LetEventsArrive();

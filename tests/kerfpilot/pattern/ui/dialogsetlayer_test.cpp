@@ -161,7 +161,7 @@ TEST_F(LayerDialog, TheBoardCountIsSavedWithTheLayerAndNeverBelowOne) {
         EXPECT_EQ(Text(BoardCountEdit(d).GetValue()), "5");
 
         BoardCountEdit(d).SetValue(wxASCII_STR("zwei"));
-        wxTEST_DIALOG(Press(d, Id::kSaveId), ExpectMessageBox(wxID_OK, "Please enter an integer.",
+        wxTEST_DIALOG(Press(d, Id::kSaveId), ExpectMessageBox(wxID_OK, "请输入一个整数。",
                                                               Text(wxTheApp->GetAppDisplayName())));
         EXPECT_EQ(d.Layers()[1].SheetCount, 1);
     });

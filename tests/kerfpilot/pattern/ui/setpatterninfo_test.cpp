@@ -103,11 +103,11 @@ TEST_F(PatternInfoDialog, AFieldThatDoesNotReadIsPromptedAndKeepsTheFocus) {
         int id;
         const char* text;
         const char* prompt;
-    } cases[] = {{Id::kLengthId, "12a", "Please enter a number."},
-                 {Id::kTrimId, "1001", "Please enter a number between 0 and 1000."},
-                 {Id::kKerfId, "-1", "Please enter a number between 0 and 1000."},
-                 {Id::kKerfId, "nan", "Please enter a number."},
-                 {Id::kQuantityId, "2.5", "Please enter an integer."}};
+    } cases[] = {{Id::kLengthId, "12a", "请输入一个数字。"},
+                 {Id::kTrimId, "1001", "请输入一个介于 0 和 1000 之间的数字。"},
+                 {Id::kKerfId, "-1", "请输入一个介于 0 和 1000 之间的数字。"},
+                 {Id::kKerfId, "nan", "请输入一个数字。"},
+                 {Id::kQuantityId, "2.5", "请输入一个整数。"}};
     for (const auto& c : cases) {
         const int result = Show([&](CSetPatternInfo& d) {
             d.Show();

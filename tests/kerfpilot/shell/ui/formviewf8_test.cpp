@@ -39,7 +39,7 @@ public:
 
 protected:
     int OnInvoked(CLogFileDialog* dialog) const override {
-        EXPECT_EQ(Utf8(dialog->Wildcard()), "LOG Files (*.log)|*.log|All Files (*.*)|*.*");
+        EXPECT_EQ(Utf8(dialog->Wildcard()), "日志文件 (*.log)|*.log|所有文件 (*.*)|*.*");
         EXPECT_EQ(dialog->StartFolder(), logFolder_);
         EXPECT_LE(dialog->GetSize().y, 768);
         EXPECT_LE(dialog->GetSize().x, 1024);

@@ -1,0 +1,365 @@
+// The editor screen as an operator works on it, by real keys, clicks and wheel turns on an X
+// server without a window manager: the input checks in Chinese, the import's sheet dialog per
+// group, the header after edits and deletions, the export of what is shown, the tree menu by
+// keyboard, the console's wheel and names read whole.
+
+#include <gtest/gtest.h>
+#include <wx/filedlg.h>
+#include <wx/testing.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kerfpilot/app/stationscreens.h"
+#include "kerfpilot/base/startuptexts.h"
+#include "kerfpilot/controls/ui/combolistctrl.h"
+#include "kerfpilot/controls/ui/pushbutton.h"
+#include "kerfpilot/controls/ui/treectrlenter.h"
+#include "kerfpilot/editor/importcolumnmap.h"
+#include "kerfpilot/editor/plantreemenu.h"
+#include "kerfpilot/editor/ui/consolebox.h"
+#include "kerfpilot/editor/ui/dialogsetqingdan.h"
+#include "kerfpilot/editor/ui/formviewf2.h"
+#include "kerfpilot/editor/ui/plantree.h"
+#include "kerfpilot/pattern/ui/setpatterninfo.h"
+#include "kerfpilot/shell/kerfpilotdoc.h"
+#include "kerfpilot/shell/ui/kerfpilotapp.h"
+#include "kerfpilot/shell/ui/mainframe.h"
+#include "platform/text/encoding.h"
+#include "platform/text/numbers.h"
+#include "platform/win/controltemplate.h"
+#include "tests/kerfpilot/editor/planfolders.h"
+#include "tests/kerfpilot/shell/ui/expectmessagebox.h"
+#include "tests/support/mousewheel.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using station::ScreenId;
+
+// Lets the X server and the toolkit catch up with the simulated input.
+void Settle(int milliseconds = 400) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < end) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(10);
+    }
+}
+
+std::string ShotPath(const std::string& name) {
+    const char* programDir = getenv("KP_PROGRAM_DIR");
+    return (fs::path(programDir ? programDir : ".").parent_path() / (name + ".png")).string();
+}
+
+void SaveScreen(const std::string& name) {
+    const std::string command = "import -window root '" + ShotPath(name) + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+std::string Value(const wxWindow& parent, int id) {
+    return Utf8(static_cast<wxTextCtrl*>(win::FindControl(parent, id))->GetValue());
+}
+
+// A dialog as the screen opens it, shown and driven by the test's steps; answered with the
+// return code the steps left.
+template <class Dialog>
+class ExpectDriven : public wxExpectModalBase<Dialog, ExpectDriven<Dialog>> {
+public:
+    explicit ExpectDriven(std::function<void(Dialog&)> steps) : steps_(std::move(steps)) {}
+
+protected:
+    int OnInvoked(Dialog* dialog) const override {
+        dialog->SetReturnCode(wxID_CANCEL);
+        // Without a window manager a dialog shown for the first time comes out 1 x 1.
+        const wxSize size = dialog->GetSize();
+        dialog->Show();
+        dialog->SetSize(size);
+        Settle();
+        steps_(*dialog);
+        dialog->Hide();
+        return dialog->GetReturnCode();
+    }
+
+private:
+    std::function<void(Dialog&)> steps_;
+};
+
+constexpr int kRemnantLengthId = 1213;
+constexpr int kRemnantWidthId = 1215;
+
+class OperatorEditing : public PlanFolders {
+protected:
+    void SetUp() override {
+        StartupLogText() = StartupTexts().LogText();
+        folder_.WriteFile("ini/.keep", "");
+        PatternModel model(defaults_);
+        model.Init(2440.0, 1220.0, 4.8, 18.0, 0, "MDF", 1, 1);
+        fs::create_directories(Root() / "PLAN1");
+        ASSERT_TRUE(CreatePatternFile(Root() / "PLAN1" / "P1.ncp", model, defaults_));
+    }
+    void TearDown() override {
+        if (frame) {
+            frame->Destroy();
+            wxTheApp->ProcessIdle();
+        }
+    }
+    void Start(bool openP1 = true) {
+        if (openP1) {
+            ASSERT_TRUE(document.ReadPattern(Root() / "PLAN1" / "P1.ncp"));
+        }
+        frame = CreateStationWindows(document, StationScreens());
+        ShowStationFrame(*frame);
+        Settle();
+    }
+    CFormViewF2& F2() const { return *dynamic_cast<CFormViewF2*>(frame->Screen(ScreenId::F2)); }
+    CTreeCtrlEnter& Tree() const { return F2().PlanTree(); }
+    wxTreeItemId PlanItem(const std::string& name) const { return F2().Plans().FindPlanItem(name); }
+
+    wxPoint Centre(const wxWindow& window) const {
+        return window.ClientToScreen(
+            wxPoint(window.GetClientSize().x / 2, window.GetClientSize().y / 2));
+    }
+    wxPoint ItemPoint(const wxTreeItemId& item) const {
+        wxRect rect;
+        Tree().GetBoundingRect(item, rect, true);
+        return Tree().ClientToScreen(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
+    }
+    void Click(const wxPoint& point, int button = wxMOUSE_BTN_LEFT) {
+        input.MouseMove(point);
+        Settle(100);
+        input.MouseClick(button);
+        Settle();
+    }
+    // What opens a menu (a right click, a key), then the entry that many steps down chosen by
+    // keyboard as soon as the menu is up.
+    void ChooseFromMenu(const std::function<void()>& open, int steps) {
+        wxTimer choose;
+        choose.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            for (int i = 0; i < steps; ++i) {
+                input.Char(WXK_DOWN);
+            }
+            input.Char(WXK_RETURN);
+        });
+        choose.StartOnce(600);
+        open();
+        Settle(1000);
+    }
+    void RightClickMenu(const wxPoint& point, int steps) {
+        ChooseFromMenu([&] { Click(point, wxMOUSE_BTN_RIGHT); }, steps);
+    }
+    // A line typed at the console and entered.
+    void Type(const char* line) {
+        input.Text(line);
+        input.Char(WXK_RETURN);
+        Settle();
+    }
+    // A field of a shown dialog given a new text by mouse and keyboard, then its OK clicked.
+    void EnterAndConfirm(wxWindow& dialog, int field, const char* text) {
+        Click(Centre(*win::FindControl(dialog, field)));
+        input.Char('A', wxMOD_CONTROL);
+        input.Text(text);
+        Settle(200);
+        Click(Centre(*win::FindControl(dialog, wxID_OK)));
+    }
+
+    CKerfpilotDoc document{defaults_};
+    CMainFrame* frame = nullptr;
+    wxUIActionSimulator input;
+};
+
+TEST_F(OperatorEditing, ThePatternSettingsChecksSpeakChinese) {
+    Start();
+    const struct {
+        int field;
+        const char* text;
+        const char* prompt;
+    } cases[] = {{CSetPatternInfo::kLengthId, "abc", "请输入一个数字。"},
+                 {CSetPatternInfo::kTrimId, "2000", "请输入一个介于 0 和 1000 之间的数字。"},
+                 {CSetPatternInfo::kQuantityId, "x", "请输入一个整数。"}};
+    for (const auto& c : cases) {
+        const auto steps = [&](CSetPatternInfo& dialog) {
+            EnterAndConfirm(dialog, c.field, c.text);
+            EXPECT_EQ(wxWindow::FindFocus(), win::FindControl(dialog, c.field)) << c.text;
+        };
+        wxTEST_DIALOG(Click(Centre(F2().PatternButton(CEditorScreen::kPatternSettingsId))),
+                      ExpectDriven<CSetPatternInfo>(steps),
+                      ExpectMessageBox(wxID_OK, c.prompt, Utf8(wxTheApp->GetAppDisplayName())));
+    }
+    EXPECT_DOUBLE_EQ(document.Pattern.SheetLength, 2440.0);
+}
+
+// The import of a list with an 18 mm and a 9 mm group: each group's sheet dialog shows its own
+// thickness and whole key, and the column dialog's check speaks Chinese.
+TEST_F(OperatorEditing, TheImportShowsEachGroupsThicknessAndWholeKey) {
+    const fs::path list = folder_.WriteFile(
+        "柜体.csv", text::Utf8ToCodePage("长度,宽度,数量,材料,厚度\n600,400,2,暖白颗粒板,18\n"
+                                         "500,300,2,白色背板,9\n"));
+    SaveColumnMap(folder_.Path(), {1, 2, 3, 4, 5});
+    Start();
+    Click(ItemPoint(PlanItem("PLAN1")));
+    const auto refuseLetter = [&](CDialogSetQingdan& dialog) {
+        EnterAndConfirm(dialog, CDialogSetQingdan::kNumberIds[0], "x");
+        win::SetControlText(dialog, CDialogSetQingdan::kNumberIds[0], "1");
+        Click(Centre(*win::FindControl(dialog, wxID_OK)));
+    };
+    std::vector<std::string> thicknesses;
+    const auto sheet = [&](CSetPatternInfo& dialog) {
+        thicknesses.push_back(Value(dialog, CSetPatternInfo::kThicknessId));
+        const auto& material =
+            *static_cast<wxTextCtrl*>(win::FindControl(dialog, CSetPatternInfo::kMaterialId));
+        EXPECT_LT(material.GetTextExtent(material.GetValue()).x + 16, material.GetSize().x)
+            << Utf8(material.GetValue());
+        if (thicknesses.size() == 2) {
+            EXPECT_EQ(Utf8(material.GetValue()), "白色背板_H9");
+            SaveScreen("import_sheet_dialog_9mm");
+        }
+        Click(Centre(*win::FindControl(dialog, wxID_OK)));
+    };
+    wxTEST_DIALOG(
+        RightClickMenu(ItemPoint(PlanItem("PLAN1")), 2),  // 导入工件清单
+        wxExpectModal<wxFileDialog>(wxString::FromUTF8(list.string())),
+        ExpectDriven<CDialogSetQingdan>(refuseLetter),
+        ExpectMessageBox(wxID_OK, "请输入一个整数。", Utf8(wxTheApp->GetAppDisplayName())),
+        ExpectDriven<CSetPatternInfo>(sheet), ExpectDriven<CSetPatternInfo>(sheet));
+    EXPECT_EQ(thicknesses, (std::vector<std::string>{"18", "9"}));
+    PatternModel nine(defaults_);
+    ASSERT_EQ(ReadPatternFile(Root() / "PLAN1" / "白色背板_H9_001.NCP", nine), 1);
+    EXPECT_DOUBLE_EQ(nine.Thickness, 9.0);
+}
+
+TEST_F(OperatorEditing, TheHeaderFollowsCutsUndoAndRedoTypedAtTheConsole) {
+    Start();
+    const auto shown = [&] {
+        const PatternBoard& sheet = document.Pattern.Boards.front();
+        EXPECT_EQ(Value(F2(), kRemnantLengthId), text::FormatC("%.1f", sheet.UsableLength));
+        EXPECT_EQ(Value(F2(), kRemnantWidthId), text::FormatC("%.1f", sheet.UsableWidth));
+        return Value(F2(), kRemnantLengthId) + " " + Value(F2(), kRemnantWidthId);
+    };
+    const std::string bare = shown();
+    Type("l 600");
+    const std::string cut = shown();
+    EXPECT_NE(cut, bare) << Utf8(F2().Console().GetValue());
+    Type("undo");
+    EXPECT_EQ(shown(), bare);
+    Type("redo");
+    EXPECT_EQ(shown(), cut);
+    Type("undo");
+    Type("w 400");
+    EXPECT_NE(shown(), bare) << Utf8(F2().Console().GetValue());
+}
+
+// Shift+F10 opens the open pattern's menu; its export writes the unsaved cut on the screen.
+TEST_F(OperatorEditing, ShiftF10ExportsThePatternAsShown) {
+    Start();
+    Type("w 600");
+    ASSERT_TRUE(document.Pattern.Modified);
+    const fs::path csv = folder_.Path() / "P1.csv";
+    Tree().SetFocus();
+    Settle(200);
+    wxTEST_DIALOG(ChooseFromMenu([&] { input.Char(WXK_F10, wxMOD_SHIFT); }, 7),  // 导出...
+                  wxExpectModal<wxFileDialog>(wxString::FromUTF8(csv.string())),
+                  ExpectMessageBox(wxID_OK, "导出文件成功！", "导出文件"));
+    EXPECT_FALSE(document.Pattern.Modified);
+    EXPECT_EQ(frame->ActiveScreen()->Id(), ScreenId::F2);
+    const std::string table = text::CodePageToUtf8(ReadFileBytes(csv));
+    // One group: the sheet's width cut.
+    EXPECT_NE(table.find(",4.8,1\r\n"), std::string::npos) << table;
+    EXPECT_NE(table.find(",2440.0,0.0,600.0, 1,"), std::string::npos) << table;
+}
+
+TEST_F(OperatorEditing, TheMenuKeyOpensTheSelectedPlansMenu) {
+    Start();
+    Click(ItemPoint(PlanItem("PLAN1")));
+    Tree().SetFocus();
+    Settle(200);
+    ChooseFromMenu([&] { input.Char(WXK_MENU); }, 1);  // 新建图案
+    EXPECT_EQ(F2().Plans().PendingTreeEdit(), tree_command::kPatternNew);
+    EXPECT_NE(Tree().GetEditControl(), nullptr);
+    input.Char(WXK_ESCAPE);
+    Settle();
+}
+
+TEST_F(OperatorEditing, DeletingThePlanOfTheOpenPatternClearsTheHeader) {
+    Start();
+    EXPECT_EQ(Value(F2(), 1208), "PLAN1");
+    Click(ItemPoint(PlanItem("PLAN1")));
+    wxTEST_DIALOG(RightClickMenu(ItemPoint(PlanItem("PLAN1")), 4),  // 删除计划
+                  ExpectMessageBox(wxID_YES, "删除计划过程不可逆，是否继续？", "删除计划"));
+    EXPECT_FALSE(fs::exists(Root() / "PLAN1"));
+    EXPECT_FALSE(document.PatternOpen);
+    for (const int field : {1208, 1209, 1210}) {
+        EXPECT_EQ(Value(F2(), field), "") << field;
+    }
+    EXPECT_EQ(Value(F2(), kRemnantLengthId), "0");
+    EXPECT_EQ(F2().StatusLineText(), "图案      ");
+}
+
+TEST_F(OperatorEditing, TheWheelScrollsTheConsoleBack) {
+    Start();
+    CConsoleBox& console = F2().Console();
+    for (int i = 1; i <= 40; ++i) {
+        console.PrintLine(text::FormatC("第%d行", i));
+    }
+    Settle();
+    const auto topLine = [&] {
+        long position = 0;
+        console.HitTest(wxPoint(4, 4), &position);
+        long column = 0;
+        long line = 0;
+        console.PositionToXY(position, &column, &line);
+        return line;
+    };
+    const long atEnd = topLine();
+    EXPECT_GT(atEnd, 20);
+    input.MouseMove(Centre(console));
+    Settle(200);
+    ASSERT_TRUE(TurnMouseWheel(5));
+    Settle();
+    EXPECT_LT(topLine(), atEnd);
+    ASSERT_TRUE(TurnMouseWheel(-5));
+    Settle();
+    EXPECT_EQ(topLine(), atEnd);
+}
+
+// Seven patterns whose names differ only at the end, and a pending board of 50000 吊柜侧板.
+TEST_F(OperatorEditing, LongNamesAndLargeQuantitiesReadWhole) {
+    for (int i = 1; i <= 7; ++i) {
+        Write(text::FormatC("PLAN1/暖白颗粒板_H18_%03d.NCP", i), PatternBytes(1, 1));
+    }
+    Start();
+    Tree().Expand(PlanItem("PLAN1"));
+    wxTreeItemIdValue cookie;
+    wxTreeItemId last;
+    for (auto item = Tree().GetFirstChild(PlanItem("PLAN1"), cookie); item.IsOk();
+         item = Tree().GetNextChild(PlanItem("PLAN1"), cookie)) {
+        last = item;
+    }
+    ASSERT_EQ(Utf8(Tree().GetItemText(last)), "暖白颗粒板_H18_007");
+    input.MouseMove(ItemPoint(last));
+    Settle();
+    EXPECT_EQ(Utf8(Tree().GetToolTipText()), "暖白颗粒板_H18_007");
+
+    F2().Console().SetInput("ADD 600 400 50000 吊柜侧板");
+    F2().Console().SetFocus();
+    input.Char(WXK_RETURN);
+    Settle();
+    CComboListCtrl& list = *F2().PendingList();
+    ASSERT_EQ(list.GetItemCount(), 1);
+    for (int column = 0; column < list.GetColumnCount(); ++column) {
+        const wxString text = list.GetItemText(0, column);
+        EXPECT_GE(list.GetColumnWidth(column), list.GetTextExtent(text).x + 8) << Utf8(text);
+    }
+    EXPECT_EQ(Utf8(list.GetItemText(0, 2)), "50000");
+    EXPECT_EQ(Utf8(list.GetItemText(0, 3)), "吊柜侧板");
+    input.MouseMove(frame->ClientToScreen(wxPoint(1000, 700)));
+    Settle();
+    SaveScreen("f2_long_names");
+}
+
+}  // namespace
