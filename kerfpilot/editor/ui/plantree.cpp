@@ -23,6 +23,7 @@
 #include "kerfpilot/shell/kerfpilotdoc.h"
 #include "kerfpilot/shell/ui/mainframe.h"
 #include "platform/text/strings.h"
+#include "platform/win/fonts.h"
 #include "platform/win/questionbox.h"
 #include "platform/win/utf8text.h"
 
@@ -66,6 +67,9 @@ constexpr int kImportListNoPlan = 80;
 constexpr int kImportListSaveQuestion = 81;
 
 constexpr std::size_t kMostImportedFiles = 400;
+constexpr unsigned kTreeIndent = 10;  // pixels
+constexpr unsigned kTreeSpacing = 8;
+constexpr int kTreeFontHeight = -12;
 constexpr char kChangePattern[] = "更改图案";
 constexpr char kSaveQuestion[] = "当前图案已被修改，是否保存修改后的结果？";
 constexpr char kReloadQuestion[] = "重新载入当前图案将导致更改结果丢失，是否重新载入？";
@@ -119,7 +123,11 @@ CPlanTree::CPlanTree(CEditorScreen& screen, CTreeCtrlEnter& tree)
         event.Skip();
     });
     tree_.Bind(wxEVT_TREE_END_LABEL_EDIT, [this](wxTreeEvent& event) { OnEndLabelEdit(event); });
-    // Names wider than the tree read whole under the pointer.
+    // The tree is narrow: a tight indent leaves its room to the names; names wider still read
+    // whole under the pointer.
+    tree_.SetFont(win::MakeFont(win::kFallbackFace, kTreeFontHeight));
+    tree_.SetSpacing(kTreeSpacing);
+    tree_.SetIndent(kTreeIndent);
     tree_.Bind(wxEVT_TREE_ITEM_GETTOOLTIP, [this](wxTreeEvent& event) {
         event.SetToolTip(tree_.GetItemText(event.GetItem()));
     });

@@ -341,6 +341,9 @@ TEST_F(OperatorEditing, LongNamesAndLargeQuantitiesReadWhole) {
         last = item;
     }
     ASSERT_EQ(Utf8(Tree().GetItemText(last)), "暖白颗粒板_H18_007");
+    wxRect label;
+    ASSERT_TRUE(Tree().GetBoundingRect(last, label, true));
+    EXPECT_LE(label.GetRight(), Tree().GetClientSize().x) << label.GetRight();
     input.MouseMove(ItemPoint(last));
     Settle();
     EXPECT_EQ(Utf8(Tree().GetToolTipText()), "暖白颗粒板_H18_007");
