@@ -10,7 +10,6 @@
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -35,6 +34,7 @@
 #include "platform/text/numbers.h"
 #include "platform/win/controltemplate.h"
 #include "tests/kerfpilot/editor/planfolders.h"
+#include "tests/kerfpilot/editor/ui/simulatedinput.h"
 #include "tests/kerfpilot/shell/ui/expectmessagebox.h"
 #include "tests/support/mousewheel.h"
 
@@ -42,20 +42,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using station::ScreenId;
-
-// Lets the X server and the toolkit catch up with the simulated input.
-void Settle(int milliseconds = 400) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (std::chrono::steady_clock::now() < end) {
-        wxTheApp->Yield(true);
-        wxMilliSleep(10);
-    }
-}
-
-std::string ShotPath(const std::string& name) {
-    const char* programDir = getenv("KP_PROGRAM_DIR");
-    return (fs::path(programDir ? programDir : ".").parent_path() / (name + ".png")).string();
-}
 
 void SaveScreen(const std::string& name) {
     const std::string command = "import -window root '" + ShotPath(name) + "'";
@@ -98,8 +84,7 @@ protected:
     void SetUp() override {
         StartupLogText() = StartupTexts().LogText();
         folder_.WriteFile("ini/.keep", "");
-        PatternModel model(defaults_);
-        model.Init(2440.0, 1220.0, 4.8, 18.0, 0, "MDF", 1, 1);
+        PatternModel model(defaults_);  // a bare sheet of the default size
         fs::create_directories(Root() / "PLAN1");
         ASSERT_TRUE(CreatePatternFile(Root() / "PLAN1" / "P1.ncp", model, defaults_));
     }
@@ -136,19 +121,8 @@ protected:
         input.MouseClick(button);
         Settle();
     }
-    // What opens a menu (a right click, a key), then the entry that many steps down chosen by
-    // keyboard as soon as the menu is up.
     void ChooseFromMenu(const std::function<void()>& open, int steps) {
-        wxTimer choose;
-        choose.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-            for (int i = 0; i < steps; ++i) {
-                input.Char(WXK_DOWN);
-            }
-            input.Char(WXK_RETURN);
-        });
-        choose.StartOnce(600);
-        open();
-        Settle(1000);
+        ::ChooseFromMenu(input, open, steps);
     }
     void RightClickMenu(const wxPoint& point, int steps) {
         ChooseFromMenu([&] { Click(point, wxMOUSE_BTN_RIGHT); }, steps);

@@ -10,7 +10,6 @@
 #include <wx/uiaction.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -29,6 +28,7 @@
 #include "kerfpilot/shell/ui/mainframe.h"
 #include "platform/text/bytecodec.h"
 #include "tests/kerfpilot/editor/planfolders.h"
+#include "tests/kerfpilot/editor/ui/simulatedinput.h"
 #include "tests/kerfpilot/shell/ui/expectmessagebox.h"
 #include "tests/support/readonlyfolder.h"
 #include "tests/support/shownwindows.h"
@@ -37,15 +37,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using station::ScreenId;
-
-// Lets the X server and the toolkit catch up with the simulated input.
-void Settle(int milliseconds = 400) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (std::chrono::steady_clock::now() < end) {
-        wxTheApp->Yield(true);
-        wxMilliSleep(10);
-    }
-}
 
 // A box whose text holds every given part.
 class ExpectBoxHolding : public wxExpectModal<wxMessageDialog> {
@@ -65,11 +56,6 @@ protected:
 private:
     std::vector<std::string> parts_;
 };
-
-std::string ShotPath(const std::string& name) {
-    const char* programDir = getenv("KP_PROGRAM_DIR");
-    return (fs::path(programDir ? programDir : ".").parent_path() / (name + ".png")).string();
-}
 
 class OperatorStation : public PlanFolders {
 protected:
@@ -110,16 +96,8 @@ protected:
     // A right click that opens the tree menu, then the entry that many steps down chosen by
     // keyboard, as soon as the menu is up.
     void ChooseFromMenu(const wxPoint& point, int steps) {
-        wxTimer choose;
-        choose.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-            for (int i = 0; i < steps; ++i) {
-                mouse.Char(WXK_DOWN);
-            }
-            mouse.Char(WXK_RETURN);
-        });
-        choose.StartOnce(600);
-        Click(point, wxMOUSE_BTN_RIGHT);
-        Settle(1000);
+        ::ChooseFromMenu(
+            mouse, [&] { Click(point, wxMOUSE_BTN_RIGHT); }, steps);
     }
     void TypeName(const std::string& name) {
         mouse.Text(name.c_str());
