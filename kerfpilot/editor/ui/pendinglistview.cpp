@@ -16,10 +16,23 @@ constexpr int kTitlePadding = 16;
 
 CPendingListView::CPendingListView(CEditorScreen& screen, NestingJob& job)
     : screen_(screen), commands_(screen.Document(), job, *this, *screen.Editor()) {
-    const CComboListCtrl& list = *screen_.PendingList();
+    CComboListCtrl& list = *screen_.PendingList();
     for (int column = 0; column < list.GetColumnCount(); ++column) {
         laidOutWidths_.push_back(list.GetColumnWidth(column));
     }
+    // The list is narrower than its columns: a cell beyond its edge reads whole under the
+    // pointer.
+    list.ItemArea()->Bind(wxEVT_MOTION, [&list](wxMouseEvent& event) {
+        long row = 0;
+        int column = 0;
+        const wxString text = list.HitTestEx(event.GetPosition(), row, column)
+                                  ? list.GetItemText(row, column)
+                                  : wxString();
+        if (list.ItemArea()->GetToolTipText() != text) {
+            list.ItemArea()->SetToolTip(text);
+        }
+        event.Skip();
+    });
 }
 
 void CPendingListView::FitColumns() {

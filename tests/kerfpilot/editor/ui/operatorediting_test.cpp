@@ -334,6 +334,13 @@ TEST_F(OperatorEditing, LongNamesAndLargeQuantitiesReadWhole) {
     }
     EXPECT_EQ(Utf8(list.GetItemText(0, 2)), "50000");
     EXPECT_EQ(Utf8(list.GetItemText(0, 3)), "吊柜侧板");
+    // The name's column begins inside the list and ends beyond it: under the pointer it reads
+    // whole.
+    wxRect nameCell;
+    ASSERT_TRUE(list.ItemAreaRect(0, 3, nameCell));
+    input.MouseMove(list.ItemArea()->ClientToScreen(nameCell.GetPosition() + wxPoint(4, 4)));
+    Settle();
+    EXPECT_EQ(Utf8(list.ItemArea()->GetToolTipText()), "吊柜侧板");
     input.MouseMove(frame->ClientToScreen(wxPoint(1000, 700)));
     Settle();
     SaveScreen("f2_long_names");
