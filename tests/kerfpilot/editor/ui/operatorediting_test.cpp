@@ -259,19 +259,37 @@ TEST_F(OperatorEditing, TheMenuKeyOpensTheSelectedPlansMenu) {
     Settle();
 }
 
-TEST_F(OperatorEditing, DeletingThePlanOfTheOpenPatternClearsTheHeader) {
-    Start();
-    EXPECT_EQ(Value(F2(), 1208), "PLAN1");
-    Click(ItemPoint(PlanItem("PLAN1")));
-    wxTEST_DIALOG(RightClickMenu(ItemPoint(PlanItem("PLAN1")), 4),  // 删除计划
-                  ExpectMessageBox(wxID_YES, "删除计划过程不可逆，是否继续？", "删除计划"));
-    EXPECT_FALSE(fs::exists(Root() / "PLAN1"));
-    EXPECT_FALSE(document.PatternOpen);
-    for (const int field : {1208, 1209, 1210}) {
-        EXPECT_EQ(Value(F2(), field), "") << field;
+// The open pattern gone with its plan, or as the last pattern of its plan: the header names
+// nothing any more.
+TEST_F(OperatorEditing, DeletingTheOpenPatternOrItsPlanClearsTheHeader) {
+    const struct {
+        bool plan;
+        int steps;
+        const char* question;
+        const char* caption;
+        const char* gone;
+    } cases[] = {{true, 4, "删除计划过程不可逆，是否继续？", "删除计划", "PLAN1"},  // 删除计划
+                 {false, 5, "删除图案过程不可逆，是否继续？", "删除图案", "PLAN1/P1.ncp"}};  // 删除
+    for (const auto& c : cases) {
+        SetUp();
+        Start();
+        EXPECT_EQ(Value(F2(), 1208), "PLAN1");
+        const wxTreeItemId item = c.plan ? PlanItem("PLAN1") : F2().Plans().OpenPatternItem();
+        if (c.plan) {
+            Click(ItemPoint(item));
+        }
+        wxTEST_DIALOG(RightClickMenu(ItemPoint(item), c.steps),
+                      ExpectMessageBox(wxID_YES, c.question, c.caption));
+        EXPECT_FALSE(fs::exists(Root() / c.gone)) << c.gone;
+        EXPECT_FALSE(document.PatternOpen);
+        for (const int field : {1208, 1209, 1210}) {
+            EXPECT_EQ(Value(F2(), field), "") << field;
+        }
+        EXPECT_EQ(Value(F2(), kRemnantLengthId), "0");
+        EXPECT_EQ(F2().StatusLineText(), "图案      ");
+        TearDown();
+        frame = nullptr;
     }
-    EXPECT_EQ(Value(F2(), kRemnantLengthId), "0");
-    EXPECT_EQ(F2().StatusLineText(), "图案      ");
 }
 
 TEST_F(OperatorEditing, TheWheelScrollsTheConsoleBack) {
