@@ -139,6 +139,7 @@ private:
     float Real(int address) const;
     std::uint16_t Word(int address) const;
     void CopyImage();
+    bool PlcCutting();
 
     void ResetCutProgress();
     int BuildCuttingGroups();
@@ -181,6 +182,11 @@ private:
     std::vector<std::filesystem::path> unreadablePatterns_;
     std::int32_t cutDataChanged_ = 0;
     std::int32_t skipAllowed_ = 0;
+    // The run's last group is in the PLC, with nothing to follow it: the run ends when the PLC
+    // reports it cut.
+    bool lastGroupInPlc_ = false;
+    // The document's open pattern was not taken while the PLC still cut a group of this one.
+    bool openPatternWaits_ = false;
     std::int32_t remnantFirst_ = 0;
     std::int32_t pauseAfterFirstCut_ = 0;
     std::int32_t firstOutFirstCut_ = 0;
