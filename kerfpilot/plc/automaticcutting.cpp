@@ -80,13 +80,13 @@ void AutomaticCutting::OnShown() {
     SyncFirstInFirstCut();
     RefreshPlcMirror();
     ShowDownloadState();
-    if (document_.DownloadActive() || !document_.PatternOpen() || Marker(address::kAutomaticMode) ||
+    if (!document_.PatternOpen() || Marker(address::kAutomaticMode) ||
         Marker(address::kAutomaticLock)) {
         return;
     }
-    // The group under the saw prints its labels from the pattern it came from: another pattern
-    // is taken once it is cut, at the next download.
-    openPatternWaits_ = PlcCutting();
+    // A running download keeps its pattern, and the group under the saw prints its labels from
+    // the pattern it came from: the open pattern is then taken at the next download.
+    openPatternWaits_ = document_.DownloadActive() || PlcCutting();
     if (!openPatternWaits_) {
         LoadPatternForCutting();
     }
