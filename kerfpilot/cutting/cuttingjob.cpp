@@ -60,6 +60,25 @@ std::string CuttingJob::NextSequenceSuffix(const std::string& name) {
     return text::FormatC("%03d", std::max(count, 1));
 }
 
+bool SameGroupsForPlc(const CuttingJob& a, const CuttingJob& b) {
+    if (!a.ready || !b.ready || a.groups.size() != b.groups.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.groups.size(); ++i) {
+        if (GroupPlcValues(a.groups[i], a.kerf) != GroupPlcValues(b.groups[i], b.kerf)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void KeepRunPosition(const CuttingJob& from, CuttingJob& to) {
+    to.startGroup = from.startGroup;
+    to.currentGroup = from.currentGroup;
+    to.continuousCount = from.continuousCount;
+    to.sheetsPerLoad = from.sheetsPerLoad;
+}
+
 LoadSheets CurrentLoadSheets(const CuttingJob& job) {
     const int first = job.totalSheets - job.remainingSheets;
     const int end = std::min(

@@ -46,6 +46,7 @@ struct CuttingGroup {
 struct PlcRealValue {
     int Address;  // VD byte address
     float Value;
+    bool operator==(const PlcRealValue&) const = default;
 };
 
 constexpr int kPlcMainCuts = 10;  // only the first ten main cuts reach the PLC
@@ -89,6 +90,11 @@ public:
     std::vector<std::int32_t> sequenceCounts;
     std::vector<std::int32_t> sheetLayers;  // per sheet: the label layer of its parts
 };
+
+// Whether both jobs are built and send the PLC the same groups.
+bool SameGroupsForPlc(const CuttingJob& a, const CuttingJob& b);
+// Where a run stands: its groups, the group to send next and the sheets of a load.
+void KeepRunPosition(const CuttingJob& from, CuttingJob& to);
 
 // A pattern whose sheets are all cut has nothing to run: the cutting and simulation screens refuse
 // it before anything goes to the PLC or into a label file.

@@ -145,11 +145,25 @@ void PrepareCuttingModel::GetPrintSettings(PrintSettings& settings) const {
 }
 
 void PrepareCuttingModel::Open(const std::string& defaultPrinter) {
-    Fill(start_, 1, groupCount_, 1);
-    Fill(current_, 1, groupCount_, 1);
-    Fill(continuous_, groupCount_ - 1, 0, -1);
+    if (GroupsFormARun()) {
+        ProposeStoredRun();
+    } else {
+        Fill(start_, 1, groupCount_, 1);
+        Fill(current_, 1, groupCount_, 1);
+        Fill(continuous_, groupCount_ - 1, 0, -1);
+    }
     sheetsInLoad_ = std::min(sheetsInLoad_, mostSheetsPerLoad_);
     labels_.PrinterName = defaultPrinter;
+}
+
+// The lists as choosing the stored start and continuous count leaves them, on the stored
+// current group.
+void PrepareCuttingModel::ProposeStoredRun() {
+    Fill(start_, 1, groupCount_, 1);
+    Choose(GroupList::Start, startGroup_);
+    Choose(GroupList::Continuous, groupCount_ - (startGroup_ + 1) - continuousCount_);
+    Choose(GroupList::Current, currentGroup_ - startGroup_);
+    hintText_.reset();
 }
 
 const GroupListState& PrepareCuttingModel::List(GroupList list) const {

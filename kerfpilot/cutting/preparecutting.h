@@ -54,8 +54,9 @@ public:
     // Message texts replacing the built-in ones by position.
     void SetLanguage(const LanguageTable& table) { texts_ = table; }
 
-    // The dialog opens: every list proposes the whole pattern from group 1, the sheets are cut to
-    // the most per load, and the printer is the system's default of this moment.
+    // The dialog opens: the lists propose the stored run from the stored current group, or the
+    // whole pattern from group 1 when the stored groups form no run; the sheets are cut to the
+    // most per load, and the printer is the system's default of this moment.
     void Open(const std::string& defaultPrinter);
 
     // The operator typed into or chose from a list.
@@ -85,6 +86,7 @@ public:
 
 private:
     GroupListState& ListOf(GroupList list);
+    void ProposeStoredRun();
     void FillStartingAt(int startIndex);
     void Edited(std::size_t hintMessage);
     bool ReadGroupTexts();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <mutex>
 #include <system_error>
+#include <utility>
 
 #include "kerfpilot/base/messageformat.h"
 #include "kerfpilot/controls/keypadentry.h"
@@ -20,6 +21,7 @@ namespace {
 namespace address = plc_address;
 
 constexpr const char* kUnreadablePatternText = "图案无法读取：";
+constexpr const char* kPlcCuttingText = "锯机仍在加工当前组，请等待加工完毕后再下载数据！";
 
 // Markers and outputs only this screen reads.
 constexpr PlcMarker kSawStroke{8, 2};   // set during a saw stroke
@@ -34,6 +36,9 @@ constexpr int kFanOutput[] = {9, 7};
 constexpr int kCutCountsLeft = 556;  // VD556 + 4i: strokes left of main cut i
 constexpr int kPushFeedOffset = 2076;
 constexpr int kLiftStackOffset = 2128;
+
+constexpr std::uint16_t kPlcReady = 0;  // VW10
+constexpr std::uint16_t kPlcWantsGroup = 2;
 
 constexpr double kTableStackStart = 0.21;
 constexpr double kBladeDown = -0.01;
@@ -75,8 +80,14 @@ void AutomaticCutting::OnShown() {
     SyncFirstInFirstCut();
     RefreshPlcMirror();
     ShowDownloadState();
-    if (!document_.DownloadActive() && document_.PatternOpen() &&
-        !Marker(address::kAutomaticMode) && !Marker(address::kAutomaticLock)) {
+    if (!document_.PatternOpen() || Marker(address::kAutomaticMode) ||
+        Marker(address::kAutomaticLock)) {
+        return;
+    }
+    // A running download keeps its pattern, and the group under the saw prints its labels from
+    // the pattern it came from: the open pattern is then taken at the next download.
+    openPatternWaits_ = document_.DownloadActive() || PlcCutting();
+    if (!openPatternWaits_) {
         LoadPatternForCutting();
     }
 }
@@ -110,6 +121,14 @@ void AutomaticCutting::CopyImage() {
     copy_ = document_.Image();
 }
 
+// The PLC holds a group it has not cut to its end: one not yet taken, or one under the saw
+// (VW10 neither ready nor asking).
+bool AutomaticCutting::PlcCutting() {
+    CopyImage();
+    const std::uint16_t handshake = Word(address::kDownloadHandshake);
+    return Marker(address::kGroupReady) || (handshake != kPlcReady && handshake != kPlcWantsGroup);
+}
+
 // Taking the pattern ----------------------------------------------------------------------------
 
 bool AutomaticCutting::LoadPatternForCutting() {
@@ -127,9 +146,15 @@ bool AutomaticCutting::LoadPatternForCutting() {
         document_.DownloadActive() = 0;
         view_.DownloadButton = Text(kTakePatternStopMessage, "下载数据");
     }
+    const bool samePattern = SamePath(cutPatternPath_, document_.PatternPath());
+    const CuttingJob previous = document_.Job();
     if (!document_.BuildCuttingJob(remnantFirst_)) {
         cutPatternLoaded_ = 0;
         return false;
+    }
+    // Taken again unchanged, the pattern goes on where its run stood, not from its first group.
+    if (samePattern && SameGroupsForPlc(previous, document_.Job())) {
+        KeepRunPosition(previous, document_.Job());
     }
     TakeDocumentPattern();
     cutDataChanged_ = 1;
@@ -137,6 +162,7 @@ bool AutomaticCutting::LoadPatternForCutting() {
 }
 
 void AutomaticCutting::TakeDocumentPattern() {
+    openPatternWaits_ = false;
     CopyPatternForSimulation(document_.Pattern(), cutPattern_, document_.FirstOutFirstCut() != 0);
     cutPatternPath_ = document_.PatternPath();
     cutPatternLoaded_ = 1;
@@ -193,6 +219,17 @@ void AutomaticCutting::OnDownloadData() {
         StopDownload(kStoppedMessage);
         return;
     }
+    if (continueWithRemaining_ == 0) {
+        // A new group would replace the one under the saw: its strip and its labels were lost.
+        if (PlcCutting()) {
+            window_.ShowMessage(kPlcCuttingText, Text(kNoGroupsCaptionMessage, "下载数据"),
+                                MessageIcon::None);
+            return;
+        }
+        if (openPatternWaits_) {
+            LoadPatternForCutting();
+        }
+    }
     CuttingJob& job = document_.Job();
     if (!job.ready) {
         window_.ShowMessage(Text(kNoGroupsMessage, "无图案数据"),
@@ -248,6 +285,7 @@ void AutomaticCutting::StartDownload() {
     }
     RefreshAfterDownload();
     ResetCutProgress();
+    lastGroupInPlc_ = false;
     // A run started inside a load prints that load's labels.
     document_.SetLoadSheets(CurrentLoadSheets(job));
     document_.DownloadActive() = 1;
@@ -318,8 +356,10 @@ void AutomaticCutting::OnGroupWrap() {
     if (continueWithRemaining_) {
         nextPatternState_ = kPatternDone;
     } else {
-        // Nothing is left to cut: no further group goes out.
-        OnDownloadFinished();
+        // No further group goes out, and none could replace this one: the run ends once the
+        // PLC has cut it.
+        lastGroupInPlc_ = true;
+        DisableSkip();
     }
 }
 
@@ -516,13 +556,20 @@ void AutomaticCutting::ServeLabelRequest() {
     if (refreshDepth_ > 1) {
         return;
     }
+    bool runCut = false;
     if (!labelRequestServed_) {
         labelRequestServed_ = true;
         PrintLoadLabels();
+        // The PLC asks for a group's labels once it has cut the group, a request it keeps
+        // until cleared: after the run's last group that is the run's end.
+        runCut = std::exchange(lastGroupInPlc_, false) && document_.DownloadActive();
     } else if (!labelClearPending_) {
         return;
     }
     labelClearPending_ = !WriteMarker(kCuttingScreenWriter, address::kLabelRequest, false);
+    if (runCut) {
+        OnDownloadFinished();
+    }
 }
 
 void AutomaticCutting::RefreshRealValues() {
@@ -551,9 +598,9 @@ void AutomaticCutting::RefreshWordValues() {
         view_.GroupCount = Decimal(job.groupCount);
     }
     const std::uint16_t handshake = Word(address::kDownloadHandshake);
-    if (handshake == 0 && nextPatternState_ == kPatternDone) {
+    if (handshake == kPlcReady && nextPatternState_ == kPatternDone) {
         nextPatternState_ = kPlcIdleSeen;
-    } else if (handshake == 2 && nextPatternState_ == kPlcIdleSeen) {
+    } else if (handshake == kPlcWantsGroup && nextPatternState_ == kPlcIdleSeen) {
         nextPatternState_ = kNextPatternIdle;
         window_.PostNextPattern();
     }

@@ -87,8 +87,8 @@ public:
     // The screen's start: the first-out-first-cut box from the document, the first refresh.
     void Start();
     // The screen comes into view: the download's state (another screen may have stopped it)
-    // and, while none runs and the machine is in manual mode, the document's open pattern, as
-    // the simulation screen takes it at every switch.
+    // and, in manual mode, the document's open pattern, as the simulation screen takes it at
+    // every switch; while a download runs or the PLC still cuts, at the next download instead.
     void OnShown();
 
     // The open pattern into the document's job and the screen's copy; false when there is
@@ -139,6 +139,7 @@ private:
     float Real(int address) const;
     std::uint16_t Word(int address) const;
     void CopyImage();
+    bool PlcCutting();
 
     void ResetCutProgress();
     int BuildCuttingGroups();
@@ -181,6 +182,12 @@ private:
     std::vector<std::filesystem::path> unreadablePatterns_;
     std::int32_t cutDataChanged_ = 0;
     std::int32_t skipAllowed_ = 0;
+    // The run's last group is in the PLC, with nothing to follow it: the run ends when the PLC
+    // reports it cut.
+    bool lastGroupInPlc_ = false;
+    // The document's open pattern was not taken while a download ran or the PLC still cut a
+    // group of this one: the next download started by the operator takes it.
+    bool openPatternWaits_ = false;
     std::int32_t remnantFirst_ = 0;
     std::int32_t pauseAfterFirstCut_ = 0;
     std::int32_t firstOutFirstCut_ = 0;

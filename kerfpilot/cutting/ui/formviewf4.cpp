@@ -330,9 +330,9 @@ void CFormViewF4::StartRun() {
         dialog.SetMostSheetsPerLoad(
             static_cast<int>(document.Defaults().StackHeight / simPattern_.Thickness));
     }
-    dialog.SetCounters(simJob_.groupCount, simJob_.currentGroup, simJob_.startGroup,
-                       simJob_.continuousCount, simJob_.totalSheets, simJob_.remainingSheets,
-                       simJob_.sheetsPerLoad);
+    // Every simulation starts afresh: the dialog proposes the whole pattern.
+    dialog.SetCounters(simJob_.groupCount, 0, 0, simJob_.groupCount - 1, simJob_.totalSheets,
+                       simJob_.remainingSheets, simJob_.sheetsPerLoad);
     document.PrintSettings.LabelWidth = document.LabelTemplate.Template.Width;
     document.PrintSettings.LabelHeight = document.LabelTemplate.Template.Height;
     dialog.SetPrintSettings(document.PrintSettings);

@@ -20,9 +20,9 @@ Items Range(int first, int last) {
 
 class PrepareCutting : public ::testing::Test {
 protected:
-    // A twelve-group pattern as the run's caller hands it over, with other values stored.
+    // A twelve-group pattern whose whole run the caller hands over.
     explicit PrepareCutting(int groups = 12) {
-        model_.SetCounters(groups, 3, 2, 4, 10, 10, 5);
+        model_.SetCounters(groups, 0, 0, groups - 1, 10, 10, 5);
         model_.SetMostSheetsPerLoad(20);
         model_.Open("Office");
     }
@@ -138,6 +138,37 @@ TEST_F(PrepareCutting, AnEditAfterTheFirstPressAsksForBothPressesAgain) {
     EXPECT_EQ(model_.HintText(), "提示：当前组号改变");
     EXPECT_EQ(Confirm(), OkOutcome::Accepted);
     ExpectRun(0, 1, 11);
+}
+
+// A run stopped inside is proposed from its first group not yet cut; stored groups that form no
+// run give the whole pattern.
+TEST(PrepareCuttingProposal, TheStoredRunFromItsCurrentGroupOrTheWholePattern) {
+    struct Case {
+        int Current, Start, Continuous;
+        const char *StartText, *CurrentText, *ContinuousText;
+        Items CurrentItems;
+    };
+    const Case cases[] = {
+        {3, 2, 4, "3", "4", "4", Range(3, 7)},     // stopped inside a run of groups 3 to 7
+        {5, 0, 11, "1", "6", "11", Range(1, 12)},  // stopped inside the whole pattern
+        {7, 2, 4, "1", "1", "11", Range(1, 12)},   // the current group after the run
+        {1, 2, 4, "1", "1", "11", Range(1, 12)},   // the current group before the run
+        {0, 0, 12, "1", "1", "11", Range(1, 12)},  // a run longer than the pattern
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Current);
+        PrepareCuttingModel model;
+        model.SetCounters(12, c.Current, c.Start, c.Continuous, 10, 10, 5);
+        model.Open("");
+        EXPECT_EQ(model.List(GroupList::Start).Text, c.StartText);
+        EXPECT_EQ(model.List(GroupList::Current).Text, c.CurrentText);
+        EXPECT_EQ(model.List(GroupList::Continuous).Text, c.ContinuousText);
+        EXPECT_EQ(model.List(GroupList::Current).Items, c.CurrentItems);
+        EXPECT_FALSE(model.HintText());
+        ASSERT_EQ(model.PressOk({"5"}), OkOutcome::AskConfirmation);
+        ASSERT_EQ(model.PressOk({"5"}), OkOutcome::Accepted);
+        EXPECT_EQ(model.CurrentGroup(), std::stoi(c.CurrentText) - 1);
+    }
 }
 
 TEST(PrepareCuttingSheets, TheLoadIsCutToTheRemainingSheetsThenToTheMostPerLoad) {

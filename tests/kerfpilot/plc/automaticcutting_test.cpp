@@ -303,16 +303,87 @@ TEST_F(AutomaticCuttingTest, AWrapNeverWritesIntoAFileThatIsNoPattern) {
     EXPECT_TRUE(Logged(first.string()));
 }
 
-TEST_F(AutomaticCuttingTest, TheLastLoadFinishesTheDownloadWithoutContinuation) {
+// The run's last group has gone out: the end waits for the PLC to report it cut by asking for
+// its labels.
+TEST_F(AutomaticCuttingTest, TheLastLoadEndsTheRunOnlyOnceThePlcHasCutItsLastGroup) {
     StartDownload(0, 0, 1, 6);
     PlcAsks();  // group 1 goes, and the load wraps with no sheet left
     EXPECT_EQ(doc.Job.remainingSheets, 0);
+    EXPECT_FALSE(screen.View().SkipEnabled);  // no group could take its place
+    plc->SetMarker(30, 0, false);
+    plc->SetWord(10, 1);  // the PLC cuts it
+    plc->Pump();
+    EXPECT_EQ(doc.DownloadActive, 1);
+    EXPECT_EQ(screen.View().DownloadButton, "停止下载");
+    EXPECT_EQ(window.WorkState, "当前正在加工第  2块板！上板数量:6");
+
+    plc->SetMarker(14, 1, true);  // cut: its labels are wanted
+    plc->SetWord(10, 0);
+    plc->Pump();
     EXPECT_EQ(doc.DownloadActive, 0);
     EXPECT_EQ(window.WorkState, "全部数据加工完毕！");
+    EXPECT_EQ(screen.View().DownloadButton, "下载数据");
+    EXPECT_FALSE(plc->Marker(14, 1));
     const int sent = relay.Count(station::kGroupSent);
-    PlcAsks();
+    plc->SetWord(10, 2);
+    plc->Pump();
     EXPECT_EQ(relay.Count(station::kGroupSent), sent);
     EXPECT_FALSE(plc->Marker(30, 0));
+}
+
+// A download while the PLC holds a group it has not cut (not yet taken, or under the saw)
+// writes nothing; a pattern opened meanwhile is taken at the download once the PLC is done.
+TEST_F(AutomaticCuttingTest, ADownloadWhileThePlcCutsIsRefusedAndThePatternOpenedWaits) {
+    StartDownload(0, 0, 5, 2);
+    plc->Pump();              // the group is handed over, M30.0 still set
+    screen.OnDownloadData();  // stop
+    ASSERT_EQ(doc.DownloadActive, 0);
+    const fs::path second = MakePattern("p2.ncp", 3, 3);  // opened in the document
+    screen.OnShown();
+    EXPECT_EQ(screen.CutPatternPath(), first);
+    const int dialogs = window.Dialogs;
+    for (const int handshake : {0, 1}) {
+        SCOPED_TRACE(handshake);
+        plc->SetMarker(30, 0, handshake == 0);
+        plc->SetWord(10, static_cast<std::uint16_t>(handshake));
+        plc->Pump();
+        plc->ClearJournal();
+        screen.OnDownloadData();
+        EXPECT_EQ(window.Messages.back(), "锯机仍在加工当前组，请等待加工完毕后再下载数据！");
+        EXPECT_EQ(window.Dialogs, dialogs);
+        EXPECT_TRUE(plc->Writes().empty());
+        EXPECT_EQ(doc.DownloadActive, 0);
+        EXPECT_EQ(screen.CutPatternPath(), first);
+    }
+
+    plc->SetWord(10, 2);  // cut, asking for the next
+    plc->Pump();
+    AnswerDialog(0, 0, 5, 3);
+    screen.OnDownloadData();
+    EXPECT_EQ(screen.CutPatternPath(), second);
+    EXPECT_EQ(doc.DownloadActive, 1);
+}
+
+// Shown again after a stop, the screen takes the same pattern again: unchanged it goes on from
+// the group after the last one sent; changed it starts from its first group.
+TEST_F(AutomaticCuttingTest, TakenAgainUnchangedThePatternGoesOnWhereItsRunStood) {
+    StartDownload(0, 0, 5, 2);
+    PlcAsks();                // group 2 goes
+    screen.OnDownloadData();  // stop
+    screen.OnShown();
+    EXPECT_EQ(doc.Job.currentGroup, 2);
+    EXPECT_EQ(doc.Job.sheetsPerLoad, 2);
+    int proposed = -1;
+    window.Prepare = [&](PrepareCuttingValues& values) {
+        proposed = values.CurrentGroup;
+        return false;
+    };
+    screen.OnDownloadData();
+    EXPECT_EQ(proposed, 2);
+
+    doc.Pattern.Boards[2].Cuts[0].Distance = 900.0;
+    screen.OnShown();
+    EXPECT_EQ(doc.Job.currentGroup, 0);
 }
 
 TEST_F(AutomaticCuttingTest, ADoneContinuationWaitsForThePlcAndSendsNoGroupOfTheOldPattern) {
@@ -389,6 +460,7 @@ TEST_F(AutomaticCuttingTest, NextPatternAnswers) {
             EXPECT_EQ(screen.View().DownloadButton, "下载数据");
         }
         doc.DownloadActive = 0;
+        plc->SetMarker(30, 0, false);  // the PLC took its group
         SetMode(true, false);
         screen.RefreshPlcMirror();
     }

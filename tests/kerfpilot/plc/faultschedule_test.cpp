@@ -4,8 +4,8 @@
 // 0 to 4 updates a stroke and several sheets a load. Whatever the schedule, every block reaches
 // the PLC once, in order, with its values; every block's labels are printed once, while it is
 // the last block the PLC took, for the sheets of its load; each load counts its sheets off at once;
-// and the run ends by itself. A failing run names its seed: KP_FAULT_SEED=<seed> runs that one
-// alone.
+// and the run ends by itself, announced only once the PLC has cut the last group. A failing run
+// names its seed: KP_FAULT_SEED=<seed> runs that one alone.
 
 #include <gtest/gtest.h>
 
@@ -99,16 +99,20 @@ public:
         }
         std::ostringstream faults;
         int update = 0;
+        std::ostringstream failure;
         for (; update < kMostUpdates && Running(); ++update) {
             MaybeInjectFault(faults);
             const int wraps = relay_.Count(station::kGroupWrap);
+            const bool downloading = doc_.DownloadActive != 0;
             plc_->Pump();
             if (relay_.Count(station::kGroupWrap) != wraps) {
                 CheckSheetsLeft(remainingAfterLoad.at(
                     std::min<std::size_t>(wraps, remainingAfterLoad.size() - 1)));
             }
+            if (downloading && !doc_.DownloadActive) {
+                CheckEndAnnounced(expectedGroups.size(), failure);
+            }
         }
-        std::ostringstream failure;
         if (Running()) {
             failure << "the run did not end after " << update << " updates; ";
         }
@@ -207,6 +211,23 @@ private:
             sheetsFailure_ << "after a load " << doc_.Job.remainingSheets << " sheets left, "
                            << inFile << " in the file, " << screen_.View().SheetsRemaining
                            << " shown instead of " << expected << "; ";
+        }
+    }
+
+    // The end comes in the update in which the PLC reports the last group cut: every block
+    // taken and cut to its last stroke, no group waiting or under the saw, every label printed.
+    void CheckEndAnnounced(std::size_t blocks, std::ostringstream& failure) const {
+        bool strokesLeft = false;
+        for (int cut = 0; cut < kPlcMainCuts; ++cut) {
+            strokesLeft = strokesLeft || plc_->Real(556 + 4 * cut) != 0.0f;
+        }
+        if (window_.WorkState != "全部数据加工完毕！" || plc_->TakenGroups().size() != blocks ||
+            strokesLeft || plc_->Marker(30, 0) || plc_->Word(10) == 1 ||
+            document_.Prints.size() != blocks) {
+            failure << "the end was announced (\"" << window_.WorkState << "\") with "
+                    << plc_->TakenGroups().size() << " of " << blocks << " blocks taken, "
+                    << (strokesLeft ? "strokes left, " : "") << "VW10 " << plc_->Word(10) << ", "
+                    << document_.Prints.size() << " labels printed; ";
         }
     }
 

@@ -40,7 +40,7 @@ protected:
         setenv("PRINTER", "QL-Label", 1);
         dialog_ = new Dlg(nullptr);
         dialog_->SetAppFolder(folder_.Path());
-        dialog_->SetCounters(12, 4, 4, 0, 10, 3, 5);
+        dialog_->SetCounters(12, 0, 0, 11, 10, 3, 5);  // the whole pattern's run
         dialog_->SetMostSheetsPerLoad(20);
         PrintSettings settings;
         settings.PrintMode = PrintSettings::kLabelTextFiles;
@@ -156,6 +156,22 @@ protected:
         return dialog->GetReturnCode();
     }
 };
+
+// A run of groups 5 to 10 stopped after group 6 was cut.
+TEST_F(PrepareCuttingDialog, OpensOnAStoppedRunFromItsFirstGroupNotYetCut) {
+    dialog_->SetCounters(12, 6, 4, 5, 10, 3, 5);
+    dialog_->OnInitDialog();
+    EXPECT_EQ(Text(*dialog_, Dlg::kStartGroupId), "5");
+    EXPECT_EQ(Text(*dialog_, Dlg::kCurrentGroupId), "7");
+    EXPECT_EQ(Text(*dialog_, Dlg::kContinuousId), "5");
+    EXPECT_EQ(At<wxComboBox>(Dlg::kCurrentGroupId).GetSelection(), 2);
+    EXPECT_EQ(At<wxComboBox>(Dlg::kCurrentGroupId).GetCount(), 6u);
+    PressOk();
+    PressOk();
+    EXPECT_EQ(dialog_->CurrentGroup(), 6);
+    EXPECT_EQ(dialog_->StartGroup(), 4);
+    EXPECT_EQ(dialog_->ContinuousCount(), 5);
+}
 
 TEST_F(PrepareCuttingDialog, ShownModallyItClosesWithOkAfterTwoPresses) {
     int answer = 0;

@@ -20,12 +20,14 @@
 #include <vector>
 
 #include "kerfpilot/controls/ui/colorstatic.h"
+#include "kerfpilot/controls/ui/pushbutton.h"
 #include "kerfpilot/controls/ui/statusrow.h"
 #include "kerfpilot/cutting/sceneconstants.h"
 #include "kerfpilot/cutting/ui/formviewf4.h"
 #include "kerfpilot/cutting/ui/preparecuttingdialog.h"
 #include "kerfpilot/pattern/patternfile.h"
 #include "kerfpilot/plc/ui/formviewf3.h"
+#include "kerfpilot/plc/ui/simulatedplcserver.h"
 #include "labelsmith/postekprinting.h"
 #include "platform/text/numbers.h"
 #include "platform/win/controltemplate.h"
@@ -48,7 +50,8 @@ public:
     struct Choice {
         bool Continuing = false;
         int CurrentGroupItem = -1;
-        std::function<void()> Check;  // what F3 shows while the dialog is open
+        std::function<void()> Check;                  // what F3 shows while the dialog is open
+        std::string* ProposedCurrentGroup = nullptr;  // what the dialog proposes, when wanted
     };
     explicit ConfirmPrepareWith(Choice choice) : choice_(choice) {}
 
@@ -56,6 +59,12 @@ protected:
     int OnInvoked(CPrepareCuttingDialog* dialog) const override {
         if (choice_.Check) {
             choice_.Check();
+        }
+        if (choice_.ProposedCurrentGroup) {
+            *choice_.ProposedCurrentGroup =
+                Utf8(static_cast<wxComboBox*>(
+                         win::FindControl(*dialog, CPrepareCuttingDialog::kCurrentGroupId))
+                         ->GetValue());
         }
         if (choice_.Continuing) {
             static_cast<wxCheckBox*>(win::FindControl(*dialog, CPrepareCuttingDialog::kContinueId))
@@ -252,8 +261,9 @@ protected:
         return blocks;
     }
     // The PLC's blocks, each cut down to the group's values.
-    std::vector<opc::GroupBlock> TakenBlocks() const {
-        std::vector<opc::GroupBlock> blocks = plc->TakenGroups();
+    std::vector<opc::GroupBlock> TakenBlocks() const { return TakenBlocksOf(*plc); }
+    static std::vector<opc::GroupBlock> TakenBlocksOf(const opc::SimulatedS7200& saw) {
+        std::vector<opc::GroupBlock> blocks = saw.TakenGroups();
         for (opc::GroupBlock& block : blocks) {
             // VD480 .. VD496 lie in the block's range but are no group values.
             for (int address = 480; address <= 496; address += 4) {
@@ -551,6 +561,182 @@ TEST_F(CuttingRun, ARunWhileAnotherScreenIsShownPrintsEveryLoadsLabels) {
     EXPECT_EQ(TakenBlocks(), RunBlocks(job, 2));
     CheckLabelFiles(job, 2 * 2);
     EXPECT_EQ(RemainingInFile(first.Path), 0);
+}
+
+// The station as a site without a saw runs it: its own simulated S7-200, started with the
+// station, cutting each stroke in the updates ini/plcstroke.txt gives and updating on the
+// station's timers; the operator taps the screen. The first pattern is one load of two sheets
+// whose last group takes three strokes.
+class SiteCuttingRun : public CuttingRun {
+protected:
+    static constexpr const char* kEndText = "全部数据加工完毕！";
+
+    void SetUp() override {
+        CuttingRun::SetUp();
+        first.Sheets = 2;
+        first.Parts = 3;
+        folder.WriteFile("ini/plcstroke.txt", "8\r\n");
+        server = std::make_unique<SimulatedPlcServer>();
+        StartStation();
+        document.PrintSettings.PrintMode = PrintSettings::kLabelTextFiles;
+        ShowScreenByTap(3);
+        Tap(Control(CFormViewF3::kManualId));
+        ASSERT_TRUE(F3().Controller().CutPatternLoaded());
+    }
+    void TearDown() override {
+        CuttingRun::TearDown();
+        frame = nullptr;
+        document.OnCloseDocument();  // the link goes before its server
+        server.reset();
+    }
+
+    opc::SimulatedS7200& Saw() const { return server->Plc(); }
+    wxWindow& Control(int id) const { return *win::FindControl(F3(), id); }
+    void ShowScreenByTap(int key) {
+        auto& shown = dynamic_cast<CStatusScreen&>(*frame->ActiveScreen());
+        Tap(shown.StatusRow().FunctionButton(key - 1));
+    }
+    std::string WorkState() const { return Utf8(F3().StatusRow().WorkStateLine().GetLabel()); }
+
+    // The station and its saw run until done holds, watched after every pass of events; false
+    // when that takes longer than a minute.
+    static bool RunUntil(
+        const std::function<bool()>& done, const std::function<void()>& watch = [] {}) {
+        const wxLongLong until = wxGetLocalTimeMillis() + 60000;
+        while (!done()) {
+            if (wxGetLocalTimeMillis() > until) {
+                return false;
+            }
+            wxYield();
+            wxTheApp->ProcessPendingEvents();
+            watch();
+            wxMilliSleep(2);
+        }
+        return true;
+    }
+
+    // The saw holds the block it took last and cuts it.
+    bool SawCuts(std::size_t blocks) const {
+        return Saw().TakenGroups().size() == blocks && Saw().Word(10) == 1;
+    }
+    int StrokesLeft() const {
+        float left = 0.0f;
+        for (int cut = 0; cut < kPlcMainCuts; ++cut) {
+            left += Saw().Real(556 + 4 * cut);
+        }
+        return static_cast<int>(left);
+    }
+    // The saw has cut every block it was given to its last stroke.
+    bool SawDone(std::size_t blocks) const {
+        return Saw().TakenGroups().size() == blocks && Saw().Word(10) != 1 &&
+               !Saw().Marker(30, 0) && StrokesLeft() == 0;
+    }
+
+    // The end message, the red download lamp and 下载数据 come together, and only once the saw
+    // has cut the run's blocks; the first disagreement is reported.
+    void WatchTheEnd(std::size_t blocks, std::string& disagreement) const {
+        const bool message = WorkState() == kEndText;
+        const bool lampRed = F3().StatusRow().CuttingLed().State().ColourCode() == led::kRed;
+        const bool offered = Text(CFormViewF3::kDownloadId) == "下载数据";
+        if (disagreement.empty() &&
+            (message != lampRed || message != offered || (message && !SawDone(blocks)))) {
+            disagreement = text::FormatC(
+                "message %d, lamp red %d, 下载数据 %d with %d of %d blocks taken, VW10 %d", message,
+                lampRed, offered, static_cast<int>(Saw().TakenGroups().size()),
+                static_cast<int>(blocks), Saw().Word(10));
+        }
+    }
+
+    std::unique_ptr<SimulatedPlcServer> server;
+};
+
+TEST_F(SiteCuttingRun, ARunOfOnePatternEndsOnlyOnceTheSawHasCutItsLastGroup) {
+    const CuttingJob job = document.Job;
+    const std::size_t blocks = job.groupCount;
+    wxTEST_DIALOG(Tap(Control(CFormViewF3::kDownloadId)), ConfirmPrepare());
+    ASSERT_EQ(document.DownloadActive, 1);
+    ASSERT_EQ(Text(CFormViewF3::kDownloadId), "停止下载");
+
+    std::string disagreement;
+    bool lastGroupWatched = false;  // the saw seen cutting the last group, the run still on
+    ASSERT_TRUE(RunUntil([&] { return WorkState() == kEndText; },
+                         [&] {
+                             WatchTheEnd(blocks, disagreement);
+                             lastGroupWatched =
+                                 lastGroupWatched || (SawCuts(blocks) && WorkState() != kEndText);
+                         }));
+    EXPECT_EQ(disagreement, "");
+    EXPECT_TRUE(lastGroupWatched);
+    EXPECT_TRUE(SawDone(blocks));
+    EXPECT_EQ(document.DownloadActive, 0);
+    EXPECT_FALSE(Control(CFormViewF3::kSkipId).IsEnabled());
+    CheckRunEnded(2);
+    CheckLabelFiles(job, 2);
+    EXPECT_EQ(RemainingInFile(first.Path), 0);
+    CheckScreenshot("f3_run_end");
+}
+
+// The operator opens the next pattern while the run goes on, stops it during its last group and
+// asks for a download: refused while the saw cuts, nothing written to it; the last group is cut
+// and labelled whole, and the next download takes the pattern opened.
+TEST_F(SiteCuttingRun, ADownloadDuringTheLastGroupsCutIsRefusedAndTheGroupIsCutWhole) {
+    const CuttingJob job = document.Job;
+    const std::size_t blocks = job.groupCount;
+    wxTEST_DIALOG(Tap(Control(CFormViewF3::kDownloadId)), ConfirmPrepare());
+    ShowScreenByTap(2);
+    ASSERT_EQ(document.ReadPattern(second.Path), 1);  // opened on F2
+    ShowScreenByTap(3);
+    EXPECT_EQ(F3().Controller().CutPatternPath(), first.Path);
+
+    // The last group taken, none of its strokes made yet.
+    ASSERT_TRUE(RunUntil([&] { return SawCuts(blocks) && StrokesLeft() == first.Parts; }));
+    Tap(Control(CFormViewF3::kDownloadId));  // stop
+    ASSERT_EQ(document.DownloadActive, 0);
+    const std::size_t writes = Saw().Writes().size();
+    bool sawCutMeanwhile = false;
+    wxTEST_DIALOG(
+        Tap(Control(CFormViewF3::kDownloadId)),
+        ExpectMessageBoxAfter([&] { sawCutMeanwhile = SawCuts(blocks); }, wxID_OK,
+                              "锯机仍在加工当前组，请等待加工完毕后再下载数据！", "下载数据"));
+    EXPECT_TRUE(sawCutMeanwhile);
+    for (std::size_t i = writes; i < Saw().Writes().size(); ++i) {
+        EXPECT_EQ(Saw().Writes()[i].Item, "M14.1");  // only the clear of its label request
+    }
+    EXPECT_EQ(document.DownloadActive, 0);
+
+    ASSERT_TRUE(RunUntil([&] { return SawDone(blocks) && Saw().Word(10) == 2; }));
+    EXPECT_EQ(Saw().TakenGroups().size(), blocks);
+    CheckLabelFiles(job, 2);
+    EXPECT_EQ(RemainingInFile(first.Path), 0);
+    EXPECT_EQ(RemainingInFile(second.Path), second.Sheets);
+
+    wxTEST_DIALOG(Tap(Control(CFormViewF3::kDownloadId)), ConfirmPrepare());
+    EXPECT_EQ(F3().Controller().CutPatternPath(), second.Path);
+    ASSERT_TRUE(RunUntil([&] { return Saw().TakenGroups().size() == blocks + 1; }));
+    EXPECT_EQ(TakenBlocksOf(Saw()).back(), RunBlocks(document.Job, 1).front());
+    Tap(Control(CFormViewF3::kDownloadId));  // stop
+}
+
+// Stopped while the saw cuts the first group, the screen shown again meanwhile: the prepare
+// dialog proposes the second group, and the saw goes on with it.
+TEST_F(SiteCuttingRun, AfterAStopThePrepareDialogProposesTheFirstGroupNotYetCut) {
+    const CuttingJob job = document.Job;
+    ASSERT_GE(job.groupCount, 2);
+    wxTEST_DIALOG(Tap(Control(CFormViewF3::kDownloadId)), ConfirmPrepare());
+    ASSERT_TRUE(RunUntil([&] { return SawCuts(1); }));
+    Tap(Control(CFormViewF3::kDownloadId));  // stop
+    ShowScreenByTap(9);
+    ShowScreenByTap(3);
+    ASSERT_TRUE(RunUntil([&] { return SawDone(1) && Saw().Word(10) == 2; }));
+
+    std::string proposed;
+    wxTEST_DIALOG(Tap(Control(CFormViewF3::kDownloadId)),
+                  ConfirmPrepareWith({.Check = {}, .ProposedCurrentGroup = &proposed}));
+    EXPECT_EQ(proposed, "2");
+    ASSERT_TRUE(RunUntil([&] { return Saw().TakenGroups().size() == 2; }));
+    EXPECT_EQ(Saw().Word(18), 1);
+    EXPECT_EQ(TakenBlocksOf(Saw())[1], RunBlocks(job, 1)[1]);
+    Tap(Control(CFormViewF3::kDownloadId));  // stop
 }
 
 // One pattern of two loads through a fault, its labels as text files.
