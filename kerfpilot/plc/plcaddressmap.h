@@ -38,7 +38,8 @@ namespace plc_address {
 inline constexpr int kFaultCode = 0;                   // VW0: 0 none, n = line n of errortext.txt
 inline constexpr PlcSetting kClampTestStep{4, 0, 10};  // VW4, "手动工夹测试动作位(0-10)"
 inline constexpr int kWorkState = 6;                   // VW6: line of infotext1992.txt
-inline constexpr int kDownloadHandshake = 10;          // VW10: 0 ready, 2 next group wanted
+inline constexpr int kDownloadHandshake = 10;          // VW10: 0 ready, 2 next group wanted,
+                                                       // others a group under the saw
 inline constexpr int kStartGroup = 16;                 // VW16, 0-based
 inline constexpr int kCurrentGroup = 18;               // VW18, 0-based
 inline constexpr int kContinuousGroups = 20;           // VW20
