@@ -20,6 +20,15 @@ std::string MagicBytes() {
     return bytes;
 }
 
+bool LabelRectFitsAScreen(const LabelRect& label) {
+    return label.Width() <= kScreenPixels && label.Height() <= kScreenPixels;
+}
+
+bool AllKindsKnown(const std::vector<CLabelItem>& items) {
+    return std::none_of(items.begin(), items.end(),
+                        [](const CLabelItem& item) { return item.Kind == ItemKind::Unset; });
+}
+
 }  // namespace
 
 bool IsValidLabelSize(float mm) {
@@ -59,19 +68,6 @@ std::size_t FieldsUsed(const std::vector<CLabelItem>& items) {
     }
     return used;
 }
-
-namespace {
-
-bool LabelRectFitsAScreen(const LabelRect& label) {
-    return label.Width() <= kScreenPixels && label.Height() <= kScreenPixels;
-}
-
-bool AllKindsKnown(const std::vector<CLabelItem>& items) {
-    return std::none_of(items.begin(), items.end(),
-                        [](const CLabelItem& item) { return item.Kind == ItemKind::Unset; });
-}
-
-}  // namespace
 
 bool IsWhole(const Contents& contents) {
     return contents.HeaderComplete && contents.ItemsComplete && IsValidLabelSize(contents.Width) &&

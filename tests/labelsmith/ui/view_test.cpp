@@ -60,6 +60,17 @@ protected:
                 double(r.Bottom - label.Top) / label.Height()};
     }
 
+    // The file opened in a second, smaller window, as File > Open does; the caller destroys it.
+    static labelsmith::CMainFrame* OpenInAnotherWindow(const std::filesystem::path& file) {
+        auto* other = new labelsmith::CMainFrame(wxSize(700, 520));
+        other->Show();
+        Settle();
+        wxCommandEvent open(wxEVT_MENU, MenuId(kOpen));
+        wxTEST_DIALOG(other->ProcessWindowEvent(open),
+                      wxExpectModal<wxFileDialog>(wxString::FromUTF8(file.string())));
+        return other;
+    }
+
     TempAppFolder folder;
     labelsmith::CMainFrame* frame;
 };
@@ -110,12 +121,7 @@ TEST_F(LabelsmithViewTest, DrawEveryKindResizeMoveSaveAndReopenElsewhere) {
                   shown.Bottom - Layout().LabelRectangle.Top);
     }
 
-    auto* other = new labelsmith::CMainFrame(wxSize(700, 520));
-    other->Show();
-    Settle();
-    wxCommandEvent open(wxEVT_MENU, MenuId(kOpen));
-    wxTEST_DIALOG(other->ProcessWindowEvent(open),
-                  wxExpectModal<wxFileDialog>(wxString::FromUTF8(file.string())));
+    auto* other = OpenInAnotherWindow(file);
     const CPrintTemplate& reopened = other->View().Editor().Layout();
     ASSERT_EQ(reopened.Items.size(), 6u);
     for (std::size_t i = 0; i < 6; ++i) {
@@ -610,12 +616,7 @@ TEST_F(LabelsmithViewTest, KeysDragsAndAPasteAtTheLabelsEdgeKeepTheItemOnItAndTh
 
     const auto file = folder.Path() / "edges.ini";
     wxTEST_DIALOG(Command(kSaveAs), wxExpectModal<wxFileDialog>(wxString::FromUTF8(file.string())));
-    auto* other = new labelsmith::CMainFrame(wxSize(700, 520));
-    other->Show();
-    Settle();
-    wxCommandEvent open(wxEVT_MENU, MenuId(kOpen));
-    wxTEST_DIALOG(other->ProcessWindowEvent(open),
-                  wxExpectModal<wxFileDialog>(wxString::FromUTF8(file.string())));
+    auto* other = OpenInAnotherWindow(file);
     EXPECT_EQ(other->View().Editor().Path(), file) << "opened, not refused";
     EXPECT_EQ(other->View().Editor().Layout().Items.size(), 2u);
     other->Destroy();
