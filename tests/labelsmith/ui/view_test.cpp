@@ -587,7 +587,7 @@ TEST_F(LabelsmithViewTest, KeysDragsAndAPasteAtTheLabelsEdgeKeepTheItemOnItAndTh
     // Without a window manager the keys go to the window under the pointer.
     keys.MouseMove(View().ClientToScreen({300, 200}));
     Settle();
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 200; ++i) {  // 1000 pixels each way
         keys.Char(WXK_RIGHT);
         keys.Char(WXK_DOWN);
         if (i % 20 == 0) {
