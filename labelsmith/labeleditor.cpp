@@ -6,6 +6,7 @@
 #include "labelsmith/labelformatfile.h"
 #include "labelsmith/postekprinting.h"
 #include "labelsmith/sampledatafile.h"
+#include "platform/text/numbers.h"
 
 namespace {
 
@@ -183,18 +184,41 @@ void LabelEditor::MouseMove(LabelPoint point, bool held) {
     const int dy = point.Y - lastPoint_.Y;
     if (tool_ == tool::kResizing) {
         ResizeCurrent(dx, dy);
+        lastPoint_ = point;
     } else {
-        current->Offset(dx, dy);
+        // The pointer keeps its hold on the item where the label's edge stopped it.
+        const LabelPoint moved = MoveOnLabel(*current, dx, dy);
+        lastPoint_.X += moved.X;
+        lastPoint_.Y += moved.Y;
     }
     layout_.Modified = true;
     host_.RedrawNow();
-    lastPoint_ = point;
 }
 
 void LabelEditor::ResizeCurrent(int dx, int dy) {
     CLabelItem& current = *layout_.GetCurItem();
     const EdgeChange change = GripChange(current.Kind, grabbedGrip_, dx, dy);
     current.AdjustRect(change.Left, change.Top, change.Right, change.Bottom);
+    CutToLabel(current);
+}
+
+LabelPoint LabelEditor::MoveOnLabel(CLabelItem& item, int dx, int dy) {
+    const LabelRect before = item.Rect.Ordered();
+    item.Offset(dx, dy);
+    if (!layout_.LabelRectangle.IsEmpty()) {
+        item.SetRect(item.Rect.MovedInto(layout_.LabelRectangle));
+    }
+    return {item.Rect.Left - before.Left, item.Rect.Top - before.Top};
+}
+
+void LabelEditor::CutToLabel(CLabelItem& item) const {
+    const LabelRect& label = layout_.LabelRectangle;
+    if (label.IsEmpty()) {
+        return;
+    }
+    const LabelRect onLabel = item.Rect.ClippedTo(label);
+    // An item wholly off the label is brought onto it whole.
+    item.SetRect(onLabel.IsEmpty() ? item.Rect.MovedInto(label) : onLabel);
 }
 
 void LabelEditor::LeftButtonUp(LabelPoint point) {
@@ -262,6 +286,7 @@ void LabelEditor::FinishDrawing(LabelPoint release) {
         host_.Invalidate();
         return;
     }
+    CutToLabel(item);
     AddNewItem(item);
 }
 
@@ -348,16 +373,16 @@ void LabelEditor::KeyDown(EditorKey key, bool ctrl, bool firstPress) {
     const int step = ctrl ? kFineArrowStep : kArrowStep;
     switch (key) {
         case EditorKey::Left:
-            current->Offset(-step, 0);
+            MoveOnLabel(*current, -step, 0);
             break;
         case EditorKey::Up:
-            current->Offset(0, -step);
+            MoveOnLabel(*current, 0, -step);
             break;
         case EditorKey::Right:
-            current->Offset(step, 0);
+            MoveOnLabel(*current, step, 0);
             break;
         case EditorKey::Down:
-            current->Offset(0, step);
+            MoveOnLabel(*current, 0, step);
             break;
         case EditorKey::Delete:
             if (firstPress) {
@@ -400,10 +425,14 @@ void LabelEditor::Paste() {
         return;
     }
     auto item = CLabelItem::DecodeRecord(*record);
-    if (!item) {
+    if (!item || item->Kind == ItemKind::Unset) {
         return;
     }
-    item->Offset(item->Rect.Width() / 2, item->Rect.Height() / 2);
+    // From a label of more fields: the item keeps its own value.
+    if (label_format::FieldsUsed({*item}) > SplitFields(fields_.NamesLine).size()) {
+        item->FieldIndex = -1;
+    }
+    MoveOnLabel(*item, item->Rect.Width() / 2, item->Rect.Height() / 2);
     AddNewItem(*item);
 }
 
@@ -476,7 +505,19 @@ void LabelEditor::Open() {
 }
 
 void LabelEditor::OpenSampleData(const std::filesystem::path& file) {
-    switch (ReadSampleDataFile(file, fields_)) {
+    FieldList read = fields_;
+    const SampleDataResult result = ReadSampleDataFile(file, read);
+    const std::size_t names = SplitFields(read.NamesLine).size();
+    const std::size_t used = label_format::FieldsUsed(layout_.Items);
+    // Fewer fields would leave bound items with nothing, in a file the editor could not reopen.
+    if ((result == SampleDataResult::Loaded || result == SampleDataResult::CountMismatch) &&
+        names < used) {
+        host_.ShowMessage(text::FormatC(editor_text::kTooFewFields, names, used),
+                          editor_text::kApplicationTitle, MessageIcon::Warning);
+        return;
+    }
+    fields_ = std::move(read);
+    switch (result) {
         case SampleDataResult::Loaded:
             host_.Invalidate();
             break;

@@ -49,6 +49,7 @@ constexpr const char* kPromptCaption = "提示";
 constexpr const char* kUnknownFileType = "不能识别的文件类型！打开失败！";
 constexpr const char* kNamesLineTooLong = "第 1 行（字段名）超过 2047 个字符，打开失败！";
 constexpr const char* kValuesLineTooLong = "第 2 行（示例值）超过 2047 个字符，打开失败！";
+constexpr const char* kTooFewFields = "示例数据只有 %zu 个字段，少于标签所用的 %zu 个，打开失败！";
 constexpr const char* kSaveFailed = "\n文件保存失败！             \n\n";
 constexpr const char* kApplicationTitle = "Labelsmith";
 constexpr const char* kUntitledFilePrefix = "未命名-";
@@ -158,6 +159,11 @@ private:
     bool EditTextProperties(CLabelItem& item);
     bool EditBarcodeProperties(CLabelItem& item);
     void ResizeCurrent(int dx, int dy);
+    // Every edit keeps its item on the label, so that every file the editor writes opens
+    // again. A move pushes the item back onto the label whole and returns how far it went.
+    LabelPoint MoveOnLabel(CLabelItem& item, int dx, int dy);
+    // A drawn or resized item is cut at the label's edges.
+    void CutToLabel(CLabelItem& item) const;
     void FinishDrawing(LabelPoint release);
     void OpenSampleData(const std::filesystem::path& file);
     void OpenLabelFormat(const std::filesystem::path& file);

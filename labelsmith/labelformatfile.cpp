@@ -11,11 +11,22 @@ namespace label_format {
 namespace {
 
 constexpr std::u16string_view kMagic = u"LABELFMT";
+// Beyond any screen the editor's window is on.
+constexpr int kScreenPixels = 10000;
 
 std::string MagicBytes() {
     std::string bytes;
     text::ByteWriter(bytes).PutUtf16Units(kMagic);
     return bytes;
+}
+
+bool LabelRectFitsAScreen(const LabelRect& label) {
+    return label.Width() <= kScreenPixels && label.Height() <= kScreenPixels;
+}
+
+bool AllKindsKnown(const std::vector<CLabelItem>& items) {
+    return std::none_of(items.begin(), items.end(),
+                        [](const CLabelItem& item) { return item.Kind == ItemKind::Unset; });
 }
 
 }  // namespace
@@ -29,7 +40,6 @@ bool ItemsFitTheLabel(const Contents& contents) {
         return true;
     }
     // Without a label rect (a foreign file) the items stay where they are: on a screen.
-    constexpr int kScreenPixels = 10000;
     const LabelRect label = contents.LabelRectangle.IsEmpty()
                                 ? LabelRect{-kScreenPixels, -kScreenPixels, 0, 0}
                                 : contents.LabelRectangle;
@@ -48,9 +58,22 @@ bool ItemsFitTheLabel(const Contents& contents) {
     });
 }
 
+std::size_t FieldsUsed(const std::vector<CLabelItem>& items) {
+    std::size_t used = 0;
+    for (const CLabelItem& item : items) {
+        if ((item.Kind == ItemKind::DynamicText || item.Kind == ItemKind::Barcode) &&
+            item.FieldIndex >= 0) {
+            used = std::max(used, static_cast<std::size_t>(item.FieldIndex) + 1);
+        }
+    }
+    return used;
+}
+
 bool IsWhole(const Contents& contents) {
     return contents.HeaderComplete && contents.ItemsComplete && IsValidLabelSize(contents.Width) &&
-           IsValidLabelSize(contents.Height) && ItemsFitTheLabel(contents);
+           IsValidLabelSize(contents.Height) && LabelRectFitsAScreen(contents.LabelRectangle) &&
+           AllKindsKnown(contents.Items) && ItemsFitTheLabel(contents) &&
+           FieldsUsed(contents.Items) <= SplitFields(contents.NamesLine).size();
 }
 
 bool HasMagic(std::string_view bytes) {

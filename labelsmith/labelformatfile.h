@@ -50,7 +50,11 @@ bool IsValidLabelSize(float mm);
 // text is taller than the label); without a label rect, within 10,000 pixels of the origin.
 // Damaged files fail this, whose huge items no drawing can render.
 bool ItemsFitTheLabel(const Contents& contents);
-// Whole: the header and every counted record are present, the size is valid and the items fit.
+// How many data fields the items take: one past the highest field of a dynamic text or barcode.
+std::size_t FieldsUsed(const std::vector<CLabelItem>& items);
+// Whole: the header and every counted record are present, the size is valid, the label rect is
+// one a screen can hold, and every item is of a known kind, fits and finds its data field.
+// Damaged files fail this, whose items would be drawn as nothing or as a speck.
 bool IsWhole(const Contents& contents);
 
 bool HasMagic(std::string_view bytes);

@@ -86,6 +86,21 @@ LabelRect LabelRect::Ordered() const {
     return r;
 }
 
+LabelRect LabelRect::ClippedTo(const LabelRect& bounds) const {
+    const LabelRect r = Ordered();
+    return {std::max(r.Left, bounds.Left), std::max(r.Top, bounds.Top),
+            std::min(r.Right, bounds.Right), std::min(r.Bottom, bounds.Bottom)};
+}
+
+LabelRect LabelRect::MovedInto(const LabelRect& bounds) const {
+    const LabelRect r = Ordered();
+    const int width = std::min(r.Width(), bounds.Width());
+    const int height = std::min(r.Height(), bounds.Height());
+    const int left = std::clamp(r.Left, bounds.Left, bounds.Right - width);
+    const int top = std::clamp(r.Top, bounds.Top, bounds.Bottom - height);
+    return {left, top, left + width, top + height};
+}
+
 int CLabelItem::HitTestGrip(LabelPoint point) const {
     for (int i = 0; i < GripCount(); ++i) {
         if (Grips[i].Contains(point)) {
@@ -126,8 +141,7 @@ void CLabelItem::AdjustRect(int dl, int dt, int dr, int db) {
     if (adjusted.IsEmpty()) {
         return;
     }
-    Rect = adjusted;
-    ComputeGrips();
+    SetRect(adjusted);
 }
 
 void CLabelItem::ComputeGrips() {
@@ -151,10 +165,14 @@ void CLabelItem::ComputeGrips() {
     Grips[7].Offset(0, halfHeight);
 }
 
-void CLabelItem::SetExactRect(const ExactRect& exact) {
-    Rect = Rounded(exact);
-    exact_ = exact;
+void CLabelItem::SetRect(const LabelRect& rect) {
+    Rect = rect;
     ComputeGrips();
+}
+
+void CLabelItem::SetExactRect(const ExactRect& exact) {
+    SetRect(Rounded(exact));
+    exact_ = exact;
 }
 
 ExactRect CLabelItem::GetExactRect() const {

@@ -40,6 +40,12 @@ struct LabelRect {
     LabelRect Ordered() const;
     // The same rectangle with every edge held within kMaxLabelCoordinate.
     LabelRect Bounded() const;
+    // The part of the rectangle (its edges put in order) within bounds; empty when they do not
+    // meet.
+    LabelRect ClippedTo(const LabelRect& bounds) const;
+    // The rectangle (its edges put in order) moved the least way to lie within bounds; first cut
+    // to their size where it is larger.
+    LabelRect MovedInto(const LabelRect& bounds) const;
     bool operator==(const LabelRect&) const = default;
 
 private:
@@ -105,6 +111,8 @@ public:
     void Normalize();
     void AdjustRect(int dl, int dt, int dr, int db);
     void ComputeGrips();
+    // Sets the rect and its grips.
+    void SetRect(const LabelRect& rect);
 
     // Sets the rect to the rounded exact edges (an extent that rounds to nothing keeps one
     // pixel) and keeps them for the next rescale.

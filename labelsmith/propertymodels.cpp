@@ -56,15 +56,21 @@ void TextDialogModel::Confirm(int chosen, std::string editText) {
 }
 
 std::vector<std::string> BarcodeDialogModel::Entries() const {
-    return SplitFields(NamesLine);
+    std::vector<std::string> entries = SplitFields(NamesLine);
+    if (!entries.empty()) {
+        entries.insert(entries.begin(), kNoField);
+    }
+    return entries;
 }
 
-int BarcodeDialogModel::InitialField() const {
-    return IsIndexOf(FieldIndex, Entries()) ? FieldIndex : -1;
+int BarcodeDialogModel::InitialEntry() const {
+    const int entry = FieldIndex + 1;
+    return IsIndexOf(entry, Entries()) ? entry : -1;
 }
 
-bool BarcodeDialogModel::Confirm(int chosenSymbology, int chosenField, std::string value) {
-    const int field = IsIndexOf(chosenField, Entries()) ? chosenField : -1;
+bool BarcodeDialogModel::Confirm(int chosenSymbology, int chosenEntry, std::string value) {
+    // Entry 0 is "（无）"; a name's field is one less than its entry.
+    const int field = chosenEntry > 0 && IsIndexOf(chosenEntry, Entries()) ? chosenEntry - 1 : -1;
     if (field < 0 && !Ean13Code(value)) {
         return false;
     }

@@ -44,13 +44,17 @@ struct BarcodeDialogModel {
     int FieldIndex = 0;
     std::string Value = kNewValue;
 
+    // The field list: with fields, "（无）" first, which unbinds the barcode to its own value,
+    // then the names.
+    static constexpr const char* kNoField = "（无）";
     std::vector<std::string> Entries() const;
-    // The field to select on opening; -1 when the index lies outside the list.
-    int InitialField() const;
-    // OK: no field when none is chosen (or the list is empty), and then the value must be an
-    // EAN-13 code (12 digits, or 13 with their check digit); false, nothing taken, when it is
-    // not. A symbology the list does not show is kept.
-    bool Confirm(int chosenSymbology, int chosenField, std::string value);
+    // The entry to select on opening: the item's field, or "（无）" for none; -1 when the field
+    // lies outside the list or there are no fields.
+    int InitialEntry() const;
+    // OK: no field when "（无）" or nothing is chosen, and then the value must be an EAN-13 code
+    // (12 digits, or 13 with their check digit); false, nothing taken, when it is not. A
+    // symbology the list does not show is kept.
+    bool Confirm(int chosenSymbology, int chosenEntry, std::string value);
 };
 
 // The label's size in millimetres.

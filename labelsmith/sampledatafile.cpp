@@ -3,12 +3,24 @@
 #include "kerfpilot/base/stdiofileex.h"
 #include "labelsmith/labelformatfile.h"
 #include "platform/text/encoding.h"
+#include "platform/text/files.h"
 
 namespace {
+
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 // The line and its terminator must fit a line block of the label format file.
 bool FitsLineBlock(const std::string& line) {
     return text::Utf16Length(line) < label_format::kLineBlockUnits;
+}
+
+// Sample data comes from spreadsheets that save in GBK or in UTF-8, with or without the mark:
+// an 8-bit file is read by the rule of the cutting lists.
+void ReadEightBitAsItsCodePage(const std::filesystem::path& path, CStdioFileEx& file) {
+    std::string bytes;
+    if (!file.IsUnicodeText() && files::ReadWholeFile(path, bytes)) {
+        file.SetCodePage(text::DetectUtf8OrAnsi(bytes));
+    }
 }
 
 }  // namespace
@@ -20,10 +32,14 @@ SampleDataResult ReadSampleDataFile(const std::filesystem::path& path, FieldList
     if (!file.Open(path, CStdioFileEx::kModeRead | CStdioFileEx::kTypeText)) {
         return SampleDataResult::CannotOpen;
     }
+    ReadEightBitAsItsCodePage(path, file);
     std::string namesLine;
     std::string valuesLine;
     if (file.ReadString(namesLine)) {
         file.ReadString(valuesLine);
+    }
+    if (file.FileCodePage() == text::kCodePageUtf8 && namesLine.starts_with(kUtf8ByteOrderMark)) {
+        namesLine.erase(0, kUtf8ByteOrderMark.size());
     }
     if (!FitsLineBlock(namesLine)) {
         return SampleDataResult::NamesTooLong;

@@ -97,12 +97,6 @@ std::optional<int> ToolOf(int id) {
     }
 }
 
-template <class Dialog, class Model>
-bool ShowDialog(wxWindow* parent, Model& model) {
-    Dialog dialog(parent, model);
-    return dialog.ShowModal() == wxID_OK;
-}
-
 }  // namespace
 
 CLabelsmithView::CLabelsmithView(wxWindow* parent)
@@ -291,20 +285,30 @@ std::optional<std::filesystem::path> CLabelsmithView::ChooseFileToSave() {
     return file;
 }
 
+template <class Dialog, class Model>
+bool CLabelsmithView::ShowDialog(Model& model) {
+    Dialog dialog(this, model);
+    const bool confirmed = dialog.ShowModal() == wxID_OK;
+    // The keys let go while the dialog was open went up there: none is held down here now, so
+    // that the next Enter is a first press again.
+    keysDown_.clear();
+    return confirmed;
+}
+
 bool CLabelsmithView::EditLine(LineDialogModel& model) {
-    return ShowDialog<CDialogSetLine>(this, model);
+    return ShowDialog<CDialogSetLine>(model);
 }
 
 bool CLabelsmithView::EditText(TextDialogModel& model) {
-    return ShowDialog<CDialogSetStatic>(this, model);
+    return ShowDialog<CDialogSetStatic>(model);
 }
 
 bool CLabelsmithView::EditBarcode(BarcodeDialogModel& model) {
-    return ShowDialog<CDialogSetCode>(this, model);
+    return ShowDialog<CDialogSetCode>(model);
 }
 
 bool CLabelsmithView::EditLabelSize(LabelSizeModel& model) {
-    return ShowDialog<CDialogSetLabel>(this, model);
+    return ShowDialog<CDialogSetLabel>(model);
 }
 
 bool CLabelsmithView::PutOnClipboard(const std::string& record) {

@@ -98,6 +98,9 @@ private:
     void OnKeyDown(wxKeyEvent& event);
     void OnKeyUp(wxKeyEvent& event);
     void OnClipboardChanged(wxClipboardEvent& event);
+    // A property dialog on the model; true for OK.
+    template <class Dialog, class Model>
+    bool ShowDialog(Model& model);
     // False, and the user told, when a barcode's sample value would print another number.
     bool BarcodesPrintable();
     void Print(bool askFirst);

@@ -12,6 +12,7 @@
 #include <span>
 
 #include "kerfpilot/base/appfolder.h"
+#include "labelsmith/leftoversaves.h"
 #include "labelsmith/ui/labelprinting.h"
 #include "labelsmith/ui/labelsmithview.h"
 #include "labelsmith/ui/propertydialogs.h"
@@ -160,10 +161,16 @@ CMainFrame::CMainFrame(const wxSize& size)
     SetTitle(wxString::FromUTF8(document_.FrameTitle()));
     dock_.SetManagedWindow(this);
     view_ = new CLabelsmithView(this);
-    view_->OnPathChanged([this](const std::filesystem::path& file) { ShowTitleOf(file); });
+    view_->OnPathChanged([this](const std::filesystem::path& file) {
+        ShowTitleOf(file);
+        if (!file.empty()) {
+            AddToRecentFiles(file);
+        }
+    });
     if (wxConfigBase* profile = wxConfigBase::Get(false)) {
         recentFiles_.Load(*profile);
     }
+    RemoveLeftoverSavesBeside(RecentFilePaths());
     CreateMenu();
     CreateBars();
     const auto shortcuts = ExtraShortcuts();
@@ -255,11 +262,23 @@ void CMainFrame::ShowTitleOf(const std::filesystem::path& file) {
 
 void CMainFrame::OpenDocumentFile(const std::filesystem::path& file) {
     ShowTitleOf(file);
+    AddToRecentFiles(file);
+}
+
+void CMainFrame::AddToRecentFiles(const std::filesystem::path& file) {
     recentFiles_.AddFileToHistory(wxString::FromUTF8(file.string()));
     if (wxConfigBase* profile = wxConfigBase::Get(false)) {
         recentFiles_.Save(*profile);
     }
     RefreshRecentMenu();
+}
+
+std::vector<std::filesystem::path> CMainFrame::RecentFilePaths() const {
+    std::vector<std::filesystem::path> paths;
+    for (size_t i = 0; i < recentFiles_.GetCount(); ++i) {
+        paths.emplace_back(std::string(recentFiles_.GetHistoryFile(i).ToUTF8().data()));
+    }
+    return paths;
 }
 
 void CMainFrame::OnCommand(wxCommandEvent& event) {

@@ -6,6 +6,9 @@
 #include <wx/filehistory.h>
 #include <wx/frame.h>
 
+#include <filesystem>
+#include <vector>
+
 #include "labelsmith/ui/labelsmithdoc.h"
 #include "platform/win/dialogfit.h"
 
@@ -33,6 +36,10 @@ public:
     void ShowTitleOf(const std::filesystem::path& file);
 
 private:
+    // Files opened or saved join the recent files; the folders they are in are those whose
+    // left-over saves the next start removes.
+    void AddToRecentFiles(const std::filesystem::path& file);
+    std::vector<std::filesystem::path> RecentFilePaths() const;
     void CreateMenu();
     void CreateBars();
     void RefreshRecentMenu();

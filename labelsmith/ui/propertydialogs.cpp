@@ -185,7 +185,7 @@ CDialogSetCode::CDialogSetCode(wxWindow* parent, BarcodeDialogModel& model)
     }
     auto& field = Get<wxComboBox>(*this, kField);
     Fill(field, model.Entries());
-    if (const int chosen = model.InitialField(); chosen >= 0) {
+    if (const int chosen = model.InitialEntry(); chosen >= 0) {
         field.SetSelection(chosen);
     }
     win::SetControlText(*this, kValue, model.Value);

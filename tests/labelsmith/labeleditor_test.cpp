@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "labelsmith/labelformatfile.h"
+#include "platform/text/encoding.h"
 #include "tests/labelsmith/itemfixture.h"
 #include "tests/support/tempappfolder.h"
 
@@ -39,7 +40,7 @@ public:
     }
     bool EditBarcode(BarcodeDialogModel& model) override {
         BarcodeShown.push_back(model);
-        return model.Confirm(model.Symbology, model.InitialField(), model.Value) && Confirm;
+        return model.Confirm(model.Symbology, model.InitialEntry(), model.Value) && Confirm;
     }
     bool EditLabelSize(LabelSizeModel& model) override {
         model.Width = 100;
@@ -202,6 +203,101 @@ TEST_F(LabelEditorTest, ArrowsNudgeAndMarkTheLayoutModified) {
     }
     EXPECT_EQ(editor.Layout().GetCurItem()->Rect.Top, 103);
     EXPECT_EQ(editor.Layout().GetCurItem()->Grips[0].Top, 98);
+}
+
+TEST_F(LabelEditorTest, EveryEditKeepsItsItemOnTheLabelAndTheFileReopens) {
+    const LabelRect label = editor.Layout().LabelRectangle;  // (40, 59, 760, 541)
+    const auto current = [this] { return editor.Layout().GetCurItem()->Rect; };
+    Draw(tool::kRectangle, {100, 100}, {300, 200});
+    for (int i = 0; i < 1000; ++i) {
+        editor.KeyDown(EditorKey::Right, false, i == 0);
+        editor.KeyDown(EditorKey::Down, false, i == 0);
+    }
+    EXPECT_EQ(current(), (LabelRect{560, 441, 760, 541}));
+    EXPECT_EQ(editor.Layout().GetCurItem()->Grips[3].Left, 760) << "the grips came along";
+
+    // A drag far past the edge stops there, and the item waits for the pointer to come back.
+    editor.LeftButtonDown({600, 500}, false);
+    editor.MouseMove({-5000, -5000}, true);
+    EXPECT_EQ(current(), (LabelRect{40, 59, 240, 159}));
+    editor.MouseMove({-4990, -4990}, true);
+    EXPECT_EQ(current(), (LabelRect{40, 59, 240, 159}));
+    editor.MouseMove({90, 128}, true);
+    editor.LeftButtonUp({90, 128});
+    EXPECT_EQ(current(), (LabelRect{50, 69, 250, 169}));
+
+    // A grip dragged past the label stops at its edge.
+    editor.LeftButtonDown({252, 171}, false);
+    editor.MouseMove({5000, 5000}, true);
+    editor.LeftButtonUp({5000, 5000});
+    EXPECT_EQ(current(), (LabelRect{50, 69, 760, 541}));
+
+    // A drawing past the edge is cut there; a paste beside the edge stays whole on the label.
+    Draw(tool::kStaticText, {700, 500}, {790, 590});
+    EXPECT_EQ(current(), (LabelRect{700, 500, 760, 541}));
+    ASSERT_TRUE(editor.Copy());
+    editor.Paste();
+    EXPECT_EQ(current(), (LabelRect{700, 500, 760, 541}));
+
+    TempAppFolder folder;
+    host.SaveFile = folder.Path() / "edges.ini";
+    ASSERT_EQ(editor.SaveAs(), SaveResult::Saved);
+    for (const CLabelItem& item : editor.Layout().Items) {
+        EXPECT_EQ(item.Rect.ClippedTo(label), item.Rect);
+    }
+    ScriptedHost otherHost;
+    LabelEditor other(otherHost);
+    other.LayoutPage(800, 600);
+    otherHost.OpenFile = host.SaveFile;
+    other.Open();
+    EXPECT_TRUE(otherHost.Messages.empty());
+    EXPECT_EQ(other.Layout().Items.size(), 3u);
+}
+
+TEST_F(LabelEditorTest, SampleDataInUtf8WithOrWithoutMarkGbkOrUtf16ReadsTheSame) {
+    TempAppFolder folder;
+    const std::string csv = "编号,名称\r\nA01,侧板\r\n";
+    std::string utf16 = "\xFF\xFE";
+    for (const char16_t unit : text::Utf8ToUtf16(csv)) {
+        utf16 += char(unit & 0xFF);
+        utf16 += char(unit >> 8);
+    }
+    const struct {
+        const char* name;
+        std::string bytes;
+    } files[] = {{"mark.csv", "\xEF\xBB\xBF" + csv},
+                 {"utf8.csv", csv},
+                 {"gbk.csv", text::Utf8ToCodePage(csv)},
+                 {"utf16.csv", utf16}};
+    for (const auto& file : files) {
+        editor.Fields().Clear();
+        host.OpenFile = folder.WriteFile(file.name, file.bytes);
+        editor.Open();
+        EXPECT_EQ(editor.Fields().NamesLine, "编号,名称") << file.name;
+        EXPECT_EQ(editor.Fields().Values, (std::vector<std::string>{"A01", "侧板"})) << file.name;
+    }
+    EXPECT_TRUE(host.Messages.empty());
+}
+
+TEST_F(LabelEditorTest, SampleDataWithFewerFieldsThanTheItemsUseIsRefusedAndPastesUnbind) {
+    TempAppFolder folder;
+    editor.Fields().SetLines("a,b", "1,2");
+    Draw(tool::kBarcode, {100, 100}, {300, 200}).FieldIndex = 1;
+    host.OpenFile = folder.WriteFile("one.csv", "x\n1\n");
+    editor.Open();
+    EXPECT_EQ(host.Messages,
+              std::vector<std::string>{
+                  "示例数据只有 1 个字段，少于标签所用的 2 个，打开失败！|Labelsmith"});
+    EXPECT_EQ(editor.Fields().NamesLine, "a,b") << "the fields in use are kept";
+
+    ASSERT_TRUE(editor.Copy());
+    ScriptedHost otherHost;
+    LabelEditor other(otherHost);
+    other.LayoutPage(800, 600);
+    otherHost.Clipboard = host.Clipboard;
+    other.Paste();
+    ASSERT_EQ(other.Layout().Items.size(), 1u);
+    EXPECT_EQ(other.Layout().Items[0].FieldIndex, -1) << "no such field here: its own value";
 }
 
 TEST_F(LabelEditorTest, DeleteAndEnterActOnTheFirstPressOnly) {
@@ -371,6 +467,17 @@ TEST_F(LabelEditorTest, BadFilesChangeNothing) {
         item.Kind = ItemKind::StaticText;
         item.Rect.Bottom = item.Rect.Top + 600000;
     });
+    const std::string unknownKind =
+        withItem([](CLabelItem& item) { item.Kind = static_cast<ItemKind>(3); });
+    const std::string unboundField = withItem([](CLabelItem& item) {
+        item.Kind = ItemKind::DynamicText;
+        item.FieldIndex = 1;  // the file has one field
+    });
+    // A label rect no screen holds, which would shrink the items to a speck.
+    std::string hugeLabel = good;
+    for (const std::size_t edge : {8224u, 8228u}) {
+        hugeLabel.replace(edge, 4, std::string("\x00\x00\x00\x01", 4));
+    }
     struct Case {
         std::string name;
         std::string bytes;
@@ -381,6 +488,8 @@ TEST_F(LabelEditorTest, BadFilesChangeNothing) {
          {Case{"short.ini", good.substr(0, good.size() - 1), badFormat},
           Case{"magic.ini", "X" + good.substr(1), badFormat}, Case{"size.ini", badSize, badFormat},
           Case{"far.ini", farAway, badFormat}, Case{"tall.ini", tallText, badFormat},
+          Case{"kind.ini", unknownKind, badFormat}, Case{"field.ini", unboundField, badFormat},
+          Case{"label.ini", hugeLabel, badFormat},
           Case{"names.CsV", "a,b\n1\n", "不能识别的文件类型！打开失败！|Labelsmith"},
           Case{"text.TXT", "", "不能识别的文件类型！打开失败！|Labelsmith"}}) {
         editor.Layout().Modified = true;

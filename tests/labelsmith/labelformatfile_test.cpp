@@ -195,17 +195,21 @@ TEST(SampleDataFile, ALineTheFormatCannotHoldIsRefused) {
 
 TEST(LabelFormatFile, OnlyAWholeFileOfAValidSizeIsWhole) {
     CPrintTemplate layout = EveryKind();
-    const std::string bytes = label_format::Encode(layout, FieldList{});
+    const FieldList fields = Fields("编号", "A01");
+    const std::string bytes = label_format::Encode(layout, fields);
     EXPECT_TRUE(label_format::IsWhole(label_format::Decode(bytes)));
+    EXPECT_FALSE(label_format::IsWhole(label_format::Decode(label_format::Encode(layout, {}))))
+        << "the dynamic text's field is missing";
     EXPECT_FALSE(label_format::IsWhole(label_format::Decode(bytes.substr(0, bytes.size() - 1))));
     EXPECT_FALSE(label_format::IsWhole(label_format::Decode(bytes.substr(0, 8000))));
     for (const float size : {0.0f, -1.0f, 1000.5f, std::numeric_limits<float>::quiet_NaN()}) {
         layout.SetSize(size, 40.0f);
-        EXPECT_FALSE(label_format::IsWhole(label_format::Decode(label_format::Encode(layout, {}))))
+        EXPECT_FALSE(
+            label_format::IsWhole(label_format::Decode(label_format::Encode(layout, fields))))
             << size;
     }
     layout.SetSize(1000.0f, 0.5f);
-    EXPECT_TRUE(label_format::IsWhole(label_format::Decode(label_format::Encode(layout, {}))));
+    EXPECT_TRUE(label_format::IsWhole(label_format::Decode(label_format::Encode(layout, fields))));
 }
 
 }  // namespace

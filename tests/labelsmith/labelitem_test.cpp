@@ -69,6 +69,25 @@ TEST(LabelItem, AdjustRectRefusesAnEmptyResult) {
     EXPECT_EQ(item.Grips[3], (LabelRect{7, 6, 12, 11}));
 }
 
+TEST(LabelItem, ARectIsClippedToOrMovedIntoItsBounds) {
+    const LabelRect bounds{0, 0, 100, 50};
+    const struct {
+        LabelRect rect, clipped, moved;
+    } cases[] = {
+        {{10, 10, 30, 20}, {10, 10, 30, 20}, {10, 10, 30, 20}},          // inside: unchanged
+        {{90, 40, 120, 60}, {90, 40, 100, 50}, {70, 30, 100, 50}},       // over the far edges
+        {{-20, -5, 10, 5}, {0, 0, 10, 5}, {0, 0, 30, 10}},               // over the near edges
+        {{120, 60, 90, 40}, {90, 40, 100, 50}, {70, 30, 100, 50}},       // edges out of order
+        {{-50, 0, 250, 80}, {0, 0, 100, 50}, {0, 0, 100, 50}},           // larger than the bounds
+        {{500, 500, 520, 510}, {500, 500, 100, 50}, {80, 40, 100, 50}},  // far off: no overlap
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.rect.ClippedTo(bounds), c.clipped) << c.rect.Left;
+        EXPECT_EQ(c.rect.MovedInto(bounds), c.moved) << c.rect.Left;
+    }
+    EXPECT_TRUE(LabelRect({500, 500, 520, 510}).ClippedTo(bounds).IsEmpty());
+}
+
 TEST(LabelItem, MoveToCarriesTheGrips) {
     CLabelItem item = Item(ItemKind::Barcode, {10, 10, 30, 20});
     item.MoveTo(0, 5);

@@ -135,15 +135,21 @@ TEST(PropertyModels, TakeAndGiveBackWhatTheDialogsShow) {
 
     BarcodeDialogModel barcode;
     barcode.NamesLine = "a,b";
-    EXPECT_EQ(barcode.InitialField(), 0);
-    EXPECT_TRUE(barcode.Confirm(13, 1, "AB-12")) << "a field's value is checked when drawn";
+    EXPECT_EQ(barcode.Entries(), (std::vector<std::string>{"（无）", "a", "b"}));
+    EXPECT_EQ(barcode.InitialEntry(), 1) << "the first field";
+    EXPECT_TRUE(barcode.Confirm(13, 2, "AB-12")) << "a field's value is checked when drawn";
     EXPECT_EQ(barcode.FieldIndex, 1);
     EXPECT_EQ(barcode.Symbology, 13);
-    EXPECT_TRUE(barcode.Confirm(-1, -1, "400638133393"));
+    EXPECT_TRUE(barcode.Confirm(-1, 0, "400638133393")) << "unbound to its own value";
     EXPECT_EQ(barcode.Symbology, 13) << "kept when the list shows none";
     EXPECT_EQ(barcode.FieldIndex, -1);
+    EXPECT_EQ(barcode.InitialEntry(), 0);
+    EXPECT_FALSE(barcode.Confirm(-1, 0, "AB-12")) << "a fixed value must be a code";
+    EXPECT_TRUE(barcode.Confirm(-1, -1, "400638133393"));
+    EXPECT_EQ(barcode.FieldIndex, -1);
     BarcodeDialogModel noFields;
-    EXPECT_EQ(noFields.InitialField(), -1);
+    EXPECT_TRUE(noFields.Entries().empty());
+    EXPECT_EQ(noFields.InitialEntry(), -1);
     for (const char* refused : {"AB-12", "12345", "4006381333930"}) {
         EXPECT_FALSE(noFields.Confirm(7, 0, refused)) << refused;
     }

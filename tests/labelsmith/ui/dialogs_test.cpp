@@ -98,14 +98,21 @@ TEST(PropertyDialogs, TheBarcodeDialogOpensOnTheItemsValuesAndRefusesBadCodes) {
     EXPECT_EQ(symbology.GetSelection(), 13);
     EXPECT_EQ(Utf8(symbology.GetString(10)), "Postnet ");
     EXPECT_EQ(Utf8(Get<wxTextCtrl>(dialog, kValue).GetValue()), BarcodeDialogModel::kNewValue);
-    EXPECT_EQ(Get<wxComboBox>(dialog, kField).GetSelection(), 0);
+    auto& field = Get<wxComboBox>(dialog, kField);
+    ASSERT_EQ(field.GetCount(), 3u);
+    EXPECT_EQ(Utf8(field.GetString(0)), "（无）");
+    EXPECT_EQ(field.GetSelection(), 1);
     EXPECT_FALSE(Get<wxCheckBox>(dialog, kPrintDigits).GetValue());
     EXPECT_TRUE(Get<wxRadioButton>(dialog, kCodeRotation270).GetValue());
-    Get<wxComboBox>(dialog, kField).SetSelection(1);
+    field.SetSelection(2);
     EXPECT_TRUE(dialog.TransferDataFromWindow());
     EXPECT_EQ(model.FieldIndex, 1);
     EXPECT_EQ(model.Symbology, 13);
     EXPECT_EQ(model.Rotation, 3);
+    field.SetSelection(0);
+    ExpectInside(dialog, "dialog-137-none");
+    EXPECT_TRUE(dialog.TransferDataFromWindow());
+    EXPECT_EQ(model.FieldIndex, -1) << "unbound: the fixed value prints";
 
     BarcodeDialogModel noFields;
     CDialogSetCode empty(nullptr, noFields);

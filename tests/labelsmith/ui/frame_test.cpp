@@ -1,6 +1,11 @@
 #include <wx/clipbrd.h>
+#include <wx/fileconf.h>
 #include <wx/filedlg.h>
 #include <wx/menu.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -11,6 +16,8 @@
 #include "labelsmith/ui/mainframe.h"
 #include "tests/labelsmith/ui/labelsmithgui.h"
 #include "tests/support/tempappfolder.h"
+
+extern char** environ;
 
 namespace {
 
@@ -155,7 +162,8 @@ TEST_F(LabelsmithFrameTest, ItemsTravelThroughTheClipboardBetweenProcesses) {
 
     // Another process owns the clipboard now; its item is pasted here.
     CLabelItem other = *CLabelItem::DecodeRecord(bytes);
-    other.Rect = {10, 20, 50, 40};
+    const LabelRect& label = Editor().Layout().LabelRectangle;
+    other.Rect = {label.Left + 10, label.Top + 20, label.Left + 50, label.Top + 40};
     std::ofstream(record, std::ios::binary) << other.EncodeRecord();
     std::FILE* owner = OfferOnClipboard(record);
     frame->View().QueryClipboard();
@@ -163,7 +171,8 @@ TEST_F(LabelsmithFrameTest, ItemsTravelThroughTheClipboardBetweenProcesses) {
     EXPECT_TRUE(Editor().CanPaste());
     Command(kPaste);
     ASSERT_EQ(Editor().Layout().Items.size(), 2u);
-    EXPECT_EQ(Editor().Layout().Items[1].Rect, (LabelRect{30, 30, 70, 50}));
+    EXPECT_EQ(Editor().Layout().Items[1].Rect,
+              (LabelRect{label.Left + 30, label.Top + 30, label.Left + 70, label.Top + 50}));
 
     // A block shorter than a record is not pasted.
     const auto shortRecord = folder.Path() / "short.bin";
@@ -174,6 +183,62 @@ TEST_F(LabelsmithFrameTest, ItemsTravelThroughTheClipboardBetweenProcesses) {
     EXPECT_EQ(Editor().Layout().Items.size(), 2u);
     Command(kCopy);  // takes the clipboard back, which ends the other process
     pclose(shortOwner);
+}
+
+// A save of the file killed before its rename, as a session's end or a crash leaves one: a
+// process writes the save's new file beside it and dies.
+std::filesystem::path KilledSave(const std::filesystem::path& file) {
+    const std::string script = "head -c 2097152 /dev/zero > .kp-save-$$-0 && kill -9 $$";
+    pid_t pid = -1;
+    const char* argv[] = {"sh", "-c", script.c_str(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, file.parent_path().c_str());
+    EXPECT_EQ(posix_spawn(&pid, "/bin/sh", &actions, nullptr, const_cast<char**>(argv), environ),
+              0);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    return file.parent_path() / (".kp-save-" + std::to_string(pid) + "-0");
+}
+
+TEST_F(LabelsmithFrameTest, TheNextStartRemovesKilledSavesBesideTheFilesItWroteAndNothingElse) {
+    const auto profile = folder.Path() / "Labelsmith.ini";
+    wxConfigBase* previous = wxConfigBase::Set(new wxFileConfig(
+        wxASCII_STR("Labelsmith"), wxEmptyString, wxString::FromUTF8(profile.string())));
+    const auto labels = folder.Path() / "labels";
+    std::filesystem::create_directories(labels);
+    const auto file = labels / "label.ini";
+    AddRectangle();
+    wxTEST_DIALOG(Command(kSaveAs), wxExpectModal<wxFileDialog>(wxString::FromUTF8(file.string())));
+    ASSERT_TRUE(std::filesystem::exists(file));
+    frame->Destroy();
+    closed = true;
+    Settle();
+
+    const auto leftover = KilledSave(file);
+    ASSERT_EQ(std::filesystem::file_size(leftover), 2097152u);
+    const std::string name = leftover.filename().string();
+    const std::string deadPid = name.substr(9, name.size() - 11);  // .kp-save-<pid>-0
+    std::filesystem::create_directories(folder.Path() / "elsewhere");
+    const std::vector<std::filesystem::path> kept = {
+        KilledSave(folder.Path() / "elsewhere" / "x.ini"),  // a folder it never wrote
+        folder.WriteFile("labels/.kp-save-" + std::to_string(getpid()) + "-3", "a save under way"),
+        folder.WriteFile("labels/.kp-save-" + deadPid + "-0.ini", "a user's file"),
+        folder.WriteFile("labels/kp-save-" + deadPid + "-0", "a user's file"),
+        folder.WriteFile("labels/.kp-save-notes", "a user's file"),
+    };
+
+    auto* next = new labelsmith::CMainFrame(wxSize(1024, 768));
+    EXPECT_FALSE(std::filesystem::exists(leftover));
+    for (const auto& other : kept) {
+        EXPECT_TRUE(std::filesystem::exists(other)) << other;
+    }
+    EXPECT_TRUE(std::filesystem::exists(file));
+    next->Destroy();
+    Settle();
+    delete wxConfigBase::Set(previous);
 }
 
 }  // namespace

@@ -7,10 +7,12 @@
 #include <wx/radiobut.h>
 #include <wx/stockitem.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 
@@ -21,10 +23,12 @@
 #include "labelsmith/ui/labelprinting.h"
 #include "labelsmith/ui/labelsmithview.h"
 #include "labelsmith/ui/mainframe.h"
+#include "platform/text/encoding.h"
 #include "platform/win/session.h"
 #include "tests/kerfpilot/controls/ui/pixels.h"
 #include "tests/labelsmith/ui/labelsmithgui.h"
 #include "tests/platform/postek/labelpicture.h"
+#include "tests/support/allowdialog.h"
 #include "tests/support/tempappfolder.h"
 
 namespace {
@@ -54,6 +58,17 @@ protected:
                 double(r.Top - label.Top) / label.Height(),
                 double(r.Right - label.Left) / label.Width(),
                 double(r.Bottom - label.Top) / label.Height()};
+    }
+
+    // The file opened in a second, smaller window, as File > Open does; the caller destroys it.
+    static labelsmith::CMainFrame* OpenInAnotherWindow(const std::filesystem::path& file) {
+        auto* other = new labelsmith::CMainFrame(wxSize(700, 520));
+        other->Show();
+        Settle();
+        wxCommandEvent open(wxEVT_MENU, MenuId(kOpen));
+        wxTEST_DIALOG(other->ProcessWindowEvent(open),
+                      wxExpectModal<wxFileDialog>(wxString::FromUTF8(file.string())));
+        return other;
     }
 
     TempAppFolder folder;
@@ -106,12 +121,7 @@ TEST_F(LabelsmithViewTest, DrawEveryKindResizeMoveSaveAndReopenElsewhere) {
                   shown.Bottom - Layout().LabelRectangle.Top);
     }
 
-    auto* other = new labelsmith::CMainFrame(wxSize(700, 520));
-    other->Show();
-    Settle();
-    wxCommandEvent open(wxEVT_MENU, MenuId(kOpen));
-    wxTEST_DIALOG(other->ProcessWindowEvent(open),
-                  wxExpectModal<wxFileDialog>(wxString::FromUTF8(file.string())));
+    auto* other = OpenInAnotherWindow(file);
     const CPrintTemplate& reopened = other->View().Editor().Layout();
     ASSERT_EQ(reopened.Items.size(), 6u);
     for (std::size_t i = 0; i < 6; ++i) {
@@ -419,7 +429,7 @@ TEST_F(LabelsmithViewTest, EachPropertyDialogShowsItsItemAndOkChangesNoByteOfThe
                            AnswerDialog<CDialogSetCode>([](CDialogSetCode& dialog) {
                                EXPECT_EQ(Utf8(dialog.GetTitle()), "条形码设置");
                                EXPECT_EQ(Get<wxComboBox>(dialog, kSymbology).GetSelection(), 13);
-                               EXPECT_EQ(Get<wxComboBox>(dialog, kField).GetSelection(), 1);
+                               EXPECT_EQ(Get<wxComboBox>(dialog, kField).GetSelection(), 2);
                                EXPECT_FALSE(Get<wxCheckBox>(dialog, kPrintDigits).GetValue());
                                EXPECT_TRUE(Get<wxRadioButton>(dialog, kCodeRotation180).GetValue());
                            }));
@@ -455,32 +465,36 @@ TEST_F(LabelsmithViewTest, DamagedFilesAreRefusedTheLabelKeptAndTheNextGoodFileD
     open(good);
     ASSERT_EQ(Layout().Items.size(), 1u);
 
+    // Bytes of a file of one item, damaged after the writer, which bounds what it stores.
+    const auto damagedFile = [&](auto changeItem, std::size_t offset, std::int32_t value) {
+        CLabelItem item = Item(ItemKind::StaticText, label, {50, 50, 300, 150});
+        item.Text = "板件名称";
+        changeItem(item);
+        std::string bytes = label_format::Encode(LabelOn(label, {item}), fields);
+        for (std::size_t b = 0; b < 4; ++b) {
+            bytes[offset + b] = char(std::uint32_t(value) >> (8 * b) & 0xFF);
+        }
+        return bytes;
+    };
+    const auto keep = [](CLabelItem&) {};
+    const std::size_t record = label_format::kHeaderSize;
+    const std::size_t labelRight = 8224;
     const struct {
         const char* name;
-        ItemKind kind;
-        LabelRect rect;
+        std::string bytes;
     } damaged[] = {
-        {"far", ItemKind::Rectangle, {-2147483647, -2147483647, 2147483647, 2147483647}},
-        {"tall",
-         ItemKind::StaticText,
-         {label.Left + 50, label.Top + 50, label.Left + 300, label.Top + 600'050}},
+        {"far", damagedFile([](CLabelItem& item) { item.Kind = ItemKind::Rectangle; }, record + 4,
+                            -2147483647)},
+        {"tall", damagedFile(keep, record + 16, label.Top + 600'050)},
+        {"speck", damagedFile(keep, labelRight, 5'000'000)},  // items shrunk to a speck
+        {"kind", damagedFile(keep, record + 148, 3)},
+        {"field", damagedFile([](CLabelItem& item) { item.Kind = ItemKind::DynamicText; },
+                              record + 408, 2)},  // the file has no fields
     };
     for (const auto& bad : damaged) {
         SCOPED_TRACE(bad.name);
-        CLabelItem item = Item(bad.kind, label, {50, 50, 300, 150});
-        item.Text = "板件名称";
-        std::string bytes = label_format::Encode(LabelOn(label, {item}), fields);
-        // The writer bounds what it stores: the damage is put into the record's rectangle.
-        const std::int32_t edges[] = {bad.rect.Left, bad.rect.Top, bad.rect.Right, bad.rect.Bottom};
-        for (std::size_t e = 0; e < 4; ++e) {
-            for (std::size_t b = 0; b < 4; ++b) {
-                bytes[label_format::kHeaderSize + 4 + 4 * e + b] =
-                    char(std::uint32_t(edges[e]) >> (8 * b) & 0xFF);
-            }
-        }
         const auto file = folder.Path() / (std::string(bad.name) + ".ini");
-        std::ofstream(file, std::ios::binary) << bytes;
-        ASSERT_NE(label_format::Read(file).Layout.Items.at(0).Rect, item.Rect);
+        std::ofstream(file, std::ios::binary) << bad.bytes;
         wxTEST_DIALOG(Command(kOpen), chosen(file),
                       ExpectMessageBox(wxID_OK, label_format::kBadFormatMessage,
                                        label_format::kErrorCaption));
@@ -509,6 +523,172 @@ TEST_F(LabelsmithViewTest, DamagedFilesAreRefusedTheLabelKeptAndTheNextGoodFileD
                          {r.Left + inset, r.Top + inset, r.Right - inset, r.Bottom - inset}),
               100)
         << "the text is drawn";
+}
+
+TEST_F(LabelsmithViewTest, SampleDataInUtf8WithOrWithoutMarkOrInGbkShowsTheSameChinese) {
+    using namespace control_id;
+    const LabelRect& label = Layout().LabelRectangle;
+    CLabelItem text = Item(ItemKind::DynamicText, label, {50, 50, 450, 150});
+    text.FieldIndex = 1;
+    text.Text = "示例";
+    text.TextFormat = kTextSingleLine;
+    Layout().AddItem(text);
+    const std::string csv = "编号,名称\r\nA01,侧板\r\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+    } files[] = {{"gbk.csv", text::Utf8ToCodePage(csv)},
+                 {"mark.csv", "\xEF\xBB\xBF" + csv},
+                 {"utf8.csv", csv}};
+    std::optional<wxImage> gbkShown;
+    for (const auto& sample : files) {
+        SCOPED_TRACE(sample.name);
+        const auto file = folder.WriteFile(sample.name, sample.bytes);
+        wxTEST_DIALOG(Command(kOpen),
+                      wxExpectModal<wxFileDialog>(wxString::FromUTF8(file.string())));
+        wxMilliSleep(500);  // so that the clicks before make no triple click
+        wxTEST_DIALOG(DoubleClick(View(), Middle(Layout().Items[0].Rect)),
+                      AnswerDialog<CDialogSetStatic>(
+                          [](CDialogSetStatic& dialog) {
+                              const auto& names = Get<wxComboBox>(dialog, kText);
+                              ASSERT_EQ(names.GetCount(), 2u);
+                              EXPECT_EQ(Utf8(names.GetString(1)), "名称");
+                          },
+                          wxID_CANCEL));
+        // What the view draws of the text.
+        const wxSize client = View().GetClientSize();
+        wxBitmap picture(client.x, client.y, 24);
+        {
+            wxMemoryDC dc(picture);
+            DrawScene(dc, client, View().Editor());
+        }
+        const LabelRect& r = Layout().Items[0].Rect;
+        const wxImage shown = picture.ConvertToImage().GetSubImage(
+            wxRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top));
+        EXPECT_GT(DarkPixels(shown, {0, 0, shown.GetWidth(), shown.GetHeight()}), 100);
+        if (!gbkShown) {
+            gbkShown = shown;
+            SaveScreenshot(*frame, "frame-sample-data");
+        } else {
+            EXPECT_EQ(std::memcmp(shown.GetData(), gbkShown->GetData(),
+                                  std::size_t(shown.GetWidth()) * shown.GetHeight() * 3),
+                      0)
+                << "the same 侧板 as from GBK";
+        }
+    }
+}
+
+TEST_F(LabelsmithViewTest, KeysDragsAndAPasteAtTheLabelsEdgeKeepTheItemOnItAndTheFileReopens) {
+    Command(kRectangle);
+    wxTEST_DIALOG(Drag(View(), {200, 150}, {400, 300}), AnswerDialog<CDialogSetLine>());
+    const LabelRect& label = Layout().LabelRectangle;
+    const auto current = [this] { return Layout().GetCurItem()->Rect; };
+    wxUIActionSimulator keys;
+    // Without a window manager the keys go to the window under the pointer.
+    keys.MouseMove(View().ClientToScreen({300, 200}));
+    Settle();
+    for (int i = 0; i < 200; ++i) {  // 1000 pixels each way
+        keys.Char(WXK_RIGHT);
+        keys.Char(WXK_DOWN);
+        if (i % 20 == 0) {
+            Settle();
+        }
+    }
+    Settle();
+    EXPECT_EQ(current(),
+              (LabelRect{label.Right - 200, label.Bottom - 150, label.Right, label.Bottom}));
+
+    keys.MouseMove(View().ClientToScreen(Middle(current())));
+    Settle();
+    keys.Char('c', wxMOD_CONTROL);
+    keys.Char('v', wxMOD_CONTROL);
+    Settle();
+    ASSERT_EQ(Layout().Items.size(), 2u);
+    EXPECT_EQ(Layout().Current, 1);
+    EXPECT_EQ(current(), Layout().Items[0].Rect) << "pasted whole at the edge";
+
+    Drag(View(), Middle(current()), View().ScreenToClient({0, 0}));
+    EXPECT_EQ(current(), (LabelRect{label.Left, label.Top, label.Left + 200, label.Top + 150}));
+    const LabelRect moved = current();
+    Drag(View(), {moved.Right + 2, moved.Bottom + 2}, View().ScreenToClient({1023, 767}));
+    EXPECT_EQ(current(), label) << "a grip stops at the label's edge";
+    SaveScreenshot(*frame, "frame-edges");
+
+    const auto file = folder.Path() / "edges.ini";
+    wxTEST_DIALOG(Command(kSaveAs), wxExpectModal<wxFileDialog>(wxString::FromUTF8(file.string())));
+    auto* other = OpenInAnotherWindow(file);
+    EXPECT_EQ(other->View().Editor().Path(), file) << "opened, not refused";
+    EXPECT_EQ(other->View().Editor().Layout().Items.size(), 2u);
+    other->Destroy();
+}
+
+TEST_F(LabelsmithViewTest, EnterOpensThePropertiesEveryTime) {
+    Command(kRectangle);
+    wxTEST_DIALOG(Drag(View(), {200, 150}, {400, 300}), AnswerDialog<CDialogSetLine>());
+    int shown = 0;
+    const AllowDialog lineDialog([&shown](wxDialog& dialog) {
+        const bool line = dynamic_cast<CDialogSetLine*>(&dialog) != nullptr;
+        shown += line;
+        return line;
+    });
+    // As a user: the Enter that opened the dialog goes up over it, another Enter confirms it.
+    wxTimer user;
+    user.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
+        for (wxWindow* window : wxTopLevelWindows) {
+            auto* dialog = dynamic_cast<CDialogSetLine*>(window);
+            if (dialog != nullptr && dialog->IsShown()) {
+                wxUIActionSimulator keys;
+                keys.MouseMove(dialog->GetScreenPosition() + wxPoint(10, 10));
+                wxMilliSleep(50);
+                keys.KeyUp(WXK_RETURN);
+                wxMilliSleep(50);
+                keys.Char(WXK_RETURN);
+            }
+        }
+    });
+    user.Start(500);
+    wxUIActionSimulator keys;
+    for (int press = 1; press <= 2; ++press) {
+        keys.MouseMove(View().ClientToScreen({600, 500}));
+        Settle();
+        keys.KeyDown(WXK_RETURN);
+        for (int i = 0; i < 20 && shown < press; ++i) {
+            Settle();
+        }
+        if (shown < press) {
+            keys.KeyUp(WXK_RETURN);
+        }
+        for (int i = 0; i < 10; ++i) {
+            Settle();
+        }
+        EXPECT_EQ(shown, press);
+    }
+}
+
+TEST_F(LabelsmithViewTest, ABoundBarcodeIsUnboundToItsOwnValue) {
+    using namespace control_id;
+    const LabelRect& label = Layout().LabelRectangle;
+    CLabelItem barcode = Item(ItemKind::Barcode, label, {50, 50, 450, 200});
+    barcode.FieldIndex = 1;
+    barcode.DigitsFlag = kBarcodeDigitsShown;
+    FieldList fields;
+    fields.SetLines("编号,条码", "A1,400638133393");
+    const auto file = folder.Path() / "bound.ini";
+    ASSERT_TRUE(label_format::Write(file, LabelOn(label, {barcode}), fields));
+    wxTEST_DIALOG(Command(kOpen), wxExpectModal<wxFileDialog>(wxString::FromUTF8(file.string())));
+    View().Update();
+    Settle();
+    wxTEST_DIALOG(DoubleClick(View(), Middle(Layout().Items[0].Rect)),
+                  AnswerDialog<CDialogSetCode>([](CDialogSetCode& dialog) {
+                      auto& field = Get<wxComboBox>(dialog, kField);
+                      ASSERT_EQ(field.GetCount(), 3u);
+                      EXPECT_EQ(field.GetSelection(), 2);
+                      EXPECT_EQ(Utf8(field.GetString(0)), "（无）");
+                      field.SetSelection(0);
+                  }));
+    EXPECT_EQ(Layout().Items[0].FieldIndex, -1);
+    EXPECT_EQ(Layout().Items[0].Text, "4006381333931") << "the value it showed, now its own";
+    EXPECT_TRUE(Layout().Modified);
 }
 
 }  // namespace
