@@ -1,5 +1,6 @@
 // The cutting-list import of a list in four materials (lengths 100..2400 mm, widths 50..1200 mm,
-// quantities 1..5) on sheets of 2440 x 1220 mm: end to end for 1,000 to 10,000 rows, and its
+// quantities 1..5) on sheets of 2440 x 1220 mm: end to end for 1,000 to 100,000 rows (the time
+// per row, per_row, stays the same where the import is linear in its rows), and its
 // three stages on their own for 2,000 rows: reading and splitting the list, nesting the groups,
 // encoding and writing the files.
 
@@ -145,6 +146,10 @@ void BM_ImportEndToEnd(benchmark::State& state) {
     state.counters["files"] = static_cast<double>(result.PatternFiles.size());
     state.counters["bytes"] = static_cast<double>(bytes);
     state.counters["sheets"] = result.Sheets;
+    // Linear work takes the same time per row at every length.
+    state.counters["per_row"] = benchmark::Counter(static_cast<double>(state.range(0)),
+                                                   benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
     state.SetLabel(port.Last.substr(port.Last.rfind('\n') + 1));
 }
 BENCHMARK(BM_ImportEndToEnd)
@@ -154,6 +159,8 @@ BENCHMARK(BM_ImportEndToEnd)
     ->Arg(4000)
     ->Arg(8000)
     ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(100000)
     ->Unit(benchmark::kMillisecond);
 
 void BM_ReadList(benchmark::State& state) {
@@ -230,7 +237,8 @@ void BM_WriteSheets(benchmark::State& state) {
             LoadPatternFileContent(std::move(content), model);
             std::string base = bases[i];
             fs::path failed;
-            const auto path = WriteNewPatternFile(names, base, model, failed);
+            std::error_code why;
+            const auto path = WriteNewPatternFile(names, base, model, failed, why);
             if (!path) {
                 std::abort();
             }

@@ -47,6 +47,10 @@ public:
     // A board of a cutting list: merged by size (also turned unless keepGrain), else added under
     // a name made of its size. Always 1.
     int AddRemnant(PendingBoard board, bool keepGrain);
+    // The boards of a cutting list at once, as AddRemnant would add them one after another to the
+    // list in its order of falling area, in time linear in their number. For each board the index
+    // in Pending of the entry that took it.
+    std::vector<int> AddRemnants(const std::vector<PendingBoard>& boards, bool keepGrain);
     // 0 when the board fits the sheet less the trim as given, 1 when not.
     int CheckFitsSheet(const PendingBoard& board) const;
     // The same, also trying the board turned unless keepGrain.

@@ -256,14 +256,14 @@ TEST_F(ImportFromTree, TheListIsImportedThroughItsDialogsAndTheTreeShowsThePatte
     EXPECT_TRUE(fs::is_regular_file(Root() / "PLAN2" / "橡木_H18_001.NCP"));
     const std::string console = Console();
     EXPECT_NE(console.find("第4行未导入：尺寸超出板材"), std::string::npos) << console;
-    EXPECT_NE(console.find("图案文件无法创建，其工件已列入未排列数据：" +
-                           (Root() / "PLAN2" / "OAK_H18_001.NCP").string()),
+    EXPECT_NE(console.find("图案文件无法写入：" + (Root() / "PLAN2" / "OAK_H18_001.NCP").string() +
+                           "，原因：同名文件或文件夹已存在"),
               std::string::npos)
         << console;
-    EXPECT_NE(
-        console.find("存在未排列数据，请在文件：" + (folder_.Path() / "清单_LEFT.csv").string() +
-                     "中查看！\n共需要:1块板,板材平均利用率:"),
-        std::string::npos)
+    EXPECT_NE(console.find("有图案文件无法写入，导入未完成！未导入的工件已列入文件：" +
+                           (folder_.Path() / "清单_LEFT.csv").string() +
+                           "\n已写入1个图案文件，共1块板。"),
+              std::string::npos)
         << console;
     EXPECT_EQ(document.PatternPath, open);  // the open pattern is not touched
     SaveShot(*frame, "f2_after_import.png");
@@ -284,7 +284,7 @@ TEST_F(ImportFromTree, ALongListShowsItsProgressAndStopsAtCancel) {
                   ExpectColumns([](CDialogSetQingdan& d) { d.OnOK(); }), ExpectSheet(PressOk));
     ASSERT_TRUE(cancel.Clicked());
     EXPECT_TRUE(wxRect(0, 0, 1024, 768).Contains(cancel.DialogRect()));
-    EXPECT_NE(Console().find("导入已取消，未处理的工件已列入未排列数据"), std::string::npos);
+    EXPECT_NE(Console().find("导入已取消！未导入的工件已列入文件："), std::string::npos);
 
     long long parts = 0;
     for (const PatternFileEntry& file : ListPatternFiles(Root() / "PLAN2")) {
