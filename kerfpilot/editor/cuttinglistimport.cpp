@@ -110,10 +110,63 @@ struct LeftRow {
     std::string Why;
 };
 
-// One label text of a group and how many parts still take it.
-struct LabelEntry {
-    std::string Text;
-    int Remaining;
+// The label texts of a group ("L600.0_W400.0,<fields>", one per row) with the number of parts
+// each labels. A part takes the first text of its size, or of its size turned, that still labels
+// parts.
+class GroupLabels {
+public:
+    void Clear() { *this = GroupLabels(); }
+
+    void Add(std::string text, int count) {
+        const auto fields = text.find(',');
+        if (fields != std::string::npos) {  // a text without fields is taken by no part
+            queues_[text.substr(0, fields + 1)].Entries.push_back(
+                static_cast<int>(entries_.size()));
+        }
+        entries_.push_back({std::move(text), count});
+        ++left_;
+    }
+
+    // The text taken for a part of the key (its size and ','), or the turned key; null when none.
+    const std::string* Take(const std::string& key, const std::string& turnedKey) {
+        Queue* first = Front(key);
+        if (Queue* turned = turnedKey.empty() ? nullptr : Front(turnedKey);
+            turned && (!first || turned->Entries[turned->Next] < first->Entries[first->Next])) {
+            first = turned;
+        }
+        if (!first) {
+            return nullptr;
+        }
+        const int entry = first->Entries[first->Next];
+        if (--entries_[entry].Remaining == 0) {
+            ++first->Next;
+            --left_;
+        }
+        return &entries_[entry].Text;
+    }
+
+    // No text labels a part any more.
+    bool Empty() const { return left_ == 0; }
+
+private:
+    struct Entry {
+        std::string Text;
+        int Remaining;
+    };
+    struct Queue {
+        std::vector<int> Entries;  // in list order
+        std::size_t Next = 0;      // the first that still labels parts
+    };
+    Queue* Front(const std::string& key) {
+        const auto queue = queues_.find(key);
+        return queue != queues_.end() && queue->second.Next < queue->second.Entries.size()
+                   ? &queue->second
+                   : nullptr;
+    }
+
+    std::vector<Entry> entries_;
+    std::unordered_map<std::string, Queue> queues_;
+    std::size_t left_ = 0;
 };
 
 // A pattern file that could not be written, and why.
@@ -184,8 +237,7 @@ private:
     // The job's layout as a file of that many sheets.
     bool WriteSheet(const std::string& patternName, double thickness, int sheets);
     std::vector<PatternBoard> NamedBoards() const;
-    std::vector<LayerRecord> SheetLayers(const std::vector<PatternBoard>& boards,
-                                         std::vector<LabelEntry>& labels, int sheets) const;
+    std::vector<LayerRecord> SheetLayers(const std::vector<PatternBoard>& boards, int sheets);
     // The group's rows whose boards were not all cut go to the left file.
     void LeaveUncutRows(std::string_view reason);
 
@@ -215,7 +267,7 @@ private:
     // texts, and the parts of each entry in the files written.
     std::vector<std::size_t> groupRows_;
     std::vector<EntrySize> entryOfRow_;
-    std::vector<LabelEntry> labels_;
+    GroupLabels labels_;
     std::map<EntrySize, long long> cut_;
 
     std::vector<LeftRow> leftRows_;
@@ -448,10 +500,10 @@ void CuttingListImport::CollectGroup(const ListRow& first) {
         }
     }
     std::vector<PendingBoard> boards;
-    labels_.clear();
+    labels_.Clear();
     for (const std::size_t i : groupRows_) {
         boards.push_back(rows_[i].Board());
-        labels_.push_back({LabelText(rows_[i]), rows_[i].Quantity});
+        labels_.Add(LabelText(rows_[i]), rows_[i].Quantity);
     }
     entryOfRow_.clear();
     for (const int entry : job_.AddRemnants(boards, choice_.KeepGrain)) {
@@ -567,8 +619,7 @@ std::vector<PatternBoard> CuttingListImport::NamedBoards() const {
 }
 
 std::vector<LayerRecord> CuttingListImport::SheetLayers(const std::vector<PatternBoard>& boards,
-                                                        std::vector<LabelEntry>& labels,
-                                                        int sheets) const {
+                                                        int sheets) {
     struct PartKeys {
         const std::string* Code;
         std::string AsPlaced;
@@ -594,22 +645,14 @@ std::vector<LayerRecord> CuttingListImport::SheetLayers(const std::vector<Patter
         }
     };
     for (int sheet = 0; sheet < sheets; ++sheet) {
-        if (labels.empty()) {  // every further sheet has no labels
+        if (labels_.Empty()) {  // every further sheet has no labels
             addSheets({}, sheets - sheet);
             break;
         }
         LayerRecord layer;
         for (const PartKeys& part : parts) {
-            const auto entry = std::find_if(labels.begin(), labels.end(), [&](const LabelEntry& e) {
-                return e.Text.starts_with(part.AsPlaced) ||
-                       (!part.Turned.empty() && e.Text.starts_with(part.Turned));
-            });
-            if (entry == labels.end()) {
-                continue;
-            }
-            layer.Entries.push_back(*part.Code + entry->Text.substr(entry->Text.find(',')));
-            if (--entry->Remaining == 0) {
-                labels.erase(entry);
+            if (const std::string* label = labels_.Take(part.AsPlaced, part.Turned)) {
+                layer.Entries.push_back(*part.Code + label->substr(label->find(',')));
             }
         }
         addSheets(std::move(layer), 1);
@@ -618,10 +661,9 @@ std::vector<LayerRecord> CuttingListImport::SheetLayers(const std::vector<Patter
 }
 
 bool CuttingListImport::WriteSheet(const std::string& patternName, double thickness, int sheets) {
-    std::vector<LabelEntry> labels = labels_;
     model_.Boards = NamedBoards();
     model_.BoardCount = static_cast<std::int32_t>(model_.Boards.size());
-    model_.Layers = SheetLayers(model_.Boards, labels, sheets);
+    model_.Layers = SheetLayers(model_.Boards, sheets);
     model_.SheetLength = job_.SheetLength;
     model_.SheetWidth = job_.SheetWidth;
     model_.Thickness = thickness;
@@ -637,7 +679,6 @@ bool CuttingListImport::WriteSheet(const std::string& patternName, double thickn
         failedFiles_.push_back(std::move(failed));
         return false;
     }
-    labels_ = std::move(labels);
     result_.PatternFiles.push_back(*path);
     result_.Sheets += sheets;
     utilisationSum_ += static_cast<float>(sheets) * job_.UsedArea;

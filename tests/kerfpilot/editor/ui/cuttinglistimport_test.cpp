@@ -8,14 +8,19 @@
 #include <wx/combobox.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/eventfilter.h>
 #include <wx/filedlg.h>
+#include <wx/progdlg.h>
+#include <wx/stopwatch.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include <functional>
 
 #include "kerfpilot/app/stationscreens.h"
 #include "kerfpilot/base/startuptexts.h"
+#include "kerfpilot/controls/ui/statusrow.h"
 #include "kerfpilot/controls/ui/treectrlenter.h"
 #include "kerfpilot/editor/ui/consolebox.h"
 #include "kerfpilot/editor/ui/dialogsetqingdan.h"
@@ -306,6 +311,70 @@ TEST_F(ImportFromTree, ALongListShowsItsProgressAndStopsAtCancel) {
     }
     EXPECT_GT(left, 0);
     EXPECT_EQ(parts + left, 10000);
+}
+
+// Counts the paints of the station's clock while a progress dialog is up, and answers the dialog
+// with a click on its 取消 once the clock has been drawn anew twice (or, failing that, after
+// some seconds).
+class ClockPaintsBehindProgress : public wxEventFilter {
+public:
+    explicit ClockPaintsBehindProgress(wxWindow& station) : station_(station) {
+        wxEvtHandler::AddFilter(this);
+    }
+    ~ClockPaintsBehindProgress() override { wxEvtHandler::RemoveFilter(this); }
+
+    int FilterEvent(wxEvent& event) override {
+        auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
+        if (event.GetEventType() != wxEVT_PAINT || !window || clicked_) {
+            return Event_Skip;
+        }
+        wxWindow* top = wxGetTopLevelParent(window);
+        if (auto* dialog = dynamic_cast<wxProgressDialog*>(top)) {
+            if (!progress_) {
+                progress_ = dialog;
+                shown_.Start();
+            }
+        } else if (progress_ && top == &station_ && window->GetId() == status_row::kClockLineId) {
+            ++clockPaints_;
+        }
+        if (progress_ && (clockPaints_ >= 2 || shown_.Time() > kLongestWaitMs)) {
+            clicked_ = true;
+            auto* cancel = dynamic_cast<wxButton*>(progress_->FindWindow(wxID_CANCEL));
+            wxUIActionSimulator mouse;
+            mouse.MouseMove(cancel->GetScreenRect().GetPosition() + cancel->GetSize() / 2);
+            mouse.MouseClick();
+        }
+        return Event_Skip;
+    }
+
+    bool Clicked() const { return clicked_; }
+    int ClockPaints() const { return clockPaints_; }
+
+private:
+    static constexpr long kLongestWaitMs = 6000;
+
+    wxWindow& station_;
+    wxProgressDialog* progress_ = nullptr;
+    wxStopWatch shown_;
+    int clockPaints_ = 0;
+    bool clicked_ = false;
+};
+
+// Behind the progress dialog of a long import the station goes on drawing: its clock ticks on.
+TEST_F(ImportFromTree, TheStationKeepsDrawingItsClockDuringALongImport) {
+    std::string rows = "长度,宽度,数量,材料,厚度\n";
+    for (int i = 0; i < 40000; ++i) {
+        rows += text::FormatC("%d,%d,1,橡木,18\n", 300 + i % 97 * 10, 200 + i % 89 * 5);
+    }
+    const fs::path list = folder_.WriteFile("long.csv", text::Utf8ToCodePage(rows));
+    SaveColumnMap(folder_.Path(), {1, 2, 3, 4, 5});
+    Select(Plans().FindPlanItem("PLAN2"));
+    ClockPaintsBehindProgress clock(*frame);
+    wxTEST_DIALOG(Import(), wxExpectModal<wxFileDialog>(wxString::FromUTF8(list.string())),
+                  ExpectColumns([](CDialogSetQingdan& d) { d.OnOK(); }), ExpectSheet(PressOk));
+    ASSERT_TRUE(clock.Clicked());
+    EXPECT_GE(clock.ClockPaints(), 2);
+    EXPECT_NE(Console().find("导入已取消！"), std::string::npos);
 }
 
 TEST_F(ImportWithoutPlans, WithoutAPlanItAsksForOne) {
