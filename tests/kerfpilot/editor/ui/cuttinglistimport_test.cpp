@@ -223,6 +223,18 @@ protected:
         return names;
     }
     std::string Console() const { return Utf8(F2().Console().GetValue()); }
+    // Imports long.csv, that many rows of one board each, into PLAN2 through the dialogs.
+    void ImportLongList(int count) {
+        std::string rows = "长度,宽度,数量,材料,厚度\n";
+        for (int i = 0; i < count; ++i) {
+            rows += text::FormatC("%d,%d,1,橡木,18\n", 300 + i % 97 * 10, 200 + i % 89 * 5);
+        }
+        const fs::path list = folder_.WriteFile("long.csv", text::Utf8ToCodePage(rows));
+        SaveColumnMap(folder_.Path(), {1, 2, 3, 4, 5});
+        Select(Plans().FindPlanItem("PLAN2"));
+        wxTEST_DIALOG(Import(), wxExpectModal<wxFileDialog>(wxString::FromUTF8(list.string())),
+                      ExpectColumns([](CDialogSetQingdan& d) { d.OnOK(); }), ExpectSheet(PressOk));
+    }
 
     CKerfpilotDoc document{defaults_};
     CMainFrame* frame = nullptr;
@@ -277,16 +289,8 @@ TEST_F(ImportFromTree, TheListIsImportedThroughItsDialogsAndTheTreeShowsThePatte
 // A long list shows its progress; 取消 ends the import after the sheet in hand, with whole files
 // and every board not cut in the left file.
 TEST_F(ImportFromTree, ALongListShowsItsProgressAndStopsAtCancel) {
-    std::string rows = "长度,宽度,数量,材料,厚度\n";
-    for (int i = 0; i < 10000; ++i) {
-        rows += text::FormatC("%d,%d,1,橡木,18\n", 300 + i % 97 * 10, 200 + i % 89 * 5);
-    }
-    const fs::path list = folder_.WriteFile("long.csv", text::Utf8ToCodePage(rows));
-    SaveColumnMap(folder_.Path(), {1, 2, 3, 4, 5});
-    Select(Plans().FindPlanItem("PLAN2"));
     CancelProgress cancel("progress_import.png");
-    wxTEST_DIALOG(Import(), wxExpectModal<wxFileDialog>(wxString::FromUTF8(list.string())),
-                  ExpectColumns([](CDialogSetQingdan& d) { d.OnOK(); }), ExpectSheet(PressOk));
+    ImportLongList(10000);
     ASSERT_TRUE(cancel.Clicked());
     EXPECT_TRUE(wxRect(0, 0, 1024, 768).Contains(cancel.DialogRect()));
     EXPECT_NE(Console().find("导入已取消！未导入的工件已列入文件："), std::string::npos);
@@ -362,16 +366,8 @@ private:
 
 // Behind the progress dialog of a long import the station goes on drawing: its clock ticks on.
 TEST_F(ImportFromTree, TheStationKeepsDrawingItsClockDuringALongImport) {
-    std::string rows = "长度,宽度,数量,材料,厚度\n";
-    for (int i = 0; i < 40000; ++i) {
-        rows += text::FormatC("%d,%d,1,橡木,18\n", 300 + i % 97 * 10, 200 + i % 89 * 5);
-    }
-    const fs::path list = folder_.WriteFile("long.csv", text::Utf8ToCodePage(rows));
-    SaveColumnMap(folder_.Path(), {1, 2, 3, 4, 5});
-    Select(Plans().FindPlanItem("PLAN2"));
     ClockPaintsBehindProgress clock(*frame);
-    wxTEST_DIALOG(Import(), wxExpectModal<wxFileDialog>(wxString::FromUTF8(list.string())),
-                  ExpectColumns([](CDialogSetQingdan& d) { d.OnOK(); }), ExpectSheet(PressOk));
+    ImportLongList(40000);
     ASSERT_TRUE(clock.Clicked());
     EXPECT_GE(clock.ClockPaints(), 2);
     EXPECT_NE(Console().find("导入已取消！"), std::string::npos);
