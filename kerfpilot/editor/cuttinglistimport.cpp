@@ -726,7 +726,7 @@ void CuttingListImport::Report() {
 std::string CuttingListImport::Summary() const {
     const std::string left = result_.LeftFile.string();
     const int files = static_cast<int>(result_.PatternFiles.size());
-    if (cancelled_) {
+    if (cancelled_ && !left.empty()) {  // stopped after the last group, nothing is missing
         return text::FormatC(kImportCancelled, left.c_str(), files, result_.Sheets);
     }
     if (!failedFiles_.empty()) {
