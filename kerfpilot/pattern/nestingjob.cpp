@@ -79,6 +79,15 @@ void NestingJob::InsertInPendingOrder(PendingBoard board) {
     Pending.insert(smaller, std::move(board));
 }
 
+int NestingJob::FirstPendingWithin(double length, double width) const {
+    constexpr double kSlack = 0.2;
+    const double largest = (length + kSlack) * (width + kSlack);
+    const auto first = std::partition_point(
+        Pending.begin(), Pending.end(),
+        [largest](const PendingBoard& entry) { return entry.Area() > largest; });
+    return static_cast<int>(first - Pending.begin());
+}
+
 int NestingJob::AddPending(PendingBoard board) {
     board.Name = PendingName(board.Name);
     if (board.Name.empty())

@@ -153,6 +153,10 @@ private:
     // Where the pieces of the board's entries along the axis end, each with its kerf.
     double CutsEnd(const PatternBoard& board, Axis axis) const;
     void InsertInPendingOrder(PendingBoard board);
+    // The first pending board that a room of that size may hold: the list falls in area, and
+    // every board before it is larger than the room (with a fifth of a millimetre to spare for
+    // the grid), so that no selector needs to look at them.
+    int FirstPendingWithin(double length, double width) const;
 
     int PlaceStraightRow(int pendingIndex, int regionIndex, const RowShape& shape);
     int PlaceTwoStages(int pendingIndex, int regionIndex, const RowShape& shape);
