@@ -1,5 +1,7 @@
 // The cutting-list import of a list in four materials (lengths 100..2400 mm, widths 50..1200 mm,
-// quantities 1..5) on sheets of 2440 x 1220 mm: end to end for 1,000 to 10,000 rows, and its
+// quantities 1..5) on sheets of 2440 x 1220 mm: end to end for 1,000 to 100,000 rows, each of a
+// size of its own or taken from a shop's 500 sizes per material (per_row, the time per row, stays
+// the same where the import is linear in its rows), and its
 // three stages on their own for 2,000 rows: reading and splitting the list, nesting the groups,
 // encoding and writing the files.
 
@@ -37,14 +39,24 @@ struct Row {
     int Material;
 };
 
-std::vector<Row> MakeRows(int count) {
+// Each row a size of its own, or (sizes > 0) one of that many sizes of its material, as a shop's
+// lists repeat its parts.
+std::vector<Row> MakeRows(int count, int sizes = 0) {
     std::mt19937 random(20261214);
     std::uniform_int_distribution<int> length(100, 2400);
     std::uniform_int_distribution<int> width(50, 1200);
     std::uniform_int_distribution<int> quantity(1, 5);
+    std::vector<std::pair<int, int>> catalogue;
+    for (int i = 0; i < sizes * 4; ++i) {
+        catalogue.emplace_back(length(random), width(random));
+    }
+    std::uniform_int_distribution<int> part(0, std::max(sizes - 1, 0));
     std::vector<Row> rows;
     for (int i = 0; i < count; ++i) {
-        rows.push_back({length(random), width(random), quantity(random), i % 4});
+        const int material = i % 4;
+        const auto [l, w] = sizes > 0 ? catalogue[material * sizes + part(random)]
+                                      : std::pair{length(random), width(random)};
+        rows.push_back({l, w, quantity(random), material});
     }
     return rows;
 }
@@ -78,14 +90,14 @@ public:
 // A program folder with the list and a plan, removed at exit.
 class BenchFolder {
 public:
-    explicit BenchFolder(int rows) {
+    BenchFolder(int rows, int sizes) {
         std::string pattern = (fs::temp_directory_path() / "kp-bench-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) {
             std::abort();
         }
         path_ = pattern;
         setenv("TMPDIR", pattern.c_str(), 1);  // the models' undo store goes here too
-        Rows = MakeRows(rows);
+        Rows = MakeRows(rows, sizes);
         List = path_ / "list.csv";
         if (!files::ReplaceFile(List, ListBytes(Rows))) {
             std::abort();
@@ -110,12 +122,12 @@ private:
     int plans_ = 0;
 };
 
-// A folder per list length, made on first use.
-BenchFolder& Folder(int rows = kRows) {
-    static std::map<int, std::unique_ptr<BenchFolder>> folders;
-    auto& folder = folders[rows];
+// A folder per list, made on first use.
+BenchFolder& Folder(int rows = kRows, int sizes = 0) {
+    static std::map<std::pair<int, int>, std::unique_ptr<BenchFolder>> folders;
+    auto& folder = folders[{rows, sizes}];
     if (!folder) {
-        folder = std::make_unique<BenchFolder>(rows);
+        folder = std::make_unique<BenchFolder>(rows, sizes);
     }
     return *folder;
 }
@@ -126,7 +138,8 @@ void RemovePlan(const fs::path& plan) {
 }
 
 void BM_ImportEndToEnd(benchmark::State& state) {
-    BenchFolder& folder = Folder(static_cast<int>(state.range(0)));
+    BenchFolder& folder =
+        Folder(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     DefaultSettings defaults;
     CKerfpilotDoc document(defaults);
     document.AppFolder = folder.Path();
@@ -147,15 +160,25 @@ void BM_ImportEndToEnd(benchmark::State& state) {
     state.counters["files"] = static_cast<double>(result.PatternFiles.size());
     state.counters["bytes"] = static_cast<double>(bytes);
     state.counters["sheets"] = result.Sheets;
+    // Linear work takes the same time per row at every length.
+    state.counters["per_row"] = benchmark::Counter(
+        static_cast<double>(state.range(0)),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.SetLabel(port.Last.substr(port.Last.rfind('\n') + 1));
 }
+// sizes 0: every row a size of its own; 500: a shop's list of 500 sizes per material.
 BENCHMARK(BM_ImportEndToEnd)
-    ->ArgName("rows")
-    ->Arg(1000)
-    ->Arg(2000)
-    ->Arg(4000)
-    ->Arg(8000)
-    ->Arg(10000)
+    ->ArgNames({"rows", "sizes"})
+    ->Args({1000, 0})
+    ->Args({2000, 0})
+    ->Args({4000, 0})
+    ->Args({8000, 0})
+    ->Args({10000, 0})
+    ->Args({20000, 0})
+    ->Args({100000, 0})
+    ->Args({10000, 500})
+    ->Args({20000, 500})
+    ->Args({100000, 500})
     ->Unit(benchmark::kMillisecond);
 
 void BM_ReadList(benchmark::State& state) {
@@ -232,7 +255,8 @@ void BM_WriteSheets(benchmark::State& state) {
             LoadPatternFileContent(std::move(content), model);
             std::string base = bases[i];
             fs::path failed;
-            const auto path = WriteNewPatternFile(names, base, model, failed);
+            std::error_code why;
+            const auto path = WriteNewPatternFile(names, base, model, failed, why);
             if (!path) {
                 std::abort();
             }

@@ -1,12 +1,13 @@
 #include "kerfpilot/editor/cuttinglistimport.h"
 
 #include <algorithm>
-#include <array>
+#include <cerrno>
 #include <cmath>
-#include <limits>
 #include <map>
+#include <unordered_map>
 #include <utility>
 
+#include "kerfpilot/base/fileerrortext.h"
 #include "kerfpilot/base/messageformat.h"
 #include "kerfpilot/controls/keypadentry.h"
 #include "kerfpilot/editor/consolebuffer.h"
@@ -39,13 +40,24 @@ constexpr char kListEmpty[] = "下料清单文件内容为空！";
 constexpr int kListUnreadableMessage = 165;
 constexpr char kListUnreadable[] = "文件导入失败！";
 
+constexpr char kListIsUtf16[] =
+    "下料清单文件为UTF-16编码，无法导入：%s\n请将其另存为GBK或UTF-8编码的CSV文件后再导入。";
+constexpr char kListIsBinary[] = "文件不是文本格式的下料清单，无法导入：%s";
+constexpr char kHeaderUnreadable[] =
+    "下料清单的表头无法识别（不是GBK或UTF-8编码），无法导入：%s\n请将其另存为GBK或UTF-"
+    "8编码的CSV文件后再导入。";
+
 constexpr char kRowLeftOut[] = "第%d行未导入：";
+constexpr char kPartOfRowLeftOut[] = "第%d行未导入%d块：";
 constexpr char kMoreRowsLeftOut[] = "另有%d行未导入";
-constexpr char kSheetFileFailed[] = "图案文件无法创建，其工件已列入未排列数据：";
-constexpr char kLeftFileFailed[] = "未排列数据文件无法写入：";
+constexpr char kSheetFileFailed[] = "图案文件无法写入：%s，原因：%s";
+constexpr char kLeftFileFailed[] = "未排列数据文件无法写入：%s，原因：%s";
 constexpr char kImportTitle[] = "导入工件清单";
 constexpr char kImportProgress[] = "已处理%lld/%lld块板，已写入%d个图案文件";
-constexpr char kImportCancelled[] = "导入已取消，未处理的工件已列入未排列数据";
+constexpr char kImportCancelled[] =
+    "导入已取消！未导入的工件已列入文件：%s\n已写入%d个图案文件，共%d块板。";
+constexpr char kImportUnfinished[] =
+    "有图案文件无法写入，导入未完成！未导入的工件已列入文件：%s\n已写入%d个图案文件，共%d块板。";
 constexpr std::size_t kRowsReported = 20;
 
 constexpr char kLengthFault[] = "长度非法";
@@ -55,15 +67,22 @@ constexpr char kColumnMissing[] = "缺少列";
 constexpr char kDoesNotFit[] = "尺寸超出板材";
 constexpr char kOpenQuote[] = "引号不完整";
 constexpr char kLineTooLong[] = "行过长";
+constexpr char kNotPlaced[] = "无法排入板材";
+constexpr char kNotWritten[] = "图案文件无法写入";
+constexpr char kCancelled[] = "导入已取消";
 
 constexpr char kNoField[] = "NONE";
 constexpr char kFullWidthComma[] = "，";
 constexpr double kTrimWithoutDialog = 10.0;
 
+// A pending entry of the job by its size, exactly as its first row gave it: no two entries of a
+// job have the same.
+using EntrySize = std::pair<double, double>;
+
 // A row that reads: its fields and values.
 struct ListRow {
     int Line = 0;
-    std::string Text;
+    std::string Bytes;  // as the list holds it
     std::vector<std::string> Fields;
     double Length = 0.0;
     double Width = 0.0;
@@ -81,6 +100,10 @@ struct ListRow {
         }
         return thickness;
     }
+    // Rows of one group have as many fields and the same material and thickness texts.
+    std::string GroupFields() const {
+        return std::to_string(Fields.size()) + '\n' + Material + '\n' + Thickness;
+    }
     PendingBoard Board() const {
         PendingBoard board;
         board.Set(Length, Width, Quantity, {});
@@ -88,22 +111,77 @@ struct ListRow {
     }
 };
 
-struct LeftOutRow {
-    int Line;
-    std::string_view Reason;
-};
-
-// A row of the left file; boards that were not cut follow the list's own rows.
+// A row of the left file, as the list holds it (its quantity changed when some of its boards were
+// cut), and the console's line on it.
 struct LeftRow {
     int Line;
-    std::string Text;
+    std::string Bytes;
+    std::string Why;
 };
-constexpr int kAfterTheList = std::numeric_limits<int>::max();
 
-// One label text of a group and how many parts still take it.
-struct LabelEntry {
-    std::string Text;
-    int Remaining;
+// The label texts of a group ("L600.0_W400.0,<fields>", one per row) with the number of parts
+// each labels. A part takes the first text of its size, or of its size turned, that still labels
+// parts.
+class GroupLabels {
+public:
+    void Clear() { *this = GroupLabels(); }
+
+    void Add(std::string text, int count) {
+        const auto fields = text.find(',');
+        if (fields != std::string::npos) {  // a text without fields is taken by no part
+            queues_[text.substr(0, fields + 1)].Entries.push_back(
+                static_cast<int>(entries_.size()));
+        }
+        entries_.push_back({std::move(text), count});
+        ++left_;
+    }
+
+    // The text taken for a part of the key (its size and ','), or the turned key; null when none.
+    const std::string* Take(const std::string& key, const std::string& turnedKey) {
+        Queue* first = Front(key);
+        if (Queue* turned = turnedKey.empty() ? nullptr : Front(turnedKey);
+            turned && (!first || turned->Entries[turned->Next] < first->Entries[first->Next])) {
+            first = turned;
+        }
+        if (!first) {
+            return nullptr;
+        }
+        const int entry = first->Entries[first->Next];
+        if (--entries_[entry].Remaining == 0) {
+            ++first->Next;
+            --left_;
+        }
+        return &entries_[entry].Text;
+    }
+
+    // No text labels a part any more.
+    bool Empty() const { return left_ == 0; }
+
+private:
+    struct Entry {
+        std::string Text;
+        int Remaining;
+    };
+    struct Queue {
+        std::vector<int> Entries;  // in list order
+        std::size_t Next = 0;      // the first that still labels parts
+    };
+    Queue* Front(const std::string& key) {
+        const auto queue = queues_.find(key);
+        return queue != queues_.end() && queue->second.Next < queue->second.Entries.size()
+                   ? &queue->second
+                   : nullptr;
+    }
+
+    std::vector<Entry> entries_;
+    std::unordered_map<std::string, Queue> queues_;
+    std::size_t left_ = 0;
+};
+
+// A pattern file that could not be written, and why.
+struct FailedFile {
+    fs::path Path;
+    std::error_code Why;
 };
 
 // The language text as the console shows it: "\n" escapes as line ends, "%%" as '%'.
@@ -123,6 +201,16 @@ std::string SizeKey(double length, double width) {
     return text::FormatC("L%.1lf_W%.1lf", length, width);
 }
 
+// The quantities of the pending entries by size, in list order.
+std::vector<std::pair<EntrySize, std::int32_t>> PendingQuantities(const NestingJob& job) {
+    std::vector<std::pair<EntrySize, std::int32_t>> quantities;
+    quantities.reserve(job.Pending.size());
+    for (const PendingBoard& board : job.Pending) {
+        quantities.push_back({{board.Length, board.Width}, board.Quantity});
+    }
+    return quantities;
+}
+
 class CuttingListImport {
 public:
     CuttingListImport(CKerfpilotDoc& document, fs::path planFolder, CuttingListImportPort& port)
@@ -135,25 +223,32 @@ public:
     CuttingListImportResult Run(const fs::path& listPath);
 
 private:
+    // False, with the console told why, when the list is not read at all.
+    bool ReadList(const fs::path& listPath);
     void ReadRows();
     // Empty when the row reads, else why not.
     std::string_view ReadRow(const CuttingListLine& line, ListRow& row) const;
     const std::string* Field(const ListRow& row, ListColumn column) const;
-    void LeaveOut(int line, std::string_view reason, std::string text);
+    void LeaveOut(int line, std::string bytes, std::string why);
+    // The row left with that many of its boards not cut.
+    void LeaveRow(const ListRow& row, int uncut, std::string_view reason);
 
     bool StartGroup();
     void CollectGroup(const ListRow& first);
     void StartSheet(const ListRow& first);
     bool Fits(const ListRow& row) const;
-    void AddToGroup(const ListRow& row);
+    std::string LabelText(const ListRow& row) const;
     void NestGroup(const ListRow& first);
+    // The layout of the last run as files of at most kMaxPatternCount sheets each; false when
+    // one could not be written.
+    bool WriteLayout(const std::string& patternName, double thickness,
+                     const std::vector<std::pair<EntrySize, std::int32_t>>& beforeRun);
     // The job's layout as a file of that many sheets.
-    void WriteSheet(const std::string& patternName, double thickness, const ListRow& first,
-                    int sheets);
+    bool WriteSheet(const std::string& patternName, double thickness, int sheets);
     std::vector<PatternBoard> NamedBoards() const;
-    std::vector<LayerRecord> SheetLayers(const std::vector<PatternBoard>& boards,
-                                         std::vector<LabelEntry>& labels, int sheets) const;
-    void LeaveBoards(double length, double width, long long quantity, const ListRow& group);
+    std::vector<LayerRecord> SheetLayers(const std::vector<PatternBoard>& boards, int sheets);
+    // The group's rows whose boards were not all cut go to the left file.
+    void LeaveUncutRows(std::string_view reason);
 
     // False when the operator stopped the import.
     bool ShowProgress();
@@ -162,6 +257,7 @@ private:
 
     void WriteLeftFile(const fs::path& listPath);
     void Report();
+    std::string Summary() const;
 
     CKerfpilotDoc& document_;
     UniquePatternNames names_;  // the plan's files, listed once for the whole import
@@ -173,12 +269,19 @@ private:
     ImportColumnChoice choice_;
     std::vector<ListRow> rows_;
     std::vector<bool> taken_;
+    std::unordered_map<std::string, std::vector<std::size_t>> rowsOfGroup_;
     std::size_t nextRow_ = 0;
-    std::vector<LabelEntry> labels_;
 
-    std::vector<LeftOutRow> leftOut_;
+    // The group in hand: its rows in list order, the pending entry each went into, the label
+    // texts, and the parts of each entry in the files written.
+    std::vector<std::size_t> groupRows_;
+    std::vector<EntrySize> entryOfRow_;
+    GroupLabels labels_;
+    std::map<EntrySize, long long> cut_;
+
     std::vector<LeftRow> leftRows_;
-    std::vector<fs::path> failedFiles_;
+    std::vector<FailedFile> failedFiles_;
+    std::error_code leftFileError_;
     bool leftFileFailed_ = false;
     std::unique_ptr<WorkProgress> progress_;
     long long listQuantity_ = 0;   // the boards of the rows that read
@@ -189,14 +292,7 @@ private:
 };
 
 CuttingListImportResult CuttingListImport::Run(const fs::path& listPath) {
-    auto list = ReadCuttingList(listPath);
-    if (!list) {
-        port_.PrintLines({ConsoleText(port_.Message(kListUnreadableMessage, kListUnreadable))});
-        return result_;
-    }
-    list_ = std::move(*list);
-    if (list_.Rows.empty()) {
-        port_.PrintLines({ConsoleText(port_.Message(kListEmptyMessage, kListEmpty))});
+    if (!ReadList(listPath)) {
         return result_;
     }
     auto choice = port_.ChooseColumns(list_.Header);
@@ -219,6 +315,38 @@ CuttingListImportResult CuttingListImport::Run(const fs::path& listPath) {
     return result_;
 }
 
+bool CuttingListImport::ReadList(const fs::path& listPath) {
+    auto list = ReadCuttingList(listPath);
+    if (!list) {
+        port_.PrintLines({ConsoleText(port_.Message(kListUnreadableMessage, kListUnreadable))});
+        return false;
+    }
+    list_ = std::move(*list);
+    const char* refusal = nullptr;
+    switch (list_.Refusal) {
+        case ListRefusal::None:
+            break;
+        case ListRefusal::Utf16:
+            refusal = kListIsUtf16;
+            break;
+        case ListRefusal::Binary:
+            refusal = kListIsBinary;
+            break;
+        case ListRefusal::UnreadableHeader:
+            refusal = kHeaderUnreadable;
+            break;
+    }
+    if (refusal) {
+        port_.PrintLines({text::FormatC(refusal, listPath.string().c_str())});
+        return false;
+    }
+    if (list_.Rows.empty()) {
+        port_.PrintLines({ConsoleText(port_.Message(kListEmptyMessage, kListEmpty))});
+        return false;
+    }
+    return true;
+}
+
 // Rows.
 
 const std::string* CuttingListImport::Field(const ListRow& row, ListColumn column) const {
@@ -227,6 +355,9 @@ const std::string* CuttingListImport::Field(const ListRow& row, ListColumn colum
 }
 
 std::string_view CuttingListImport::ReadRow(const CuttingListLine& line, ListRow& row) const {
+    if (!line.Unreadable.empty()) {
+        return line.Unreadable;
+    }
     if (line.TooLong) {
         return kLineTooLong;
     }
@@ -269,23 +400,35 @@ std::string_view CuttingListImport::ReadRow(const CuttingListLine& line, ListRow
 }
 
 void CuttingListImport::ReadRows() {
-    for (const CuttingListLine& line : list_.Rows) {
+    for (CuttingListLine& line : list_.Rows) {
         ListRow row;
         row.Line = line.Number;
-        row.Text = line.Text;
         if (const std::string_view fault = ReadRow(line, row); !fault.empty()) {
-            LeaveOut(line.Number, fault, line.Text);
-        } else {
-            listQuantity_ += row.Quantity;
-            rows_.push_back(std::move(row));
+            LeaveOut(line.Number, std::move(line.Bytes),
+                     text::FormatC(kRowLeftOut, line.Number) + std::string(fault));
+            continue;
         }
+        row.Bytes = std::move(line.Bytes);
+        listQuantity_ += row.Quantity;
+        rowsOfGroup_[row.GroupFields()].push_back(rows_.size());
+        rows_.push_back(std::move(row));
     }
     taken_.assign(rows_.size(), false);
 }
 
-void CuttingListImport::LeaveOut(int line, std::string_view reason, std::string text) {
-    leftOut_.push_back({line, reason});
-    leftRows_.push_back({line, std::move(text)});
+void CuttingListImport::LeaveOut(int line, std::string bytes, std::string why) {
+    leftRows_.push_back({line, std::move(bytes), std::move(why)});
+}
+
+void CuttingListImport::LeaveRow(const ListRow& row, int uncut, std::string_view reason) {
+    if (uncut == row.Quantity) {
+        LeaveOut(row.Line, row.Bytes, text::FormatC(kRowLeftOut, row.Line) + std::string(reason));
+        return;
+    }
+    const std::size_t quantityField =
+        static_cast<std::size_t>(choice_.Columns[kQuantityColumn] - 1);
+    LeaveOut(row.Line, ReplaceListField(row.Bytes, quantityField, text::FormatC("%d", uncut)),
+             text::FormatC(kPartOfRowLeftOut, row.Line, uncut) + std::string(reason));
 }
 
 // Groups.
@@ -316,8 +459,7 @@ bool CuttingListImport::Fits(const ListRow& row) const {
     return job_.CheckFitsSheetRotated(row.Board(), choice_.KeepGrain) == 0;
 }
 
-void CuttingListImport::AddToGroup(const ListRow& row) {
-    job_.AddRemnant(row.Board(), choice_.KeepGrain);
+std::string CuttingListImport::LabelText(const ListRow& row) const {
     std::string label = SizeKey(row.Length, row.Width);
     for (const CLabelItem& item : document_.LabelTemplate.Template.Items) {
         if (item.Kind == ItemKind::DynamicText || item.Kind == ItemKind::Barcode) {
@@ -326,14 +468,13 @@ void CuttingListImport::AddToGroup(const ListRow& row) {
             label += named ? LabelValue(row.Fields[item.FieldIndex]) : kNoField;
         }
     }
-    labels_.push_back({std::move(label), row.Quantity});
+    return label;
 }
 
 bool CuttingListImport::StartGroup() {
     if (!ShowProgress()) {
         return false;
     }
-    labels_.clear();
     for (; nextRow_ < rows_.size(); ++nextRow_) {
         if (taken_[nextRow_]) {
             continue;
@@ -343,58 +484,111 @@ bool CuttingListImport::StartGroup() {
         takenQuantity_ += row.Quantity;
         StartSheet(row);
         if (Fits(row)) {
-            AddToGroup(row);
             CollectGroup(row);
             NestGroup(row);
             return true;
         }
-        LeaveOut(row.Line, kDoesNotFit, row.Text);
+        LeaveRow(row, row.Quantity, kDoesNotFit);
     }
     return false;
 }
 
 void CuttingListImport::CollectGroup(const ListRow& first) {
-    for (std::size_t i = nextRow_ + 1; i < rows_.size(); ++i) {
-        const ListRow& row = rows_[i];
-        if (taken_[i] || row.Fields.size() != first.Fields.size() ||
-            row.Material != first.Material || row.Thickness != first.Thickness) {
+    groupRows_.assign(1, nextRow_);
+    for (const std::size_t i : rowsOfGroup_[first.GroupFields()]) {
+        if (i <= nextRow_ || taken_[i]) {
             continue;
         }
+        const ListRow& row = rows_[i];
         taken_[i] = true;
         takenQuantity_ += row.Quantity;
         if (Fits(row)) {
-            AddToGroup(row);
+            groupRows_.push_back(i);
         } else {
-            LeaveOut(row.Line, kDoesNotFit, row.Text);
+            LeaveRow(row, row.Quantity, kDoesNotFit);
         }
     }
+    std::vector<PendingBoard> boards;
+    labels_.Clear();
+    for (const std::size_t i : groupRows_) {
+        boards.push_back(rows_[i].Board());
+        labels_.Add(LabelText(rows_[i]), rows_[i].Quantity);
+    }
+    entryOfRow_.clear();
+    for (const int entry : job_.AddRemnants(boards, choice_.KeepGrain)) {
+        entryOfRow_.push_back({job_.Pending[entry].Length, job_.Pending[entry].Width});
+    }
+    cut_.clear();
 }
 
 void CuttingListImport::NestGroup(const ListRow& first) {
     std::string patternName = first.GroupKey();
     CleanFileName(patternName);
     const double thickness = first.SheetThickness();
+    std::string_view leftBecause = kNotPlaced;
     RunResult result = RunResult::BoardsLeft;
     while (result == RunResult::BoardsLeft) {
         job_.Reset();
+        const auto beforeRun = PendingQuantities(job_);
         result = choice_.KeepGrain ? job_.RunEopt() : job_.RunOpt();
-        if (result == RunResult::BoardsLeft || result == RunResult::AllPlaced) {
-            // A file holds at most kMaxPatternCount sheets; a layout cut more often takes more.
-            for (int left = job_.RepeatCount; left > 0; left -= kMaxPatternCount) {
-                WriteSheet(patternName, thickness, first, std::min(left, kMaxPatternCount));
-            }
+        if ((result == RunResult::BoardsLeft || result == RunResult::AllPlaced) &&
+            !WriteLayout(patternName, thickness, beforeRun)) {
+            leftBecause = kNotWritten;  // the next sheet would fail the same way
+            break;
         }
         if (result == RunResult::BoardsLeft && !ShowProgress()) {
+            leftBecause = kCancelled;
             break;
         }
     }
-    // What no sheet of this group could take is not carried over to the next material.
-    for (const PendingBoard& board : job_.Pending) {
-        if (board.Quantity > 0) {
-            LeaveBoards(board.Length, board.Width, board.Quantity, first);
+    // What no sheet of this group took is not carried over to the next material.
+    LeaveUncutRows(leftBecause);
+    job_.ClearPending();
+}
+
+bool CuttingListImport::WriteLayout(
+    const std::string& patternName, double thickness,
+    const std::vector<std::pair<EntrySize, std::int32_t>>& beforeRun) {
+    // The run took the parts of its sheets from the pending entries, and dropped the entries it
+    // used up: the entries still there stand in the same order.
+    std::vector<std::pair<EntrySize, long long>> perSheet;
+    std::size_t after = 0;
+    for (const auto& [size, quantity] : beforeRun) {
+        std::int32_t left = 0;
+        if (after < job_.Pending.size() && job_.Pending[after].Length == size.first &&
+            job_.Pending[after].Width == size.second) {
+            left = job_.Pending[after++].Quantity;
+        }
+        if (quantity > left) {
+            perSheet.push_back({size, (quantity - left) / job_.RepeatCount});
         }
     }
-    job_.ClearPending();
+    // A file holds at most kMaxPatternCount sheets; a layout cut more often takes more.
+    for (int sheetsLeft = job_.RepeatCount; sheetsLeft > 0; sheetsLeft -= kMaxPatternCount) {
+        const int sheets = std::min(sheetsLeft, kMaxPatternCount);
+        if (!WriteSheet(patternName, thickness, sheets)) {
+            return false;
+        }
+        for (const auto& [size, parts] : perSheet) {
+            cut_[size] += parts * sheets;
+        }
+    }
+    return true;
+}
+
+void CuttingListImport::LeaveUncutRows(std::string_view reason) {
+    // The parts cut of an entry count for its rows in list order.
+    std::map<EntrySize, long long> cutLeft = cut_;
+    for (std::size_t i = 0; i < groupRows_.size(); ++i) {
+        const ListRow& row = rows_[groupRows_[i]];
+        long long& cut = cutLeft[entryOfRow_[i]];
+        const long long taken = std::min<long long>(cut, row.Quantity);
+        cut -= taken;
+        if (taken < row.Quantity) {
+            LeaveRow(row, static_cast<int>(row.Quantity - taken), reason);
+        }
+    }
+    groupRows_.clear();
 }
 
 bool CuttingListImport::ShowProgress() {
@@ -410,7 +604,7 @@ void CuttingListImport::LeaveUntakenRows() {
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         if (!taken_[i]) {
             taken_[i] = true;
-            leftRows_.push_back({rows_[i].Line, rows_[i].Text});
+            LeaveRow(rows_[i], rows_[i].Quantity, kCancelled);
         }
     }
 }
@@ -430,8 +624,7 @@ std::vector<PatternBoard> CuttingListImport::NamedBoards() const {
 }
 
 std::vector<LayerRecord> CuttingListImport::SheetLayers(const std::vector<PatternBoard>& boards,
-                                                        std::vector<LabelEntry>& labels,
-                                                        int sheets) const {
+                                                        int sheets) {
     struct PartKeys {
         const std::string* Code;
         std::string AsPlaced;
@@ -457,22 +650,14 @@ std::vector<LayerRecord> CuttingListImport::SheetLayers(const std::vector<Patter
         }
     };
     for (int sheet = 0; sheet < sheets; ++sheet) {
-        if (labels.empty()) {  // every further sheet has no labels
+        if (labels_.Empty()) {  // every further sheet has no labels
             addSheets({}, sheets - sheet);
             break;
         }
         LayerRecord layer;
         for (const PartKeys& part : parts) {
-            const auto entry = std::find_if(labels.begin(), labels.end(), [&](const LabelEntry& e) {
-                return e.Text.starts_with(part.AsPlaced) ||
-                       (!part.Turned.empty() && e.Text.starts_with(part.Turned));
-            });
-            if (entry == labels.end()) {
-                continue;
-            }
-            layer.Entries.push_back(*part.Code + entry->Text.substr(entry->Text.find(',')));
-            if (--entry->Remaining == 0) {
-                labels.erase(entry);
+            if (const std::string* label = labels_.Take(part.AsPlaced, part.Turned)) {
+                layer.Entries.push_back(*part.Code + label->substr(label->find(',')));
             }
         }
         addSheets(std::move(layer), 1);
@@ -480,12 +665,10 @@ std::vector<LayerRecord> CuttingListImport::SheetLayers(const std::vector<Patter
     return layers;
 }
 
-void CuttingListImport::WriteSheet(const std::string& patternName, double thickness,
-                                   const ListRow& first, int sheets) {
-    std::vector<LabelEntry> labels = labels_;
+bool CuttingListImport::WriteSheet(const std::string& patternName, double thickness, int sheets) {
     model_.Boards = NamedBoards();
     model_.BoardCount = static_cast<std::int32_t>(model_.Boards.size());
-    model_.Layers = SheetLayers(model_.Boards, labels, sheets);
+    model_.Layers = SheetLayers(model_.Boards, sheets);
     model_.SheetLength = job_.SheetLength;
     model_.SheetWidth = job_.SheetWidth;
     model_.Thickness = thickness;
@@ -495,48 +678,16 @@ void CuttingListImport::WriteSheet(const std::string& patternName, double thickn
     model_.Trim = job_.Trim;
     std::string base = patternName;
     model_.Material = text::UpperAscii(base);  // as the file name gives it
-    fs::path failedPath;
-    const auto path = WriteNewPatternFile(names_, base, model_, failedPath);
+    FailedFile failed;
+    const auto path = WriteNewPatternFile(names_, base, model_, failed.Path, failed.Why);
     if (!path) {
-        if (failedFiles_.empty() || failedFiles_.back() != failedPath) {
-            failedFiles_.push_back(failedPath);  // each sheet of a group tries the same name
-        }
-        std::map<std::pair<double, double>, long long> parts;
-        for (const PatternBoard& board : job_.Boards) {
-            if (IsPart(board)) {
-                parts[{board.Length, board.Width}] += sheets;
-            }
-        }
-        for (const auto& [size, quantity] : parts) {
-            LeaveBoards(size.first, size.second, quantity, first);
-        }
-        return;
+        failedFiles_.push_back(std::move(failed));
+        return false;
     }
-    labels_ = std::move(labels);
     result_.PatternFiles.push_back(*path);
     result_.Sheets += sheets;
     utilisationSum_ += static_cast<float>(sheets) * job_.UsedArea;
-}
-
-// Boards that were not cut become rows of the left file, in the list's own columns (each of
-// them a field of the group's rows).
-void CuttingListImport::LeaveBoards(double length, double width, long long quantity,
-                                    const ListRow& group) {
-    const std::array<std::string, kListColumnCount> values{
-        text::FormatC("%.15g", length), text::FormatC("%.15g", width),
-        text::FormatC("%lld", quantity), group.Material, group.Thickness};
-    std::vector<std::string> fields(static_cast<std::size_t>(
-        std::max(0, *std::max_element(choice_.Columns.begin(), choice_.Columns.end()))));
-    for (int column = 0; column < kListColumnCount; ++column) {
-        if (choice_.Columns[column] > 0) {
-            fields[choice_.Columns[column] - 1] = QuoteListField(values[column]);
-        }
-    }
-    std::string row;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        row += (i > 0 ? "," : "") + fields[i];
-    }
-    leftRows_.push_back({kAfterTheList, std::move(row)});
+    return true;
 }
 
 // The end.
@@ -548,47 +699,56 @@ void CuttingListImport::WriteLeftFile(const fs::path& listPath) {
     std::stable_sort(leftRows_.begin(), leftRows_.end(),
                      [](const LeftRow& a, const LeftRow& b) { return a.Line < b.Line; });
     for (const LeftRow& row : leftRows_) {
-        bytes += text::Utf8ToCodePage(row.Text, list_.CodePage) + list_.LineEnd;
+        bytes += row.Bytes + list_.LineEnd;
     }
     leftFileFailed_ = !files::ReplaceFile(result_.LeftFile, bytes);
+    if (leftFileFailed_) {
+        leftFileError_.assign(errno, std::generic_category());
+    }
 }
 
 void CuttingListImport::Report() {
     std::vector<std::string> lines;
-    std::stable_sort(leftOut_.begin(), leftOut_.end(),
-                     [](const LeftOutRow& a, const LeftOutRow& b) { return a.Line < b.Line; });
-    for (std::size_t i = 0; i < leftOut_.size() && i < kRowsReported; ++i) {
-        lines.push_back(text::FormatC(kRowLeftOut, leftOut_[i].Line) +
-                        std::string(leftOut_[i].Reason));
+    for (std::size_t i = 0; i < leftRows_.size() && i < kRowsReported; ++i) {
+        lines.push_back(leftRows_[i].Why);
     }
-    if (leftOut_.size() > kRowsReported) {
+    if (leftRows_.size() > kRowsReported) {
         lines.push_back(
-            text::FormatC(kMoreRowsLeftOut, static_cast<int>(leftOut_.size() - kRowsReported)));
+            text::FormatC(kMoreRowsLeftOut, static_cast<int>(leftRows_.size() - kRowsReported)));
     }
-    for (const fs::path& file : failedFiles_) {
-        lines.push_back(kSheetFileFailed + file.string());
-    }
-    if (cancelled_) {
-        lines.push_back(kImportCancelled);
+    for (const FailedFile& file : failedFiles_) {
+        lines.push_back(text::FormatC(kSheetFileFailed, file.Path.string().c_str(),
+                                      FileErrorText(file.Why).c_str()));
     }
     if (leftFileFailed_) {
-        lines.push_back(kLeftFileFailed + result_.LeftFile.string());
+        lines.push_back(text::FormatC(kLeftFileFailed, result_.LeftFile.string().c_str(),
+                                      FileErrorText(leftFileError_).c_str()));
+    }
+    lines.push_back(Summary());
+    port_.PrintLines(lines);
+}
+
+std::string CuttingListImport::Summary() const {
+    const std::string left = result_.LeftFile.string();
+    const int files = static_cast<int>(result_.PatternFiles.size());
+    if (cancelled_ && !left.empty()) {  // stopped after the last group, nothing is missing
+        return text::FormatC(kImportCancelled, left.c_str(), files, result_.Sheets);
+    }
+    if (!failedFiles_.empty()) {
+        return text::FormatC(kImportUnfinished, left.c_str(), files, result_.Sheets);
     }
     const int sheets = std::max(result_.Sheets, 1);
     const double utilisation = static_cast<double>(utilisationSum_) / sheets * 100.0;
     if (result_.LeftFile.empty()) {
         const std::string format = ExpandLineEscapes(port_.Message(kAllDoneMessage, kAllDone));
-        lines.push_back(ConsoleText(
-            FormatMessage(format, kAllDone, {static_cast<long long>(sheets), utilisation})));
-    } else {
-        lines.push_back(ConsoleText(port_.Message(kLeftInMessage, kLeftIn)) +
-                        result_.LeftFile.string() +
-                        ConsoleText(port_.Message(kLeftInMessage + 1, kLeftSheets)) +
-                        text::FormatC("%d", result_.Sheets) +
-                        ConsoleText(port_.Message(kLeftInMessage + 2, kLeftUtilisation)) +
-                        text::FormatC("%.1f%%", utilisation));
+        return ConsoleText(
+            FormatMessage(format, kAllDone, {static_cast<long long>(sheets), utilisation}));
     }
-    port_.PrintLines(lines);
+    return ConsoleText(port_.Message(kLeftInMessage, kLeftIn)) + left +
+           ConsoleText(port_.Message(kLeftInMessage + 1, kLeftSheets)) +
+           text::FormatC("%d", result_.Sheets) +
+           ConsoleText(port_.Message(kLeftInMessage + 2, kLeftUtilisation)) +
+           text::FormatC("%.1f%%", utilisation);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <unordered_map>
+#include <utility>
 
 #include "kerfpilot/pattern/nestinggeometry.h"
 #include "platform/text/bytecodec.h"
@@ -76,6 +79,15 @@ void NestingJob::InsertInPendingOrder(PendingBoard board) {
     Pending.insert(smaller, std::move(board));
 }
 
+int NestingJob::FirstPendingWithin(double length, double width) const {
+    constexpr double kSlack = 0.2;
+    const double largest = (length + kSlack) * (width + kSlack);
+    const auto first = std::partition_point(
+        Pending.begin(), Pending.end(),
+        [largest](const PendingBoard& entry) { return entry.Area() > largest; });
+    return static_cast<int>(first - Pending.begin());
+}
+
 int NestingJob::AddPending(PendingBoard board) {
     board.Name = PendingName(board.Name);
     if (board.Name.empty())
@@ -114,6 +126,96 @@ int NestingJob::AddRemnant(PendingBoard board, bool keepGrain) {
     board.Name = NestedSizeName(board.Length, board.Width);
     InsertInPendingOrder(std::move(board));
     return 1;
+}
+
+namespace {
+
+// Sizes fall into cells of 0.02 mm, so that every entry within the 0.01 mm of a match lies in
+// the cell of the board's size or a neighbouring one.
+constexpr double kSizeCell = 0.02;
+
+struct SizeCellHash {
+    std::size_t operator()(const std::pair<std::int64_t, std::int64_t>& cell) const {
+        return std::hash<std::int64_t>()(cell.first * 1000003 ^ cell.second);
+    }
+};
+
+// Sizes beyond any sheet share the outermost cells, and one that is no number (it matches
+// nothing) the middle one.
+std::int64_t CellOf(double size) {
+    constexpr double kLastCell = 1e12;
+    return std::isnan(size) ? 0
+                            : static_cast<std::int64_t>(
+                                  std::floor(std::clamp(size / kSizeCell, -kLastCell, kLastCell)));
+}
+
+std::pair<std::int64_t, std::int64_t> SizeCell(double length, double width) {
+    return {CellOf(length), CellOf(width)};
+}
+
+}  // namespace
+
+std::vector<int> NestingJob::AddRemnants(const std::vector<PendingBoard>& boards, bool keepGrain) {
+    // The entries in order of arrival, found by the cell of their size. AddRemnant takes the
+    // first match in the list, which is kept in order of falling area and then of arrival.
+    std::vector<PendingBoard> entries = std::move(Pending);
+    std::unordered_map<std::pair<std::int64_t, std::int64_t>, std::vector<int>, SizeCellHash> cells;
+    for (int i = 0; i < std::ssize(entries); ++i)
+        cells[SizeCell(entries[i].Length, entries[i].Width)].push_back(i);
+    const auto before = [&entries](int a, int b) {
+        return entries[a].Area() > entries[b].Area() ||
+               (entries[a].Area() == entries[b].Area() && a < b);
+    };
+    std::vector<int> entryOfBoard;
+    for (const PendingBoard& board : boards) {
+        int first = -1;
+        const auto search = [&](double length, double width) {
+            const auto [l, w] = SizeCell(length, width);
+            for (std::int64_t dl = -1; dl <= 1; ++dl) {
+                for (std::int64_t dw = -1; dw <= 1; ++dw) {
+                    const auto cell = cells.find({l + dl, w + dw});
+                    if (cell == cells.end())
+                        continue;
+                    for (const int i : cell->second) {
+                        const bool same =
+                            SamePendingSize(board.Length, board.Width, entries[i]) ||
+                            (!keepGrain && SamePendingSize(board.Width, board.Length, entries[i]));
+                        if (same && (first < 0 || before(i, first)))
+                            first = i;
+                    }
+                }
+            }
+        };
+        search(board.Length, board.Width);
+        if (!keepGrain)
+            search(board.Width, board.Length);
+        if (first >= 0) {
+            entries[first].Quantity = SaturatedSum(entries[first].Quantity, board.Quantity);
+        } else {
+            first = static_cast<int>(entries.size());
+            PendingBoard entry = board;
+            entry.Name = NestedSizeName(board.Length, board.Width);
+            entry.TurnedSizeName.clear();
+            entries.push_back(std::move(entry));
+            cells[SizeCell(board.Length, board.Width)].push_back(first);
+        }
+        entryOfBoard.push_back(first);
+    }
+    std::vector<int> order(entries.size());
+    for (int i = 0; i < std::ssize(order); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), before);
+    std::vector<int> position(entries.size());
+    Pending.clear();
+    Pending.reserve(entries.size());
+    for (const int i : order) {
+        position[i] = static_cast<int>(Pending.size());
+        Pending.push_back(std::move(entries[i]));
+    }
+    std::vector<int> taken;
+    for (const int entry : entryOfBoard)
+        taken.push_back(position[entry]);
+    return taken;
 }
 
 int NestingJob::CheckFitsSheet(const PendingBoard& board) const {

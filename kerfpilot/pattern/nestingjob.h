@@ -47,6 +47,10 @@ public:
     // A board of a cutting list: merged by size (also turned unless keepGrain), else added under
     // a name made of its size. Always 1.
     int AddRemnant(PendingBoard board, bool keepGrain);
+    // The boards of a cutting list at once, as AddRemnant would add them one after another to the
+    // list in its order of falling area, in time linear in their number. For each board the index
+    // in Pending of the entry that took it.
+    std::vector<int> AddRemnants(const std::vector<PendingBoard>& boards, bool keepGrain);
     // 0 when the board fits the sheet less the trim as given, 1 when not.
     int CheckFitsSheet(const PendingBoard& board) const;
     // The same, also trying the board turned unless keepGrain.
@@ -149,6 +153,10 @@ private:
     // Where the pieces of the board's entries along the axis end, each with its kerf.
     double CutsEnd(const PatternBoard& board, Axis axis) const;
     void InsertInPendingOrder(PendingBoard board);
+    // The first pending board that a room of that size may hold: the list falls in area, and
+    // every board before it is larger than the room (with a fifth of a millimetre to spare for
+    // the grid), so that no selector needs to look at them.
+    int FirstPendingWithin(double length, double width) const;
 
     int PlaceStraightRow(int pendingIndex, int regionIndex, const RowShape& shape);
     int PlaceTwoStages(int pendingIndex, int regionIndex, const RowShape& shape);

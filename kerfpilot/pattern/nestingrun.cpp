@@ -95,7 +95,8 @@ int NestingJob::SelectStraightRow(int region, int& arrangetype, bool allowTurn) 
     const std::int64_t depthTenths = ToGrid(Usable(board, Across(row)));
     std::int64_t bestRest = rowTenths;
     int chosen = -1;
-    for (int i = 0; i < std::ssize(Pending); ++i) {
+    for (int i = FirstPendingWithin(board.UsableLength, board.UsableWidth); i < std::ssize(Pending);
+         ++i) {
         const PendingBoard& pending = Pending[i];
         for (int code : codes) {
             if (IsTurned(code) && !allowTurn)
@@ -138,7 +139,7 @@ int NestingJob::SelectLongest(int region, int& arrangetype, bool allowTurn) cons
         return -1;
     int chosen = -1;
     std::int64_t chosenLength = 0;
-    for (int i = 0; i < std::ssize(Pending); ++i) {
+    for (int i = FirstPendingWithin(roomLength, roomWidth); i < std::ssize(Pending); ++i) {
         const PendingBoard& pending = Pending[i];
         const std::int64_t length = ToGrid(pending.Length);
         if (Fits(pending.Length, longRoom) && Fits(pending.Width, shortRoom) &&
@@ -170,7 +171,7 @@ int NestingJob::SelectSmallestRest(int region, int& arrangetype, bool allowTurn)
         return -1;
     int chosen = -1;
     std::int64_t bestRest = 0;
-    for (int i = 0; i < std::ssize(Pending); ++i) {
+    for (int i = FirstPendingWithin(roomLength, roomWidth); i < std::ssize(Pending); ++i) {
         const PendingBoard& pending = Pending[i];
         int boardCode = -1;
         std::int64_t boardRest = 0;

@@ -116,7 +116,9 @@ bool ReplaceFile(const std::filesystem::path& path, std::string_view bytes) {
     const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
     if (!written || !closed || !RenameOver(temporary, path)) {
+        const int error = errno;  // the caller may say why
         ::unlink(temporary.c_str());
+        errno = error;
         return false;
     }
     return true;

@@ -15,7 +15,7 @@ bool ReadAt(int fd, std::int64_t offset, std::size_t size, std::string& bytes);
 // The whole file; false when it cannot be opened or read.
 bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes);
 // Writes the bytes to a new file beside path, then renames it over path; on failure the file
-// at path is as it was.
+// at path is as it was and errno says why.
 bool ReplaceFile(const std::filesystem::path& path, std::string_view bytes);
 // Renames a complete file written beside path over it, giving it the permission bits of the file
 // it replaces; false when either step fails (the written file is then left for the caller).

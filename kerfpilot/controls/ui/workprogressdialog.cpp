@@ -1,6 +1,8 @@
 #include "kerfpilot/controls/ui/workprogressdialog.h"
 
+#include <wx/app.h>
 #include <wx/button.h>
+#include <wx/evtloop.h>
 
 #include <algorithm>
 #include <string>
@@ -62,5 +64,12 @@ bool CWorkProgressDialog::Update(long long done, long long total, std::string_vi
     const bool going =
         total > 0 ? dialog_->Update(shown, FromUtf8(text)) : dialog_->Pulse(FromUtf8(text));
     cancelled_ = !going;
+    // The dialog lets through only drawing and the input for its 取消; the station's timers run
+    // too, with the messages they post (its clock's tick), so that its screens go on showing the
+    // time while the work runs. Its windows take no input meanwhile.
+    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) {
+        loop->YieldFor(wxEVT_CATEGORY_TIMER | wxEVT_CATEGORY_UI);
+    }
+    wxTheApp->ProcessPendingEvents();
     return going;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // WorkProgress on the screen: once the work has run for half a second, a progress dialog over
 // the station shows how far it has come and offers 取消; the rest of the station takes no input
-// meanwhile. The dialog closes with this object.
+// meanwhile, but goes on drawing and keeps its clock. The dialog closes with this object.
 
 #include <wx/progdlg.h>
 #include <wx/stopwatch.h>

@@ -9,12 +9,16 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "kerfpilot/editor/cuttinglistrows.h"
 #include "kerfpilot/pattern/patternfile.h"
 #include "kerfpilot/shell/kerfpilotdoc.h"
 #include "platform/text/encoding.h"
+#include "platform/text/numbers.h"
 #include "tests/kerfpilot/pattern/nesting_layoutcheck.h"
+#include "tests/support/fullfilesystem.h"
+#include "tests/support/readonlyfolder.h"
 #include "tests/support/scopedtemporaryfolder.h"
 #include "tests/support/tempappfolder.h"
 
@@ -237,12 +241,17 @@ TEST_F(CuttingListImporting, OneRowMakesOneFileAndTheSummary) {
 }
 
 // Stopped at any point, the import ends with whole files, and every board it did not cut is in
-// the left file.
+// the left file, in a row of the list with its quantity the number not cut.
 TEST_F(CuttingListImporting, StoppedItLeavesWholeFilesAndTheRestInTheLeftFile) {
     port.Columns = ImportColumnChoice{{3, 2, 5, 4, 6}, false};
     port.Sheet = ImportSheetChoice{1220, 1220, 4.8, 10};
     const fs::path list = WriteList(kMixedList);
     const Tally whole = CutAndLeft(Import(list), false);
+    const auto withoutQuantity = [](std::string_view row) { return ReplaceListField(row, 4, ""); };
+    std::set<std::string> listRows;
+    for (const CuttingListLine& line : ParseCuttingList(kMixedList).Rows) {
+        listRows.insert(withoutQuantity(line.Bytes));
+    }
     for (const int stopAt : {1, 2, 3}) {
         fs::remove_all(plan);
         fs::create_directories(plan);
@@ -250,9 +259,16 @@ TEST_F(CuttingListImporting, StoppedItLeavesWholeFilesAndTheRestInTheLeftFile) {
         port.StopAt = stopAt;
         const CuttingListImportResult result = Import(list);
         EXPECT_EQ(CutAndLeft(result, false), whole) << stopAt;
-        EXPECT_NE(std::find(port.Lines.begin(), port.Lines.end(),
-                            "导入已取消，未处理的工件已列入未排列数据"),
-                  port.Lines.end())
+        for (const CuttingListLine& line : ParseCuttingList(ReadFileBytes(result.LeftFile)).Rows) {
+            EXPECT_TRUE(listRows.contains(withoutQuantity(line.Bytes))) << line.Bytes;
+        }
+        EXPECT_TRUE(port.Lines.back().starts_with("导入已取消！未导入的工件已列入文件：" +
+                                                  result.LeftFile.string()))
+            << port.Lines.back();
+        EXPECT_NE(
+            std::find_if(port.Lines.begin(), port.Lines.end(),
+                         [](const std::string& line) { return line.ends_with("：导入已取消"); }),
+            port.Lines.end())
             << stopAt;
     }
 }
@@ -406,20 +422,152 @@ TEST_F(CuttingListImporting, ACancelledSheetDialogNestsOnTheDefaultSheet) {
     EXPECT_NEAR(content.Kerf, defaults.BladeThickness, 1e-6);
 }
 
-TEST_F(CuttingListImporting, ASheetFileThatCannotBeCreatedSendsItsPartsToTheLeftFile) {
-    fs::create_directories(plan / "A_H18_001.NCP");
-    // Sheets enough for several layouts, each of which fails on the same name.
-    const std::string list = "L,W,Q,M,T\n600,400,40,A,18\n700,300,2,B,18\n";
-    const CuttingListImportResult result = Import(WriteList(list));
-    EXPECT_EQ(result.PatternFiles, (std::vector<fs::path>{plan / "B_H18_001.NCP"}));
-    Tally listed;
-    Count(listed, 600, 400, 40, false);
-    Count(listed, 700, 300, 2, false);
-    EXPECT_EQ(CutAndLeft(result, false), listed);
-    EXPECT_EQ(port.Lines.at(0),
-              "图案文件无法创建，其工件已列入未排列数据：" + (plan / "A_H18_001.NCP").string());
-    EXPECT_EQ(port.Lines.size(), 2u);
-    EXPECT_TRUE(port.Lines.back().starts_with("存在未排列数据，请在文件："));
+// A group whose pattern file cannot be written leaves its rows to the left file as the list holds
+// them, whatever went into the files before (a name too long for the file system here), and the
+// console names the file and the cause.
+TEST_F(CuttingListImporting, RowsOfAGroupWhoseFileCannotBeWrittenAreLeftByteForByte) {
+    std::string material;
+    for (int i = 0; i < 45; ++i) {
+        material += "橡木";
+    }
+    const std::string header = "名称,长度,宽度,数量,材料,厚度";
+    const std::vector<std::string> longRows{
+        "侧板,720,560,2," + material + ",18",
+        " 门板 , 600,400 ,40," + material + ",18 ",
+        "\"隔板, 左\",500,250,4," + material + ",18",
+    };
+    const std::string list = header + "\r\n" + longRows[0] + "\r\n顶板,800,300,1,Oak,18\r\n" +
+                             longRows[1] + "\r\n" + longRows[2] + "\r\n";
+    port.Columns = ImportColumnChoice{{2, 3, 4, 5, 6}, false};
+    const CuttingListImportResult result = Import(WriteList(list, text::kCodePageAnsi));
+
+    EXPECT_EQ(result.PatternFiles, (std::vector<fs::path>{plan / "OAK_H18_001.NCP"}));
+    EXPECT_EQ(ReadFileBytes(result.LeftFile),
+              text::Utf8ToCodePage(header + "\r\n" + longRows[0] + "\r\n" + longRows[1] + "\r\n" +
+                                   longRows[2] + "\r\n"));
+    const std::string longFile = (plan / (material + "_H18_001.NCP")).string();
+    EXPECT_EQ(port.Lines, (std::vector<std::string>{
+                              "第2行未导入：图案文件无法写入", "第4行未导入：图案文件无法写入",
+                              "第5行未导入：图案文件无法写入",
+                              "图案文件无法写入：" + longFile + "，原因：名称太长",
+                              "有图案文件无法写入，导入未完成！未导入的工件已列入文件：" +
+                                  result.LeftFile.string() + "\n已写入1个图案文件，共1块板。"}));
+}
+
+// A plan folder that takes no file, read-only or on a full disk: each file is named with the
+// cause, and every row is left as the list holds it.
+TEST_F(CuttingListImporting, APlanFolderThatTakesNoFileNamesTheFileAndTheCause) {
+    const std::string list =
+        "名称,长度,宽度,数量,材料,厚度\r\n侧板,720,560,2,橡木,18\r\n顶板,800,300,1,Oak,18\r\n";
+    const fs::path path = WriteList(list, text::kCodePageAnsi);
+    port.Columns = ImportColumnChoice{{2, 3, 4, 5, 6}, false};
+    fs::permissions(folder.Path(), fs::perms::all);  // the list and its left file stay reachable
+    const auto importRefused = [&](const std::string& cause) {
+        port.Lines.clear();
+        const CuttingListImportResult result = Import(path);
+        EXPECT_TRUE(result.PatternFiles.empty());
+        EXPECT_EQ(ReadFileBytes(result.LeftFile), text::Utf8ToCodePage(list));
+        EXPECT_EQ(
+            port.Lines,
+            (std::vector<std::string>{
+                "第2行未导入：图案文件无法写入", "第3行未导入：图案文件无法写入",
+                "图案文件无法写入：" + (plan / "橡木_H18_001.NCP").string() + "，原因：" + cause,
+                "图案文件无法写入：" + (plan / "OAK_H18_001.NCP").string() + "，原因：" + cause,
+                "有图案文件无法写入，导入未完成！未导入的工件已列入文件：" +
+                    result.LeftFile.string() + "\n已写入0个图案文件，共0块板。"}));
+    };
+    {
+        ReadOnlyFolder readOnly(plan);
+        importRefused("没有写入权限");
+    }
+    FullFileSystem full(plan);
+    if (!full.Failure().empty()) {
+        GTEST_SKIP() << full.Failure();
+    }
+    importRefused("磁盘空间已满");
+}
+
+// Lists that are no 8-bit text are refused with the cause; rows that do not read in the list's
+// encoding are left as they are with the reason; the rest is read, and no file is named after
+// bytes that did not read.
+TEST_F(CuttingListImporting, UnreadableListsAreRefusedOrTheirBadRowsLeft) {
+    port.Columns = ImportColumnChoice{{2, 3, 4, 5, 6}, false};
+    const std::string header = "名称,长度,宽度,数量,材料,厚度";
+    const std::string gbkHeader = text::Utf8ToCodePage(header);
+    const std::string gbkRow = text::Utf8ToCodePage("侧板,720,560,2,橡木,18");
+    const std::string utf8Row = "顶板,800,300,1,橡木,18";
+    std::string utf16 = "\xFF\xFE";
+    for (const char16_t unit : text::Utf8ToUtf16(header + "\r\n" + utf8Row + "\r\n")) {
+        utf16 += static_cast<char>(unit & 0xFF);
+        utf16 += static_cast<char>(unit >> 8);
+    }
+    std::string zip("PK\x03\x04\x14\x00\x06\x00\x08\x00\x00\x00!\x00", 16);
+    for (int i = 0; i < 200; ++i) {
+        zip += static_cast<char>(i * 37 % 256);
+    }
+    const std::string nulRow = text::Utf8ToCodePage("门板,600,400,1,橡") + std::string(1, '\0') +
+                               text::Utf8ToCodePage("木,18");
+    const std::string badUtf8Row = "侧板,720,560,2," + text::Utf8ToCodePage("橡木") + ",18";
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string refusal{};  // the console's one line, the path in %s
+        std::string left{};     // the left file
+        std::vector<std::string> files{};
+        std::string firstLine{};  // of the console
+    } cases[] = {
+        {"utf16", utf16,
+         "下料清单文件为UTF-16编码，无法导入：%s\n请将其另存为GBK或UTF-8编码的CSV文件后再导入。"},
+        {"binary", zip, "文件不是文本格式的下料清单，无法导入：%s"},
+        {"cr",
+         gbkHeader + "\r" + gbkRow + "\r" + text::Utf8ToCodePage("顶板,800,300,1,Oak,18\r"),
+         "",
+         "",
+         {"OAK_H18_001.NCP", "橡木_H18_001.NCP"}},
+        {"markedUtf8",
+         "\xEF\xBB\xBF" + header + "\n" + badUtf8Row + "\n" + utf8Row + "\n",
+         "",
+         "\xEF\xBB\xBF" + header + "\n" + badUtf8Row + "\n",
+         {"橡木_H18_001.NCP"},
+         "第2行未导入：含有无法识别的字符（清单为UTF-8编码）"},
+        {"mixed",
+         gbkHeader + "\r\n" + gbkRow + "\r\n" + utf8Row + "\r\n",
+         "",
+         gbkHeader + "\r\n" + utf8Row + "\r\n",
+         {"橡木_H18_001.NCP"},
+         "第3行未导入：为UTF-8编码，与清单的GBK编码不同"},
+        {"nul",
+         gbkHeader + "\n" + nulRow + "\n" + gbkRow + "\n",
+         "",
+         gbkHeader + "\n" + nulRow + "\n",
+         {"橡木_H18_001.NCP"},
+         "第2行未导入：含有控制字符"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(plan);
+        fs::create_directories(plan);
+        port.Lines.clear();
+        port.Headers.clear();
+        const fs::path list = folder.WriteFile(std::string(c.name) + ".csv", c.bytes);
+        const CuttingListImportResult result = Import(list);
+        std::set<std::string> files;
+        for (const auto& file : fs::directory_iterator(plan)) {
+            files.insert(file.path().filename().string());
+        }
+        if (!c.refusal.empty()) {
+            EXPECT_FALSE(result.Ran);
+            EXPECT_TRUE(port.Headers.empty());  // the column dialog never opens
+            EXPECT_EQ(port.Lines,
+                      (std::vector<std::string>{text::FormatC(c.refusal.c_str(), list.c_str())}));
+            EXPECT_TRUE(files.empty());
+            continue;
+        }
+        EXPECT_EQ(port.Headers, (std::vector<std::string>{header}));
+        EXPECT_EQ(files, (std::set<std::string>(c.files.begin(), c.files.end())));
+        EXPECT_EQ(result.LeftFile.empty() ? "" : ReadFileBytes(result.LeftFile), c.left);
+        EXPECT_EQ(port.Lines.front(), c.firstLine.empty() ? port.Lines.back() : c.firstLine);
+    }
 }
 
 TEST_F(CuttingListImporting, ALayoutCutMoreOftenThanAFileHoldsTakesSeveralFiles) {
@@ -447,7 +595,8 @@ TEST_F(CuttingListImporting, ALeftFileThatCannotBeWrittenIsReportedAndThePathSho
     const CuttingListImportResult result = Import(list);
     EXPECT_EQ(result.Sheets, 0);
     ASSERT_EQ(port.Lines.size(), 3u);
-    EXPECT_EQ(port.Lines[1], "未排列数据文件无法写入：" + result.LeftFile.string());
+    EXPECT_EQ(port.Lines[1],
+              "未排列数据文件无法写入：" + result.LeftFile.string() + "，原因：目标是一个文件夹");
     EXPECT_EQ(port.Lines[2], "存在未排列数据，请在文件：" + result.LeftFile.string() +
                                  "中查看！\n共需要:0块板,板材平均利用率:0.0%");
 }

@@ -42,6 +42,25 @@ TEST(ListRowSplit, QuotedFieldsSplitBackToThemselves) {
     }
 }
 
+TEST(ListRowSplit, OneFieldReplacedAndEveryOtherByteKept) {
+    const std::string gbk = text::Utf8ToCodePage("侧板, 720 ,\"5\",橡木");
+    const struct {
+        std::string row;
+        std::size_t index;
+        std::string replaced;
+    } cases[] = {
+        {"a, 5 ,b", 1, "a, 2 ,b"},
+        {" 5,b", 0, " 2,b"},
+        {"a,,5", 2, "a,,2"},
+        {"a,\"x, y\",5\t", 2, "a,\"x, y\",2\t"},
+        {gbk, 2, text::Utf8ToCodePage("侧板, 720 ,2,橡木")},
+        {"a,b", 5, "a,b"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ReplaceListField(c.row, c.index, "2"), c.replaced) << c.row;
+    }
+}
+
 TEST(CuttingListText, EncodingLineEndsAndLines) {
     const std::string gbk = text::Utf8ToCodePage("长度,材料\r\n\r\n600,橡木\r\n  \r\n 400,松木 ");
     const CuttingListText fromGbk = ParseCuttingList(gbk);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -132,6 +133,45 @@ TEST(NestingRemnantTest, MergesBySizeAndTurnedUnlessGrainIsKept) {
 
     job.AddRemnant(MakePendingBoard(400, 600, 1), true);
     EXPECT_EQ(Names(job), (std::vector<std::string>{"L600.0_W400.0", "L400.0_W600.0"}));
+}
+
+// Many boards at once give the pending list that one board after another gives, near sizes
+// within 0.01 mm, equal areas and turned boards included, and name the entry each went into.
+TEST(NestingRemnantTest, AllAtOnceAsOneAfterAnother) {
+    std::vector<PendingBoard> boards;
+    std::uint32_t state = 7;
+    const auto next = [&state](int range) {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<int>((state >> 8) % static_cast<std::uint32_t>(range));
+    };
+    for (int i = 0; i < 3000; ++i) {
+        const double length = 300 + next(20) * 10 + next(4) * 0.006;
+        const double width = 200 + next(20) * 10 + next(4) * 0.006;
+        boards.push_back(next(2) ? MakePendingBoard(length, width, 1 + next(5))
+                                 : MakePendingBoard(width, length, 1 + next(5)));
+    }
+    for (const bool keepGrain : {false, true}) {
+        NestingJob oneByOne;
+        oneByOne.AddRemnant(MakePendingBoard(500, 400, 1), keepGrain);
+        NestingJob atOnce = oneByOne;
+        for (const PendingBoard& board : boards)
+            oneByOne.AddRemnant(board, keepGrain);
+        const std::vector<int> taken = atOnce.AddRemnants(boards, keepGrain);
+        ASSERT_EQ(atOnce.GetPendingCount(), oneByOne.GetPendingCount()) << keepGrain;
+        for (int i = 0; i < oneByOne.GetPendingCount(); ++i) {
+            EXPECT_EQ(atOnce.Pending[i].Name, oneByOne.Pending[i].Name) << i;
+            EXPECT_EQ(atOnce.Pending[i].Length, oneByOne.Pending[i].Length) << i;
+            EXPECT_EQ(atOnce.Pending[i].Width, oneByOne.Pending[i].Width) << i;
+            EXPECT_EQ(atOnce.Pending[i].Quantity, oneByOne.Pending[i].Quantity) << i;
+        }
+        ASSERT_EQ(taken.size(), boards.size());
+        for (std::size_t i = 0; i < boards.size(); ++i) {
+            const PendingBoard& entry = atOnce.Pending.at(taken[i]);
+            EXPECT_TRUE(SamePendingSize(boards[i].Length, boards[i].Width, entry) ||
+                        (!keepGrain && SamePendingSize(boards[i].Width, boards[i].Length, entry)))
+                << i;
+        }
+    }
 }
 
 TEST(NestingFitTest, MeasuresAgainstTheSheetLessTheTrimOnTheGrid) {

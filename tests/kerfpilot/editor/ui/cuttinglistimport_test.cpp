@@ -8,14 +8,19 @@
 #include <wx/combobox.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/eventfilter.h>
 #include <wx/filedlg.h>
+#include <wx/progdlg.h>
+#include <wx/stopwatch.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include <functional>
 
 #include "kerfpilot/app/stationscreens.h"
 #include "kerfpilot/base/startuptexts.h"
+#include "kerfpilot/controls/ui/statusrow.h"
 #include "kerfpilot/controls/ui/treectrlenter.h"
 #include "kerfpilot/editor/ui/consolebox.h"
 #include "kerfpilot/editor/ui/dialogsetqingdan.h"
@@ -218,6 +223,18 @@ protected:
         return names;
     }
     std::string Console() const { return Utf8(F2().Console().GetValue()); }
+    // Imports long.csv, that many rows of one board each, into PLAN2 through the dialogs.
+    void ImportLongList(int count) {
+        std::string rows = "长度,宽度,数量,材料,厚度\n";
+        for (int i = 0; i < count; ++i) {
+            rows += text::FormatC("%d,%d,1,橡木,18\n", 300 + i % 97 * 10, 200 + i % 89 * 5);
+        }
+        const fs::path list = folder_.WriteFile("long.csv", text::Utf8ToCodePage(rows));
+        SaveColumnMap(folder_.Path(), {1, 2, 3, 4, 5});
+        Select(Plans().FindPlanItem("PLAN2"));
+        wxTEST_DIALOG(Import(), wxExpectModal<wxFileDialog>(wxString::FromUTF8(list.string())),
+                      ExpectColumns([](CDialogSetQingdan& d) { d.OnOK(); }), ExpectSheet(PressOk));
+    }
 
     CKerfpilotDoc document{defaults_};
     CMainFrame* frame = nullptr;
@@ -256,14 +273,14 @@ TEST_F(ImportFromTree, TheListIsImportedThroughItsDialogsAndTheTreeShowsThePatte
     EXPECT_TRUE(fs::is_regular_file(Root() / "PLAN2" / "橡木_H18_001.NCP"));
     const std::string console = Console();
     EXPECT_NE(console.find("第4行未导入：尺寸超出板材"), std::string::npos) << console;
-    EXPECT_NE(console.find("图案文件无法创建，其工件已列入未排列数据：" +
-                           (Root() / "PLAN2" / "OAK_H18_001.NCP").string()),
+    EXPECT_NE(console.find("图案文件无法写入：" + (Root() / "PLAN2" / "OAK_H18_001.NCP").string() +
+                           "，原因：同名文件或文件夹已存在"),
               std::string::npos)
         << console;
-    EXPECT_NE(
-        console.find("存在未排列数据，请在文件：" + (folder_.Path() / "清单_LEFT.csv").string() +
-                     "中查看！\n共需要:1块板,板材平均利用率:"),
-        std::string::npos)
+    EXPECT_NE(console.find("有图案文件无法写入，导入未完成！未导入的工件已列入文件：" +
+                           (folder_.Path() / "清单_LEFT.csv").string() +
+                           "\n已写入1个图案文件，共1块板。"),
+              std::string::npos)
         << console;
     EXPECT_EQ(document.PatternPath, open);  // the open pattern is not touched
     SaveShot(*frame, "f2_after_import.png");
@@ -272,19 +289,11 @@ TEST_F(ImportFromTree, TheListIsImportedThroughItsDialogsAndTheTreeShowsThePatte
 // A long list shows its progress; 取消 ends the import after the sheet in hand, with whole files
 // and every board not cut in the left file.
 TEST_F(ImportFromTree, ALongListShowsItsProgressAndStopsAtCancel) {
-    std::string rows = "长度,宽度,数量,材料,厚度\n";
-    for (int i = 0; i < 10000; ++i) {
-        rows += text::FormatC("%d,%d,1,橡木,18\n", 300 + i % 97 * 10, 200 + i % 89 * 5);
-    }
-    const fs::path list = folder_.WriteFile("long.csv", text::Utf8ToCodePage(rows));
-    SaveColumnMap(folder_.Path(), {1, 2, 3, 4, 5});
-    Select(Plans().FindPlanItem("PLAN2"));
     CancelProgress cancel("progress_import.png");
-    wxTEST_DIALOG(Import(), wxExpectModal<wxFileDialog>(wxString::FromUTF8(list.string())),
-                  ExpectColumns([](CDialogSetQingdan& d) { d.OnOK(); }), ExpectSheet(PressOk));
+    ImportLongList(10000);
     ASSERT_TRUE(cancel.Clicked());
     EXPECT_TRUE(wxRect(0, 0, 1024, 768).Contains(cancel.DialogRect()));
-    EXPECT_NE(Console().find("导入已取消，未处理的工件已列入未排列数据"), std::string::npos);
+    EXPECT_NE(Console().find("导入已取消！未导入的工件已列入文件："), std::string::npos);
 
     long long parts = 0;
     for (const PatternFileEntry& file : ListPatternFiles(Root() / "PLAN2")) {
@@ -306,6 +315,62 @@ TEST_F(ImportFromTree, ALongListShowsItsProgressAndStopsAtCancel) {
     }
     EXPECT_GT(left, 0);
     EXPECT_EQ(parts + left, 10000);
+}
+
+// Counts the paints of the station's clock while a progress dialog is up, and answers the dialog
+// with a click on its 取消 once the clock has been drawn anew twice (or, failing that, after
+// some seconds).
+class ClockPaintsBehindProgress : public wxEventFilter {
+public:
+    explicit ClockPaintsBehindProgress(wxWindow& station) : station_(station) {
+        wxEvtHandler::AddFilter(this);
+    }
+    ~ClockPaintsBehindProgress() override { wxEvtHandler::RemoveFilter(this); }
+
+    int FilterEvent(wxEvent& event) override {
+        auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
+        if (event.GetEventType() != wxEVT_PAINT || !window || clicked_) {
+            return Event_Skip;
+        }
+        wxWindow* top = wxGetTopLevelParent(window);
+        if (auto* dialog = dynamic_cast<wxProgressDialog*>(top)) {
+            if (!progress_) {
+                progress_ = dialog;
+                shown_.Start();
+            }
+        } else if (progress_ && top == &station_ && window->GetId() == status_row::kClockLineId) {
+            ++clockPaints_;
+        }
+        if (progress_ && (clockPaints_ >= 2 || shown_.Time() > kLongestWaitMs)) {
+            clicked_ = true;
+            auto* cancel = dynamic_cast<wxButton*>(progress_->FindWindow(wxID_CANCEL));
+            wxUIActionSimulator mouse;
+            mouse.MouseMove(cancel->GetScreenRect().GetPosition() + cancel->GetSize() / 2);
+            mouse.MouseClick();
+        }
+        return Event_Skip;
+    }
+
+    bool Clicked() const { return clicked_; }
+    int ClockPaints() const { return clockPaints_; }
+
+private:
+    static constexpr long kLongestWaitMs = 6000;
+
+    wxWindow& station_;
+    wxProgressDialog* progress_ = nullptr;
+    wxStopWatch shown_;
+    int clockPaints_ = 0;
+    bool clicked_ = false;
+};
+
+// Behind the progress dialog of a long import the station goes on drawing: its clock ticks on.
+TEST_F(ImportFromTree, TheStationKeepsDrawingItsClockDuringALongImport) {
+    ClockPaintsBehindProgress clock(*frame);
+    ImportLongList(40000);
+    ASSERT_TRUE(clock.Clicked());
+    EXPECT_GE(clock.ClockPaints(), 2);
+    EXPECT_NE(Console().find("导入已取消！"), std::string::npos);
 }
 
 TEST_F(ImportWithoutPlans, WithoutAPlanItAsksForOne) {
