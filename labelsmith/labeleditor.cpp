@@ -94,6 +94,8 @@ std::optional<std::string> PrintFailureText(PostekJobResult result) {
             return "标签打印机设置失败，标签未打印。";
         case PostekJobResult::EmptyLabel:
             return editor_text::kEmptyLabel;
+        case PostekJobResult::NothingToPrint:
+            return editor_text::kNothingToPrint;
     }
     return std::nullopt;
 }
