@@ -462,15 +462,17 @@ void LabelEditor::New() {
 }
 
 void LabelEditor::Open() {
-    const auto file = host_.ChooseFileToOpen();
-    if (!file) {
-        return;
+    if (const auto file = host_.ChooseFileToOpen()) {
+        OpenFile(*file);
     }
-    const std::string extension = UpperExtension(*file);
+}
+
+void LabelEditor::OpenFile(const std::filesystem::path& file) {
+    const std::string extension = UpperExtension(file);
     if (extension == "CSV") {
-        OpenSampleData(*file);
+        OpenSampleData(file);
     } else if (extension == "INI") {
-        OpenLabelFormat(*file);
+        OpenLabelFormat(file);
     } else {
         host_.ShowMessage(editor_text::kUnknownFileType, editor_text::kApplicationTitle,
                           MessageIcon::Warning);

@@ -148,6 +148,9 @@ public:
     bool SaveAtSessionEnd(const std::filesystem::path& folder, std::time_t now);
     void New();
     void Open();
+    // A file chosen elsewhere (the command line, a drop, the recent files), opened as Open opens
+    // the chosen one: by its extension, sample data or a label.
+    void OpenFile(const std::filesystem::path& file);
     SaveResult Save();
     SaveResult SaveAs();
     void SetLabelSize();

@@ -254,7 +254,10 @@ void CMainFrame::ShowTitleOf(const std::filesystem::path& file) {
 }
 
 void CMainFrame::OpenDocumentFile(const std::filesystem::path& file) {
-    ShowTitleOf(file);
+    view_->Editor().OpenFile(file);
+    if (view_->Editor().Path() != file) {
+        return;  // sample data, or a label that did not open
+    }
     recentFiles_.AddFileToHistory(wxString::FromUTF8(file.string()));
     if (wxConfigBase* profile = wxConfigBase::Get(false)) {
         recentFiles_.Save(*profile);
