@@ -8,6 +8,7 @@
 #include "labelsmith/documenttype.h"
 #include "labelsmith/ui/mainframe.h"
 #include "labelsmith/userfolders.h"
+#include "platform/win/questionbox.h"
 #include "platform/win/session.h"
 
 CLabelsmithApp::CLabelsmithApp() = default;
@@ -16,6 +17,7 @@ CLabelsmithApp::~CLabelsmithApp() = default;
 bool CLabelsmithApp::OnInit() {
     SetAppName(wxASCII_STR("Labelsmith"));
     locale_ = win::UseChineseLocale();
+    win::ShowMessageBoxIcons();
     const std::filesystem::path profile = PrepareProfile(XdgConfigHome(), HomeFolder());
     if (profile.empty()) {
         wxConfigBase::DontCreateOnDemand();  // nowhere to keep the recent files

@@ -171,6 +171,13 @@ private:
     std::optional<ChildProgram> program_;
 };
 
+// Screenshot of the whole screen, as a PNG.
+fs::path Screenshot(const fs::path& file) {
+    EXPECT_EQ(std::system(("xwd -root -silent | convert xwd:- '" + file.string() + "'").c_str()),
+              0);
+    return file;
+}
+
 TEST(LabelsmithProgram, TheSignalsOfASessionEndEndItAsItsExitDoes) {
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         LabelsmithProcess labelsmith;
@@ -237,6 +244,11 @@ TEST(LabelsmithProgram, ASessionEndWithAnyWindowOpenWritesTheLabelAndEndsCleanly
             c.open();
             EXPECT_TRUE(WaitForWindow(c.window).has_value())
                 << name << " never came up; shown: " << ShownTitles();
+            if (const char* shots = std::getenv("KP_SCREENSHOT_DIR"); shots && *shots && titled) {
+                LetTheDisplayCatchUp(1s);
+                Screenshot(fs::path(shots) /
+                           ("labelsmith-session-" + std::to_string(&c - cases.data()) + ".png"));
+            }
             labelsmith.Program().Signal(SIGTERM);
             EXPECT_EQ(labelsmith.Program().WaitForEnd(5s), 0) << name;
             const std::string errors = labelsmith.Program().ErrorOutput();
@@ -249,13 +261,6 @@ TEST(LabelsmithProgram, ASessionEndWithAnyWindowOpenWritesTheLabelAndEndsCleanly
             }
         }
     }
-}
-
-// Screenshot of the whole screen, as a PNG.
-fs::path Screenshot(const fs::path& file) {
-    EXPECT_EQ(std::system(("xwd -root -silent | convert xwd:- '" + file.string() + "'").c_str()),
-              0);
-    return file;
 }
 
 // As a file manager opens a label: drawn, printed and saved to its own file; the settings go to
