@@ -95,6 +95,7 @@ void OpenModalDialogs::Exit(wxDialog* dialog) {
 SessionEnd::SessionEnd() {
     CurrentSessionEnd() = this;
     openDialogs_.Register();
+    closing_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { CloseOnceDialogsReturned(); });
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         wxTheApp->SetSignalHandler(signal, &SessionEnd::OnSignal);
     }
@@ -108,7 +109,7 @@ SessionEnd::~SessionEnd() {
     CurrentSessionEnd() = nullptr;
 }
 
-// Runs from the main loop, not in the signal's own context.
+// Runs from the event loop (maybe a dialog's), not in the signal's own context.
 void SessionEnd::OnSignal(int) {
     if (SessionEnd* current = CurrentSessionEnd()) {
         current->End();
@@ -120,7 +121,6 @@ void SessionEnd::End() {
         return;
     }
     openDialogs_.CancelAll();
-    closing_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { CloseOnceDialogsReturned(); });
     closing_.Start(20);
 }
 
@@ -131,7 +131,8 @@ void SessionEnd::CloseOnceDialogsReturned() {
         return;
     }
     closing_.Stop();
-    for (wxWindow* other : wxTopLevelWindows) {
+    const std::vector<wxWindow*> others(wxTopLevelWindows.begin(), wxTopLevelWindows.end());
+    for (wxWindow* other : others) {
         if (other != window_ && other->IsShown()) {
             other->Close(true);
         }
