@@ -25,8 +25,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr const char* kMainWindow = "标签格式编辑软件";
+constexpr const char* kOpenedLabel = "label.ini - 标签格式编辑软件";
 constexpr const char* kBarcodeDigits = "4006381333931";
-constexpr const char* kLegacyProfileFolder = "应用程序向导生成的本地应用程序";
 
 // A label of a barcode with its own digits and a static text after it (the current item once
 // opened).
@@ -133,17 +133,13 @@ public:
     const fs::path& Folder() const { return folder_.Path(); }
     ChildProgram& Program() { return *program_; }
 
-    // The main window, once shown, with the pointer over it.
-    bool WaitUntilShown() {
-        const auto window = WaitForWindow(kMainWindow);
+    // The main window, once shown (with that title when given), with the pointer over it.
+    bool WaitUntilShown(const std::string& title = kMainWindow) {
+        const auto window = WaitForWindow(title);
         if (window) {
             PointAt(*window);
         }
         return window.has_value();
-    }
-    std::string Title() const {
-        const auto window = WaitForWindow(kMainWindow);
-        return window ? window->Title : std::string();
     }
     // Answers the box of that title with a key, pointing at it first.
     bool Answer(const std::string& title, int key) {
@@ -230,7 +226,7 @@ TEST(LabelsmithProgram, ASessionEndWithAnyWindowOpenWritesTheLabelAndEndsCleanly
             TempAppFolder files;
             const fs::path label = WriteLabel(files.Path() / "label.ini");
             LabelsmithProcess labelsmith({label.string()});
-            ASSERT_TRUE(labelsmith.WaitUntilShown()) << name;
+            ASSERT_TRUE(labelsmith.WaitUntilShown(kOpenedLabel)) << name;
             if (titled) {
                 Press(WXK_DELETE);  // the static text goes
             } else {
@@ -269,8 +265,7 @@ TEST(LabelsmithProgram, ALabelGivenOnTheCommandLineOpensAsFileOpenDoes) {
     TempAppFolder files;
     const fs::path label = WriteLabel(files.Path() / "label.ini");
     LabelsmithProcess labelsmith({label.string()}, "POSTEK G-3106");
-    ASSERT_TRUE(labelsmith.WaitUntilShown());
-    EXPECT_EQ(labelsmith.Title(), std::string("label.ini - ") + kMainWindow);
+    ASSERT_TRUE(labelsmith.WaitUntilShown(kOpenedLabel)) << ShownTitles();
     EXPECT_EQ(DecodeBarcodes(Screenshot(files.Path() / "screen.png")),
               std::vector<std::string>{kBarcodeDigits});
 
