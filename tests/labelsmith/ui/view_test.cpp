@@ -207,13 +207,25 @@ public:
     ~PrinterVariable() { unsetenv("PRINTER"); }
 };
 
+// The build's label printer library as the default printer, drawing into a folder of the test.
+class LabelPrinterAsDefault {
+public:
+    explicit LabelPrinterAsDefault(const std::filesystem::path& out) : output_(out) {
+        const char* programFolder = std::getenv("KP_PROGRAM_DIR");
+        EXPECT_NE(programFolder, nullptr) << "the program folder with the library";
+        SetAppFolder(programFolder ? programFolder : ".");
+    }
+    const PrinterOutput& Output() const { return output_; }
+
+private:
+    PrinterVariable postek_{"POSTEK G-3106"};
+    PrinterOutput output_;
+};
+
 TEST_F(LabelsmithViewTest, APostekPrinterPrintsDirectlyWithoutAPreview) {
-    const PrinterVariable postek("POSTEK G-3106");
     const auto out = folder.Path() / "postek";
-    const PrinterOutput output(out);
-    const char* programFolder = std::getenv("KP_PROGRAM_DIR");
-    ASSERT_NE(programFolder, nullptr);
-    SetAppFolder(programFolder);
+    const LabelPrinterAsDefault printer(out);
+    const PrinterOutput& output = printer.Output();
     View().Editor().Fields().SetLines("a", "1");
     Command(kRectangle);
     wxTEST_DIALOG(Drag(View(), {200, 150}, {500, 400}), AnswerDialog<CDialogSetLine>());
@@ -234,12 +246,9 @@ TEST_F(LabelsmithViewTest, APostekPrinterPrintsDirectlyWithoutAPreview) {
 // With no sample data loaded the label printer gets the fixed items, as a system printer does;
 // a label with only bound items has nothing to print and says so.
 TEST_F(LabelsmithViewTest, WithoutSampleDataTheLabelPrinterPrintsTheFixedItems) {
-    const PrinterVariable postek("POSTEK G-3106");
     const auto out = folder.Path() / "postek";
-    const PrinterOutput output(out);
-    const char* programFolder = std::getenv("KP_PROGRAM_DIR");
-    ASSERT_NE(programFolder, nullptr);
-    SetAppFolder(programFolder);
+    const LabelPrinterAsDefault printer(out);
+    const PrinterOutput& output = printer.Output();
     Command(kDynamicText);  // bound to no field: it shows its own text
     wxTEST_DIALOG(Drag(View(), {150, 220}, {400, 260}), AnswerDialog<CDialogSetStatic>());
     Command(kPrint);
