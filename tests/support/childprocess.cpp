@@ -2,12 +2,11 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <spawn.h>
 
 #include <csignal>
 #include <fstream>
@@ -30,32 +29,6 @@ int RunInChild(const std::function<bool()>& setUp, const std::function<int()>& b
     }
     return WEXITSTATUS(status);
 }
-
-}  // namespace
-
-int RunUnderFileSizeLimit(std::uint64_t bytes, const std::function<int()>& body) {
-    return RunInChild(
-        [bytes] {
-            const rlimit limit{bytes, bytes};
-            return std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR &&
-                   ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-        },
-        body);
-}
-
-int RunOnSmallFilesystem(const std::filesystem::path& folder, std::uint64_t bytes,
-                         const std::function<int()>& body) {
-    return RunInChild(
-        [&folder, bytes] {
-            const std::string options = "size=" + std::to_string(bytes);
-            return ::unshare(CLONE_NEWNS) == 0 &&
-                   ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-                   ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
-        },
-        body);
-}
-
-namespace {
 
 std::vector<std::string> ChangedEnvironment(const std::map<std::string, std::string>& changes) {
     std::vector<std::string> variables;
@@ -84,6 +57,28 @@ std::vector<char*> CStrings(std::vector<std::string>& strings) {
 }
 
 }  // namespace
+
+int RunUnderFileSizeLimit(std::uint64_t bytes, const std::function<int()>& body) {
+    return RunInChild(
+        [bytes] {
+            const rlimit limit{bytes, bytes};
+            return std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR &&
+                   ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+        },
+        body);
+}
+
+int RunOnSmallFilesystem(const std::filesystem::path& folder, std::uint64_t bytes,
+                         const std::function<int()>& body) {
+    return RunInChild(
+        [&folder, bytes] {
+            const std::string options = "size=" + std::to_string(bytes);
+            return ::unshare(CLONE_NEWNS) == 0 &&
+                   ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                   ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+        },
+        body);
+}
 
 ChildProgram::ChildProgram(const std::filesystem::path& program,
                            const std::vector<std::string>& arguments,
