@@ -1,18 +1,6 @@
 #include "labelsmith/documenttype.h"
 
-#include <cstdlib>
-
 #include "platform/text/files.h"
-
-std::filesystem::path XdgDataHome() {
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && *data == '/') {
-        return data;
-    }
-    if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/') {
-        return std::filesystem::path(home) / ".local" / "share";
-    }
-    return {};
-}
 
 std::string DesktopExec(const std::filesystem::path& program) {
     std::string quoted = "\"";

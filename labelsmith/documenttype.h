@@ -7,9 +7,6 @@
 
 constexpr const char* kDocumentMimeType = "application/x-labelsmith-document";
 
-// $XDG_DATA_HOME, else ~/.local/share; empty when neither is known.
-std::filesystem::path XdgDataHome();
-
 // The desktop entry's Exec value for the program, quoted so that no character of its path is
 // read as a field code or a shell character.
 std::string DesktopExec(const std::filesystem::path& program);

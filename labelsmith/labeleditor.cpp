@@ -95,6 +95,8 @@ std::optional<std::string> PrintFailureText(PostekJobResult result) {
             return "标签打印机设置失败，标签未打印。";
         case PostekJobResult::EmptyLabel:
             return editor_text::kEmptyLabel;
+        case PostekJobResult::NothingToPrint:
+            return editor_text::kNothingToPrint;
     }
     return std::nullopt;
 }
@@ -489,15 +491,17 @@ void LabelEditor::New() {
 }
 
 void LabelEditor::Open() {
-    const auto file = host_.ChooseFileToOpen();
-    if (!file) {
-        return;
+    if (const auto file = host_.ChooseFileToOpen()) {
+        OpenFile(*file);
     }
-    const std::string extension = UpperExtension(*file);
+}
+
+void LabelEditor::OpenFile(const std::filesystem::path& file) {
+    const std::string extension = UpperExtension(file);
     if (extension == "CSV") {
-        OpenSampleData(*file);
+        OpenSampleData(file);
     } else if (extension == "INI") {
-        OpenLabelFormat(*file);
+        OpenLabelFormat(file);
     } else {
         host_.ShowMessage(editor_text::kUnknownFileType, editor_text::kApplicationTitle,
                           MessageIcon::Warning);

@@ -55,6 +55,8 @@ constexpr const char* kApplicationTitle = "Labelsmith";
 constexpr const char* kUntitledFilePrefix = "未命名-";
 constexpr const char* kNoPrinter = "没有可用的打印机，标签未打印。";
 constexpr const char* kEmptyLabel = "标签区域为空，标签未打印。";
+constexpr const char* kNothingToPrint =
+    "标签上没有可打印的项目（绑定数据字段的项目要先打开示例数据），标签未打印。";
 constexpr const char* kPrintFailed = "标签未打印：";
 constexpr const char* kUnprintableBarcode =
     "条码的示例值不是 EAN-13 编码（12 位数字，或校验位正确的 13 位数字），标签未打印：“";
@@ -147,6 +149,9 @@ public:
     bool SaveAtSessionEnd(const std::filesystem::path& folder, std::time_t now);
     void New();
     void Open();
+    // A file chosen elsewhere (the command line, a drop, the recent files), opened as Open opens
+    // the chosen one: by its extension, sample data or a label.
+    void OpenFile(const std::filesystem::path& file);
     SaveResult Save();
     SaveResult SaveAs();
     void SetLabelSize();

@@ -266,12 +266,26 @@ std::string BarcodeData(std::string_view text) {
     return digits;
 }
 
+bool PrintsWith(const CLabelItem& item, const std::vector<std::string>& values) {
+    const bool bound = (item.Kind == ItemKind::DynamicText || item.Kind == ItemKind::Barcode) &&
+                       item.FieldIndex >= 0;
+    return item.Kind != ItemKind::Unset && !(bound && values.empty());
+}
+
+bool HasPrintableItem(const CPrintTemplate& layout, const std::vector<std::string>& values) {
+    return std::any_of(layout.Items.begin(), layout.Items.end(),
+                       [&values](const CLabelItem& item) { return PrintsWith(item, values); });
+}
+
 bool SendLabelItems(LabelPrinterSdk& sdk, const CPrintTemplate& layout,
                     const std::vector<std::string>& values, int widthDots, int heightDots) {
     const int labelWidth = layout.LabelRectangle.Width();
     const int labelHeight = layout.LabelRectangle.Height();
     int textId = 0;
     for (const CLabelItem& stored : layout.Items) {
+        if (!PrintsWith(stored, values)) {
+            continue;
+        }
         const CLabelItem item = PrintedItem(layout, stored);
         const DotRect r{ScaleToDots(item.Rect.Left, widthDots, labelWidth),
                         ScaleToDots(item.Rect.Top, heightDots, labelHeight),
@@ -311,6 +325,9 @@ PostekJobResult RunPostekJob(LabelPrinterSdk& sdk, const std::string& printerNam
     if (layout.LabelRectangle.IsEmpty()) {
         return PostekJobResult::EmptyLabel;
     }
+    if (!HasPrintableItem(layout, values)) {
+        return PostekJobResult::NothingToPrint;
+    }
     if (sdk.OpenPort(ToPrinterText(printerName)) != 0 && sdk.OpenPort(kFallbackPrinterName) != 0) {
         sdk.ClosePort();
         return PostekJobResult::NoPort;
@@ -319,9 +336,7 @@ PostekJobResult RunPostekJob(LabelPrinterSdk& sdk, const std::string& printerNam
     const int heightDots = MmToDots(layout.Height);
     const bool setUp = SetUpLabel(sdk, widthDots, heightDots);
     if (setUp) {
-        if (!values.empty()) {
-            SendLabelItems(sdk, layout, values, widthDots, heightDots);
-        }
+        SendLabelItems(sdk, layout, values, widthDots, heightDots);
         sdk.PrintLabel(1, 1);
     }
     sdk.ClosePort();

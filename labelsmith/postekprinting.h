@@ -51,9 +51,10 @@ std::unique_ptr<LabelPrinterSdk> LoadLabelPrinterSdk(const std::filesystem::path
 enum class PostekJobResult {
     Printed,
     NoLibrary,
-    NoPort,       // neither the chosen printer nor the fallback opened
-    SetupFailed,  // a set-up call failed; nothing printed
-    EmptyLabel,   // the label rect has no area: nothing to scale items by
+    NoPort,          // neither the chosen printer nor the fallback opened
+    SetupFailed,     // a set-up call failed; nothing printed
+    EmptyLabel,      // the label rect has no area: nothing to scale items by
+    NothingToPrint,  // no item would print: a blank label is not worth a label
 };
 
 // True for a printer whose name holds "POSTEK" in any letter case.
@@ -99,12 +100,18 @@ int SendText(LabelPrinterSdk& sdk, const CLabelItem& item, const DotRect& r,
 int SendBarcode(LabelPrinterSdk& sdk, const CLabelItem& item, const DotRect& r,
                 const std::string& typeCode, const std::string& printerData);
 
-// Sends the items of a layout; stops at the first failing call and returns false then.
+// Without sample values an item bound to a data field has nothing to print and is left out, as
+// on a system printer; the fixed items print.
+bool PrintsWith(const CLabelItem& item, const std::vector<std::string>& values);
+bool HasPrintableItem(const CPrintTemplate& layout, const std::vector<std::string>& values);
+
+// Sends the items of a layout that print with these values; stops at the first failing call and
+// returns false then.
 bool SendLabelItems(LabelPrinterSdk& sdk, const CPrintTemplate& layout,
                     const std::vector<std::string>& values, int widthDots, int heightDots);
 
 // One label: open the port (the fallback name when the chosen one fails), set up, send the
-// items when there are sample values, print, close.
+// items, print, close. A layout with nothing to print is refused before the port opens.
 PostekJobResult RunPostekJob(LabelPrinterSdk& sdk, const std::string& printerName,
                              const CPrintTemplate& layout, const std::vector<std::string>& values);
 PostekJobResult PrintToPostek(const std::filesystem::path& library, const std::string& printerName,

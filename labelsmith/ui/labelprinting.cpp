@@ -2,6 +2,7 @@
 
 #include <wx/gtk/print.h>
 #include <wx/log.h>
+#include <wx/printdlg.h>
 
 #include "labelsmith/ui/labeldrawing.h"
 #include "platform/printer/defaultprinter.h"
@@ -39,16 +40,6 @@ protected:
 private:
     wxLog* previous_;
     std::string text_;
-};
-
-// Nothing but the printer the operator chooses.
-class PrinterChoice : public LabelPrintout {
-public:
-    PrinterChoice() : LabelPrintout({}, {}) {}
-    void OnPreparePrinting() override {
-        MarkStarted();
-        PrintNothing();
-    }
 };
 
 }  // namespace
@@ -95,10 +86,10 @@ std::string LabelPrintout::JobPrinter() const {
 }
 
 void LabelPrintout::OnPreparePrinting() {
-    MarkStarted();
+    started_ = true;
     if (const std::string printer = JobPrinter(); IsPostekPrinter(printer)) {
         labelPrinter_ = PrintToPostek(library_, printer, layout_, values_);
-        PrintNothing();
+        pages_ = 0;  // the system's job ends before its first page
     }
 }
 
@@ -145,6 +136,12 @@ SystemPrintResult PrintThroughSystem(wxWindow* parent, LabelPrintout& printout, 
 }
 
 void ChoosePrinter(wxWindow* parent) {
-    PrinterChoice choice;
-    PrintThroughSystem(parent, choice, true);
+    wxPageSetupDialogData setup(LabelPrintData().GetPrintData());
+    wxPageSetupDialog dialog(parent, &setup);
+    if (dialog.ShowModal() != wxID_OK) {
+        return;
+    }
+    wxPrintDialogData confirmed = LabelPrintData();
+    confirmed.SetPrintData(dialog.GetPageSetupDialogData().GetPrintData());
+    ConfirmPrintData(confirmed);
 }

@@ -37,14 +37,10 @@ public:
     bool Started() const { return started_; }
     const std::optional<PostekJobResult>& LabelPrinterResult() const { return labelPrinter_; }
 
-protected:
+private:
     // The printer the running job prints on.
     std::string JobPrinter() const;
-    void MarkStarted() { started_ = true; }
-    // Ends the system's job before its first page.
-    void PrintNothing() { pages_ = 0; }
 
-private:
     CPrintTemplate layout_;
     std::vector<std::string> values_;
     std::filesystem::path library_;
@@ -64,6 +60,6 @@ struct SystemPrintResult {
 // dialog's choice is kept for later prints.
 SystemPrintResult PrintThroughSystem(wxWindow* parent, LabelPrintout& printout, bool prompt);
 
-// Print setup: the system's print dialog, whose chosen printer and settings the next print
+// Print setup: the page set-up dialog, whose printer ("format for") and paper the next print
 // uses; nothing is printed.
 void ChoosePrinter(wxWindow* parent);

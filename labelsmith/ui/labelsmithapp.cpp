@@ -3,18 +3,13 @@
 #include <wx/cmdline.h>
 #include <wx/fileconf.h>
 #include <wx/intl.h>
-#include <wx/stdpaths.h>
 
 #include "kerfpilot/base/appfolder.h"
 #include "labelsmith/documenttype.h"
 #include "labelsmith/ui/mainframe.h"
+#include "labelsmith/userfolders.h"
+#include "platform/win/questionbox.h"
 #include "platform/win/session.h"
-
-std::filesystem::path ProfilePath() {
-    const std::filesystem::path folder =
-        std::string(wxStandardPaths::Get().GetUserConfigDir().ToUTF8().data());
-    return folder / CLabelsmithApp::kProfileKey / "Labelsmith.ini";
-}
 
 CLabelsmithApp::CLabelsmithApp() = default;
 CLabelsmithApp::~CLabelsmithApp() = default;
@@ -22,11 +17,15 @@ CLabelsmithApp::~CLabelsmithApp() = default;
 bool CLabelsmithApp::OnInit() {
     SetAppName(wxASCII_STR("Labelsmith"));
     locale_ = win::UseChineseLocale();
-    const std::filesystem::path profile = ProfilePath();
-    std::error_code ignored;
-    std::filesystem::create_directories(profile.parent_path(), ignored);
-    wxConfigBase::Set(new wxFileConfig(GetAppName(), wxString::FromUTF8(kProfileKey),
-                                       wxString::FromUTF8(profile.string())));
+    win::ShowMessageBoxIcons();
+    const std::filesystem::path profile = PrepareProfile(XdgConfigHome(), HomeFolder());
+    if (profile.empty()) {
+        wxConfigBase::DontCreateOnDemand();  // nowhere to keep the recent files
+    } else {
+        wxConfigBase::Set(new wxFileConfig(GetAppName(), wxEmptyString,
+                                           wxString::FromUTF8(profile.string()), wxEmptyString,
+                                           wxCONFIG_USE_LOCAL_FILE));
+    }
     RegisterDocumentType(XdgDataHome(), AppFolder() / "Labelsmith");
 
     wxCmdLineParser parser(argc, argv);
@@ -35,10 +34,14 @@ bool CLabelsmithApp::OnInit() {
         return false;
     }
     frame_ = new labelsmith::CMainFrame;
-    if (parser.GetParamCount() > 0) {
-        frame_->OpenDocumentFile(std::string(parser.GetParam(0).ToUTF8().data()));
-    }
     frame_->Show();
+    if (parser.GetParamCount() > 0) {
+        // Opened once the window is up, so that what it says has a window to stand on.
+        std::error_code ignored;
+        const auto file = std::filesystem::absolute(
+            std::filesystem::path(std::string(parser.GetParam(0).ToUTF8().data())), ignored);
+        frame_->CallAfter([frame = frame_, file] { frame->OpenDocumentFile(file); });
+    }
     // From now on the end of a session saves the layout as the exit does, without asking.
     sessionEnd_ = std::make_unique<win::SessionEnd>();
     sessionEnd_->SetWindow(frame_);

@@ -3,7 +3,6 @@
 
 #include <wx/app.h>
 
-#include <filesystem>
 #include <memory>
 
 class wxLocale;
@@ -17,9 +16,6 @@ class CMainFrame;
 
 class CLabelsmithApp : public wxApp {
 public:
-    // The settings file below the user's configuration folder.
-    static constexpr const char* kProfileKey = "应用程序向导生成的本地应用程序";
-
     CLabelsmithApp();
     ~CLabelsmithApp() override;
 
@@ -31,6 +27,3 @@ private:
     labelsmith::CMainFrame* frame_ = nullptr;
     std::unique_ptr<win::SessionEnd> sessionEnd_;
 };
-
-// The settings file of the profile, in the user's configuration folder.
-std::filesystem::path ProfilePath();

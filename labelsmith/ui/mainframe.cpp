@@ -261,8 +261,8 @@ void CMainFrame::ShowTitleOf(const std::filesystem::path& file) {
 }
 
 void CMainFrame::OpenDocumentFile(const std::filesystem::path& file) {
-    ShowTitleOf(file);
-    AddToRecentFiles(file);
+    // The view reports the opened label's path: the title and the recent files follow it.
+    view_->Editor().OpenFile(file);
 }
 
 void CMainFrame::AddToRecentFiles(const std::filesystem::path& file) {

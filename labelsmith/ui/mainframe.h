@@ -29,8 +29,8 @@ public:
     wxFileHistory& RecentFiles() { return recentFiles_; }
     bool DrawingToolsShown();
 
-    // A file opened through the document (command line, drop, recent list): it only titles
-    // the window and joins the recent files.
+    // A file opened from outside the view (command line, drop, recent list): opened as File >
+    // Open opens it; a label that opened joins the recent files.
     void OpenDocumentFile(const std::filesystem::path& file);
     // "<file name> - 标签格式编辑软件", or untitled without a file.
     void ShowTitleOf(const std::filesystem::path& file);

@@ -2,7 +2,56 @@
 
 #include <wx/msgdlg.h>
 
+#include <gtk/gtk.h>
+
 namespace win {
+namespace {
+
+const char* IconName(GtkMessageType type) {
+    switch (type) {
+        case GTK_MESSAGE_INFO:
+            return "dialog-information";
+        case GTK_MESSAGE_WARNING:
+            return "dialog-warning";
+        case GTK_MESSAGE_QUESTION:
+            return "dialog-question";
+        case GTK_MESSAGE_ERROR:
+            return "dialog-error";
+        default:
+            return nullptr;
+    }
+}
+
+// Runs as any widget is shown, before it is laid out.
+gboolean GiveMessageBoxItsIcon(GSignalInvocationHint*, guint, const GValue* parameters, gpointer) {
+    GObject* widget = static_cast<GObject*>(g_value_get_object(&parameters[0]));
+    if (!GTK_IS_MESSAGE_DIALOG(widget) || g_object_get_data(widget, "kp-icon") != nullptr) {
+        return TRUE;
+    }
+    GtkMessageType type = GTK_MESSAGE_OTHER;
+    g_object_get(widget, "message-type", &type, nullptr);
+    if (const char* name = IconName(type)) {
+        GtkWidget* icon = gtk_image_new_from_icon_name(name, GTK_ICON_SIZE_DIALOG);
+        gtk_widget_show(icon);
+        // The only way to give a message box an image, deprecated but kept throughout GTK 3.
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        gtk_message_dialog_set_image(GTK_MESSAGE_DIALOG(widget), icon);
+        G_GNUC_END_IGNORE_DEPRECATIONS
+        g_object_set_data(widget, "kp-icon", icon);
+    }
+    return TRUE;  // stay for the next one
+}
+
+}  // namespace
+
+void ShowMessageBoxIcons() {
+    static const gulong hook = [] {
+        g_type_class_ref(GTK_TYPE_MESSAGE_DIALOG);  // its signals are known once it has a class
+        return g_signal_add_emission_hook(g_signal_lookup("show", GTK_TYPE_WIDGET), 0,
+                                          GiveMessageBoxItsIcon, nullptr, nullptr);
+    }();
+    (void)hook;
+}
 
 int AskQuestion(wxWindow* parent, const wxString& text, const wxString& caption, long style) {
     wxMessageDialog box(parent, text, caption, style);

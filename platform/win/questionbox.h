@@ -1,6 +1,6 @@
 #pragma once
 // The programs' yes/no questions in a message box, with the same Chinese button texts
-// everywhere: 是(&Y), 否(&N) and 取消.
+// everywhere: 是(&Y), 否(&N) and 取消; and the icons of message boxes.
 
 #include <wx/defs.h>
 #include <wx/string.h>
@@ -8,6 +8,10 @@
 class wxWindow;
 
 namespace win {
+
+// From now on every message box of the program shows the icon of its kind (information,
+// question, warning, error) as GTK draws it; GTK 3 itself shows none.
+void ShowMessageBoxIcons();
 
 // Style: wxYES_NO, with wxCANCEL for a third answer, and an icon. Gives wxID_YES, wxID_NO or
 // wxID_CANCEL.

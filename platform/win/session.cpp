@@ -2,11 +2,14 @@
 
 #include <wx/app.h>
 #include <wx/dialog.h>
+#include <wx/evtloop.h>
 #include <wx/intl.h>
 #include <wx/log.h>
+#include <wx/toplevel.h>
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
@@ -53,12 +56,30 @@ std::unique_ptr<wxLocale> UseChineseLocale() {
     return locale;
 }
 
-void OpenModalDialogs::EndAll() {
+void OpenModalDialogs::CancelAll() {
+    std::vector<GtkWidget*> inWxLoop;
     for (auto dialog = dialogs_.rbegin(); dialog != dialogs_.rend(); ++dialog) {
-        // A message box waits in GTK's own loop and is answered by the operator only.
         if ((*dialog)->IsModal()) {
+            inWxLoop.push_back((*dialog)->GetHandle());
             (*dialog)->EndModal(wxID_CANCEL);
         }
+    }
+    // GTK's own dialogs run in gtk_dialog_run, modal while they run; wx knows none of those of
+    // the print dialogs.
+    GList* windows = gtk_window_list_toplevels();
+    std::vector<GtkWidget*> shown;
+    for (GList* entry = windows; entry != nullptr; entry = entry->next) {
+        GtkWidget* widget = GTK_WIDGET(entry->data);
+        if (GTK_IS_DIALOG(widget) && gtk_widget_get_visible(widget) &&
+            gtk_window_get_modal(GTK_WINDOW(widget)) &&
+            std::find(inWxLoop.begin(), inWxLoop.end(), widget) == inWxLoop.end()) {
+            shown.push_back(GTK_WIDGET(g_object_ref(widget)));
+        }
+    }
+    g_list_free(windows);
+    for (GtkWidget* dialog : shown) {
+        gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+        g_object_unref(dialog);
     }
 }
 
@@ -74,6 +95,7 @@ void OpenModalDialogs::Exit(wxDialog* dialog) {
 SessionEnd::SessionEnd() {
     CurrentSessionEnd() = this;
     openDialogs_.Register();
+    closing_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { CloseOnceDialogsReturned(); });
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         wxTheApp->SetSignalHandler(signal, &SessionEnd::OnSignal);
     }
@@ -87,7 +109,7 @@ SessionEnd::~SessionEnd() {
     CurrentSessionEnd() = nullptr;
 }
 
-// Runs from the main loop, not in the signal's own context.
+// Runs from the event loop (maybe a dialog's), not in the signal's own context.
 void SessionEnd::OnSignal(int) {
     if (SessionEnd* current = CurrentSessionEnd()) {
         current->End();
@@ -95,16 +117,29 @@ void SessionEnd::OnSignal(int) {
 }
 
 void SessionEnd::End() {
-    if (!window_) {
+    if (!window_ || closing_.IsRunning()) {
         return;
     }
-    // Open dialogs give way first, so that their callers are done before the window goes.
-    openDialogs_.EndAll();
-    wxTheApp->CallAfter([this] {
-        if (window_) {
-            window_->Close(true);
+    openDialogs_.CancelAll();
+    closing_.Start(20);
+}
+
+void SessionEnd::CloseOnceDialogsReturned() {
+    const wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    if (!openDialogs_.Empty() || loop == nullptr || !loop->IsMain()) {
+        openDialogs_.CancelAll();  // one the command opened after the last was cancelled
+        return;
+    }
+    closing_.Stop();
+    const std::vector<wxWindow*> others(wxTopLevelWindows.begin(), wxTopLevelWindows.end());
+    for (wxWindow* other : others) {
+        if (other != window_ && other->IsShown()) {
+            other->Close(true);
         }
-    });
+    }
+    if (window_) {
+        window_->Close(true);
+    }
 }
 
 }  // namespace win

@@ -1,9 +1,10 @@
 #pragma once
 // What a program of this system does about its session: wx's and GTK's own texts in Chinese, and
 // the end of a session (SIGTERM, SIGINT, SIGHUP), which closes the main window as the program's
-// own exit does, but without asking.
+// own exit does, but without asking, whatever dialog is open.
 
 #include <wx/modalhook.h>
+#include <wx/timer.h>
 #include <wx/weakref.h>
 #include <wx/window.h>
 
@@ -21,8 +22,10 @@ std::unique_ptr<wxLocale> UseChineseLocale();
 // The modal dialogs open at the moment, the innermost last.
 class OpenModalDialogs : public wxModalDialogHook {
 public:
-    // Ends those that run a modal loop of their own, innermost first.
-    void EndAll();
+    bool Empty() const { return dialogs_.empty(); }
+    // Cancels them, innermost first: those in wx's modal loop by ending it, the toolkit's own
+    // (message boxes, print and page set-up dialogs, which run GTK's loop) by their Cancel.
+    void CancelAll();
 
 protected:
     int Enter(wxDialog* dialog) override;
@@ -32,8 +35,9 @@ private:
     std::vector<wxDialog*> dialogs_;
 };
 
-// From its creation on, a session's end makes the open dialogs give way and then closes the
-// window with a close event that cannot be vetoed (the window tells it by CanVeto()). One per
+// From its creation on, a session's end cancels the open dialogs and, once every one of them
+// has returned to its caller, closes the other top-level windows (a print preview) and then the
+// window, with a close event that cannot be vetoed (the window tells it by CanVeto()). One per
 // program; before it a signal ends the process at once.
 class SessionEnd {
 public:
@@ -47,9 +51,13 @@ public:
 private:
     static void OnSignal(int signal);
     void End();
+    // A dialog still open lives on the stack of the command that opened it, maybe as a child of
+    // the window: the window may go only after it.
+    void CloseOnceDialogsReturned();
 
     OpenModalDialogs openDialogs_;
     wxWeakRef<wxWindow> window_;  // gone once the window has closed
+    wxTimer closing_;
 };
 
 }  // namespace win

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "labelsmith/labeleditor.h"
 #include "labelsmith/labelformatfile.h"
 #include "platform/text/encoding.h"
 #include "tests/labelsmith/itemfixture.h"
@@ -90,10 +91,12 @@ TEST(PostekJob, SixtyByFortyLabelSendsSetUpItemsAndPrint) {
 }
 
 TEST(PostekJob, AFailedPortFallsBackToTheG3106) {
+    CPrintTemplate layout = Label();
+    layout.AddItem(Item(ItemKind::HorizontalLine, {50, 20, 650, 21}));
     RecordingSdk sdk;
     sdk.FailAt = {{"OpenPort", 1}};
-    RunPostekJob(sdk, "Office laser", Label(), kValues);
-    std::vector<std::string> expected = Job({}, "POSTEK G-3106");
+    RunPostekJob(sdk, "Office laser", layout, kValues);
+    std::vector<std::string> expected = Job({"DrawLineOr(0,0,705,1)"}, "POSTEK G-3106");
     expected.insert(expected.begin(), "OpenPort(Office laser)");
     EXPECT_EQ(sdk.Calls, expected);
 }
@@ -139,12 +142,43 @@ TEST(PostekJob, FailuresEndTheJobAsTheRulesSay) {
               (std::vector<std::string>{"OpenPort(P)", "OpenPort(POSTEK G-3106)", "ClosePort"}));
 }
 
-TEST(PostekJob, WithoutSampleValuesTheLabelComesOutBlank) {
+TEST(PostekJob, WithoutSampleValuesTheFixedItemsPrintAndTheBoundOnesAreLeftOut) {
     CPrintTemplate layout = Label();
-    layout.AddItem(Item(ItemKind::HorizontalLine, {50, 20, 650, 21}));
+    CLabelItem text = Item(ItemKind::StaticText, {50, 20, 250, 60});
+    text.Text = "侧板";
+    text.FieldIndex = 0;  // the text dialog's selection: a static text is never bound
+    text.TextFormat = kTextSingleLine;
+    CLabelItem boundText = text;
+    boundText.Kind = ItemKind::DynamicText;
+    CLabelItem ownBarcode = Item(ItemKind::Barcode, {50, 100, 650, 200});
+    ownBarcode.Text = "0123456789123";
+    ownBarcode.FieldIndex = -1;
+    ownBarcode.DigitsFlag = kBarcodeDigitsShown;
+    ownBarcode.Symbology = 13;
+    CLabelItem boundBarcode = ownBarcode;
+    boundBarcode.FieldIndex = 1;
+    for (const CLabelItem& item : {Item(ItemKind::HorizontalLine, {50, 20, 650, 21}), boundText,
+                                   text, boundBarcode, ownBarcode}) {
+        layout.AddItem(item);
+    }
     RecordingSdk sdk;
-    RunPostekJob(sdk, "P", layout, {});
-    EXPECT_EQ(sdk.Calls, Job({}));
+    EXPECT_EQ(RunPostekJob(sdk, "P", layout, {}), PostekJobResult::Printed);
+    EXPECT_EQ(sdk.Calls,
+              Job({"DrawLineOr(0,0,705,1)", "DrawText(0,0,47,0,1,400,0,0,0) Arial id 1 侧板",
+                   "DrawBarcode(0,94,0,4,8,117) E30 B 0123456789128"}));
+
+    // Only bound items, or none at all: nothing would print, and the printer is not touched.
+    for (const CPrintTemplate& empty : {Label(), [&] {
+                                            CPrintTemplate bound = Label();
+                                            bound.AddItem(boundText);
+                                            bound.AddItem(boundBarcode);
+                                            return bound;
+                                        }()}) {
+        RecordingSdk untouched;
+        EXPECT_EQ(RunPostekJob(untouched, "P", empty, {}), PostekJobResult::NothingToPrint);
+        EXPECT_TRUE(untouched.Calls.empty());
+        EXPECT_TRUE(PrintFailureText(PostekJobResult::NothingToPrint).has_value());
+    }
 }
 
 TEST(PostekJob, AnEmptyLabelRectPrintsNothing) {

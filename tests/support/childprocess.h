@@ -1,10 +1,18 @@
 #pragma once
 // Runs a piece of a test in a child process whose writes can fail: under a file-size limit, or on
-// a small filesystem of its own. The child's exit code is the body's result.
+// a small filesystem of its own. The child's exit code is the body's result. And runs a program
+// as a process of its own, as a desktop starts it.
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
 
 // The exit code of a child that could not set up what it was asked for.
 constexpr int kChildSetupFailed = 77;
@@ -16,3 +24,26 @@ int RunUnderFileSizeLimit(std::uint64_t bytes, const std::function<int()>& body)
 // vanishes with the child; kChildSetupFailed where the machine allows no such mount.
 int RunOnSmallFilesystem(const std::filesystem::path& folder, std::uint64_t bytes,
                          const std::function<int()>& body);
+
+// A program started with arguments and changes to the environment (an empty value removes the
+// variable), its standard error kept in a file; killed when still running at the end.
+class ChildProgram {
+public:
+    ChildProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                 const std::map<std::string, std::string>& environment,
+                 const std::filesystem::path& errorFile);
+    ~ChildProgram();
+    ChildProgram(const ChildProgram&) = delete;
+    ChildProgram& operator=(const ChildProgram&) = delete;
+
+    bool Started() const { return pid_ > 0; }
+    void Signal(int signal) const;
+    // The exit code, or 128 + the signal that ended it; none when it still runs after the wait.
+    std::optional<int> WaitForEnd(std::chrono::milliseconds wait);
+    // What it wrote to its standard error so far.
+    std::string ErrorOutput() const;
+
+private:
+    pid_t pid_ = -1;
+    std::filesystem::path errorFile_;
+};

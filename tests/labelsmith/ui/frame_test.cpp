@@ -58,16 +58,30 @@ protected:
     bool closed = false;
 };
 
-TEST_F(LabelsmithFrameTest, ADocumentFileOnlyTitlesTheWindow) {
+TEST_F(LabelsmithFrameTest, AFileFromOutsideOpensAsFileOpenOpensIt) {
     EXPECT_EQ(Utf8(frame->GetTitle()), "无标题 - 标签格式编辑软件");
     EXPECT_FALSE(MenuItem(kRecentFile).IsEnabled()) << "an empty recent-file list is grayed";
-    frame->OpenDocumentFile(folder.Path() / "part.fmt");
-    EXPECT_EQ(Utf8(frame->GetTitle()), "part.fmt - 标签格式编辑软件");
-    EXPECT_TRUE(Editor().Layout().Items.empty());
-    EXPECT_EQ(Editor().Layout().Width, 60.0f);
-    EXPECT_EQ(Editor().Layout().Height, 40.0f);
+    const auto fmt = folder.WriteFile("part.fmt", "LABELFMT");
+    wxTEST_DIALOG(frame->OpenDocumentFile(fmt),
+                  ExpectMessageBox(wxID_OK, "不能识别的文件类型！打开失败！", "Labelsmith"));
+    EXPECT_EQ(Utf8(frame->GetTitle()), "无标题 - 标签格式编辑软件");
+    EXPECT_FALSE(MenuItem(kRecentFile).IsEnabled());
+
+    CPrintTemplate layout;
+    layout.LabelRectangle = {0, 0, 600, 400};
+    CLabelItem box;
+    box.Kind = ItemKind::Rectangle;
+    box.BorderWidth = 1;
+    box.Rect = {100, 100, 300, 200};
+    layout.AddItem(box);
+    const auto label = folder.Path() / "part.ini";
+    ASSERT_TRUE(label_format::Write(label, layout, FieldList{}));
+    frame->OpenDocumentFile(label);
+    EXPECT_EQ(Utf8(frame->GetTitle()), "part.ini - 标签格式编辑软件");
+    EXPECT_EQ(Editor().Layout().Items.size(), 1u);
+    EXPECT_EQ(Editor().Path(), label);
     EXPECT_TRUE(MenuItem(kRecentFile).IsEnabled());
-    EXPECT_NE(Utf8(MenuItem(kRecentFile).GetItemLabelText()).find("part.fmt"), std::string::npos);
+    EXPECT_NE(Utf8(MenuItem(kRecentFile).GetItemLabelText()).find("part.ini"), std::string::npos);
 }
 
 TEST_F(LabelsmithFrameTest, TheDrawingToolsBarTogglesWithItsCheck) {

@@ -1,35 +1,294 @@
-// The editor as a process of its own, ended by the signals a session's end sends.
+// The editor as a process of its own, started as a desktop starts it, driven by real keys on the
+// X server and ended by the signals a session's end sends.
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
 #include <thread>
 
+#include "labelsmith/labelformatfile.h"
+#include "tests/platform/postek/labelpicture.h"
+#include "tests/support/childprocess.h"
+#include "tests/support/shownwindows.h"
 #include "tests/support/tempappfolder.h"
-
-extern char** environ;
 
 namespace {
 
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr const char* kMainWindow = "标签格式编辑软件";
+constexpr const char* kOpenedLabel = "label.ini - 标签格式编辑软件";
+constexpr const char* kBarcodeDigits = "4006381333931";
+
+// A label of a barcode with its own digits and a static text after it (the current item once
+// opened).
+fs::path WriteLabel(const fs::path& file) {
+    CPrintTemplate layout;
+    layout.LabelRectangle = {0, 0, 600, 400};
+    CLabelItem barcode;
+    barcode.Kind = ItemKind::Barcode;
+    barcode.Rect = {40, 40, 560, 240};
+    barcode.Text = kBarcodeDigits;
+    barcode.DigitsFlag = kBarcodeDigitsShown;
+    barcode.Symbology = 13;
+    layout.AddItem(barcode);
+    CLabelItem text;
+    text.Kind = ItemKind::StaticText;
+    text.Rect = {40, 280, 400, 340};
+    text.Text = "侧板";
+    text.TextFormat = kTextSingleLine;
+    layout.AddItem(text);
+    EXPECT_TRUE(label_format::Write(file, layout, FieldList{}));
+    return file;
+}
+
+std::size_t ItemsIn(const fs::path& file) {
+    const auto read = label_format::Read(file);
+    EXPECT_EQ(read.Status, label_format::ReadStatus::Ok) << file;
+    return read.Layout.Items.size();
+}
+
+// Messages of a heap that went wrong, or of a sanitizer.
+bool ReportsMemoryFault(const std::string& errors) {
+    for (const char* sign : {"free()", "corruption", "Sanitizer", "runtime error", "Segmentation",
+                             "malloc", "Aborted"}) {
+        if (errors.find(sign) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void LetTheDisplayCatchUp(std::chrono::milliseconds time = 300ms) {
+    wxYield();
+    std::this_thread::sleep_for(time);
+    wxYield();
+}
+
+// The window of that title, once shown; none when it does not come up within the wait.
+std::optional<ShownWindow> WaitForWindow(const std::string& title,
+                                         std::chrono::milliseconds wait = 10s) {
+    for (int i = 0; i <= wait / 100ms; ++i) {
+        for (const ShownWindow& window : ShownTopLevelWindows()) {
+            if (window.Title == title || window.Title.ends_with(std::string(" - ") + title)) {
+                return window;
+            }
+        }
+        LetTheDisplayCatchUp(100ms);
+    }
+    return std::nullopt;
+}
+
+std::string ShownTitles() {
+    std::string titles;
+    for (const ShownWindow& window : ShownTopLevelWindows()) {
+        titles += "\"" + window.Title + "\" ";
+    }
+    return titles;
+}
+
+// Keys go to the window under the pointer: the X server has no window manager to focus one.
+void PointAt(const ShownWindow& window) {
+    wxUIActionSimulator().MouseMove(window.X + window.Width / 2, window.Y + window.Height / 2);
+    LetTheDisplayCatchUp(100ms);
+}
+
+void Press(int key, int modifiers = wxMOD_NONE) {
+    wxUIActionSimulator().Char(key, modifiers);
+    LetTheDisplayCatchUp();
+}
+
+// Labelsmith in a program folder of its own (with the printer library), with its own home and
+// desktop folders and no system printer.
+class LabelsmithProcess {
+public:
+    explicit LabelsmithProcess(const std::vector<std::string>& arguments = {},
+                               const std::string& printer = {}) {
+        const fs::path build = fs::path(LABELSMITH_PROGRAM).parent_path();
+        fs::copy_file(LABELSMITH_PROGRAM, Folder() / "Labelsmith");
+        fs::copy_file(build / "libwinPSK.so", Folder() / "libwinPSK.so");
+        for (const char* sub : {"home", "config", "data", "cache", "printed"}) {
+            fs::create_directories(Folder() / sub);
+        }
+        program_.emplace(Folder() / "Labelsmith", arguments,
+                         std::map<std::string, std::string>{
+                             {"HOME", (Folder() / "home").string()},
+                             {"XDG_CONFIG_HOME", (Folder() / "config").string()},
+                             {"XDG_DATA_HOME", (Folder() / "data").string()},
+                             {"XDG_CACHE_HOME", (Folder() / "cache").string()},
+                             {"WINPSK_OUTPUT_DIR", (Folder() / "printed").string()},
+                             {"CUPS_SERVER", "/nonexistent/socket"},
+                             {"PRINTER", printer.empty() ? "Office" : printer}},
+                         Folder() / "stderr.txt");
+    }
+
+    const fs::path& Folder() const { return folder_.Path(); }
+    ChildProgram& Program() { return *program_; }
+
+    // The main window, once shown (with that title when given), with the pointer over it.
+    bool WaitUntilShown(const std::string& title = kMainWindow) {
+        const auto window = WaitForWindow(title);
+        if (window) {
+            PointAt(*window);
+        }
+        return window.has_value();
+    }
+    // Answers the box of that title with a key, pointing at it first.
+    bool Answer(const std::string& title, int key) {
+        const auto box = WaitForWindow(title);
+        if (!box) {
+            return false;
+        }
+        PointAt(*box);
+        Press(key);
+        return WaitUntilShown();
+    }
+
+    std::vector<fs::path> UntitledLabels() const {
+        std::vector<fs::path> labels;
+        for (const auto& entry : fs::directory_iterator(Folder())) {
+            if (entry.path().filename().string().starts_with("未命名-")) {
+                labels.push_back(entry.path());
+            }
+        }
+        return labels;
+    }
+
+private:
+    TempAppFolder folder_;
+    std::optional<ChildProgram> program_;
+};
+
+// Screenshot of the whole screen, as a PNG.
+fs::path Screenshot(const fs::path& file) {
+    EXPECT_EQ(std::system(("xwd -root -silent | convert xwd:- '" + file.string() + "'").c_str()),
+              0);
+    return file;
+}
+
 TEST(LabelsmithProgram, TheSignalsOfASessionEndEndItAsItsExitDoes) {
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        TempAppFolder folder;
-        const auto program = folder.Path() / "Labelsmith";
-        std::filesystem::copy_file(LABELSMITH_PROGRAM, program);
-        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-        pid_t pid = -1;
-        ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0);
-        std::this_thread::sleep_for(std::chrono::seconds(3));
-        kill(pid, signal);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status)) << signal;
-        EXPECT_EQ(WEXITSTATUS(status), 0) << signal;
+        LabelsmithProcess labelsmith;
+        ASSERT_TRUE(labelsmith.WaitUntilShown()) << signal;
+        labelsmith.Program().Signal(signal);
+        EXPECT_EQ(labelsmith.Program().WaitForEnd(5s), 0) << signal;
     }
+}
+
+// Whatever window is open, the session's end writes the changed label and ends cleanly: a
+// titled label into its file, an untitled one into the program folder.
+TEST(LabelsmithProgram, ASessionEndWithAnyWindowOpenWritesTheLabelAndEndsCleanly) {
+    struct Case {
+        const char* window;  // the title it shows
+        std::function<void()> open;
+    };
+    const std::vector<Case> cases = {
+        {"打印", [] { Press('p', wxMOD_CONTROL); }},
+        {"提示", [] { Press('n', wxMOD_CONTROL); }},  // the question whether to save
+        {"页面设置",
+         [] {
+             Press('f', wxMOD_ALT);
+             Press('r');
+         }},
+        {"打印预览",
+         [] {
+             Press('f', wxMOD_ALT);
+             Press('v');
+         }},
+        {"打开", [] { Press('o', wxMOD_CONTROL); }},
+        {"另存为",
+         [] {
+             Press('f', wxMOD_ALT);
+             Press('a');
+         }},
+        {"标签设置",
+         [] {
+             Press('o', wxMOD_ALT);
+             Press('s');
+         }},
+        {"关于 Labelsmith",
+         [] {
+             Press('h', wxMOD_ALT);
+             Press('a');
+         }},
+    };
+    for (const Case& c : cases) {
+        for (const bool titled : {true, false}) {
+            const std::string name = std::string(c.window) + (titled ? ", titled" : ", untitled");
+            TempAppFolder files;
+            const fs::path label = WriteLabel(files.Path() / "label.ini");
+            LabelsmithProcess labelsmith({label.string()});
+            ASSERT_TRUE(labelsmith.WaitUntilShown(kOpenedLabel)) << name;
+            if (titled) {
+                Press(WXK_DELETE);  // the static text goes
+            } else {
+                // The static text is cut, the label saved and a new one made: the text pasted
+                // into it leaves an untitled label changed.
+                Press('x', wxMOD_CONTROL);
+                Press('n', wxMOD_CONTROL);
+                ASSERT_TRUE(labelsmith.Answer("提示", WXK_RETURN)) << name;
+                Press('v', wxMOD_CONTROL);
+            }
+            c.open();
+            EXPECT_TRUE(WaitForWindow(c.window).has_value())
+                << name << " never came up; shown: " << ShownTitles();
+            if (const char* shots = std::getenv("KP_SCREENSHOT_DIR"); shots && *shots && titled) {
+                LetTheDisplayCatchUp(1s);
+                Screenshot(fs::path(shots) /
+                           ("labelsmith-session-" + std::to_string(&c - cases.data()) + ".png"));
+            }
+            labelsmith.Program().Signal(SIGTERM);
+            EXPECT_EQ(labelsmith.Program().WaitForEnd(5s), 0) << name;
+            const std::string errors = labelsmith.Program().ErrorOutput();
+            EXPECT_FALSE(ReportsMemoryFault(errors)) << name << ": " << errors;
+            EXPECT_EQ(ItemsIn(label), 1u) << name;
+            const auto untitled = labelsmith.UntitledLabels();
+            ASSERT_EQ(untitled.size(), titled ? 0u : 1u) << name;
+            if (!titled) {
+                EXPECT_EQ(ItemsIn(untitled[0]), 1u) << name;
+            }
+        }
+    }
+}
+
+// As a file manager opens a label: drawn, printed and saved to its own file; the settings go to
+// the desktop's configuration folder, none to the home folder.
+TEST(LabelsmithProgram, ALabelGivenOnTheCommandLineOpensAsFileOpenDoes) {
+    TempAppFolder files;
+    const fs::path label = WriteLabel(files.Path() / "label.ini");
+    LabelsmithProcess labelsmith({label.string()}, "POSTEK G-3106");
+    ASSERT_TRUE(labelsmith.WaitUntilShown(kOpenedLabel)) << ShownTitles();
+    EXPECT_EQ(DecodeBarcodes(Screenshot(files.Path() / "screen.png")),
+              std::vector<std::string>{kBarcodeDigits});
+
+    Press('p', wxMOD_CONTROL);
+    const PrinterOutput output(labelsmith.Folder() / "printed");
+    for (int i = 0; i < 50 && output.Pictures().empty(); ++i) {
+        LetTheDisplayCatchUp(100ms);
+    }
+    const auto pictures = output.Pictures();
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_EQ(DecodeBarcodes(pictures[0]), std::vector<std::string>{kBarcodeDigits});
+
+    Press(WXK_DELETE);
+    Press('s', wxMOD_CONTROL);  // no Save As: the label has its file
+    EXPECT_EQ(ItemsIn(label), 1u);
+    EXPECT_FALSE(WaitForWindow("另存为", 1s).has_value());
+
+    labelsmith.Program().Signal(SIGTERM);
+    EXPECT_EQ(labelsmith.Program().WaitForEnd(5s), 0);
+    EXPECT_TRUE(fs::is_empty(labelsmith.Folder() / "home"));
+    const std::string profile =
+        ReadFileBytes(labelsmith.Folder() / "config" / "Labelsmith" / "Labelsmith.ini");
+    EXPECT_NE(profile.find("label.ini"), std::string::npos) << "the recent files";
 }
 
 }  // namespace

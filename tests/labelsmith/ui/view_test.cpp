@@ -217,13 +217,25 @@ public:
     ~PrinterVariable() { unsetenv("PRINTER"); }
 };
 
+// The build's label printer library as the default printer, drawing into a folder of the test.
+class LabelPrinterAsDefault {
+public:
+    explicit LabelPrinterAsDefault(const std::filesystem::path& out) : output_(out) {
+        const char* programFolder = std::getenv("KP_PROGRAM_DIR");
+        EXPECT_NE(programFolder, nullptr) << "the program folder with the library";
+        SetAppFolder(programFolder ? programFolder : ".");
+    }
+    const PrinterOutput& Output() const { return output_; }
+
+private:
+    PrinterVariable postek_{"POSTEK G-3106"};
+    PrinterOutput output_;
+};
+
 TEST_F(LabelsmithViewTest, APostekPrinterPrintsDirectlyWithoutAPreview) {
-    const PrinterVariable postek("POSTEK G-3106");
     const auto out = folder.Path() / "postek";
-    const PrinterOutput output(out);
-    const char* programFolder = std::getenv("KP_PROGRAM_DIR");
-    ASSERT_NE(programFolder, nullptr);
-    SetAppFolder(programFolder);
+    const LabelPrinterAsDefault printer(out);
+    const PrinterOutput& output = printer.Output();
     View().Editor().Fields().SetLines("a", "1");
     Command(kRectangle);
     wxTEST_DIALOG(Drag(View(), {200, 150}, {500, 400}), AnswerDialog<CDialogSetLine>());
@@ -239,6 +251,49 @@ TEST_F(LabelsmithViewTest, APostekPrinterPrintsDirectlyWithoutAPreview) {
     for (wxWindow* window : wxTopLevelWindows) {
         EXPECT_TRUE(window == frame) << "no preview window";
     }
+}
+
+// With no sample data loaded the label printer gets the fixed items, as a system printer does;
+// a label with only bound items has nothing to print and says so.
+TEST_F(LabelsmithViewTest, WithoutSampleDataTheLabelPrinterPrintsTheFixedItems) {
+    const auto out = folder.Path() / "postek";
+    const LabelPrinterAsDefault printer(out);
+    const PrinterOutput& output = printer.Output();
+    Command(kDynamicText);  // bound to no field: it shows its own text
+    wxTEST_DIALOG(Drag(View(), {150, 220}, {400, 260}), AnswerDialog<CDialogSetStatic>());
+    Command(kPrint);
+    ASSERT_EQ(output.Pictures().size(), 1u);
+    Command(kStaticText);
+    wxTEST_DIALOG(Drag(View(), {150, 120}, {500, 200}),
+                  AnswerDialog<CDialogSetStatic>([](CDialogSetStatic& dialog) {
+                      win::SetControlText(dialog, control_id::kText, "侧板");
+                  }));
+    std::filesystem::remove_all(out);
+    Command(kPrint);
+    const auto pictures = output.Pictures();
+    ASSERT_EQ(pictures.size(), 1u);
+    const LabelPicture picture = ReadLabelPicture(pictures[0]);
+    ASSERT_GT(picture.Width, 0);
+    // The static text's box on the label, in printer dots.
+    const LabelRect& label = Layout().LabelRectangle;
+    const auto dots = [&](int pixels, int from, int labelPixels, int labelDots) {
+        return (pixels - from) * labelDots / labelPixels;
+    };
+    const int left = dots(150, label.Left, label.Width(), picture.Width);
+    const int right = dots(500, label.Left, label.Width(), picture.Width);
+    const int top = dots(120, label.Top, label.Height(), picture.Height);
+    const int bottom = dots(200, label.Top, label.Height(), picture.Height);
+    EXPECT_GT(picture.BlackDotsIn(left, top, right, bottom), 200) << "the text printed";
+
+    // Both texts bound to a field, and no values: nothing to print.
+    for (CLabelItem& item : Layout().Items) {
+        item.Kind = ItemKind::DynamicText;
+        item.FieldIndex = 0;
+    }
+    std::filesystem::remove_all(out);
+    wxTEST_DIALOG(Command(kPrint), ExpectMessageBox(wxID_OK, editor_text::kNothingToPrint,
+                                                    editor_text::kApplicationTitle));
+    EXPECT_TRUE(output.Pictures().empty());
 }
 
 TEST_F(LabelsmithViewTest, AnotherPrinterOpensThePreview) {

@@ -1,0 +1,23 @@
+#pragma once
+// The user's folders the editor writes to: the desktop's data folder (the document type) and its
+// configuration folder (the settings), as the XDG base directories name them.
+
+#include <filesystem>
+
+// $HOME; empty when it is not an absolute path.
+std::filesystem::path HomeFolder();
+// $XDG_DATA_HOME, else ~/.local/share; empty when neither is known.
+std::filesystem::path XdgDataHome();
+// $XDG_CONFIG_HOME, else ~/.config; empty when neither is known.
+std::filesystem::path XdgConfigHome();
+
+// The settings file (the recent files): Labelsmith/Labelsmith.ini in the configuration folder.
+std::filesystem::path ProfileFile(const std::filesystem::path& configHome);
+// Where earlier versions kept it: a folder of the home folder named after the registry key the
+// program's settings had on Windows.
+std::filesystem::path LegacyProfileFile(const std::filesystem::path& home);
+
+// The settings file, its folder made; the first time, the earlier version's file is copied there
+// (and left where it was). Empty when no configuration folder is known.
+std::filesystem::path PrepareProfile(const std::filesystem::path& configHome,
+                                     const std::filesystem::path& home);

@@ -1,0 +1,80 @@
+#include "labelsmith/userfolders.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "tests/support/tempappfolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sets the variables for the test's length, then restores them.
+class Environment {
+public:
+    Environment(const char* home, const char* configHome) {
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME"}) {
+            const char* value = std::getenv(name);
+            saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        }
+        Set("HOME", home);
+        Set("XDG_CONFIG_HOME", configHome);
+    }
+    ~Environment() {
+        for (const auto& [name, value] : saved_) {
+            Set(name, value ? value->c_str() : nullptr);
+        }
+    }
+
+private:
+    static void Set(const char* name, const char* value) {
+        value ? setenv(name, value, 1) : unsetenv(name);
+    }
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+TEST(UserFolders, TheConfigurationFolderIsXdgsOrBelowHome) {
+    {
+        const Environment both("/home/saw", "/etc/saw-config");
+        EXPECT_EQ(XdgConfigHome(), "/etc/saw-config");
+        EXPECT_EQ(XdgDataHome().parent_path(), "/home/saw/.local");
+    }
+    {
+        const Environment relative("/home/saw", "config");  // not absolute: ignored
+        EXPECT_EQ(XdgConfigHome(), "/home/saw/.config");
+        EXPECT_EQ(ProfileFile(XdgConfigHome()), "/home/saw/.config/Labelsmith/Labelsmith.ini");
+    }
+    {
+        const Environment none(nullptr, nullptr);
+        EXPECT_TRUE(XdgConfigHome().empty());
+        EXPECT_TRUE(PrepareProfile(XdgConfigHome(), HomeFolder()).empty());
+    }
+}
+
+TEST(UserFolders, TheEarlierSettingsAreTakenOverOnceAndNothingIsMadeInHome) {
+    TempAppFolder folder;
+    const fs::path home = folder.Path() / "home";
+    const fs::path config = folder.Path() / "config";
+    fs::create_directories(home);
+
+    // Nothing earlier: only the configuration folder gets the settings' folder.
+    const fs::path profile = PrepareProfile(config, home);
+    EXPECT_EQ(profile, config / "Labelsmith" / "Labelsmith.ini");
+    EXPECT_TRUE(fs::is_directory(profile.parent_path()));
+    EXPECT_FALSE(fs::exists(profile));
+    EXPECT_TRUE(fs::is_empty(home));
+
+    // The earlier file is copied and left in place; once the new one exists it is not read again.
+    const std::string earlier = "[RecentFiles]\nfile1=/labels/side.ini\n";
+    const fs::path legacy =
+        folder.WriteFile(fs::relative(LegacyProfileFile(home), folder.Path()), earlier);
+    EXPECT_EQ(PrepareProfile(config, home), profile);
+    EXPECT_EQ(ReadFileBytes(profile), earlier);
+    folder.WriteFile(fs::relative(legacy, folder.Path()), "[RecentFiles]\n");
+    PrepareProfile(config, home);
+    EXPECT_EQ(ReadFileBytes(profile), earlier);
+    EXPECT_TRUE(fs::exists(legacy));
+}
+
+}  // namespace
