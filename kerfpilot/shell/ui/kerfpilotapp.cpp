@@ -2,7 +2,6 @@
 
 #include <wx/dialog.h>
 #include <wx/intl.h>
-#include <wx/log.h>
 #include <wx/msgdlg.h>
 
 #include "kerfpilot/base/appfolder.h"
