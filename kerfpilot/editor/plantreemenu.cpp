@@ -173,9 +173,13 @@ std::filesystem::path ImportTargetPath(const std::filesystem::path& planFolder,
     return PathInFolder(planFolder, name.substr(0, name.rfind('.')) + ".ncp");
 }
 
+std::string ImportFailure(const std::filesystem::path& file, const std::string& reason) {
+    return file.string() + "：" + reason;
+}
+
 ImportReport MakeImportReport(const ImportReportTexts& texts, int tried, int replaced,
-                              const std::vector<std::string>& failedFiles) {
-    const long long failed = static_cast<long long>(failedFiles.size());
+                              const std::vector<std::string>& failures) {
+    const long long failed = static_cast<long long>(failures.size());
     ImportReport report;
     report.Text = FormatMessage(texts.Summary, kImportSummary,
                                 {static_cast<long long>(tried), tried - failed, failed});
@@ -183,15 +187,15 @@ ImportReport MakeImportReport(const ImportReportTexts& texts, int tried, int rep
         report.Text +=
             FormatMessage(texts.Replaced, kImportReplaced, {static_cast<long long>(replaced)});
     }
-    if (failedFiles.empty()) {
+    if (failures.empty()) {
         report.LogLines.push_back(report.Text);
         return report;
     }
     report.Text += texts.FailedHeading;
     report.LogLines.push_back(report.Text);
-    for (const std::string& file : failedFiles) {
-        report.Text += "\n" + file;
-        report.LogLines.push_back(file);
+    for (const std::string& failure : failures) {
+        report.Text += "\n" + failure;
+        report.LogLines.push_back(failure);
     }
     return report;
 }

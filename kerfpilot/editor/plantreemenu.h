@@ -118,5 +118,8 @@ struct ImportReport {
     std::string Text;                   // for the console, as it stands
     std::vector<std::string> LogLines;  // for the event log, code 1
 };
+// One line of the report for a file that was not imported: the file and why.
+std::string ImportFailure(const std::filesystem::path& file, const std::string& reason);
+// failures: a line for each file not imported, as ImportFailure gives it.
 ImportReport MakeImportReport(const ImportReportTexts& texts, int tried, int replaced,
-                              const std::vector<std::string>& failedFiles);
+                              const std::vector<std::string>& failures);

@@ -59,7 +59,7 @@ bool DecodeLayers(text::ByteReader& reader, std::int32_t count, int partCount,
                   std::vector<LayerRecord>& layers, std::string& error) {
     if (count < 0 ||
         static_cast<std::size_t>(count) > reader.Remaining() / LayerBlockSize(partCount)) {
-        error = "layer count " + std::to_string(count) + " does not fit the data";
+        error = "图层数量" + std::to_string(count) + "与文件长度不符";
         return false;
     }
     layers.clear();

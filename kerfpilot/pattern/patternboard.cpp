@@ -80,16 +80,14 @@ std::string CheckMillimetres(const std::string& field, double value, bool mayBeN
     const double lowest = mayBeNegative ? -kMaxMillimetres : 0.0;
     if (std::isfinite(value) && value >= lowest && value <= kMaxMillimetres)
         return {};
-    return field + text::FormatC(" %g is not within %g..%g mm", value, lowest, kMaxMillimetres);
+    return field + text::FormatC("为%g，不在%g～%g mm之内", value, lowest, kMaxMillimetres);
 }
 
 std::string CheckCount(const std::string& field, std::int32_t value) {
     if (value >= 0 && value <= kMaxPatternCount)
         return {};
-    return field + text::FormatC(" %d is not within 0..%d", value, kMaxPatternCount);
+    return field + text::FormatC("为%d，不在0～%d之内", value, kMaxPatternCount);
 }
-
-namespace {
 
 std::string CheckBoardValues(const PatternBoard& board) {
     struct Value {
@@ -97,40 +95,44 @@ std::string CheckBoardValues(const PatternBoard& board) {
         double value;
         bool mayBeNegative;
     };
-    for (const Value& v : {Value{"length", board.Length, true},
-                           {"width", board.Width, true},
-                           {"usable length", board.UsableLength, true},
-                           {"usable width", board.UsableWidth, true},
-                           {"length trim", board.LengthTrim, false},
-                           {"width trim", board.WidthTrim, false},
-                           {"x", board.X, false},
-                           {"y", board.Y, false},
-                           {"preview cut distance", board.PreviewCut.Distance, true}}) {
+    for (const Value& v : {Value{"长度", board.Length, true},
+                           {"宽度", board.Width, true},
+                           {"可用长度", board.UsableLength, true},
+                           {"可用宽度", board.UsableWidth, true},
+                           {"长度方向裁边值", board.LengthTrim, false},
+                           {"宽度方向裁边值", board.WidthTrim, false},
+                           {"X坐标", board.X, false},
+                           {"Y坐标", board.Y, false},
+                           {"预览裁切线的相对距离", board.PreviewCut.Distance, true}}) {
         std::string error = CheckMillimetres(v.field, v.value, v.mayBeNegative);
-        if (!error.empty())
-            return error;
-    }
-    int n = 0;
-    for (const CutItem& cut : UsedCuts(board)) {
-        const std::string cutField = "cut " + std::to_string(n++);
-        std::string error = CheckCount(cutField + " repeat count", cut.Count);
-        if (error.empty())
-            error = CheckMillimetres(cutField + " distance", cut.Distance);
         if (!error.empty())
             return error;
     }
     return {};
 }
 
+std::string CheckCutValues(const CutItem& cut, int index) {
+    const std::string cutField = "裁切线" + std::to_string(index) + "的";
+    const std::string error = CheckCount(cutField + "重复线数", cut.Count);
+    return error.empty() ? CheckMillimetres(cutField + "相对距离", cut.Distance) : error;
+}
+
+namespace {
+
 std::string CheckBoard(const PatternBoard& board, int index, int count) {
-    const std::string where = "board " + std::to_string(index) + ": ";
+    const std::string where = "子板" + std::to_string(index) + "：";
     if (board.CutCount < 0 || board.CutCount > kMaxCutEntries)
-        return where + "cut count " + std::to_string(board.CutCount) + " is not within 0..22";
+        return where + "裁切线数量为" + std::to_string(board.CutCount) + "，不在0～22之内";
     const bool parentOk =
         index == 0 ? board.Parent == -1 : board.Parent >= 0 && board.Parent < count;
     if (!parentOk)
-        return where + "parent index " + std::to_string(board.Parent) + " is out of range";
-    const std::string error = CheckBoardValues(board);
+        return where + "父板序号" + std::to_string(board.Parent) + "超出范围";
+    std::string error = CheckBoardValues(board);
+    int n = 0;
+    for (const CutItem& cut : UsedCuts(board)) {
+        if (error.empty())
+            error = CheckCutValues(cut, n++);
+    }
     return error.empty() ? error : where + error;
 }
 
@@ -139,7 +141,7 @@ std::string CheckBoard(const PatternBoard& board, int index, int count) {
 bool DecodeBoards(text::ByteReader& reader, std::int32_t count, std::vector<PatternBoard>& boards,
                   std::string& error) {
     if (count < 0 || static_cast<std::size_t>(count) > reader.Remaining() / kBoardRecordSize) {
-        error = "board count " + std::to_string(count) + " does not fit the data";
+        error = "子板数量" + std::to_string(count) + "与文件长度不符";
         return false;
     }
     boards.clear();

@@ -79,6 +79,10 @@ constexpr double kMaxMillimetres = 100000.0;
 // Empty when the value is finite and within range, else the reason, naming the field.
 std::string CheckMillimetres(const std::string& field, double value, bool mayBeNegative = false);
 std::string CheckCount(const std::string& field, std::int32_t value);
+// The same for a board's sizes, trims, position and preview cut, and for the cut entry at that
+// index.
+std::string CheckBoardValues(const PatternBoard& board);
+std::string CheckCutValues(const CutItem& cut, int index);
 
 void EncodeBoards(const std::vector<PatternBoard>& boards, text::ByteWriter& writer);
 // Reads count records after checking that they are there, then checks every cut count, repeat

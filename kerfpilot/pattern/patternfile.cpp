@@ -16,30 +16,38 @@ namespace {
 constexpr double kNewPatternThickness = 14.0;
 constexpr char kNewPatternMaterial[] = "NONE";
 
-// The values the cutting groups and the label output compute with; the boards' own values are
-// checked as they are read.
 std::string CheckSheetValues(const PatternFileContent& content) {
-    std::string error;
-    for (const auto& [field, value] : {std::pair{"sheet length", content.SheetLength},
-                                       {"sheet width", content.SheetWidth},
-                                       {"thickness", content.Thickness},
-                                       {"kerf", content.Kerf},
-                                       {"trim", content.Trim}}) {
-        if (error.empty())
-            error = CheckMillimetres(field, value);
-    }
-    for (const auto& [field, value] : {std::pair{"planned count", content.PlannedCount},
-                                       {"remaining count", content.RemainingCount}}) {
-        if (error.empty())
-            error = CheckCount(field, value);
-    }
+    std::string error = CheckHeaderValues(content);
     for (std::size_t i = 0; i < content.Layers.size() && error.empty(); ++i)
-        error =
-            CheckCount("layer " + std::to_string(i) + " sheet count", content.Layers[i].SheetCount);
+        error = CheckLayerValues(content.Layers[i], static_cast<int>(i));
     return error;
 }
 
 }  // namespace
+
+// The values the cutting groups and the label output compute with; the boards' own values are
+// checked as they are read.
+std::string CheckHeaderValues(const PatternFileContent& content) {
+    std::string error;
+    for (const auto& [field, value] : {std::pair{"板材长度", content.SheetLength},
+                                       {"板材宽度", content.SheetWidth},
+                                       {"厚度", content.Thickness},
+                                       {"锯片宽度", content.Kerf},
+                                       {"裁边值", content.Trim}}) {
+        if (error.empty())
+            error = CheckMillimetres(field, value);
+    }
+    for (const auto& [field, value] :
+         {std::pair{"重复数量", content.PlannedCount}, {"未加工数量", content.RemainingCount}}) {
+        if (error.empty())
+            error = CheckCount(field, value);
+    }
+    return error;
+}
+
+std::string CheckLayerValues(const LayerRecord& layer, int index) {
+    return CheckCount("图层" + std::to_string(index) + "的包含板数", layer.SheetCount);
+}
 
 std::string EncodePatternFile(PatternModel& model) {
     model.ClearPreviewCut();
@@ -66,7 +74,7 @@ std::string EncodePatternFile(PatternModel& model) {
 bool DecodePatternFile(std::string_view bytes, PatternFileContent& content, std::string& error) {
     text::ByteReader reader(bytes);
     if (reader.GetInt32() != kPatternFileMagic || !reader.Ok()) {
-        error = "not a pattern file (magic missing)";
+        error = "不是图案文件（缺少文件标识）";
         return false;
     }
     DecodeSheetValues(reader, content);
@@ -74,11 +82,11 @@ bool DecodePatternFile(std::string_view bytes, PatternFileContent& content, std:
     content.Utilisation = reader.GetFloat();
     const std::int32_t boardCount = reader.GetInt32();
     if (!reader.Ok()) {
-        error = "the header is incomplete";
+        error = "文件头不完整";
         return false;
     }
     if (boardCount < 1) {
-        error = "the pattern has no boards";
+        error = "图案中没有子板";
         return false;
     }
     if (!DecodeBoards(reader, boardCount, content.Boards, error))
@@ -87,7 +95,7 @@ bool DecodePatternFile(std::string_view bytes, PatternFileContent& content, std:
     content.Material = reader.GetUtf16Field(kMaterialUnits);
     const std::int32_t layerCount = reader.GetInt32();
     if (!reader.Ok()) {
-        error = "the file ends before its layers";
+        error = "文件在图层数据之前结束";
         return false;
     }
     if (!DecodeLayers(reader, layerCount, CountFinishedParts(content.Boards), content.Layers,
@@ -95,7 +103,7 @@ bool DecodePatternFile(std::string_view bytes, PatternFileContent& content, std:
         return false;
     // Nothing follows the layers: more bytes mean the counts do not describe this file.
     if (reader.Remaining() != 0) {
-        error = "the counts do not match the file length";
+        error = "各项数量与文件长度不符";
         return false;
     }
     error = CheckSheetValues(content);
@@ -121,12 +129,12 @@ int ReadPatternFile(const std::filesystem::path& path, PatternModel& model, std:
     PatternFileContent content;
     std::string reason;
     if (!files::ReadWholeFile(path, bytes))
-        reason = "cannot be opened";
+        reason = "无法打开";
     else if (!DecodePatternFile(bytes, content, reason) && reason.empty())
-        reason = "is damaged";
+        reason = "已损坏";
     if (!reason.empty()) {
         if (error)
-            *error = "Pattern file " + path.string() + ": " + reason;
+            *error = "图案文件 " + path.string() + "：" + reason;
         return 0;
     }
 

@@ -30,6 +30,10 @@ struct PatternFileContent : PatternSnapshot {
 std::string EncodePatternFile(PatternModel& model);
 // False with the reason in error when the bytes are not a whole, consistent pattern file.
 bool DecodePatternFile(std::string_view bytes, PatternFileContent& content, std::string& error);
+// Empty when the sheet values and counts, or the layer's sheet count, lie within range; else the
+// reason, naming the field.
+std::string CheckHeaderValues(const PatternFileContent& content);
+std::string CheckLayerValues(const LayerRecord& layer, int index);
 // Puts the content into the model; the last board becomes the current one.
 void LoadPatternFileContent(PatternFileContent&& content, PatternModel& model);
 

@@ -1,9 +1,12 @@
 #include "kerfpilot/pattern/textpatternfile.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <optional>
+#include <system_error>
 
+#include "kerfpilot/base/fileerrortext.h"
 #include "platform/text/encoding.h"
 #include "platform/text/files.h"
 #include "platform/text/numbers.h"
@@ -31,6 +34,16 @@ constexpr int kBoardFieldsWithoutCode = 13;
 constexpr int kCutFields = 4;
 constexpr int kLayerFields = 3;
 
+// The fields of each record, as the comment lines before the records name them.
+constexpr const char* kHeaderFieldNames[] = {"厚度",       "重复数量", "未加工数量", "长度",
+                                             "宽度",       "锯片宽度", "裁边值",     "子板数量",
+                                             "板材利用率", "图层数量", "材料"};
+constexpr const char* kBoardFieldNames[] = {
+    "子板序号",   "下一级子板数量", "板组合类别",     "长度",  "可用长度",
+    "裁切线数量", "长度方向裁边值", "父板序号",       "X坐标", "Y坐标",
+    "宽度",       "可用宽度",       "宽度方向裁边值", "编码"};
+constexpr const char* kCutFieldNames[] = {"裁切线序号", "线类别", "相对距离", "重复线数"};
+
 // Reads comma-separated fields in the manner of sscanf: each field but the first follows a ',',
 // blanks before a field are skipped, and the first field that does not convert ends the record.
 class FieldScanner {
@@ -52,7 +65,8 @@ public:
         const auto [end, status] =
             std::from_chars(digits.data(), digits.data() + digits.size(), parsed);
         if (status != std::errc() || !std::isfinite(static_cast<double>(parsed))) {
-            stopped_ = true;
+            const bool empty = rest_.empty() || rest_.front() == ',';
+            Stop(empty ? Stopped::Missing : Stopped::NotANumber, count_);
             return *this;
         }
         value = parsed;
@@ -68,7 +82,7 @@ public:
         const auto end = rest_.find_first_of(text::kWhiteSpace);
         const std::string_view word = rest_.substr(0, end);
         if (word.empty()) {
-            stopped_ = true;
+            Stop(Stopped::Missing, count_);
             return *this;
         }
         value = word;
@@ -79,14 +93,38 @@ public:
 
     int Count() const { return count_; }
 
+    // Why the record stopped short, naming the field: "第3个字段“未加工数量”缺失".
+    std::string Problem(std::span<const char* const> names) const {
+        const auto index = static_cast<std::size_t>(stoppedAt_);
+        const std::string field = "第" + std::to_string(stoppedAt_ + 1) + "个字段“" +
+                                  (index < names.size() ? names[index] : "") + "”";
+        switch (stopped_) {
+            case Stopped::Missing:
+                return field + "缺失";
+            case Stopped::NotANumber:
+                return field + "不是有效的数值";
+            case Stopped::TrailingText:
+                return field + "后面有多余的字符";
+            case Stopped::No:
+                break;
+        }
+        return {};
+    }
+
 private:
+    enum class Stopped { No, Missing, NotANumber, TrailingText };
+
     bool StartField() {
-        if (stopped_) {
+        if (stopped_ != Stopped::No) {
             return false;
         }
         if (count_ > 0) {
-            if (rest_.empty() || rest_.front() != ',') {
-                stopped_ = true;
+            if (rest_.empty()) {
+                Stop(Stopped::Missing, count_);
+                return false;
+            }
+            if (rest_.front() != ',') {
+                Stop(Stopped::TrailingText, count_ - 1);
                 return false;
             }
             rest_.remove_prefix(1);
@@ -95,21 +133,16 @@ private:
         rest_.remove_prefix(first == std::string_view::npos ? rest_.size() : first);
         return true;
     }
+    void Stop(Stopped why, int field) {
+        stopped_ = why;
+        stoppedAt_ = field;
+    }
 
     std::string_view rest_;
     int count_ = 0;
-    bool stopped_ = false;
+    Stopped stopped_ = Stopped::No;
+    int stoppedAt_ = 0;
 };
-
-std::optional<std::string_view> FindOverlongLine(std::string_view bytes) {
-    text::LineReader lines(bytes);
-    while (const auto line = lines.Next()) {
-        if (line->size() > kMaxTextPatternLine) {
-            return line;
-        }
-    }
-    return std::nullopt;
-}
 
 // The lines of the text, counted from 1 for the messages of a refused file.
 class NumberedLines {
@@ -117,19 +150,42 @@ public:
     explicit NumberedLines(std::string_view text) : lines_(text) {}
 
     std::optional<std::string_view> Next() {
-        ++number_;
-        return lines_.Next();
+        const auto line = lines_.Next();
+        number_ += line ? 1 : 0;
+        return line;
     }
-    // "line N: " for the line read last.
-    std::string Where() const { return "line " + std::to_string(number_) + ": "; }
+    // "第N行：" of the line read last.
+    std::string Where() const { return "第" + std::to_string(number_) + "行："; }
+    // Where the text ended before what the reader looked for.
+    std::string EndedBefore(std::string_view wanted) const {
+        const std::string where = number_ == 0 ? std::string("文件为空")
+                                               : "文件在第" + std::to_string(number_) + "行后结束";
+        return where + "，缺少" + std::string(wanted);
+    }
 
 private:
     text::LineReader lines_;
     int number_ = 0;
 };
 
-// A board record; false when it is too short to be one.
-bool ParseBoard(std::string_view line, PatternBoard& board) {
+// The first line longer than the format allows, as "第N行：…"; empty when there is none.
+std::string FindOverlongLine(std::string_view bytes) {
+    NumberedLines lines(bytes);
+    while (const auto line = lines.Next()) {
+        if (line->size() > kMaxTextPatternLine) {
+            return lines.Where() + "长" + std::to_string(line->size()) + "字节，超过每行最多" +
+                   std::to_string(kMaxTextPatternLine) + "字节";
+        }
+    }
+    return {};
+}
+
+std::string BoardName(int index) {
+    return "子板" + std::to_string(index);
+}
+
+// A board record; the reason, naming the field, when it is too short to be one.
+std::string ParseBoard(std::string_view line, PatternBoard& board) {
     std::int32_t index = 0;
     board.Code.clear();
     FieldScanner fields(line);
@@ -147,34 +203,46 @@ bool ParseBoard(std::string_view line, PatternBoard& board) {
         .Number(board.UsableWidth)
         .Number(board.WidthTrim)
         .Word(board.Code);
-    return fields.Count() >= kBoardFieldsWithoutCode;
+    return fields.Count() >= kBoardFieldsWithoutCode ? std::string()
+                                                     : fields.Problem(kBoardFieldNames);
 }
 
-std::string CheckBoardLinks(const PatternBoard& board, int index) {
-    const std::string which = "board " + std::to_string(index) + ": ";
+// The links and values of the board record at that index; the reason when one is out of range.
+std::string CheckBoardRecord(const PatternBoard& board, int index) {
     if (board.CutCount < 0 || board.CutCount > kMaxCutEntries) {
-        return which + "cut count " + std::to_string(board.CutCount) + " is not within 0..22";
+        return "裁切线数量为" + std::to_string(board.CutCount) + "，不在0～22之内";
     }
     const bool parentOk =
         index == 0 ? board.Parent == -1 : board.Parent >= 0 && board.Parent < index;
     if (!parentOk) {
-        return which + "parent " + std::to_string(board.Parent) + " is not an earlier board";
+        return "父板序号为" + std::to_string(board.Parent) +
+               (index == 0 ? "，第一块子板（整张板材）应为-1" : "，不是前面的子板");
     }
-    return {};
+    return CheckBoardValues(board);
 }
 
-// Exactly CutCount cut records; false with the reason when one is missing or short.
+// Exactly CutCount cut records; false with the reason when one is missing, short or out of range.
 bool ParseCuts(NumberedLines& lines, PatternBoard& board, int boardIndex, std::string& error) {
+    const std::string owner = BoardName(boardIndex) + "的";
     for (int i = 0; i < board.CutCount; ++i) {
+        const std::string which = owner + "第" + std::to_string(i + 1) + "条裁切线（共" +
+                                  std::to_string(board.CutCount) + "条）";
         const auto line = lines.Next();
+        if (!line) {
+            error = lines.EndedBefore(which);
+            return false;
+        }
         std::int32_t index = 0;
         CutItem cut;
-        FieldScanner fields(line.value_or(""));
+        FieldScanner fields(*line);
         fields.Number(index).Number(cut.Kind).Number(cut.Distance).Number(cut.Count);
         if (fields.Count() != kCutFields) {
-            error = lines.Where() + "board " + std::to_string(boardIndex) + " states " +
-                    std::to_string(board.CutCount) + " cut lines, but its cut line " +
-                    std::to_string(i + 1) + (line ? " is not one" : " is missing");
+            error = lines.Where() + which + "不是裁切线记录：" + fields.Problem(kCutFieldNames);
+            return false;
+        }
+        error = CheckCutValues(cut, i);
+        if (!error.empty()) {
+            error = lines.Where() + owner + error;
             return false;
         }
         board.Cuts[i] = cut;
@@ -182,7 +250,7 @@ bool ParseCuts(NumberedLines& lines, PatternBoard& board, int boardIndex, std::s
     return true;
 }
 
-// "line N: " of each board whose children, the boards naming it as parent, outnumber its
+// "第N行：…" of the first board whose children, the boards naming it as parent, outnumber its
 // child count; empty when every count holds its children.
 std::string CheckChildCounts(const std::vector<PatternBoard>& boards,
                              const std::vector<std::string>& recordLines) {
@@ -194,36 +262,42 @@ std::string CheckChildCounts(const std::vector<PatternBoard>& boards,
     }
     for (std::size_t i = 0; i < boards.size(); ++i) {
         if (children[i] > boards[i].ChildCount) {
-            return recordLines[i] + "board " + std::to_string(i) + " states " +
-                   std::to_string(boards[i].ChildCount) + " children, but " +
-                   std::to_string(children[i]) + " boards name it as their parent";
+            return recordLines[i] + BoardName(static_cast<int>(i)) + "的下一级子板数量为" +
+                   std::to_string(boards[i].ChildCount) + "，但有" + std::to_string(children[i]) +
+                   "块子板以它为父板";
         }
     }
     return {};
 }
 
 // The boards the header states, each record whole with all its cut lines; false with the reason
-// when any of it is missing or short, or the children do not match the child counts.
+// when any of it is missing, short or out of range, or the children do not match the child
+// counts.
 bool ParseBoards(NumberedLines& lines, std::int32_t stated, PatternFileContent& pattern,
                  std::string& error) {
     std::vector<std::string> recordLines;
     for (std::int32_t i = 0; i < stated; ++i) {
-        const std::string which = "board " + std::to_string(i) + " of " + std::to_string(stated);
+        const std::string which =
+            BoardName(i) + "（表头说明共" + std::to_string(stated) + "块子板）";
         const bool comment = lines.Next().has_value();
         const auto record = comment ? lines.Next() : std::nullopt;
-        PatternBoard board;
-        if (!record || !ParseBoard(*record, board)) {
-            error = lines.Where() + which + (record ? " is not a board record" : " is missing");
+        if (!record) {
+            error = lines.EndedBefore(which + "的记录");
             return false;
         }
-        error = CheckBoardLinks(board, i);
+        PatternBoard board;
+        if (const std::string problem = ParseBoard(*record, board); !problem.empty()) {
+            error = lines.Where() + which + "的记录不完整：" + problem;
+            return false;
+        }
+        error = CheckBoardRecord(board, i);
         if (!error.empty()) {
-            error = lines.Where() + error;
+            error = lines.Where() + BoardName(i) + "的" + error;
             return false;
         }
         recordLines.push_back(lines.Where());
         if (!lines.Next()) {
-            error = lines.Where() + which + " ends before its cut lines";
+            error = lines.EndedBefore(BoardName(i) + "的裁切线注释行");
             return false;
         }
         if (!ParseCuts(lines, board, i, error)) {
@@ -235,22 +309,33 @@ bool ParseBoards(NumberedLines& lines, std::int32_t stated, PatternFileContent& 
     return error.empty();
 }
 
-void ParseLayers(NumberedLines& lines, std::int32_t stated, PatternFileContent& pattern) {
+// The layers as far as they are whole; false with the reason when a layer's sheet count is out of
+// range.
+bool ParseLayers(NumberedLines& lines, std::int32_t stated, PatternFileContent& pattern,
+                 std::string& error) {
     for (std::int32_t i = 0; i < stated; ++i) {
         if (!lines.Next()) {
-            return;
+            return true;
         }
         const auto record = lines.Next();
         if (!record) {
-            return;
+            return true;
         }
         std::int32_t index = 0;
         std::int32_t entries = 0;
         LayerRecord layer;
         FieldScanner fields(*record);
         fields.Number(index).Number(layer.SheetCount).Number(entries);
-        if (fields.Count() != kLayerFields || !lines.Next()) {
-            return;
+        if (fields.Count() != kLayerFields) {
+            return true;
+        }
+        error = CheckLayerValues(layer, static_cast<int>(pattern.Layers.size()));
+        if (!error.empty()) {
+            error = lines.Where() + error;
+            return false;
+        }
+        if (!lines.Next()) {
+            return true;
         }
         for (std::int32_t e = 0; e < entries; ++e) {
             const auto line = lines.Next();
@@ -261,6 +346,7 @@ void ParseLayers(NumberedLines& lines, std::int32_t stated, PatternFileContent& 
         }
         pattern.Layers.push_back(std::move(layer));
     }
+    return true;
 }
 
 void AppendLine(std::string& out, std::string_view line) {
@@ -279,53 +365,55 @@ std::string LabelHeading(std::span<const std::string> labelFields) {
 }  // namespace
 
 bool ParseTextPattern(std::string_view bytes, PatternFileContent& pattern, std::string& error) {
-    if (const auto line = FindOverlongLine(bytes)) {
-        error = "a line of " + std::to_string(line->size()) + " bytes is longer than " +
-                std::to_string(kMaxTextPatternLine);
+    error = FindOverlongLine(bytes);
+    if (!error.empty()) {
         return false;
     }
     const std::string utf8 = text::CodePageToUtf8(bytes);
     NumberedLines lines(utf8);
-    const auto comment = lines.Next();
+    const bool comment = lines.Next().has_value();
     const auto header = comment ? lines.Next() : std::nullopt;
+    if (!header) {
+        error = lines.EndedBefore("表头记录");
+        return false;
+    }
     std::int32_t boardCount = 0;
     std::int32_t layerCount = 0;
     pattern = PatternFileContent{};
-    if (header) {
-        FieldScanner fields(*header);
-        fields.Number(pattern.Thickness)
-            .Number(pattern.PlannedCount)
-            .Number(pattern.RemainingCount)
-            .Number(pattern.SheetLength)
-            .Number(pattern.SheetWidth)
-            .Number(pattern.Kerf)
-            .Number(pattern.Trim)
-            .Number(boardCount)
-            .Number(pattern.Utilisation)
-            .Number(layerCount)
-            .Word(pattern.Material);
-        if (fields.Count() < kHeaderFields) {
-            error = lines.Where() + "the header record has " + std::to_string(fields.Count()) +
-                    " of 11 fields";
-            return false;
-        }
-    } else {
-        error = "the file ends before its header record";
+    FieldScanner fields(*header);
+    fields.Number(pattern.Thickness)
+        .Number(pattern.PlannedCount)
+        .Number(pattern.RemainingCount)
+        .Number(pattern.SheetLength)
+        .Number(pattern.SheetWidth)
+        .Number(pattern.Kerf)
+        .Number(pattern.Trim)
+        .Number(boardCount)
+        .Number(pattern.Utilisation)
+        .Number(layerCount)
+        .Word(pattern.Material);
+    if (fields.Count() < kHeaderFields) {
+        error = lines.Where() + "表头记录不完整：" + fields.Problem(kHeaderFieldNames);
+        return false;
+    }
+    if (boardCount < 1) {
+        error =
+            lines.Where() + "表头的子板数量为" + std::to_string(boardCount) + "，图案中没有子板";
+        return false;
+    }
+    error = CheckHeaderValues(pattern);
+    if (!error.empty()) {
+        error = lines.Where() + "表头的" + error;
         return false;
     }
     if (!ParseBoards(lines, boardCount, pattern, error)) {
         return false;
     }
-    if (pattern.Boards.empty()) {
-        error = "the pattern has no board";
-        return false;
-    }
     if (!lines.Next()) {
-        error = lines.Where() + "the file ends before its layers";
+        error = lines.EndedBefore("图层数据注释行");
         return false;
     }
-    ParseLayers(lines, layerCount, pattern);
-    return true;
+    return ParseLayers(lines, layerCount, pattern, error);
 }
 
 std::string FormatTextPattern(const PatternFileContent& pattern,
@@ -375,7 +463,7 @@ int ImportTextPatternFile(const std::filesystem::path& textPath,
     std::string reason;
     PatternFileContent content;
     if (!files::ReadWholeFile(textPath, bytes)) {
-        reason = "cannot be opened";
+        reason = "文件无法打开或读取";
     } else if (ParseTextPattern(bytes, content, reason)) {
         PatternModel scratch(defaults);
         LoadPatternFileContent(std::move(content), scratch);
@@ -383,14 +471,17 @@ int ImportTextPatternFile(const std::filesystem::path& textPath,
         // What the station could not open again is not written.
         PatternFileContent written;
         if (!DecodePatternFile(bytes, written, reason)) {
-            reason = "would not make a sound pattern file: " + reason;
+            reason = "转换成的图案文件无法再打开：" + reason;
         } else if (!files::ReplaceFile(patternPath, bytes)) {
-            reason = "cannot be written to " + patternPath.string();
+            // The save's own failure is the last to set errno.
+            const std::error_code cause(errno, std::generic_category());
+            reason =
+                "图案文件无法写入：" + patternPath.string() + "，原因：" + FileErrorText(cause);
         }
     }
     if (!reason.empty()) {
         if (error) {
-            *error = "Text pattern file " + textPath.string() + ": " + reason;
+            *error = reason;
         }
         return 0;
     }
@@ -404,14 +495,14 @@ int WriteTextPatternFile(const std::filesystem::path& patternPath,
     std::string reason;
     PatternFileContent content;
     if (!files::ReadWholeFile(patternPath, bytes)) {
-        reason = "cannot be opened";
+        reason = "无法打开";
     } else if (DecodePatternFile(bytes, content, reason) &&
                !files::ReplaceFile(textPath, FormatTextPattern(content, labelFields))) {
-        reason = "cannot be written to " + textPath.string();
+        reason = "无法写入文本文件 " + textPath.string();
     }
     if (!reason.empty()) {
         if (error) {
-            *error = "Pattern file " + patternPath.string() + ": " + reason;
+            *error = "图案文件 " + patternPath.string() + "：" + reason;
         }
         return 0;
     }

@@ -10,18 +10,19 @@
 
 #include "kerfpilot/pattern/patternfile.h"
 
-// Reads the text's pattern; false with the reason (and its line) in error when the file is
-// refused: a line longer than 2047 bytes, fewer boards than the header states, a short board or
-// cut record, fewer cut lines than a board states, a cut count beyond 0..22, a parent that is not
-// an earlier board, or more children naming a board than its child count. A short layer record
-// ends the layers.
+// Reads the text's pattern; false with the reason in error when the file is refused, in the
+// operator's words and led by the line it concerns ("第8行：…"): a line longer than 2047 bytes,
+// fewer boards than the header states, a short board, cut or header record (the field named), a
+// value out of range, a cut count beyond 0..22, a parent that is not an earlier board, or more
+// children naming a board than its child count. A short layer record ends the layers.
 bool ParseTextPattern(std::string_view bytes, PatternFileContent& pattern, std::string& error);
 // The pattern as text; labelFields name the label heading's fields (none without a template).
 std::string FormatTextPattern(const PatternFileContent& pattern,
                               std::span<const std::string> labelFields);
 
 // Converts the text file into a pattern file on a scratch model; 1 written, 0 refused with the
-// reason in error, a pattern file already at patternPath then left as it was.
+// reason in error (as ParseTextPattern gives it, or why the file could not be read or the pattern
+// file written), a pattern file already at patternPath then left as it was.
 int ImportTextPatternFile(const std::filesystem::path& textPath,
                           const std::filesystem::path& patternPath, const DefaultSettings& defaults,
                           std::string* error = nullptr);

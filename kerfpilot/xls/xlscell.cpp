@@ -108,6 +108,11 @@ bool CXlsCell::SetWideText(std::u16string_view utf16) {
     return true;
 }
 
+void CXlsCell::SetEmptyText(bool wide) {
+    Clear();
+    type = wide ? kWideText : kText;
+}
+
 void CXlsCell::Clear() {
     type = kUndefined;
     text.clear();

@@ -35,6 +35,8 @@ public:
     // stays as it was.
     bool SetText(std::string_view utf8);
     bool SetWideText(std::u16string_view utf16);
+    // An empty text of that width, as a file may hold one: read as a text, it is saved as one.
+    void SetEmptyText(bool wide);
     void Clear();
 
 private:

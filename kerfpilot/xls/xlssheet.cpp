@@ -212,13 +212,15 @@ void CXlsSheet::SetFromRecord(const CBiffTextCell& record, const CBiffSst&) {
     SetText(record.row, record.column, record.text);
 }
 
-// An empty text leaves its cell undefined, as a save does; the grid does not grow for it.
+// An empty text stays a text cell, so that a save writes it back as the file holds it.
 void CXlsSheet::SetText(std::uint32_t row, std::uint32_t column, const CBiffLongString& string) {
-    CXlsCell* cell = string.Length() > 0 ? CellAt(row, column) : nullptr;
+    CXlsCell* cell = CellAt(row, column);
     if (cell == nullptr) {
         return;
     }
-    if (string.IsWide()) {
+    if (string.Length() == 0) {
+        cell->SetEmptyText(string.IsWide());
+    } else if (string.IsWide()) {
         cell->SetWideText(string.wideChars);
     } else {
         cell->SetText(string.chars);

@@ -842,8 +842,9 @@ void CPlanTree::ImportPatternFiles(const std::vector<fs::path>& files) {
     std::vector<std::string> failed;
     for (const fs::path& file : files) {
         const fs::path target = ImportTargetPath(folder, file);
-        if (!document_.ImportTextPattern(file, target)) {
-            failed.push_back(file.string());
+        std::string reason;
+        if (!document_.ImportTextPattern(file, target, &reason)) {
+            failed.push_back(ImportFailure(file, reason));
         } else if (ChildWithPath(plan, target).IsOk()) {
             ++replaced;
         } else {

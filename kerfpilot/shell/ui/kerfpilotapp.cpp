@@ -2,12 +2,11 @@
 
 #include <wx/dialog.h>
 #include <wx/intl.h>
-#include <wx/log.h>
 #include <wx/msgdlg.h>
-#include <wx/snglinst.h>
 
 #include "kerfpilot/base/appfolder.h"
 #include "kerfpilot/base/defaultsettings.h"
+#include "kerfpilot/base/fileerrortext.h"
 #include "kerfpilot/shell/ui/aboutdlg.h"
 #include "kerfpilot/shell/ui/helpfile.h"
 #include "kerfpilot/shell/ui/stationscreen.h"
@@ -26,8 +25,7 @@ CKerfpilotApp::~CKerfpilotApp() = default;
 bool CKerfpilotApp::OnInit() {
     locale_ = win::UseChineseLocale();
     startupTexts_.Load(AppFolder());
-    instanceChecker_ = std::make_unique<wxSingleInstanceChecker>();
-    if (!ConfirmSingleInstance(*instanceChecker_, AppFolder(), startupTexts_)) {
+    if (!ConfirmSingleInstance(instanceLock_, AppFolder(), startupTexts_)) {
         return false;
     }
     // The folder is this station's alone from here on.
@@ -59,7 +57,7 @@ int CKerfpilotApp::OnExit() {
     // The frame has closed the document by now; the lock goes last.
     document_.reset();
     StopPlcServer();
-    instanceChecker_.reset();
+    instanceLock_.Release();
     return wxApp::OnExit();
 }
 
@@ -77,28 +75,22 @@ void CKerfpilotApp::OnHelpFinder(wxCommandEvent&) {
     OpenHelpFile(frame_, HelpFinderFile());
 }
 
-bool ConfirmSingleInstance(wxSingleInstanceChecker& checker, const std::filesystem::path& folder,
+bool ConfirmSingleInstance(InstanceLock& lock, const std::filesystem::path& folder,
                            const StartupTexts& texts) {
-    bool anotherRunning = false;
-    bool locked = false;
-    {
-        // wx would report a failure in an English box of its own.
-        wxLogNull quiet;
-        locked = checker.Create(wxASCII_STR(kInstanceName), wxString::FromUTF8(folder.string()));
-        anotherRunning = locked && checker.IsAnotherRunning();
-    }
-    if (!locked) {
-        wxMessageDialog box(nullptr,
-                            wxString::FromUTF8("无法在程序文件夹中建立运行锁：\n") +
-                                wxString::FromUTF8(folder.string()) +
-                                wxString::FromUTF8("\n本操作站照常运行，但无法阻止同一文件夹中"
-                                                   "再启动一个操作站。"),
-                            wxString::FromUTF8("提示信息"), wxOK | wxICON_WARNING);
+    const InstanceLock::Result result = lock.Take(folder / kInstanceName);
+    if (result == InstanceLock::Result::Failed) {
+        wxMessageDialog box(
+            nullptr,
+            wxString::FromUTF8("无法在程序文件夹中建立运行锁：\n") +
+                wxString::FromUTF8(folder.string()) + wxString::FromUTF8("\n原因：") +
+                wxString::FromUTF8(FileErrorText(lock.Error())) +
+                wxString::FromUTF8("\n本操作站照常运行，但无法阻止同一文件夹中再启动一个操作站。"),
+            wxString::FromUTF8("提示信息"), wxOK | wxICON_WARNING);
         box.SetOKLabel(wxString::FromUTF8("确定"));
         box.ShowModal();
         return true;
     }
-    if (!anotherRunning) {
+    if (result == InstanceLock::Result::Taken) {
         return true;
     }
     wxMessageDialog box(nullptr, wxString::FromUTF8(texts.AlreadyRunningText()),

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "kerfpilot/base/instancelock.h"
 #include "kerfpilot/base/startuptexts.h"
 #include "kerfpilot/shell/kerfpilotdoc.h"
 #include "kerfpilot/shell/ui/mainframe.h"
@@ -18,7 +19,6 @@
 #include "platform/win/session.h"
 
 class wxLocale;
-class wxSingleInstanceChecker;
 
 class CKerfpilotApp : public wxApp {
 public:
@@ -45,7 +45,7 @@ private:
     StartupTexts startupTexts_;
     std::unique_ptr<wxLocale> locale_;
     std::unique_ptr<win::SessionEnd> sessionEnd_;
-    std::unique_ptr<wxSingleInstanceChecker> instanceChecker_;
+    InstanceLock instanceLock_;
     std::unique_ptr<CKerfpilotDoc> document_;
     wxWeakRef<CMainFrame> frame_;  // gone once the frame has closed
 };
@@ -56,7 +56,7 @@ inline constexpr char kInstanceName[] = "QMX";
 // Takes the lock in the folder. True when no other station runs there; otherwise shows the
 // already-running box and gives false. A lock that cannot be taken for another reason is said in
 // a box, and the station runs without it.
-bool ConfirmSingleInstance(wxSingleInstanceChecker& checker, const std::filesystem::path& folder,
+bool ConfirmSingleInstance(InstanceLock& lock, const std::filesystem::path& folder,
                            const StartupTexts& texts);
 
 // Start-up's frame (hidden), the document's creation and the first screen.

@@ -228,7 +228,7 @@ TEST_F(PatternFileTest, BadFilesAreRefused) {
     }
     std::string error;
     EXPECT_EQ(ReadPatternFile(folder_.Path() / "none.ncp", model, &error), 0);
-    EXPECT_NE(error.find("cannot be opened"), std::string::npos);
+    EXPECT_NE(error.find("无法打开"), std::string::npos);
     EXPECT_EQ(ReadPatternFile(folder_.WriteFile("good.ncp", good), model), 1);
 }
 
@@ -246,18 +246,18 @@ TEST_F(PatternFileTest, ValuesOutOfRangeAreRefusedWithTheFieldNamed) {
         std::string bytes;
         const char* field;
     } cases[] = {
-        {WithField(good, firstBoard + 144, nan), "cut 0 distance"},
-        {WithField(good, firstBoard + 144, -5.0), "cut 0 distance"},
-        {WithField(good, firstBoard + 144, 1e300), "cut 0 distance"},
-        {WithField(good, 4, inf), "sheet length"},
-        {WithField(good, 12, 100000.5), "sheet width"},
-        {WithField(good, 28, -4.8), "kerf"},
-        {WithField(good, trim, nan), "trim"},
-        {WithField(good, 36, std::int32_t{-2147483647}), "planned count"},
-        {WithField(good, 40, std::int32_t{16777473}), "remaining count"},
-        {WithField(good, layerCount + 4, std::int32_t{16777473}), "layer 0 sheet count"},
-        {WithField(good, firstBoard + 520 + 120, -1.0), "board 1: x"},
-        {WithField(good, firstBoard + 520 + 72, nan), "board 1: length"},
+        {WithField(good, firstBoard + 144, nan), "裁切线0的相对距离"},
+        {WithField(good, firstBoard + 144, -5.0), "裁切线0的相对距离"},
+        {WithField(good, firstBoard + 144, 1e300), "裁切线0的相对距离"},
+        {WithField(good, 4, inf), "板材长度"},
+        {WithField(good, 12, 100000.5), "板材宽度"},
+        {WithField(good, 28, -4.8), "锯片宽度"},
+        {WithField(good, trim, nan), "裁边值"},
+        {WithField(good, 36, std::int32_t{-2147483647}), "重复数量"},
+        {WithField(good, 40, std::int32_t{16777473}), "未加工数量"},
+        {WithField(good, layerCount + 4, std::int32_t{16777473}), "图层0的包含板数"},
+        {WithField(good, firstBoard + 520 + 120, -1.0), "子板1：X坐标"},
+        {WithField(good, firstBoard + 520 + 72, nan), "子板1：长度"},
     };
     PatternModel model(defaults_);
     NewSheet(model);

@@ -138,7 +138,9 @@ TEST_F(TextPatternTest, APatternCutShortIsRefusedWhole) {
     folder_.WriteFile("out.ncp", "the pattern that was here");
     std::string error;
     EXPECT_EQ(Import(Lines(lines), &error), 0);
-    EXPECT_NE(error.find("line 8: board 0 states 3 cut lines"), std::string::npos) << error;
+    EXPECT_EQ(
+        error,
+        "第8行：子板0的第3条裁切线（共3条）不是裁切线记录：第1个字段“裁切线序号”不是有效的数值");
     EXPECT_EQ(ReadFileBytes(target_), "the pattern that was here");
 }
 
@@ -165,10 +167,12 @@ TEST_F(TextPatternTest, ABoardWithoutACodeIsNoFinishedPart) {
     EXPECT_EQ(read.Layers[0].Entries, (std::vector<std::string>{"AB,x"}));
 }
 
-TEST_F(TextPatternTest, BadFilesAreRefusedAndTheTargetStays) {
+// Each refusal says, in Chinese, at which line the file goes wrong and how.
+TEST_F(TextPatternTest, BadFilesAreRefusedWithTheirLineAndCauseAndTheTargetStays) {
     const std::string header = "18,1,1,2440,1220,4.8,5,2,0.5,0,MDF";
     const std::string sheet = "0,1,0,2440,2440,0,0,-1,0,0,1220,1220,0,S";
     const std::string part = "1,0,0,1000,1000,0,0,0,0,0,1220,1220,0,P";
+    // Header on line 2, the sheet's record on line 4, the part's on line 7.
     auto file = [&](const std::string& head, const std::string& first, const std::string& second) {
         return Lines(
             {kComment, head, kComment, first, kComment, kComment, second, kComment, kComment});
@@ -176,42 +180,77 @@ TEST_F(TextPatternTest, BadFilesAreRefusedAndTheTargetStays) {
     const struct {
         const char* name;
         std::string text;
+        const char* reason;
     } cases[] = {
-        {"empty", ""},
-        {"only the comment", Lines({kComment})},
-        {"header without material", file("18,1,1,2440,1220,4.8,5,2,0.5,0,", sheet, part)},
-        {"header number not a number", file("18,x,1,2440,1220,4.8,5,2,0.5,0,M", sheet, part)},
-        {"no board stated", Lines({kComment, "18,1,1,2440,1220,4.8,5,0,0.5,0,M", kComment})},
-        {"first board record short", file(header, "0,1,0,2440", part)},
-        {"cut count 23", file(header, "0,1,0,2440,2440,23,0,-1,0,0,1220,1220,0,S", part)},
-        {"cut count -1", file(header, "0,1,0,2440,2440,-1,0,-1,0,0,1220,1220,0,S", part)},
-        {"sheet with a parent", file(header, "0,1,0,2440,2440,0,0,0,0,0,1220,1220,0,S", part)},
-        {"parent is itself", file(header, sheet, "1,0,0,1000,1000,0,0,1,0,0,1220,1220,0,P")},
-        {"parent is later", file(header, sheet, "1,0,0,1000,1000,0,0,2,0,0,1220,1220,0,P")},
-        {"parent -1 after the sheet", file(header, sheet, "1,0,0,1000,1000,0,0,-1,0,0,1,1,0,P")},
-        {"ends inside a board", Lines({kComment, header, kComment, sheet, kComment, kComment})},
+        {"empty", "", "文件为空，缺少表头记录"},
+        {"only the comment", Lines({kComment}), "文件在第1行后结束，缺少表头记录"},
+        {"header without material", file("18,1,1,2440,1220,4.8,5,2,0.5,0,", sheet, part),
+         "第2行：表头记录不完整：第11个字段“材料”缺失"},
+        {"header number not a number", file("18,x,1,2440,1220,4.8,5,2,0.5,0,M", sheet, part),
+         "第2行：表头记录不完整：第2个字段“重复数量”不是有效的数值"},
+        {"header number with text after it", file("18x,1,1,2440,1220,4.8,5,2,0.5,0,M", sheet, part),
+         "第2行：表头记录不完整：第1个字段“厚度”后面有多余的字符"},
+        {"header value out of range", file("18,1,1,-2440,1220,4.8,5,2,0.5,0,M", sheet, part),
+         "第2行：表头的板材长度为-2440，不在0～100000 mm之内"},
+        {"no board stated", Lines({kComment, "18,1,1,2440,1220,4.8,5,0,0.5,0,M", kComment}),
+         "第2行：表头的子板数量为0，图案中没有子板"},
+        {"first board record short", file(header, "0,1,0,2440", part),
+         "第4行：子板0（表头说明共2块子板）的记录不完整：第5个字段“可用长度”缺失"},
+        {"cut count 23", file(header, "0,1,0,2440,2440,23,0,-1,0,0,1220,1220,0,S", part),
+         "第4行：子板0的裁切线数量为23，不在0～22之内"},
+        {"cut count -1", file(header, "0,1,0,2440,2440,-1,0,-1,0,0,1220,1220,0,S", part),
+         "第4行：子板0的裁切线数量为-1，不在0～22之内"},
+        {"sheet with a parent", file(header, "0,1,0,2440,2440,0,0,0,0,0,1220,1220,0,S", part),
+         "第4行：子板0的父板序号为0，第一块子板（整张板材）应为-1"},
+        {"parent is itself", file(header, sheet, "1,0,0,1000,1000,0,0,1,0,0,1220,1220,0,P"),
+         "第7行：子板1的父板序号为1，不是前面的子板"},
+        {"parent is later", file(header, sheet, "1,0,0,1000,1000,0,0,2,0,0,1220,1220,0,P"),
+         "第7行：子板1的父板序号为2，不是前面的子板"},
+        {"parent -1 after the sheet", file(header, sheet, "1,0,0,1000,1000,0,0,-1,0,0,1,1,0,P"),
+         "第7行：子板1的父板序号为-1，不是前面的子板"},
+        {"board value out of range", file(header, sheet, "1,0,0,1000,1000,0,0,0,-5,0,1,1,0,P"),
+         "第7行：子板1的X坐标为-5，不在0～100000 mm之内"},
+        {"ends inside a board", Lines({kComment, header, kComment, sheet, kComment, kComment}),
+         "文件在第6行后结束，缺少子板1（表头说明共2块子板）的记录"},
         {"ends before the layers",
-         Lines({kComment, header, kComment, sheet, kComment, kComment, part, kComment})},
+         Lines({kComment, header, kComment, sheet, kComment, kComment, part, kComment}),
+         "文件在第8行后结束，缺少图层数据注释行"},
         {"repeat count beyond range",
          Lines({kComment, "18,1,1,2440,1220,4.8,5,1,0.5,0,M", kComment,
-                "0,0,0,2440,2440,1,0,-1,0,0,1220,1220,0,S", kComment, "0,0,100,100001", kComment})},
-        {"a line over 2047 bytes", file(header, sheet, part) + std::string(2048, 'x') + "\n"},
-        {"second board record short", file(header, sheet, "1,0,0,1000,1000,0,0,0")},
+                "0,0,0,2440,2440,1,0,-1,0,0,1220,1220,0,S", kComment, "0,0,100,100001", kComment}),
+         "第6行：子板0的裁切线0的重复线数为100001，不在0～100000之内"},
+        {"a line over 2047 bytes", file(header, sheet, part) + std::string(2048, 'x') + "\n",
+         "第10行：长2048字节，超过每行最多2047字节"},
+        {"second board record short", file(header, sheet, "1,0,0,1000,1000,0,0,0"),
+         "第7行：子板1（表头说明共2块子板）的记录不完整：第9个字段“X坐标”缺失"},
         {"fewer boards than stated",
          Lines({kComment, "18,1,1,2440,1220,4.8,5,3,0.5,0,MDF", kComment, sheet, kComment, kComment,
-                part, kComment, kComment})},
+                part, kComment, kComment}),
+         "文件在第9行后结束，缺少子板2（表头说明共3块子板）的记录"},
         {"fewer cut lines than stated",
          Lines({kComment, header, kComment, "0,1,0,2440,2440,2,0,-1,0,0,1220,1220,0,S", kComment,
-                "0,0,100,1", kComment, part, kComment, kComment})},
+                "0,0,100,1", kComment, part, kComment, kComment}),
+         "第7行：子板0的第2条裁切线（共2条）不是裁切线记录：第1个字段“裁切线序号”不是有效的数值"},
         {"a cut record short",
          Lines({kComment, header, kComment, "0,1,0,2440,2440,1,0,-1,0,0,1220,1220,0,S", kComment,
-                "0,0,100", kComment, part, kComment, kComment})},
-        {"more cut lines than stated", Lines({kComment, header, kComment, sheet, kComment,
-                                              "0,0,100,1", kComment, part, kComment, kComment})},
+                "0,0,100", kComment, part, kComment, kComment}),
+         "第6行：子板0的第1条裁切线（共1条）不是裁切线记录：第4个字段“重复线数”缺失"},
+        {"the file ends inside the cut lines",
+         Lines({kComment, header, kComment, "0,1,0,2440,2440,1,0,-1,0,0,1220,1220,0,S", kComment}),
+         "文件在第5行后结束，缺少子板0的第1条裁切线（共1条）"},
+        {"more cut lines than stated",
+         Lines({kComment, header, kComment, sheet, kComment, "0,0,100,1", kComment, part, kComment,
+                kComment}),
+         "第7行：子板1（表头说明共2块子板）的记录不完整：第1个字段“子板序号”不是有效的数值"},
         {"more children than the child count",
          Lines({kComment, "18,1,1,2440,1220,4.8,5,3,0.5,0,MDF", kComment, sheet, kComment, kComment,
                 part, kComment, kComment, "2,0,0,1000,1000,0,0,0,0,0,1220,1220,0,Q", kComment,
-                kComment})},
+                kComment}),
+         "第4行：子板0的下一级子板数量为1，但有2块子板以它为父板"},
+        {"a layer's sheet count out of range",
+         Lines({kComment, "18,1,1,2440,1220,4.8,5,2,0.5,1,MDF", kComment, sheet, kComment, kComment,
+                part, kComment, kComment, kComment, "0,-3,0", kHeading}),
+         "第11行：图层0的包含板数为-3，不在0～100000之内"},
     };
     const std::string before = "the pattern that was here";
     folder_.WriteFile("out.ncp", before);
@@ -220,10 +259,23 @@ TEST_F(TextPatternTest, BadFilesAreRefusedAndTheTargetStays) {
         folder_.WriteFile("out.ncp", before);
         std::string error;
         EXPECT_EQ(Import(c.text, &error), 0) << c.name;
-        EXPECT_FALSE(error.empty()) << c.name;
+        EXPECT_EQ(error, c.reason) << c.name;
         EXPECT_EQ(ReadFileBytes(target_), before) << c.name;
     }
-    EXPECT_EQ(ImportTextPatternFile(File("missing.csv"), target_, defaults_), 0);
+    std::string error;
+    EXPECT_EQ(ImportTextPatternFile(File("missing.csv"), target_, defaults_, &error), 0);
+    EXPECT_EQ(error, "文件无法打开或读取");
+}
+
+TEST_F(TextPatternTest, APatternFileThatCannotBeWrittenIsNamedWithItsCause) {
+    const std::string text =
+        Lines({kComment, "18,1,1,2440,1220,4.8,5,1,0.5,0,M", kComment,
+               "0,0,0,2440,2440,0,0,-1,0,0,1220,1220,0,S", kComment, kComment});
+    const auto textPath = folder_.WriteFile("in.csv", text);
+    const fs::path target = folder_.Path() / "no-such-plan" / "in.ncp";
+    std::string error;
+    EXPECT_EQ(ImportTextPatternFile(textPath, target, defaults_, &error), 0);
+    EXPECT_EQ(error, "图案文件无法写入：" + target.string() + "，原因：文件或文件夹不存在");
 }
 
 TEST_F(TextPatternTest, ALineOf2047BytesIsRead) {

@@ -288,7 +288,7 @@ TEST_F(XlsReadersTest, LabelAndRStringCellsAreReadAndSaved) {
                                             ? cell.GetWideText()
                                             : text::Utf8ToUtf16(cell.GetText());
             Append(rewritten, TextCellRecord(row, column, xf, text, ++textCells % 2 == 0));
-            if (textCells == 1) {  // an empty text far out stays an undefined cell
+            if (textCells == 1) {  // an empty text far out
                 Append(rewritten, TextCellRecord(60, 9, xf, u"", false));
             }
         }
@@ -296,19 +296,50 @@ TEST_F(XlsReadersTest, LabelAndRStringCellsAreReadAndSaved) {
                               {biff::kRow, biff::kDbCell, biff::kIndex, biff::kSst, biff::kExtSst});
     });
     ASSERT_GT(textCells, 60);
-    // The library holds no empty texts: the empty one is the only cell it does not read.
-    ASSERT_EQ(RunPython(kXlrdDump, path), expected + "60 9 s \n") << "the fixture as written";
+    // The empty text is a text cell, as xlrd reads it, and stays one through a save.
+    const std::string withEmpty = expected + "60 9 s \n";
+    ASSERT_EQ(RunPython(kXlrdDump, path), withEmpty) << "the fixture as written";
+
+    CXlsWorkbook book;
+    ASSERT_TRUE(book.Open(path.string()));
+    EXPECT_EQ(Dump(book), withEmpty);
+    EXPECT_EQ(book.SheetAt(0)->RowCount(), 61u);
+    EXPECT_EQ(book.SheetAt(0)->ColumnCount(), 10u);
+    ASSERT_TRUE(book.Save());
+    EXPECT_EQ(RunPython(kXlrdDump, path), withEmpty);
+    CXlsWorkbook reopened;
+    ASSERT_TRUE(reopened.Open(path.string()));
+    EXPECT_EQ(Dump(reopened), withEmpty);
+}
+
+// Empty texts in the shared strings, of either width, open as empty texts of that width and save
+// as they were.
+TEST_F(XlsReadersTest, EmptySharedStringsReopenAsTheyWereRead) {
+    CXlsWorkbook made;
+    made.CreateNew(1);
+    CXlsSheet& sheet = *made.SheetAt(0);
+    sheet.CellAt(0, 0)->SetText("code");
+    sheet.CellAt(0, 1)->SetEmptyText(false);
+    sheet.CellAt(1, 1)->SetEmptyText(true);
+    sheet.CellAt(1, 2)->SetInt(7);
+    const auto path = folder.Path() / "empty.xls";
+    ASSERT_TRUE(made.SaveAs(path.string()));
+    const std::string expected =
+        "sheet " + Hex("Sheet1") + "\n0 0 s " + Hex("code") + "\n0 1 s \n1 1 s \n1 2 n 7\n";
+    ASSERT_EQ(RunPython(kXlrdDump, path), expected);
 
     CXlsWorkbook book;
     ASSERT_TRUE(book.Open(path.string()));
     EXPECT_EQ(Dump(book), expected);
-    EXPECT_EQ(book.SheetAt(0)->RowCount(), 40u);
-    EXPECT_EQ(book.SheetAt(0)->ColumnCount(), 3u);
+    EXPECT_STREQ(book.SheetAt(0)->CellAt(0, 1)->GetText(), "");
+    ASSERT_NE(book.SheetAt(0)->CellAt(1, 1)->GetWideText(), nullptr);
+    EXPECT_EQ(book.SheetAt(0)->CellAt(1, 1)->TextLength(), 0u);
     ASSERT_TRUE(book.Save());
     EXPECT_EQ(RunPython(kXlrdDump, path), expected);
     CXlsWorkbook reopened;
     ASSERT_TRUE(reopened.Open(path.string()));
     EXPECT_EQ(Dump(reopened), expected);
+    EXPECT_EQ(reopened.SheetAt(0)->CellAt(1, 1)->Type(), CXlsCell::kWideText);
 }
 
 // A text that runs past its record, or formatting runs that do not fit, are refused.

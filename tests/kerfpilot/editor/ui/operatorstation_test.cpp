@@ -27,9 +27,11 @@
 #include "kerfpilot/shell/ui/kerfpilotapp.h"
 #include "kerfpilot/shell/ui/mainframe.h"
 #include "platform/text/bytecodec.h"
+#include "platform/text/encoding.h"
 #include "tests/kerfpilot/editor/planfolders.h"
 #include "tests/kerfpilot/editor/ui/simulatedinput.h"
 #include "tests/kerfpilot/shell/ui/expectmessagebox.h"
+#include "tests/support/allowdialog.h"
 #include "tests/support/readonlyfolder.h"
 #include "tests/support/shownwindows.h"
 
@@ -105,6 +107,35 @@ protected:
         Settle();
     }
     wxTreeItemId PlanItem(const std::string& name) const { return F2().Plans().FindPlanItem(name); }
+    // The plan's menu entry 导入外部图案, and the file chosen in GTK's own file dialog as the
+    // operator types it: its path, then Enter. The dialog runs inside the menu's command.
+    void ImportTextPatternByMenu(const wxTreeItemId& plan, const fs::path& file) {
+        bool opened = false;
+        AllowDialog real([&](wxDialog& dialog) {
+            opened = dynamic_cast<wxFileDialog*>(&dialog) != nullptr;
+            return opened;
+        });
+        // The path once the dialog has settled; Enter until the import has said its piece (the
+        // first may only close the name completion's list).
+        int ticksOpen = 0;
+        wxTimer type;
+        type.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            const bool reported =
+                Utf8(F2().Console().GetValue()).find(file.string()) != std::string::npos;
+            if (!opened || reported) {
+                return;
+            }
+            if (++ticksOpen == 3) {
+                mouse.Text(file.string().c_str());
+            } else if (ticksOpen > 3 && ticksOpen % 3 == 0) {
+                mouse.Char(WXK_RETURN);
+            }
+        });
+        type.Start(200);
+        // Returns once the command has run, the dialog answered.
+        ChooseFromMenu(ItemPoint(plan), 3);
+        EXPECT_TRUE(opened) << "no file dialog came up";
+    }
 
     CKerfpilotDoc document{defaults_};
     CMainFrame* frame = nullptr;
@@ -253,6 +284,48 @@ TEST_F(OperatorDialogs, ADamagedPatternIsNamedInChineseAndTheRootIsNeverOpened) 
         << console;
     EXPECT_EQ(console.find("Pattern file"), std::string::npos) << console;
     EXPECT_EQ(console.find("board count"), std::string::npos) << console;
+}
+
+// Text patterns refused for what they hold, each imported as the operator does (the plan's menu
+// by a right click and the keys, the file chosen in the dialog): the console and the log name the
+// file with the line it goes wrong at and why.
+TEST_F(OperatorDialogs, ARefusedTextPatternIsNamedWithItsLineAndCause) {
+    const std::string header = "#\n18,1,1,2440,1220,4.8,5,1,0.5,0,MDF\n";
+    const struct {
+        const char* name;
+        std::string text;
+        const char* reason;
+    } cases[] = {
+        {"header.csv", "#\n18,1,1,2440,1220,4.8,5,1,0.5,0\n",
+         "第2行：表头记录不完整：第11个字段“材料”缺失"},
+        {"width.csv", "#\n18,1,1,2440,-1220,4.8,5,1,0.5,0,MDF\n",
+         "第2行：表头的板材宽度为-1220，不在0～100000 mm之内"},
+        {"parent.csv", header + "#\n0,0,0,2440,1220,0,0,3,0,0,1220,1220,0,S\n",
+         "第4行：子板0的父板序号为3，第一块子板（整张板材）应为-1"},
+        {"cuts.csv", header + "#\n0,0,0,2440,1220,1,0,-1,0,0,1220,1220,0,S\n#\n0,0,600\n#\n",
+         "第6行：子板0的第1条裁切线（共1条）不是裁切线记录：第4个字段“重复线数”缺失"},
+        {"layers.csv", header + "#\n0,0,0,2440,1220,0,0,-1,0,0,1220,1220,0,S\n#\n",
+         "文件在第5行后结束，缺少图层数据注释行"},
+    };
+    Start();
+    SelectPlan();
+    for (const auto& c : cases) {
+        const fs::path file =
+            folder_.WriteFile(fs::path("in") / c.name, text::Utf8ToCodePage(c.text));
+        const std::size_t logged = document.LogLines.size();
+        ImportTextPatternByMenu(PlanItem("PLAN1"), file);
+        const std::string failure = file.string() + "：" + c.reason;
+        const std::string console = Utf8(F2().Console().GetValue());
+        EXPECT_NE(console.find("1失败！\n导入失败第三方图案文件如下：\n" + failure),
+                  std::string::npos)
+            << console;
+        ASSERT_EQ(document.LogLines.size(), logged + 2) << c.name;
+        EXPECT_NE(document.LogLines.back().find(failure), std::string::npos)
+            << document.LogLines.back();
+        EXPECT_FALSE(fs::exists(Root() / "PLAN1" / fs::path(c.name).replace_extension(".ncp")));
+    }
+    const std::string command = "import -window root '" + ShotPath("text_import_refused") + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
 }
 
 TEST_F(OperatorDialogs, TheHeaderShowsItsCaptionsWholeAndFollowsAPaste) {

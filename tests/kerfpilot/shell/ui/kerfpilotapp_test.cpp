@@ -9,7 +9,6 @@
 #include <wx/dcscreen.h>
 #include <wx/image.h>
 #include <wx/intl.h>
-#include <wx/snglinst.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,8 +30,8 @@ public:
         }
         pid_ = fork();
         if (pid_ == 0) {
-            wxSingleInstanceChecker lock;
-            lock.Create(wxASCII_STR(kInstanceName), wxString::FromUTF8(lockFolder.string()));
+            InstanceLock lock;
+            lock.Take(lockFolder / kInstanceName);
             (void)!write(ready[1], "1", 1);
             pause();
             _exit(0);
@@ -54,8 +53,8 @@ private:
 };
 
 bool StartsAsOnlyStation(const std::filesystem::path& lockFolder, const StartupTexts& texts) {
-    wxSingleInstanceChecker checker;
-    return ConfirmSingleInstance(checker, lockFolder, texts);
+    InstanceLock lock;
+    return ConfirmSingleInstance(lock, lockFolder, texts);
 }
 
 // The box of a lock that cannot be taken: Chinese, naming the folder.
@@ -69,6 +68,7 @@ protected:
         const std::string text = Utf8(dialog->GetMessage());
         EXPECT_TRUE(text.starts_with("无法在程序文件夹中建立运行锁")) << text;
         EXPECT_NE(text.find(folder_), std::string::npos) << text;
+        EXPECT_NE(text.find("原因：文件或文件夹不存在"), std::string::npos) << text;
         EXPECT_EQ(Utf8(dialog->GetOKLabel()), "确定");
         return wxExpectModal<wxMessageDialog>::OnInvoked(dialog);
     }
