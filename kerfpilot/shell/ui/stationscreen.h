@@ -52,6 +52,7 @@ private:
     int FilterEvent(wxEvent& event) override;
     bool HandleFunctionKey(const wxKeyEvent& key);
     bool ContainsWindow(const wxObject* object) const;
+    bool TakesKeysOf(const wxObject* object) const;
     void AskFrame(win::LParam switchViewParam);
 
     CKerfpilotDoc& document_;

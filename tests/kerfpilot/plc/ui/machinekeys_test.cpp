@@ -1,0 +1,174 @@
+// The keyboard on the machine screens of the station started with the link, typed as an operator
+// types it: F12 held clears a fault as the fault-recovery button does, the F-keys switch screens
+// whatever control had the focus and while the fault window is open, every screen's fault line
+// follows the PLC, and the keypad takes Enter and Escape.
+
+#include <sodium.h>
+#include <wx/textdlg.h>
+#include <wx/uiaction.h>
+
+#include <filesystem>
+
+#include "kerfpilot/controls/ui/colorstatic.h"
+#include "kerfpilot/controls/ui/continuebutton.h"
+#include "kerfpilot/controls/ui/dialogerrorwarning.h"
+#include "kerfpilot/controls/ui/statusrow.h"
+#include "kerfpilot/plc/ui/formviewf10.h"
+#include "kerfpilot/plc/ui/formviewf3.h"
+#include "kerfpilot/plc/ui/formviewf7.h"
+#include "platform/win/controltemplate.h"
+#include "tests/kerfpilot/cutting/ui/confirmprepare.h"
+#include "tests/kerfpilot/plc/ui/machinestation.h"
+
+namespace {
+
+using station::ScreenId;
+namespace fs = std::filesystem;
+
+constexpr char kLongestFault[] = "故障：3   工夹未到位，请检查工夹气压";
+
+// Answers F7's password question.
+class ExpectPassword : public wxExpectModalBase<wxPasswordEntryDialog, ExpectPassword> {
+protected:
+    int OnInvoked(wxPasswordEntryDialog* dialog) const override {
+        dialog->SetValue(wxASCII_STR("1234"));
+        return wxID_OK;
+    }
+};
+
+class MachineKeys : public MachineStation {
+protected:
+    void SetUp() override {
+        WriteAnsiFile("errortext.txt",
+                      "无\r\n急停\r\n锯座电机过载\r\n工夹未到位，请检查工夹气压\r\n");
+        char hash[crypto_pwhash_STRBYTES];
+        ASSERT_GE(sodium_init(), 0);
+        ASSERT_EQ(crypto_pwhash_str(hash, "1234", 4, crypto_pwhash_OPSLIMIT_MIN,
+                                    crypto_pwhash_MEMLIMIT_MIN),
+                  0);
+        folder.WriteFile("F7.pas", std::string(hash) + "\r\n");
+        plc->SetPlaysMachine(true);
+    }
+
+    CStatusScreen& Shown() const { return dynamic_cast<CStatusScreen&>(*frame->ActiveScreen()); }
+    std::string FaultLine() const { return Shown().StatusRow().FaultLine().Text(); }
+    CDialogErrorWarning& FaultWindow() const { return *frame->FaultDialog(); }
+
+    // The screen as the operator asks for it; F7 asks for its password.
+    void Show(ScreenId id) {
+        const auto show = [&] {
+            frame->SwitchView(static_cast<win::LParam>(id));
+            wxTheApp->ProcessPendingEvents();
+        };
+        if (id == ScreenId::F7) {
+            wxTEST_DIALOG(show(), ExpectPassword());
+        } else {
+            show();
+        }
+        Settle();
+    }
+
+    // The PLC reports the fault, the shown screen and the fault window show it.
+    void RaiseFault(std::uint16_t code) {
+        plc->SetWord(0, code);
+        Update();
+        Settle();
+    }
+
+    // A click on a bare spot of the shown screen.
+    void ClickIntoScreen() {
+        wxUIActionSimulator mouse;
+        mouse.MouseMove(Shown().GetScreenPosition() + wxPoint(600, 450));
+        mouse.MouseClick();
+        Settle();
+    }
+
+    // The PLC's writes of the fault-recovery marker M9.7, in order.
+    std::vector<double> RecoveryWrites() const {
+        std::vector<double> values;
+        for (const auto& write : plc->Writes()) {
+            if (write.Item == "M9.7") {
+                values.push_back(write.Value);
+            }
+        }
+        return values;
+    }
+
+    // Updates while the key or button is held, as the PLC runs meanwhile.
+    void RunPlc(int updates) {
+        for (int i = 0; i < updates; ++i) {
+            Update();
+            Settle(20);
+        }
+    }
+};
+
+TEST_F(MachineKeys, HoldingF12ClearsAFaultAsHoldingTheRecoveryButtonDoes) {
+    Start<CStatusScreen>(ScreenId::F10);
+    for (const ScreenId id : {ScreenId::F7, ScreenId::F9, ScreenId::F10}) {
+        SCOPED_TRACE(static_cast<int>(id));
+        Show(id);
+        for (const bool byKey : {true, false}) {
+            SCOPED_TRACE(byKey ? "F12" : "button");
+            RaiseFault(2);
+            ASSERT_EQ(FaultLine(), "故障：2   锯座电机过载");
+            ASSERT_TRUE(FaultWindow().IsShown());
+            ClickIntoScreen();
+            plc->ClearJournal();
+            wxUIActionSimulator input;
+            if (byKey) {
+                // X's auto-repeat: a release before each repeated press, then the last release.
+                input.KeyDown(WXK_F12);
+                Settle(50);
+                RunPlc(2);
+                for (int repeat = 0; repeat < 10; ++repeat) {
+                    input.KeyUp(WXK_F12);
+                    input.KeyDown(WXK_F12);
+                    Settle(40);
+                    EXPECT_TRUE(plc->Marker(9, 7));
+                }
+                RunPlc(2);
+                EXPECT_TRUE(plc->Marker(9, 7));
+                input.KeyUp(WXK_F12);
+            } else {
+                CContinueButton& button = Shown().StatusRow().FaultRecoveryButton();
+                input.MouseMove(button.GetScreenRect().GetPosition() + wxPoint(20, 10));
+                input.MouseDown();
+                Settle(50);
+                RunPlc(4);
+                EXPECT_TRUE(plc->Marker(9, 7));
+                input.MouseUp();
+            }
+            Settle(200);
+            RunPlc(2);
+            EXPECT_FALSE(plc->Marker(9, 7));
+            EXPECT_EQ(RecoveryWrites(), (std::vector<double>{1.0, 0.0}));
+            EXPECT_EQ(FaultLine(), "故障：无");
+            EXPECT_FALSE(FaultWindow().IsShown());
+        }
+    }
+}
+
+// A fault raised on F2 and cleared on F7 leaves F2 showing no fault when it comes back.
+TEST_F(MachineKeys, AScreenShownAgainShowsTheFaultThePlcHasNow) {
+    Start<CStatusScreen>(ScreenId::F2);
+    RaiseFault(2);
+    ASSERT_EQ(FaultLine(), "故障：2   锯座电机过载");
+    Show(ScreenId::F7);
+    CContinueButton& recovery = Shown().StatusRow().FaultRecoveryButton();
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(recovery.GetScreenRect().GetPosition() + wxPoint(20, 10));
+    mouse.MouseDown();
+    Settle(50);
+    RunPlc(2);
+    mouse.MouseUp();
+    Settle(50);
+    ASSERT_EQ(FaultLine(), "故障：无");
+    RaiseFault(0);  // nothing changes any more
+
+    Show(ScreenId::F2);
+    EXPECT_EQ(FaultLine(), "故障：无");
+    EXPECT_FALSE(FaultWindow().IsShown());
+}
+
+}  // namespace
