@@ -62,6 +62,7 @@ CStationScreen::CStationScreen(wxWindow* parent, CKerfpilotDoc& document, Screen
     // Like a dialog's message filter, it sees the keys of every control on the screen and in
     // its frame.
     wxEvtHandler::AddFilter(this);
+    Bind(wxEVT_IDLE, &CStationScreen::OnIdle, this);
 }
 
 CStationScreen::~CStationScreen() {
@@ -121,6 +122,21 @@ bool CStationScreen::ContainsWindow(const wxObject* object) const {
         }
     }
     return false;
+}
+
+// GTK gives the keys to the control that has the focus, and none at all while that control is
+// disabled: the shown screen takes the focus back from a control disabled or hidden under it.
+void CStationScreen::OnIdle(wxIdleEvent& event) {
+    event.Skip();
+    auto* frame = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(this));
+    if (!IsShown() || !frame || !frame->IsActive()) {
+        return;
+    }
+    const wxWindow* focus = wxWindow::FindFocus();
+    if (!focus || (wxGetTopLevelParent(const_cast<wxWindow*>(focus)) == frame &&
+                   (!focus->IsEnabled() || !focus->IsShownOnScreen()))) {
+        SetFocusIgnoringChildren();
+    }
 }
 
 // The keys of every window of the frame, whichever of them has the focus (a control of a hidden

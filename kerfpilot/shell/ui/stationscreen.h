@@ -50,6 +50,7 @@ protected:
 
 private:
     int FilterEvent(wxEvent& event) override;
+    void OnIdle(wxIdleEvent& event);
     bool HandleFunctionKey(const wxKeyEvent& key);
     bool ContainsWindow(const wxObject* object) const;
     bool TakesKeysOf(const wxObject* object) const;
