@@ -25,7 +25,8 @@ namespace {
 using station::ScreenId;
 namespace fs = std::filesystem;
 
-constexpr char kLongestFault[] = "故障：3   工夹未到位，请检查工夹气压";
+constexpr char kLongestFaultText[] =
+    "急停按钮被按下或安全门未关闭，请检查急停回路和安全门开关，排除后按故障恢复";
 
 // Answers F7's password question.
 class ExpectPassword : public wxExpectModalBase<wxPasswordEntryDialog, ExpectPassword> {
@@ -40,7 +41,8 @@ class MachineKeys : public MachineStation {
 protected:
     void SetUp() override {
         WriteAnsiFile("errortext.txt",
-                      "无\r\n急停\r\n锯座电机过载\r\n工夹未到位，请检查工夹气压\r\n");
+                      std::string("无\r\n急停\r\n锯座电机过载\r\n工夹未到位，请检查工夹气压\r\n") +
+                          kLongestFaultText + "\r\n");
         char hash[crypto_pwhash_STRBYTES];
         ASSERT_GE(sodium_init(), 0);
         ASSERT_EQ(crypto_pwhash_str(hash, "1234", 4, crypto_pwhash_OPSLIMIT_MIN,
@@ -167,6 +169,45 @@ TEST_F(MachineKeys, AScreenShownAgainShowsTheFaultThePlcHasNow) {
     RaiseFault(0);  // nothing changes any more
 
     Show(ScreenId::F2);
+    EXPECT_EQ(FaultLine(), "故障：无");
+    EXPECT_FALSE(FaultWindow().IsShown());
+}
+
+// The fault window shows the whole of a long fault text, and the F-keys and F12 typed while it
+// has the keyboard keep working.
+TEST_F(MachineKeys, TheFaultWindowShowsItsWholeTextAndTheFunctionKeysWorkOverIt) {
+    Start<CStatusScreen>(ScreenId::F10);
+    const wxRect display(0, 0, 1024, 768);
+    for (const int code : {3, 4}) {
+        SCOPED_TRACE(code);
+        RaiseFault(static_cast<std::uint16_t>(code));
+        CDialogErrorWarning& window = FaultWindow();
+        ASSERT_TRUE(window.IsShown());
+        const CColorStatic& line = window.TextLine();
+        EXPECT_EQ(line.Text(), FaultLine());
+        EXPECT_LE(line.WrappedTextHeight(line.GetClientSize().x), line.GetClientSize().y);
+        EXPECT_TRUE(display.Contains(window.GetScreenRect()));
+        for (const wxWindow* control : window.GetChildren()) {
+            EXPECT_TRUE(wxRect(window.GetClientSize()).Contains(control->GetRect()));
+        }
+        RaiseFault(0);
+    }
+    RaiseFault(4);
+    CheckScreenshot("fault_window");
+
+    Tap(FaultWindow().TextLine());  // the keyboard now types into the fault window
+    wxUIActionSimulator keyboard;
+    keyboard.Char(WXK_F9);
+    Settle();
+    EXPECT_EQ(Shown().Id(), ScreenId::F9);
+    EXPECT_TRUE(FaultWindow().IsShown());
+    plc->ClearJournal();
+    keyboard.KeyDown(WXK_F12);
+    Settle();
+    RunPlc(2);
+    keyboard.KeyUp(WXK_F12);
+    Settle(200);
+    EXPECT_EQ(RecoveryWrites(), (std::vector<double>{1.0, 0.0}));
     EXPECT_EQ(FaultLine(), "故障：无");
     EXPECT_FALSE(FaultWindow().IsShown());
 }
