@@ -12,6 +12,8 @@
 #include "kerfpilot/controls/ui/colorstatic.h"
 #include "kerfpilot/controls/ui/continuebutton.h"
 #include "kerfpilot/controls/ui/dialogerrorwarning.h"
+#include "kerfpilot/controls/ui/numkeyboarddlg.h"
+#include "kerfpilot/controls/ui/numkeyboardstatic.h"
 #include "kerfpilot/controls/ui/statusrow.h"
 #include "kerfpilot/plc/ui/formviewf10.h"
 #include "kerfpilot/plc/ui/formviewf3.h"
@@ -210,6 +212,31 @@ TEST_F(MachineKeys, TheFaultWindowShowsItsWholeTextAndTheFunctionKeysWorkOverIt)
     EXPECT_EQ(RecoveryWrites(), (std::vector<double>{1.0, 0.0}));
     EXPECT_EQ(FaultLine(), "故障：无");
     EXPECT_FALSE(FaultWindow().IsShown());
+}
+
+// Typed on a keyboard, Enter confirms the keypad's entry and Escape cancels it.
+TEST_F(MachineKeys, TheKeypadTakesEnterAndEscape) {
+    auto& screen = Start<CFormViewF10>(ScreenId::F10);
+    CNumKeyBoardStatic& field = screen.Field(1084);
+    const struct {
+        int Key;
+        const char* Typed;
+        float Written;
+    } cases[] = {
+        {WXK_RETURN, "4.5", 4.5f}, {WXK_NUMPAD_ENTER, "2.5", 2.5f}, {WXK_ESCAPE, "1", 2.5f}};
+    wxUIActionSimulator keyboard;
+    for (const auto& typed : cases) {
+        SCOPED_TRACE(typed.Key);
+        Tap(field);
+        ASSERT_NE(field.Keypad(), nullptr);
+        keyboard.Text(typed.Typed);
+        Settle();
+        ASSERT_EQ(field.Keypad()->ValueEdit().GetValue().utf8_string(), typed.Typed);
+        keyboard.Char(typed.Key);
+        Settle();
+        EXPECT_EQ(field.Keypad(), nullptr);
+        EXPECT_FLOAT_EQ(plc->Real(444), typed.Written);
+    }
 }
 
 }  // namespace
