@@ -3,7 +3,6 @@
 // whatever control had the focus and while the fault window is open, every screen's fault line
 // follows the PLC, and the keypad takes Enter and Escape.
 
-#include <sodium.h>
 #include <wx/textdlg.h>
 #include <wx/uiaction.h>
 
@@ -45,12 +44,7 @@ protected:
         WriteAnsiFile("errortext.txt",
                       std::string("无\r\n急停\r\n锯座电机过载\r\n工夹未到位，请检查工夹气压\r\n") +
                           kLongestFaultText + "\r\n");
-        char hash[crypto_pwhash_STRBYTES];
-        ASSERT_GE(sodium_init(), 0);
-        ASSERT_EQ(crypto_pwhash_str(hash, "1234", 4, crypto_pwhash_OPSLIMIT_MIN,
-                                    crypto_pwhash_MEMLIMIT_MIN),
-                  0);
-        folder.WriteFile("F7.pas", std::string(hash) + "\r\n");
+        WritePasswordFile("1234");
         plc->SetPlaysMachine(true);
     }
 
