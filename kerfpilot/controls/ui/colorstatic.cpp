@@ -1,6 +1,7 @@
 #include "kerfpilot/controls/ui/colorstatic.h"
 
 #include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 
 #include "kerfpilot/controls/ui/memorydc.h"
 #include "platform/win/fonts.h"
@@ -67,7 +68,7 @@ void CColorStatic::Draw(wxDC& dc, const wxRect& rect) const {
     if (text.empty()) {
         return;
     }
-    dc.SetFont(win::MakeFont(kFaceName, fontHeight_, kDefaultFontWeight));
+    dc.SetFont(LabelFont());
     dc.SetTextForeground(textColour_);
     wxDCClipper clip(dc, rect);
     if (multiLine_) {
@@ -78,15 +79,37 @@ void CColorStatic::Draw(wxDC& dc, const wxRect& rect) const {
     dc.DrawText(text, rect.x, rect.y + (rect.height - textHeight) / 2);
 }
 
-// Breaks after the last space that fits, or inside a word (Chinese has no spaces) when none does.
+wxFont CColorStatic::LabelFont() const {
+    return win::MakeFont(kFaceName, fontHeight_, kDefaultFontWeight);
+}
+
+int CColorStatic::WrappedTextHeight(int width) const {
+    wxBitmap scratch(1, 1);
+    wxMemoryDC dc(scratch);
+    dc.SetFont(LabelFont());
+    return static_cast<int>(WrapLines(dc, GetLabel(), width).size()) * dc.GetCharHeight();
+}
+
 void CColorStatic::DrawWrapped(wxDC& dc, const wxRect& rect, const wxString& text) const {
     const int lineHeight = dc.GetCharHeight();
     int y = rect.y;
+    for (const wxString& line : WrapLines(dc, text, rect.width)) {
+        if (y >= rect.GetBottom()) {
+            break;
+        }
+        dc.DrawText(line, rect.x, y);
+        y += lineHeight;
+    }
+}
+
+// Breaks after the last space that fits, or inside a word (Chinese has no spaces) when none does.
+std::vector<wxString> CColorStatic::WrapLines(const wxDC& dc, const wxString& text, int width) {
+    std::vector<wxString> lines;
     for (const wxString& paragraph : wxSplit(text, '\n', '\0')) {
         wxString rest = paragraph;
         do {
             size_t fits = rest.length();
-            while (fits > 1 && dc.GetTextExtent(rest.Left(fits)).x > rect.width) {
+            while (fits > 1 && dc.GetTextExtent(rest.Left(fits)).x > width) {
                 --fits;
             }
             size_t end = fits;
@@ -96,10 +119,10 @@ void CColorStatic::DrawWrapped(wxDC& dc, const wxRect& rect, const wxString& tex
                     end = space;
                 }
             }
-            dc.DrawText(rest.Left(end), rect.x, y);
-            y += lineHeight;
+            lines.push_back(rest.Left(end));
             rest = rest.Mid(end);
             rest.Trim(false);
-        } while (!rest.empty() && y < rect.GetBottom());
+        } while (!rest.empty());
     }
+    return lines;
 }

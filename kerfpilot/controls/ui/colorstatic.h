@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 class CColorStatic : public wxControl {
 public:
@@ -24,6 +25,8 @@ public:
     void SetFontHeight(int height);
     // Wraps at words from the top left instead of one vertically centred line.
     void SetMultiLine(bool multiLine);
+    // The height the text takes wrapped at the width.
+    int WrappedTextHeight(int width) const;
 
     // A label is never a stop of the Tab key.
     bool AcceptsFocus() const override { return false; }
@@ -36,7 +39,9 @@ public:
 
 private:
     void OnPaint(wxPaintEvent& event);
+    wxFont LabelFont() const;
     void DrawWrapped(wxDC& dc, const wxRect& rect, const wxString& text) const;
+    static std::vector<wxString> WrapLines(const wxDC& dc, const wxString& text, int width);
 
     int fontHeight_ = kDefaultFontHeight;
     wxColour textColour_ = *wxBLACK;

@@ -3,6 +3,7 @@
 #include <wx/artprov.h>
 #include <wx/statbmp.h>
 
+#include <algorithm>
 #include <array>
 
 #include "kerfpilot/base/appfolder.h"
@@ -18,13 +19,14 @@ using win::ControlTemplate;
 
 constexpr int kOkId = 1;
 constexpr int kTextLineId = 1225;
-constexpr int kWidth = 220;  // dialog units
-constexpr int kHeight = 80;
+constexpr int kWidth = 250;  // dialog units
+constexpr int kHeight = 90;
 constexpr int kTextFontHeight = 20;
 
-constexpr ControlTemplate kOkButton{kOkId, ControlKind::Button, 85, 58, 50, 15, "确定"};
+// The text line holds two lines of text; a longer text makes the window taller.
+constexpr ControlTemplate kOkButton{kOkId, ControlKind::Button, 100, 68, 50, 15, "确定"};
 constexpr ControlTemplate kIcon{-1, ControlKind::Custom, 10, 14, 22, 22, ""};
-constexpr ControlTemplate kTextLine{kTextLineId, ControlKind::Custom, 40, 12, 170, 26, ""};
+constexpr ControlTemplate kTextLine{kTextLineId, ControlKind::Custom, 40, 10, 200, 50, ""};
 
 const wxColour kRed(255, 0, 0);
 const wxColour kGreen(0, 255, 0);
@@ -47,7 +49,9 @@ CDialogErrorWarning::CDialogErrorWarning(wxWindow* parent)
     textLine_ = new CColorStatic(this, kTextLineId, "警告", line.GetPosition(), line.GetSize());
     textLine_->SetFontHeight(kTextFontHeight);
     textLine_->SetColors(*wxBLACK, kRed);
+    textLine_->SetMultiLine(true);
     win::CreateControls(*this, {&kOkButton, 1});
+    okButton_ = win::FindControl(*this, kOkId);
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { ShowWarning(false); }, kOkId);
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { ShowWarning(false); });
@@ -78,7 +82,23 @@ void CDialogErrorWarning::ShowWarning(bool show) {
     }
     Show();
     textLine_->SetText(messageText_);
+    FitToText();
     blinkTimer_.Start(kBlinkPeriodMs);
+}
+
+// Sized once shown: a window sized again before its first showing can come out 1 x 1 when no
+// window manager answers.
+void CDialogErrorWarning::FitToText() {
+    const wxRect line = win::ControlRect(kTextLine);
+    const int extra = std::max(0, textLine_->WrappedTextHeight(line.width) - line.height);
+    const wxSize client = win::DialogUnitsToPixels(kWidth, kHeight) + wxSize(0, extra);
+    if (client == GetClientSize()) {
+        return;
+    }
+    textLine_->SetSize(line.width, line.height + extra);
+    const wxRect ok = win::ControlRect(kOkButton);
+    okButton_->Move(ok.x, ok.y + extra);
+    win::SizeTemplateDialog(*this, client);
 }
 
 void CDialogErrorWarning::OnBlinkTick() {

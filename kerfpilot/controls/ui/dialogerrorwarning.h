@@ -35,7 +35,11 @@ public:
     void OnBlinkTick();
 
 private:
+    // The window grows downward until the whole text fits.
+    void FitToText();
+
     std::string messageText_;
+    wxWindow* okButton_ = nullptr;
     wxStaticBitmap* icon_ = nullptr;
     CColorStatic* textLine_ = nullptr;
     wxTimer blinkTimer_;

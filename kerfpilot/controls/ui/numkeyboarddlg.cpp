@@ -98,6 +98,15 @@ CNumKeyboardDlg::CNumKeyboardDlg(wxWindow* parent, double lower, double upper)
     SetEscapeId(kCancelId);
     ApplyLanguageTexts();
     Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) { PressButton(event.GetId()); });
+    // A keyboard's Enter confirms, whichever key of the pad has the focus.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        const int key = event.GetKeyCode();
+        if (key == WXK_RETURN || key == WXK_NUMPAD_ENTER) {
+            OnOk();
+        } else {
+            event.Skip();
+        }
+    });
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Destroy(); });
     // Tapping elsewhere closes the keypad, as Cancel does.
     Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {

@@ -25,6 +25,8 @@ namespace {
 
 constexpr char kBuiltInCaption[] = "Kerfpilot 开料锯操作站";
 constexpr int kClockIntervalMs = 1000;
+// Longer than X takes between a repeat's release and its press, shorter than a new press.
+constexpr int kKeyRepeatGraceMs = 100;
 
 // Every item of the menu's drop-downs that is not a separator takes the next text.
 void RelabelDropDownItems(wxMenu& dropDown, MenuTextList::Cursor& texts) {
@@ -55,6 +57,11 @@ CMainFrame::CMainFrame(CKerfpilotDoc& document, ScreenCreators creators)
     CreateMenuBar();
     BindMessages();
     Bind(wxEVT_TIMER, &CMainFrame::OnClockTimer, this);
+    // Without an owner the timer hears its own events.
+    f12Release_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        f12Held_ = false;
+        WriteFaultRecovery(false);
+    });
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
     Bind(
         wxEVT_MENU,
@@ -165,13 +172,7 @@ CStationScreen* CMainFrame::Screen(ScreenId id) const {
 
 void CMainFrame::SwitchView(win::LParam param) {
     if (station::LowWord(param) == station::kF12Hold) {
-        if (document_ && document_->Plc.Connected) {
-            const bool held = station::HighWord(param) != 0;
-            if (!document_->Plc.WriteHold(kAnyWriter, plc_address::kFaultRecovery.Byte,
-                                          plc_address::kFaultRecovery.Bit, held)) {
-                document_->WriteLog(FailedWriteLogText("F12", held ? "1" : "0"), 0);
-            }
-        }
+        HoldFaultRecovery(station::HighWord(param) != 0);
         return;
     }
     const auto id = static_cast<ScreenId>(station::LowWord(param));
@@ -196,6 +197,30 @@ void CMainFrame::SwitchView(win::LParam param) {
     Layout();
     // A hidden window that keeps the focus would swallow the next F-key.
     next->SetFocus();
+}
+
+void CMainFrame::HoldFaultRecovery(bool pressed) {
+    if (!pressed) {
+        f12Release_.StartOnce(kKeyRepeatGraceMs);
+        return;
+    }
+    const bool repeat = f12Held_ || f12Release_.IsRunning();
+    f12Release_.Stop();
+    if (!repeat) {
+        f12Held_ = true;
+        WriteFaultRecovery(true);
+    }
+}
+
+void CMainFrame::WriteFaultRecovery(bool held) {
+    if (!document_ || !document_->Plc.Connected) {
+        return;
+    }
+    if (!document_->Plc.WriteHold(kAnyWriter, plc_address::kFaultRecovery.Byte,
+                                  plc_address::kFaultRecovery.Bit, held)) {
+        document_->WriteLog(FailedWriteLogText("F12", held ? "1" : "0"), 0);
+    }
+    ShowErrorText(false, {});
 }
 
 CStationScreen* CMainFrame::CreateScreen(ScreenId id) {

@@ -94,6 +94,9 @@ private:
     win::LResult RelayToCuttingScreen(win::MessageId message, win::WParam wParam,
                                       win::LParam lParam);
     void OnClockTimer(wxTimerEvent& event);
+    // F12 held, as the fault-recovery button held: the marker M9.7 and the fault window hidden.
+    void HoldFaultRecovery(bool pressed);
+    void WriteFaultRecovery(bool held);
     void OnClose(wxCloseEvent& event);
     bool ConfirmExit();
     bool OfferToSavePattern();
@@ -110,6 +113,10 @@ private:
     win::KeepDialogsInScreen dialogsInScreen_;
     MenuTextList menuTexts_;
     wxTimer clock_;
+    // X repeats a held key as a release followed at once by a press: a release of F12 ends the
+    // hold only when no press has come by the time this runs out.
+    wxTimer f12Release_;
+    bool f12Held_ = false;
     std::int32_t lastLinkLostParam_ = 0;
     std::int32_t lastDownloadStateParam_ = 0;
 };

@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "kerfpilot/controls/ui/dialogerrorwarning.h"
 #include "platform/win/controltemplate.h"
 
 using station::ScreenId;
@@ -58,8 +59,10 @@ CStationScreen::CStationScreen(wxWindow* parent, CKerfpilotDoc& document, Screen
     win::BindMessage(*this, station::kLogLine, [this](win::WParam, win::LParam lParam) {
         return OnLogLine(station::ParamText(lParam));
     });
-    // Like a dialog's message filter, it sees the keys of every control on the screen.
+    // Like a dialog's message filter, it sees the keys of every control on the screen and in
+    // its frame.
     wxEvtHandler::AddFilter(this);
+    Bind(wxEVT_IDLE, &CStationScreen::OnIdle, this);
 }
 
 CStationScreen::~CStationScreen() {
@@ -69,16 +72,21 @@ CStationScreen::~CStationScreen() {
 int CStationScreen::FilterEvent(wxEvent& event) {
     const auto type = event.GetEventType();
     const bool wheel = type == wxEVT_MOUSEWHEEL;
-    if ((type != wxEVT_KEY_DOWN && type != wxEVT_KEY_UP && !wheel) || !IsShown() ||
-        !ContainsWindow(event.GetEventObject())) {
+    if ((type != wxEVT_KEY_DOWN && type != wxEVT_KEY_UP && !wheel) || !IsShown()) {
         return Event_Skip;
     }
     if (wheel) {
+        if (!ContainsWindow(event.GetEventObject())) {
+            return Event_Skip;
+        }
         const auto& mouse = static_cast<const wxMouseEvent&>(event);
         const auto* window = static_cast<const wxWindow*>(event.GetEventObject());
         return OnWheel(mouse.GetWheelRotation(), window->ClientToScreen(mouse.GetPosition()))
                    ? Event_Processed
                    : Event_Skip;
+    }
+    if (!TakesKeysOf(event.GetEventObject())) {
+        return Event_Skip;
     }
     return HandleFunctionKey(static_cast<const wxKeyEvent&>(event)) ? Event_Processed : Event_Skip;
 }
@@ -86,12 +94,9 @@ int CStationScreen::FilterEvent(wxEvent& event) {
 bool CStationScreen::HandleFunctionKey(const wxKeyEvent& key) {
     const bool pressed = key.GetEventType() == wxEVT_KEY_DOWN;
     if (key.GetKeyCode() == WXK_F12) {
-        // One write when the hold starts, one when it ends; the key's auto-repeat adds none.
-        if (!pressed) {
-            AskFrame(station::MakeLParam(station::kF12Hold, 0));
-        } else if (!key.IsAutoRepeat()) {
-            AskFrame(station::MakeLParam(station::kF12Hold, 1));
-        }
+        // Every press and release goes to the frame, which makes one hold of the key's
+        // auto-repeat: GTK does not tell a repeated press from a new one.
+        AskFrame(station::MakeLParam(station::kF12Hold, pressed ? 1 : 0));
         return true;
     }
     const auto screen = ScreenOfKey(key.GetKeyCode());
@@ -119,6 +124,35 @@ bool CStationScreen::ContainsWindow(const wxObject* object) const {
         }
     }
     return false;
+}
+
+// GTK gives the keys to the control that has the focus, and none at all while that control is
+// disabled: the shown screen takes the focus back from a control disabled or hidden under it.
+void CStationScreen::OnIdle(wxIdleEvent& event) {
+    event.Skip();
+    auto* frame = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(this));
+    if (!IsShown() || !frame || !frame->IsActive()) {
+        return;
+    }
+    const wxWindow* focus = wxWindow::FindFocus();
+    if (!focus || (wxGetTopLevelParent(const_cast<wxWindow*>(focus)) == frame &&
+                   (!focus->IsEnabled() || !focus->IsShownOnScreen()))) {
+        SetFocusIgnoringChildren();
+    }
+}
+
+// The keys of every window of the frame, whichever of them has the focus (a control of a hidden
+// screen, or one disabled while it had it), and of the frame's fault window, which stays over the
+// screen. Dialogs and the keypad keep their keys.
+bool CStationScreen::TakesKeysOf(const wxObject* object) const {
+    const auto* window = dynamic_cast<const wxWindow*>(object);
+    if (!window) {
+        return false;
+    }
+    const wxWindow* frame = wxGetTopLevelParent(const_cast<CStationScreen*>(this));
+    const wxWindow* top = wxGetTopLevelParent(const_cast<wxWindow*>(window));
+    return top == frame ||
+           (dynamic_cast<const CDialogErrorWarning*>(top) && top->GetParent() == frame);
 }
 
 void CStationScreen::AskFrame(win::LParam switchViewParam) {

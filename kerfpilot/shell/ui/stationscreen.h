@@ -50,8 +50,10 @@ protected:
 
 private:
     int FilterEvent(wxEvent& event) override;
+    void OnIdle(wxIdleEvent& event);
     bool HandleFunctionKey(const wxKeyEvent& key);
     bool ContainsWindow(const wxObject* object) const;
+    bool TakesKeysOf(const wxObject* object) const;
     void AskFrame(win::LParam switchViewParam);
 
     CKerfpilotDoc& document_;

@@ -12,7 +12,16 @@ CStatusScreen::CStatusScreen(wxWindow* parent, CKerfpilotDoc& document, ScreenId
 CStatusScreen::CStatusScreen(wxWindow* parent, CKerfpilotDoc& document, ScreenId id,
                              StatusWords& shownWords, int faultLineLeft, int pictureLeft)
     : CStationScreen(parent, document, id),
-      statusRow_(*this, document, id, shownWords, faultLineLeft, pictureLeft) {}
+      statusRow_(*this, document, id, shownWords, faultLineLeft, pictureLeft) {
+    // The PLC's updates reach the shown screen: a screen shown again catches up with the words
+    // that changed meanwhile.
+    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+        if (event.IsShown()) {
+            statusRow_.RefreshWordValues();
+        }
+        event.Skip();
+    });
+}
 
 void CStatusScreen::OnInitialUpdate() {
     statusRow_.Initialise(StatusRowTexts{});

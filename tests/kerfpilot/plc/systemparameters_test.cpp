@@ -151,6 +151,13 @@ TEST_F(ParameterList, PasswordIsCheckedAgainstF7Pas) {
 
     folder.WriteFile("F7.pas", "plain text, no hash\r\n");
     EXPECT_FALSE(doc.CheckDebugPassword("plain text, no hash"));
+
+    // The line the README makes with Debian's argon2 tool.
+    folder.WriteFile("F7.pas",
+                     "$argon2id$v=19$m=4096,t=3,p=1$b0JjZ2M5QzFsL0NpWk93R2ZwSXNtQT09$"
+                     "p9GMhhq1PDjsE2rNN1zuuT07ilQ/8AXPCs2dxWOE+iQ\n");
+    EXPECT_TRUE(doc.CheckDebugPassword(password));
+    EXPECT_FALSE(doc.CheckDebugPassword("调机2025"));
 }
 
 }  // namespace

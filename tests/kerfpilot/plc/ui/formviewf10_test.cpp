@@ -1,5 +1,9 @@
 #include "kerfpilot/plc/ui/formviewf10.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
 #include "kerfpilot/controls/ui/numkeyboarddlg.h"
 #include "kerfpilot/controls/ui/numkeyboardstatic.h"
 #include "platform/win/controltemplate.h"
@@ -98,6 +102,40 @@ TEST_F(ParameterScreen, TheKeypadOpensOnEveryTapAfterAnAcceptedEntry) {
         plc->SetReal(tap.Address, 0.0f);
         Update();
     }
+}
+
+// The README's parameter list for F10, as a site copies it into ini/system.txt.
+std::string ReadmeParameterList() {
+    std::ifstream readme(std::filesystem::path(std::getenv("KP_SOURCE_DIR")) / "README.md");
+    std::string list;
+    for (std::string line; std::getline(readme, line);) {
+        if (line.starts_with("    ClampOrigin") || (!list.empty() && line.starts_with("    "))) {
+            list += line.substr(4) + "\r\n";
+        } else if (!list.empty()) {
+            break;
+        }
+    }
+    return list;
+}
+
+// What an exit writes and a start sends again: an entry on F10 outlives the PLC, which keeps
+// nothing.
+TEST_F(ParameterScreen, TheReadmesParameterListKeepsAnEntryOverARestart) {
+    const std::string list = ReadmeParameterList();
+    ASSERT_NE(list.find("ClampTime"), std::string::npos);
+    folder.WriteFile("ini/system.txt", list);
+    auto& screen = Start<CFormViewF10>(ScreenId::F10);
+    EXPECT_EQ(screen.Field(1083).Text(), "1.5");
+    Enter(screen.Field(1083), "2.5");
+    ASSERT_TRUE(document.SaveSystemParameters());
+    EXPECT_NE(
+        ReadFileBytes(folder.Path() / "ini/system.txt").find("ClampTime\t2\t440\t0\t2.50\r\n"),
+        std::string::npos);
+
+    plc->SetReal(440, 0.0f);
+    ASSERT_TRUE(document.LoadSystemParameters());
+    EXPECT_FLOAT_EQ(plc->Real(440), 2.5f);
+    EXPECT_FLOAT_EQ(plc->Real(448), 350.0f);
 }
 
 TEST_F(ParameterScreen, Screenshot) {

@@ -105,6 +105,20 @@ TEST_F(CuttingScreen, ADownloadGoesThroughThePrepareDialogAndTheScreenFollowsThe
     EXPECT_EQ(Text(screen, CFormViewF3::kDownloadId), "下载数据");
 }
 
+// A click on 跳过当前组 greys it out while it has the focus: the keyboard's F-keys still switch.
+TEST_F(CuttingScreen, FunctionKeysSwitchAfterTheClickedSkipButtonGreysOut) {
+    CFormViewF3& screen = Start();
+    wxTEST_DIALOG(Press(screen, CFormViewF3::kDownloadId), ConfirmPrepare());
+    wxWindow& skip = *win::FindControl(screen, CFormViewF3::kSkipId);
+    ASSERT_TRUE(skip.IsEnabled());
+    Tap(skip);
+    ASSERT_FALSE(skip.IsEnabled());
+    wxUIActionSimulator keyboard;
+    keyboard.Char(WXK_F9);
+    Settle();
+    EXPECT_EQ(frame->ActiveScreen()->Id(), ScreenId::F9);
+}
+
 TEST_F(CuttingScreen, ModeAndMachineButtonsWriteTheirMarkersAndTheLampsFollow) {
     CFormViewF3& screen = Start();
     Press(screen, CFormViewF3::kSawStartId);

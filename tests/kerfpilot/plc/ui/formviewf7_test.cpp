@@ -1,6 +1,5 @@
 #include "kerfpilot/plc/ui/formviewf7.h"
 
-#include <sodium.h>
 #include <wx/textdlg.h>
 #include <wx/uiaction.h>
 
@@ -35,14 +34,7 @@ private:
 
 class MarkerScreen : public MachineStation {
 protected:
-    void SetUp() override {
-        char hash[crypto_pwhash_STRBYTES];
-        ASSERT_GE(sodium_init(), 0);
-        ASSERT_EQ(crypto_pwhash_str(hash, "1234", 4, crypto_pwhash_OPSLIMIT_MIN,
-                                    crypto_pwhash_MEMLIMIT_MIN),
-                  0);
-        folder.WriteFile("F7.pas", std::string(hash) + "\r\n");
-    }
+    void SetUp() override { WritePasswordFile("1234"); }
 
     // The station on the log screen; then F7 shown and the password given.
     CFormViewF7& ShowUnlocked() {

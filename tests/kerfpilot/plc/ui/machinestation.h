@@ -3,6 +3,7 @@
 // S7-200 standing by, the program's own screens. The PLC's updates come when a test pumps them.
 
 #include <gtest/gtest.h>
+#include <sodium.h>
 #include <wx/app.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
@@ -113,6 +114,16 @@ protected:
     // A site's file in its ANSI code page.
     void WriteAnsiFile(const std::string& name, const std::string& utf8) {
         folder.WriteFile(name, text::Utf8ToCodePage(utf8));
+    }
+
+    // The M-signal screen's password file with the password's hash.
+    void WritePasswordFile(const std::string& password) {
+        char hash[crypto_pwhash_STRBYTES];
+        ASSERT_GE(sodium_init(), 0);
+        ASSERT_EQ(crypto_pwhash_str(hash, password.data(), password.size(),
+                                    crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN),
+                  0);
+        folder.WriteFile("F7.pas", std::string(hash) + "\r\n");
     }
 
     bool Logged(const std::string& line) const {

@@ -328,7 +328,8 @@ TEST_F(MainFrame, KeysOfScreensTheStationDoesNotCreateChangeNothing) {
     EXPECT_EQ(frame->Screen(ScreenId::F4), nullptr);
 }
 
-TEST_F(MainFrame, HoldingF12AsksOnceWhenPressedAndOnceWhenReleased) {
+// The frame makes one hold of the presses (the PLC's side is the machine screens' tests).
+TEST_F(MainFrame, HoldingF12AsksForTheHoldAtEachPressAndForItsEndAtTheRelease) {
     Start();
     std::vector<win::LParam> requests;
     win::BindMessage(*frame, station::kCommand, [&](win::WParam wParam, win::LParam lParam) {
@@ -338,9 +339,8 @@ TEST_F(MainFrame, HoldingF12AsksOnceWhenPressedAndOnceWhenReleased) {
     });
     PressKey(WXK_F12);
     PressKey(WXK_F12, wxEVT_KEY_DOWN, true);
-    PressKey(WXK_F12, wxEVT_KEY_DOWN, true);
     PressKey(WXK_F12, wxEVT_KEY_UP);
-    EXPECT_EQ(requests, (std::vector<win::LParam>{0x100AC, 0xAC}));
+    EXPECT_EQ(requests, (std::vector<win::LParam>{0x100AC, 0x100AC, 0xAC}));
 }
 
 TEST_F(MainFrame, AskingForTheShownScreenKeepsItShownAndCreatesNoSecond) {
@@ -524,6 +524,7 @@ TEST_F(SitePlcLink, AnF12ReleaseThePlcDidNotTakeIsLogged) {
     EXPECT_TRUE(plc->Marker(9, 7));
     plc->FailWrites(1);
     frame->SwitchView(station::kF12Hold);
+    LetEventsArrive();  // the hold ends when no repeated press follows the release
     EXPECT_TRUE(plc->Marker(9, 7));
     ASSERT_FALSE(document.LogLines.empty());
     EXPECT_TRUE(document.LogLines.back().ends_with(" 0 写入PLC失败：F12 0"));
