@@ -11,6 +11,7 @@
 #include "kerfpilot/shell/ui/helpfile.h"
 #include "kerfpilot/shell/ui/stationscreen.h"
 #include "kerfpilot/shell/ui/wndsplash.h"
+#include "platform/win/questionbox.h"
 
 CKerfpilotApp::CKerfpilotApp(ScreenCreators screens) : screens_(std::move(screens)) {
     SetAppName(wxASCII_STR("Kerfpilot"));
@@ -24,6 +25,7 @@ CKerfpilotApp::~CKerfpilotApp() = default;
 
 bool CKerfpilotApp::OnInit() {
     locale_ = win::UseChineseLocale();
+    win::ShowMessageBoxIcons();
     startupTexts_.Load(AppFolder());
     if (!ConfirmSingleInstance(instanceLock_, AppFolder(), startupTexts_)) {
         return false;
