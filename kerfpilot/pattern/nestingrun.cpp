@@ -142,8 +142,11 @@ int NestingJob::SelectLongest(int region, int& arrangetype, bool allowTurn) cons
     for (int i = FirstPendingWithin(roomLength, roomWidth); i < std::ssize(Pending); ++i) {
         const PendingBoard& pending = Pending[i];
         const std::int64_t length = ToGrid(pending.Length);
+        // Only a longer board can take the chosen one's place: the cheap test goes first.
+        if (chosen >= 0 && length <= chosenLength)
+            continue;
         if (Fits(pending.Length, longRoom) && Fits(pending.Width, shortRoom) &&
-            !Fits(pending.Length, shortRoom) && (chosen < 0 || length > chosenLength)) {
+            !Fits(pending.Length, shortRoom)) {
             chosen = i;
             chosenLength = length;
         }
