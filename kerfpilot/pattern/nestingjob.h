@@ -185,7 +185,8 @@ private:
     int SelectSmallestRest(int region, int& arrangetype, bool allowTurn) const;
 
     // The entries a run has used up, erased together when its sheet is done: an erase for each
-    // would move the rest of a long list every time. Empty outside a run.
+    // would move the rest of a long list every time. Empty outside a run. Only the longest-board
+    // selector asks for them: the others count none of an entry with nothing left to place.
     std::vector<bool> usedUp_;
     int usedUpCount_ = 0;
 };
