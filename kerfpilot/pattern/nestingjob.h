@@ -169,6 +169,10 @@ private:
     bool PlaceParts(int board, Axis axis, double size, int count, int pendingIndex);
     void AbandonPlacement(int regionIndex, const PatternBoard& savedRegion, std::size_t savedSize);
     void TakePlaced(int pendingIndex, int count);
+    bool UsedUp(int pendingIndex) const {
+        return pendingIndex < std::ssize(usedUp_) && usedUp_[pendingIndex];
+    }
+    void EraseUsedUp();
 
     bool AddRemnantBoard(int region);
     std::vector<int> FindStripGroup(int first, Axis axis) const;
@@ -179,4 +183,10 @@ private:
     int SelectStraightRow(int region, int& arrangetype, bool allowTurn) const;
     int SelectLongest(int region, int& arrangetype, bool allowTurn) const;
     int SelectSmallestRest(int region, int& arrangetype, bool allowTurn) const;
+
+    // The entries a run has used up, erased together when its sheet is done: an erase for each
+    // would move the rest of a long list every time. Empty outside a run. Only the longest-board
+    // selector asks for them: the others count none of an entry with nothing left to place.
+    std::vector<bool> usedUp_;
+    int usedUpCount_ = 0;
 };

@@ -176,6 +176,20 @@ void NestingJob::TakePlaced(int pendingIndex, int count) {
     PendingBoard& board = Pending[pendingIndex];
     UsedArea = static_cast<float>(UsedArea + count * board.Length * board.Width);
     board.Quantity -= count;
-    if (board.Quantity == 0)
+    if (board.Quantity != 0)
+        return;
+    if (usedUp_.empty()) {
         Pending.erase(Pending.begin() + pendingIndex);
+    } else {
+        usedUp_[pendingIndex] = true;
+        ++usedUpCount_;
+    }
+}
+
+void NestingJob::EraseUsedUp() {
+    // The predicate sees each entry in its place, before any entry is moved.
+    std::erase_if(Pending,
+                  [this](const PendingBoard& entry) { return usedUp_[&entry - Pending.data()]; });
+    usedUp_.clear();
+    usedUpCount_ = 0;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 
 #include "kerfpilot/pattern/nestinggeometry.h"
 #include "kerfpilot/pattern/nestingjob.h"
@@ -201,15 +203,26 @@ void NestingJob::CountRepeats(RunKind kind) {
                 entry.TurnedSizeName = NestedSizeName(entry.Width, entry.Length);
         }
     }
+    // The first entry of each part's name, looked up once per name of the layout: a sheet's rows
+    // repeat their parts, and the list may be long.
+    std::unordered_map<std::string_view, int> entryOfCode;
+    const auto entryOf = [&](const std::string& code) {
+        const auto known = entryOfCode.find(code);
+        if (known != entryOfCode.end())
+            return known->second;
+        int entry = 0;
+        while (entry < std::ssize(Pending) && Pending[entry].Name != code &&
+               (!turned || Pending[entry].TurnedSizeName != code))
+            ++entry;
+        entryOfCode.emplace(code, entry);
+        return entry;
+    };
     std::vector<int> used;           // pending entries in order of first use
     std::vector<std::int64_t> uses;  // parts of each in the layout
     for (const PatternBoard& board : Boards) {
         if (!IsNestedPart(board))
             continue;
-        int entry = 0;
-        while (entry < std::ssize(Pending) && Pending[entry].Name != board.Code &&
-               (!turned || Pending[entry].TurnedSizeName != board.Code))
-            ++entry;
+        const int entry = entryOf(board.Code);
         if (entry == std::ssize(Pending))
             return;
         const auto known = std::find(used.begin(), used.end(), entry);

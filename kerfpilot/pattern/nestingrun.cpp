@@ -28,7 +28,8 @@ RunResult NestingJob::Run(RunKind kind) {
     const bool allowTurn = kind == RunKind::Opt;
     int region = 0;
     bool placed = false;
-    while (!Pending.empty()) {
+    usedUp_.assign(Pending.size(), false);
+    while (std::ssize(Pending) > usedUpCount_) {
         int arrangetype = 0;
         int chosen = SelectStraightRow(region, arrangetype, allowTurn);
         if (chosen < 0)
@@ -44,6 +45,7 @@ RunResult NestingJob::Run(RunKind kind) {
         if (region == -1)
             break;
     }
+    EraseUsedUp();
     CollectRemnants();
     CombineStrips();
     UsedArea = SheetArea > 0.0 ? UsedArea / static_cast<float>(SheetArea) : 0.0f;
@@ -142,8 +144,11 @@ int NestingJob::SelectLongest(int region, int& arrangetype, bool allowTurn) cons
     for (int i = FirstPendingWithin(roomLength, roomWidth); i < std::ssize(Pending); ++i) {
         const PendingBoard& pending = Pending[i];
         const std::int64_t length = ToGrid(pending.Length);
+        // Only a longer board can take the chosen one's place: the cheap test goes first.
+        if ((chosen >= 0 && length <= chosenLength) || UsedUp(i))
+            continue;
         if (Fits(pending.Length, longRoom) && Fits(pending.Width, shortRoom) &&
-            !Fits(pending.Length, shortRoom) && (chosen < 0 || length > chosenLength)) {
+            !Fits(pending.Length, shortRoom)) {
             chosen = i;
             chosenLength = length;
         }
