@@ -501,7 +501,7 @@ TEST_F(CuttingListImporting, UnreadableListsAreRefusedOrTheirBadRowsLeft) {
         utf16 += static_cast<char>(unit & 0xFF);
         utf16 += static_cast<char>(unit >> 8);
     }
-    std::string zip("PK\x03\x04\x14\x00\x06\x00\x08\x00\x00\x00!\x00", 16);
+    std::string zip("PK\x03\x04\x14\x00\x06\x00\x08\x00\x00\x00!\x00", 14);
     for (int i = 0; i < 200; ++i) {
         zip += static_cast<char>(i * 37 % 256);
     }
