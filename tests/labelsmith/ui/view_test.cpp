@@ -30,6 +30,7 @@
 #include "tests/platform/postek/labelpicture.h"
 #include "tests/support/allowdialog.h"
 #include "tests/support/tempappfolder.h"
+#include "tests/support/xbuttons.h"
 
 namespace {
 
@@ -398,7 +399,7 @@ void DoubleClick(wxWindow& window, wxPoint at) {
     wxUIActionSimulator mouse;
     mouse.MouseMove(window.ClientToScreen(at));
     Settle();
-    mouse.MouseDblClick();
+    ASSERT_TRUE(DoubleClickLeftButton());
     Settle();
 }
 
@@ -601,7 +602,6 @@ TEST_F(LabelsmithViewTest, SampleDataInUtf8WithOrWithoutMarkOrInGbkShowsTheSameC
         const auto file = folder.WriteFile(sample.name, sample.bytes);
         wxTEST_DIALOG(Command(kOpen),
                       wxExpectModal<wxFileDialog>(wxString::FromUTF8(file.string())));
-        wxMilliSleep(500);  // so that the clicks before make no triple click
         wxTEST_DIALOG(DoubleClick(View(), Middle(Layout().Items[0].Rect)),
                       AnswerDialog<CDialogSetStatic>(
                           [](CDialogSetStatic& dialog) {

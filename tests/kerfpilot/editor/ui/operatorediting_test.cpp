@@ -36,7 +36,7 @@
 #include "tests/kerfpilot/editor/planfolders.h"
 #include "tests/kerfpilot/editor/ui/simulatedinput.h"
 #include "tests/kerfpilot/shell/ui/expectmessagebox.h"
-#include "tests/support/mousewheel.h"
+#include "tests/support/xbuttons.h"
 
 namespace {
 
