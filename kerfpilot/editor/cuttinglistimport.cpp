@@ -201,16 +201,6 @@ std::string SizeKey(double length, double width) {
     return text::FormatC("L%.1lf_W%.1lf", length, width);
 }
 
-// The quantities of the pending entries by size, in list order.
-std::vector<std::pair<EntrySize, std::int32_t>> PendingQuantities(const NestingJob& job) {
-    std::vector<std::pair<EntrySize, std::int32_t>> quantities;
-    quantities.reserve(job.Pending.size());
-    for (const PendingBoard& board : job.Pending) {
-        quantities.push_back({{board.Length, board.Width}, board.Quantity});
-    }
-    return quantities;
-}
-
 class CuttingListImport {
 public:
     CuttingListImport(CKerfpilotDoc& document, fs::path planFolder, CuttingListImportPort& port)
@@ -241,8 +231,7 @@ private:
     void NestGroup(const ListRow& first);
     // The layout of the last run as files of at most kMaxPatternCount sheets each; false when
     // one could not be written.
-    bool WriteLayout(const std::string& patternName, double thickness,
-                     const std::vector<std::pair<EntrySize, std::int32_t>>& beforeRun);
+    bool WriteLayout(const std::string& patternName, double thickness);
     // The job's layout as a file of that many sheets.
     bool WriteSheet(const std::string& patternName, double thickness, int sheets);
     std::vector<PatternBoard> NamedBoards() const;
@@ -286,6 +275,7 @@ private:
     std::unique_ptr<WorkProgress> progress_;
     long long listQuantity_ = 0;   // the boards of the rows that read
     long long takenQuantity_ = 0;  // of the rows groups have taken
+    long long pendingQuantity_ = 0;  // of the group's rows, not yet on a sheet
     bool cancelled_ = false;
     float utilisationSum_ = 0.0f;
     CuttingListImportResult result_;
@@ -518,6 +508,7 @@ void CuttingListImport::CollectGroup(const ListRow& first) {
     for (const int entry : job_.AddRemnants(boards, choice_.KeepGrain)) {
         entryOfRow_.push_back({job_.Pending[entry].Length, job_.Pending[entry].Width});
     }
+    pendingQuantity_ = PendingQuantity(job_);
     cut_.clear();
 }
 
@@ -527,12 +518,15 @@ void CuttingListImport::NestGroup(const ListRow& first) {
     const double thickness = first.SheetThickness();
     std::string_view leftBecause = kNotPlaced;
     RunResult result = RunResult::BoardsLeft;
+    job_.BeginSeries();
     while (result == RunResult::BoardsLeft) {
         job_.Reset();
-        const auto beforeRun = PendingQuantities(job_);
         result = choice_.KeepGrain ? job_.RunEopt() : job_.RunOpt();
+        for (const TakenParts& taken : job_.LastRunTaken()) {
+            pendingQuantity_ -= taken.Quantity;
+        }
         if ((result == RunResult::BoardsLeft || result == RunResult::AllPlaced) &&
-            !WriteLayout(patternName, thickness, beforeRun)) {
+            !WriteLayout(patternName, thickness)) {
             leftBecause = kNotWritten;  // the next sheet would fail the same way
             break;
         }
@@ -541,27 +535,18 @@ void CuttingListImport::NestGroup(const ListRow& first) {
             break;
         }
     }
+    job_.EndSeries();
     // What no sheet of this group took is not carried over to the next material.
     LeaveUncutRows(leftBecause);
     job_.ClearPending();
+    pendingQuantity_ = 0;
 }
 
-bool CuttingListImport::WriteLayout(
-    const std::string& patternName, double thickness,
-    const std::vector<std::pair<EntrySize, std::int32_t>>& beforeRun) {
-    // The run took the parts of its sheets from the pending entries, and dropped the entries it
-    // used up: the entries still there stand in the same order.
+bool CuttingListImport::WriteLayout(const std::string& patternName, double thickness) {
+    // The parts of each entry on one sheet of the layout.
     std::vector<std::pair<EntrySize, long long>> perSheet;
-    std::size_t after = 0;
-    for (const auto& [size, quantity] : beforeRun) {
-        std::int32_t left = 0;
-        if (after < job_.Pending.size() && job_.Pending[after].Length == size.first &&
-            job_.Pending[after].Width == size.second) {
-            left = job_.Pending[after++].Quantity;
-        }
-        if (quantity > left) {
-            perSheet.push_back({size, (quantity - left) / job_.RepeatCount});
-        }
+    for (const TakenParts& taken : job_.LastRunTaken()) {
+        perSheet.push_back({{taken.Length, taken.Width}, taken.Quantity / job_.RepeatCount});
     }
     // A file holds at most kMaxPatternCount sheets; a layout cut more often takes more.
     for (int sheetsLeft = job_.RepeatCount; sheetsLeft > 0; sheetsLeft -= kMaxPatternCount) {
@@ -592,7 +577,7 @@ void CuttingListImport::LeaveUncutRows(std::string_view reason) {
 }
 
 bool CuttingListImport::ShowProgress() {
-    const long long handled = takenQuantity_ - PendingQuantity(job_);
+    const long long handled = takenQuantity_ - pendingQuantity_;
     cancelled_ = cancelled_ ||
                  !progress_->Update(handled, listQuantity_,
                                     text::FormatC(kImportProgress, handled, listQuantity_,

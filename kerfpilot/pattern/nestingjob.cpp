@@ -66,8 +66,56 @@ void NestingJob::Reset() {
 }
 
 void NestingJob::ResetPending() {
-    Pending.clear();
+    ClearPending();
     SheetArea = UsableLength * UsableWidth;
+}
+
+void NestingJob::ClearPending() {
+    Pending.clear();
+    usedUp_.clear();
+    usedUpCount_ = 0;
+    index_.reset();
+}
+
+void NestingJob::BeginSeries() {
+    inSeries_ = true;
+}
+
+void NestingJob::EndSeries() {
+    inSeries_ = false;
+    EndRun();
+}
+
+void NestingJob::EndRun() {
+    // In a series the used-up entries wait until they are a quarter of the list, so that
+    // erasing them and making the index anew costs each entry a fixed share.
+    if (inSeries_ && usedUpCount_ * 4 <= std::ssize(Pending))
+        return;
+    EraseUsedUp();
+    index_.reset();
+}
+
+PendingIndex& NestingJob::Index() const {
+    if (!index_)
+        index_.emplace(Pending, &NestingJob::ToGrid);
+    return *index_;
+}
+
+void NestingJob::MarkUsedUp(int pendingIndex) {
+    usedUp_[pendingIndex] = true;
+    ++usedUpCount_;
+    if (index_)
+        index_->TakeOut(pendingIndex);
+}
+
+void NestingJob::RecordTaken(int pendingIndex, std::int64_t parts) {
+    const auto known = std::find(takenEntries_.begin(), takenEntries_.end(), pendingIndex);
+    if (known != takenEntries_.end()) {
+        taken_[known - takenEntries_.begin()].Quantity += parts;
+        return;
+    }
+    takenEntries_.push_back(pendingIndex);
+    taken_.push_back({Pending[pendingIndex].Length, Pending[pendingIndex].Width, parts});
 }
 
 void NestingJob::InsertInPendingOrder(PendingBoard board) {
@@ -230,11 +278,6 @@ int NestingJob::CheckFitsSheetRotated(const PendingBoard& board, bool keepGrain)
     const bool fitsAsGiven = Fits(board.Length, roomLength) && Fits(board.Width, roomWidth);
     const bool fitsTurned = Fits(board.Length, roomWidth) && Fits(board.Width, roomLength);
     return fitsAsGiven || (!keepGrain && fitsTurned) ? 0 : 1;
-}
-
-double NestingJob::RowLength(double side, std::int64_t count) const {
-    const double parts = static_cast<double>(count);
-    return parts * side + (parts - 1.0) * Kerf;
 }
 
 std::int64_t NestingJob::RowTenths(double side, std::int64_t count) const {

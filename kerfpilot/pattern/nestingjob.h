@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "kerfpilot/pattern/nestinggeometry.h"
 #include "kerfpilot/pattern/patternboard.h"
 #include "kerfpilot/pattern/pendingboard.h"
+#include "kerfpilot/pattern/pendingindex.h"
 
 // What a run did with the pending list.
 enum class RunResult {
@@ -29,6 +31,13 @@ std::string NestedSizeName(double length, double width);
 // Which run a repeat count follows: OPT may have turned parts, EOPT never does.
 enum class RunKind { Opt = 0, Eopt = 1 };
 
+// Parts that a run took of one pending entry, over all the sheets of its layout.
+struct TakenParts {
+    double Length;
+    double Width;
+    std::int64_t Quantity;
+};
+
 class NestingJob {
 public:
     explicit NestingJob(const DefaultSettings& defaults = StationDefaults());
@@ -39,8 +48,17 @@ public:
     // One empty sheet for the next run; the pending list is kept.
     void Reset();
     void ResetPending();
-    void ClearPending() { Pending.clear(); }
-    int GetPendingCount() const { return static_cast<int>(Pending.size()); }
+    void ClearPending();
+    int GetPendingCount() const { return static_cast<int>(Pending.size()) - usedUpCount_; }
+
+    // A series of runs over one long list, as an import makes of a material's boards: until
+    // EndSeries the entries used up may stay in Pending with quantity 0 and the lookups over the
+    // list are kept from sheet to sheet, so that a sheet takes the same time however long the
+    // list. In between, Pending is not to be read or changed: LastRunTaken says what each run
+    // took.
+    void BeginSeries();
+    void EndSeries();
+    const std::vector<TakenParts>& LastRunTaken() const { return taken_; }
 
     // 1 when added as a new entry, 0 when merged into an entry of the same name and size.
     int AddPending(PendingBoard board);
@@ -139,20 +157,43 @@ private:
         double Side;
         double Depth;
     };
-    static RowShape ShapeOf(int arrangetype, const PendingBoard& board);
+    static bool SideIsWidth(int arrangetype) {
+        const int turn = arrangetype % 4;
+        return turn == 0 || turn == 1;
+    }
+    static RowShape ShapeOf(int arrangetype, const PendingBoard& board) {
+        const int turn = arrangetype % 4;
+        const bool sideIsWidth = SideIsWidth(arrangetype);
+        return RowShape{
+            .Row = turn == 0 || turn == 3 ? Axis::Width : Axis::Length,
+            .Side = sideIsWidth ? board.Width : board.Length,
+            .Depth = sideIsWidth ? board.Length : board.Width,
+        };
+    }
 
     // Parts of the side that a row in the room (mm, less its trims) takes, at most quantity.
     int CountRow(double side, double room, std::int32_t quantity, NarrowEnd narrowEnd) const;
     int CountFitting(double side, double room, std::int32_t quantity) const;
+    // Tenths that a row of the side leaves of the room at least, whatever CountFitting counts
+    // (1 or more).
+    std::int64_t LeastRest(double side, double room, std::int32_t quantity) const;
     // Tenths that count parts of the side take with the kerfs between them.
     std::int64_t RowTenths(double side, std::int64_t count) const;
-    double RowLength(double side, std::int64_t count) const;  // mm, kerfs between the parts
+    double RowLength(double side, std::int64_t count) const {  // mm, kerfs between the parts
+        const double parts = static_cast<double>(count);
+        return parts * side + (parts - 1.0) * Kerf;
+    }
 
     bool HasBoard(int index) const { return index >= 0 && index < std::ssize(Boards); }
     PatternBoard MakeRootBoard() const;
     // Where the pieces of the board's entries along the axis end, each with its kerf.
     double CutsEnd(const PatternBoard& board, Axis axis) const;
     void InsertInPendingOrder(PendingBoard board);
+    // The lookups over Pending, made when first asked for; kept over a run, or a series.
+    PendingIndex& Index() const;
+    // Erases the used-up entries and drops the lookups, in a series only once the used-up
+    // entries are a quarter of the list.
+    void EndRun();
     // The first pending board that a room of that size may hold: the list falls in area, and
     // every board before it is larger than the room (with a fifth of a millimetre to spare for
     // the grid), so that no selector needs to look at them.
@@ -172,7 +213,10 @@ private:
     bool UsedUp(int pendingIndex) const {
         return pendingIndex < std::ssize(usedUp_) && usedUp_[pendingIndex];
     }
+    void MarkUsedUp(int pendingIndex);
     void EraseUsedUp();
+    void RecordTaken(int pendingIndex, std::int64_t parts);
+    int FirstLiveNamed(const std::string& code, bool turned);
 
     bool AddRemnantBoard(int region);
     std::vector<int> FindStripGroup(int first, Axis axis) const;
@@ -180,13 +224,21 @@ private:
     void AddCombinedBoard(const std::vector<int>& group, Axis axis);
 
     RunResult Run(RunKind kind);
+    void CountRepeatsInRun(RunKind kind);
+    // A selector asked from outside a run sees the list as it is at the time.
+    template <class Select>
+    int SelectOutsideRun(Select select) const;
     int SelectStraightRow(int region, int& arrangetype, bool allowTurn) const;
     int SelectLongest(int region, int& arrangetype, bool allowTurn) const;
     int SelectSmallestRest(int region, int& arrangetype, bool allowTurn) const;
 
-    // The entries a run has used up, erased together when its sheet is done: an erase for each
-    // would move the rest of a long list every time. Empty outside a run. Only the longest-board
-    // selector asks for them: the others count none of an entry with nothing left to place.
+    // The entries a run has used up, erased together when its sheet is done, or in a series
+    // when they are a quarter of the list: an erase for each would move the rest of a long list
+    // every time. Empty outside a run or series. The selectors never choose them.
     std::vector<bool> usedUp_;
     int usedUpCount_ = 0;
+    bool inSeries_ = false;
+    mutable std::optional<PendingIndex> index_;
+    std::vector<TakenParts> taken_;
+    std::vector<int> takenEntries_;  // the pending index of each of taken_
 };

@@ -19,16 +19,6 @@ bool IsStraightRow(int code) {
 
 }  // namespace
 
-NestingJob::RowShape NestingJob::ShapeOf(int arrangetype, const PendingBoard& board) {
-    const int turn = arrangetype % 4;
-    const bool sideIsWidth = turn == 0 || turn == 1;
-    return RowShape{
-        .Row = turn == 0 || turn == 3 ? Axis::Width : Axis::Length,
-        .Side = sideIsWidth ? board.Width : board.Length,
-        .Depth = sideIsWidth ? board.Length : board.Width,
-    };
-}
-
 int NestingJob::PlaceAndSplit(int pendingIndex, int regionIndex, int arrangetype) {
     if (!HasBoard(regionIndex) || pendingIndex < 0 || pendingIndex >= std::ssize(Pending))
         return 0;
@@ -176,20 +166,22 @@ void NestingJob::TakePlaced(int pendingIndex, int count) {
     PendingBoard& board = Pending[pendingIndex];
     UsedArea = static_cast<float>(UsedArea + count * board.Length * board.Width);
     board.Quantity -= count;
-    if (board.Quantity != 0)
+    if (usedUp_.empty()) {  // placed from outside a run
+        if (board.Quantity == 0)
+            Pending.erase(Pending.begin() + pendingIndex);
         return;
-    if (usedUp_.empty()) {
-        Pending.erase(Pending.begin() + pendingIndex);
-    } else {
-        usedUp_[pendingIndex] = true;
-        ++usedUpCount_;
     }
+    RecordTaken(pendingIndex, count);
+    if (board.Quantity == 0)
+        MarkUsedUp(pendingIndex);
 }
 
 void NestingJob::EraseUsedUp() {
     // The predicate sees each entry in its place, before any entry is moved.
-    std::erase_if(Pending,
-                  [this](const PendingBoard& entry) { return usedUp_[&entry - Pending.data()]; });
+    if (usedUpCount_ > 0)
+        std::erase_if(Pending, [this](const PendingBoard& entry) {
+            return usedUp_[&entry - Pending.data()];
+        });
     usedUp_.clear();
     usedUpCount_ = 0;
 }

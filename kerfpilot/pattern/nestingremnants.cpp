@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
-#include <string_view>
-#include <unordered_map>
 
 #include "kerfpilot/pattern/nestinggeometry.h"
 #include "kerfpilot/pattern/nestingjob.h"
@@ -193,36 +191,42 @@ void NestingJob::AddCombinedBoard(const std::vector<int>& group, Axis axis) {
 }
 
 void NestingJob::CountRepeats(RunKind kind) {
-    if (Pending.empty())
+    const bool outsideRun = usedUp_.empty();
+    if (outsideRun)
+        usedUp_.assign(Pending.size(), false);
+    CountRepeatsInRun(kind);
+    if (outsideRun)
+        EndRun();
+}
+
+int NestingJob::FirstLiveNamed(const std::string& code, bool turned) {
+    const auto firstLive = [this](const std::vector<int>& entries) {
+        const auto live =
+            std::find_if(entries.begin(), entries.end(), [this](int i) { return !UsedUp(i); });
+        return live == entries.end() ? static_cast<int>(Pending.size()) : *live;
+    };
+    const int named = firstLive(Index().Named(code));
+    return turned ? std::min(named, firstLive(Index().TurnedNamed(code))) : named;
+}
+
+void NestingJob::CountRepeatsInRun(RunKind kind) {
+    if (GetPendingCount() == 0)
         return;
     // An OPT run may have placed a board turned: its part then bears the turned size's name.
     const bool turned = kind == RunKind::Opt;
-    if (turned) {
+    if (turned && !Index().HasTurnedNames()) {
         for (PendingBoard& entry : Pending) {
             if (entry.TurnedSizeName.empty())
                 entry.TurnedSizeName = NestedSizeName(entry.Width, entry.Length);
         }
+        Index().AddTurnedNames(Pending);
     }
-    // The first entry of each part's name, looked up once per name of the layout: a sheet's rows
-    // repeat their parts, and the list may be long.
-    std::unordered_map<std::string_view, int> entryOfCode;
-    const auto entryOf = [&](const std::string& code) {
-        const auto known = entryOfCode.find(code);
-        if (known != entryOfCode.end())
-            return known->second;
-        int entry = 0;
-        while (entry < std::ssize(Pending) && Pending[entry].Name != code &&
-               (!turned || Pending[entry].TurnedSizeName != code))
-            ++entry;
-        entryOfCode.emplace(code, entry);
-        return entry;
-    };
     std::vector<int> used;           // pending entries in order of first use
     std::vector<std::int64_t> uses;  // parts of each in the layout
     for (const PatternBoard& board : Boards) {
         if (!IsNestedPart(board))
             continue;
-        const int entry = entryOf(board.Code);
+        const int entry = FirstLiveNamed(board.Code, turned);
         if (entry == std::ssize(Pending))
             return;
         const auto known = std::find(used.begin(), used.end(), entry);
@@ -240,9 +244,14 @@ void NestingJob::CountRepeats(RunKind kind) {
         const std::int64_t quantity = Pending[used[i]].Quantity;
         sheets = std::min(sheets, quantity < uses[i] ? 0 : quantity / uses[i]);
     }
-    for (std::size_t i = 0; i < used.size(); ++i)
+    if (sheets == 0)
+        return;
+    for (std::size_t i = 0; i < used.size(); ++i) {
         Pending[used[i]].Quantity -= static_cast<std::int32_t>(uses[i] * sheets);
-    std::erase_if(Pending, [](const PendingBoard& entry) { return entry.Quantity < 1; });
+        RecordTaken(used[i], uses[i] * sheets);
+        if (Pending[used[i]].Quantity < 1)
+            MarkUsedUp(used[i]);
+    }
     RepeatCount = static_cast<std::int32_t>(
         std::min<std::int64_t>(RepeatCount + sheets, std::numeric_limits<std::int32_t>::max()));
 }

@@ -1,7 +1,9 @@
 // One sheet's layout: the walk over the regions of the sheet and the selectors that choose what
 // goes into each.
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 #include "kerfpilot/pattern/nestinggeometry.h"
 #include "kerfpilot/pattern/nestingjob.h"
@@ -23,13 +25,16 @@ RunResult NestingJob::RunEopt() {
 }
 
 RunResult NestingJob::Run(RunKind kind) {
-    if (Pending.empty())
+    if (GetPendingCount() == 0)
         return RunResult::NothingPending;
     const bool allowTurn = kind == RunKind::Opt;
     int region = 0;
     bool placed = false;
-    usedUp_.assign(Pending.size(), false);
-    while (std::ssize(Pending) > usedUpCount_) {
+    if (usedUp_.empty())
+        usedUp_.assign(Pending.size(), false);
+    taken_.clear();
+    takenEntries_.clear();
+    while (GetPendingCount() > 0) {
         int arrangetype = 0;
         int chosen = SelectStraightRow(region, arrangetype, allowTurn);
         if (chosen < 0)
@@ -45,30 +50,39 @@ RunResult NestingJob::Run(RunKind kind) {
         if (region == -1)
             break;
     }
-    EraseUsedUp();
     CollectRemnants();
     CombineStrips();
     UsedArea = SheetArea > 0.0 ? UsedArea / static_cast<float>(SheetArea) : 0.0f;
-    CountRepeats(kind);
-    if (Pending.empty())
+    CountRepeatsInRun(kind);
+    EndRun();
+    if (GetPendingCount() == 0)
         return RunResult::AllPlaced;
     return placed ? RunResult::BoardsLeft : RunResult::NothingPlaced;
 }
 
+template <class Select>
+int NestingJob::SelectOutsideRun(Select select) const {
+    const bool outsideRun = usedUp_.empty() && !inSeries_;
+    const int chosen = select();
+    if (outsideRun)
+        index_.reset();
+    return chosen;
+}
+
 int NestingJob::SelectPieceA(int region, int& arrangetype) const {
-    return SelectStraightRow(region, arrangetype, true);
+    return SelectOutsideRun([&] { return SelectStraightRow(region, arrangetype, true); });
 }
 int NestingJob::SelectPieceB(int region, int& arrangetype) const {
-    return SelectLongest(region, arrangetype, true);
+    return SelectOutsideRun([&] { return SelectLongest(region, arrangetype, true); });
 }
 int NestingJob::SelectPieceC(int region, int& arrangetype) const {
     return SelectSmallestRest(region, arrangetype, true);
 }
 int NestingJob::SelectPieceAE(int region, int& arrangetype) const {
-    return SelectStraightRow(region, arrangetype, false);
+    return SelectOutsideRun([&] { return SelectStraightRow(region, arrangetype, false); });
 }
 int NestingJob::SelectPieceBE(int region, int& arrangetype) const {
-    return SelectLongest(region, arrangetype, false);
+    return SelectOutsideRun([&] { return SelectLongest(region, arrangetype, false); });
 }
 int NestingJob::SelectPieceCE(int region, int& arrangetype) const {
     return SelectSmallestRest(region, arrangetype, false);
@@ -95,10 +109,23 @@ int NestingJob::SelectStraightRow(int region, int& arrangetype, bool allowTurn) 
     const double rowRoom = Usable(board, row);
     const std::int64_t rowTenths = ToGrid(rowRoom);
     const std::int64_t depthTenths = ToGrid(Usable(board, Across(row)));
+    // Only a board whose depth is the region's can span it.
+    std::vector<int> candidates;
+    for (int code : codes) {
+        if (IsTurned(code) && !allowTurn)
+            continue;
+        const std::vector<int>& sameDepth = SideIsWidth(code) ? Index().WithLength(depthTenths)
+                                                              : Index().WithWidth(depthTenths);
+        candidates.insert(candidates.end(), sameDepth.begin(), sameDepth.end());
+    }
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
     std::int64_t bestRest = rowTenths;
     int chosen = -1;
-    for (int i = FirstPendingWithin(board.UsableLength, board.UsableWidth); i < std::ssize(Pending);
-         ++i) {
+    const int first = FirstPendingWithin(board.UsableLength, board.UsableWidth);
+    for (const int i : candidates) {
+        if (i < first)
+            continue;
         const PendingBoard& pending = Pending[i];
         for (int code : codes) {
             if (IsTurned(code) && !allowTurn)
@@ -122,7 +149,7 @@ int NestingJob::SelectStraightRow(int region, int& arrangetype, bool allowTurn) 
 }
 
 int NestingJob::SelectLongest(int region, int& arrangetype, bool allowTurn) const {
-    if (Pending.empty())
+    if (GetPendingCount() == 0)
         return -2;
     if (!HasBoard(region))
         return -1;
@@ -139,20 +166,15 @@ int NestingJob::SelectLongest(int region, int& arrangetype, bool allowTurn) cons
         return -1;
     if (!longerThanWide && ToGrid(roomLength) <= ToGrid(MinRegion))
         return -1;
-    int chosen = -1;
-    std::int64_t chosenLength = 0;
-    for (int i = FirstPendingWithin(roomLength, roomWidth); i < std::ssize(Pending); ++i) {
-        const PendingBoard& pending = Pending[i];
-        const std::int64_t length = ToGrid(pending.Length);
-        // Only a longer board can take the chosen one's place: the cheap test goes first.
-        if ((chosen >= 0 && length <= chosenLength) || UsedUp(i))
-            continue;
-        if (Fits(pending.Length, longRoom) && Fits(pending.Width, shortRoom) &&
-            !Fits(pending.Length, shortRoom)) {
-            chosen = i;
-            chosenLength = length;
-        }
-    }
+    // The longest board the region takes along and not across; of the same length on the grid
+    // the first in the list.
+    const std::int64_t shortTenths = ToGrid(shortRoom);
+    const int chosen = Index().LongestAccepted(
+        shortTenths, ToGrid(longRoom), shortTenths, [&](int i) {
+            const PendingBoard& pending = Pending[i];
+            return !UsedUp(i) && Fits(pending.Length, longRoom) && Fits(pending.Width, shortRoom) &&
+                   !Fits(pending.Length, shortRoom);
+        });
     if (chosen < 0)
         return -1;
     // A board that fits only once across but several times along is laid along instead.
@@ -165,6 +187,17 @@ int NestingJob::SelectLongest(int region, int& arrangetype, bool allowTurn) cons
     return chosen;
 }
 
+std::int64_t NestingJob::LeastRest(double side, double room, std::int32_t quantity) const {
+    const double all = RowLength(side, quantity);
+    if (all <= room)
+        return ToGrid(room - all);  // fewer parts leave more
+    // No row that fits holds more parts than the room would hold at a hair's breadth more.
+    constexpr double kHair = 0.001;
+    const double most = std::floor((room + Kerf + kHair) / (side + Kerf));
+    const double parts = std::clamp(most, 1.0, static_cast<double>(quantity));
+    return ToGrid(room - RowLength(side, static_cast<std::int64_t>(parts)));
+}
+
 int NestingJob::SelectSmallestRest(int region, int& arrangetype, bool allowTurn) const {
     arrangetype = 0;
     if (!HasBoard(region))
@@ -174,19 +207,31 @@ int NestingJob::SelectSmallestRest(int region, int& arrangetype, bool allowTurn)
     const double roomWidth = board.UsableWidth - Trim;
     if (roomLength < MinRegion || roomWidth < MinRegion || board.CombineKind != 0)
         return -1;
+    const std::int64_t lengthTenths = ToGrid(roomLength);
+    const std::int64_t widthTenths = ToGrid(roomWidth);
     int chosen = -1;
     std::int64_t bestRest = 0;
-    for (int i = FirstPendingWithin(roomLength, roomWidth); i < std::ssize(Pending); ++i) {
+    // A row leaves nothing less than nothing: the first board that leaves nothing is taken.
+    for (int i = FirstPendingWithin(roomLength, roomWidth);
+         i < std::ssize(Pending) && !(chosen >= 0 && bestRest == 0); ++i) {
         const PendingBoard& pending = Pending[i];
+        if (pending.Quantity <= 0)
+            continue;  // no row of it fits
         int boardCode = -1;
         std::int64_t boardRest = 0;
         for (int code = 0; code < 4; ++code) {
             if (IsTurned(code) && !allowTurn)
                 continue;
             const RowShape shape = ShapeOf(code, pending);
-            const double rowRoom = shape.Row == Axis::Length ? roomLength : roomWidth;
-            const double depthRoom = shape.Row == Axis::Length ? roomWidth : roomLength;
-            if (!Fits(shape.Depth, depthRoom))
+            const bool alongLength = shape.Row == Axis::Length;
+            const double rowRoom = alongLength ? roomLength : roomWidth;
+            const double depthRoom = alongLength ? roomWidth : roomLength;
+            // Fits, with the rooms on the grid worked out once.
+            if (!(shape.Depth <= depthRoom + kRoundingNoise) ||
+                ToGrid(shape.Depth) > (alongLength ? widthTenths : lengthTenths))
+                continue;
+            // Counting is dear, and on a long list most boards cannot beat the best one found.
+            if (chosen >= 0 && LeastRest(shape.Side, rowRoom, pending.Quantity) >= bestRest)
                 continue;
             const int count = CountFitting(shape.Side, rowRoom, pending.Quantity);
             if (count < 1)

@@ -260,6 +260,60 @@ TEST_P(NestingGeneratedTest, EveryLayoutIsSoundAndEveryPartIsCut) {
     }
 }
 
+// A long list nested as an import does, in one series, lays out every sheet as single runs do,
+// and each run says what it took; named boards share names across sizes, and fine sizes sit on
+// the grid's edges.
+TEST(NestingSeriesTest, ASeriesLaysOutEverySheetAsSingleRunsDoAndSaysWhatItTook) {
+    for (const RunKind kind : {RunKind::Opt, RunKind::Eopt}) {
+        SCOPED_TRACE(kind == RunKind::Opt ? "OPT" : "EOPT");
+        std::mt19937 random(11);
+        std::uniform_int_distribution<int> length(100, 2400);
+        std::uniform_int_distribution<int> width(50, 1200);
+        std::uniform_int_distribution<int> quantity(1, 5);
+        std::uniform_int_distribution<int> fraction(0, 3);
+        NestingJob single;
+        ASSERT_TRUE(single.Init(2440, 1220, 4.8, 10, 10));
+        std::uniform_int_distribution<int> catalogue(0, 9);
+        std::uniform_int_distribution<int> many(1, 60);
+        for (int i = 0; i < 800; ++i) {
+            // Now and then one of ten sizes of a shop, in numbers, so that layouts repeat.
+            const int part = i % 3 == 0 ? catalogue(random) : -1;
+            const std::string name = i % 2 == 0 ? "P" + std::to_string(i % 40) : "";
+            single.AddPending(
+                part >= 0 ? MakePendingBoard(300 + part * 70, 200 + part * 30, many(random), name)
+                          : MakePendingBoard(length(random) + fraction(random) * 0.03,
+                                             width(random), quantity(random), name));
+        }
+        NestingJob series = single;
+        series.BeginSeries();
+        RunResult result = RunResult::BoardsLeft;
+        for (int sheet = 0; result == RunResult::BoardsLeft; ++sheet) {
+            SCOPED_TRACE("sheet " + std::to_string(sheet));
+            std::map<std::pair<double, double>, std::int64_t> before;
+            for (const PendingBoard& entry : single.Pending)
+                before[{entry.Length, entry.Width}] += entry.Quantity;
+            single.Reset();
+            series.Reset();
+            result = kind == RunKind::Opt ? single.RunOpt() : single.RunEopt();
+            ASSERT_EQ(kind == RunKind::Opt ? series.RunOpt() : series.RunEopt(), result);
+            ASSERT_EQ(series.Boards, single.Boards);
+            ASSERT_EQ(series.RepeatCount, single.RepeatCount);
+            ASSERT_EQ(series.GetPendingCount(), single.GetPendingCount());
+            for (const PendingBoard& entry : single.Pending)
+                before[{entry.Length, entry.Width}] -= entry.Quantity;
+            std::erase_if(before, [](const auto& taken) { return taken.second == 0; });
+            std::map<std::pair<double, double>, std::int64_t> taken;
+            for (const TakenParts& parts : series.LastRunTaken())
+                taken[{parts.Length, parts.Width}] += parts.Quantity;
+            ASSERT_EQ(taken, before);
+        }
+        series.EndSeries();
+        ASSERT_EQ(series.GetPendingCount(), single.GetPendingCount());
+        for (int i = 0; i < single.GetPendingCount(); ++i)
+            EXPECT_EQ(series.Pending[i].Quantity, single.Pending[i].Quantity) << i;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Lists, NestingGeneratedTest,
     ::testing::Values(GeneratedList{4.8, 20, false, true}, GeneratedList{4.8, 20, true, true},
