@@ -43,6 +43,10 @@ namespace {
 namespace fs = std::filesystem;
 using Columns = CDialogSetQingdan;
 
+// Rows of a list long enough that its import is still at work when the tests answer its
+// progress dialog (some tenths of a second after it shows): a few seconds of work.
+constexpr int kLongList = 40000;
+
 // Runs the test's steps on a dialog as it is shown and answers with its return code.
 template <class Dialog>
 class ExpectSteps : public wxExpectModalBase<Dialog, ExpectSteps<Dialog>> {
@@ -290,7 +294,7 @@ TEST_F(ImportFromTree, TheListIsImportedThroughItsDialogsAndTheTreeShowsThePatte
 // and every board not cut in the left file.
 TEST_F(ImportFromTree, ALongListShowsItsProgressAndStopsAtCancel) {
     CancelProgress cancel("progress_import.png");
-    ImportLongList(10000);
+    ImportLongList(kLongList);
     ASSERT_TRUE(cancel.Clicked());
     EXPECT_TRUE(wxRect(0, 0, 1024, 768).Contains(cancel.DialogRect()));
     EXPECT_NE(Console().find("导入已取消！未导入的工件已列入文件："), std::string::npos);
@@ -314,7 +318,7 @@ TEST_F(ImportFromTree, ALongListShowsItsProgressAndStopsAtCancel) {
         left += std::stoll(leftRows.substr(quantity));
     }
     EXPECT_GT(left, 0);
-    EXPECT_EQ(parts + left, 10000);
+    EXPECT_EQ(parts + left, kLongList);
 }
 
 // Counts the paints of the station's clock while a progress dialog is up, and answers the dialog
@@ -367,7 +371,7 @@ private:
 // Behind the progress dialog of a long import the station goes on drawing: its clock ticks on.
 TEST_F(ImportFromTree, TheStationKeepsDrawingItsClockDuringALongImport) {
     ClockPaintsBehindProgress clock(*frame);
-    ImportLongList(40000);
+    ImportLongList(kLongList);
     ASSERT_TRUE(clock.Clicked());
     EXPECT_GE(clock.ClockPaints(), 2);
     EXPECT_NE(Console().find("导入已取消！"), std::string::npos);
