@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <span>
 
 #include "kerfpilot/pattern/nestinggeometry.h"
 #include "kerfpilot/pattern/nestingjob.h"
@@ -200,7 +201,7 @@ void NestingJob::CountRepeats(RunKind kind) {
 }
 
 int NestingJob::FirstLiveNamed(const std::string& code, bool turned) {
-    const auto firstLive = [this](const std::vector<int>& entries) {
+    const auto firstLive = [this](std::span<const int> entries) {
         const auto live =
             std::find_if(entries.begin(), entries.end(), [this](int i) { return !UsedUp(i); });
         return live == entries.end() ? static_cast<int>(Pending.size()) : *live;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <vector>
 
 #include "kerfpilot/pattern/nestinggeometry.h"
@@ -76,7 +77,7 @@ int NestingJob::SelectPieceB(int region, int& arrangetype) const {
     return SelectOutsideRun([&] { return SelectLongest(region, arrangetype, true); });
 }
 int NestingJob::SelectPieceC(int region, int& arrangetype) const {
-    return SelectSmallestRest(region, arrangetype, true);
+    return SelectOutsideRun([&] { return SelectSmallestRest(region, arrangetype, true); });
 }
 int NestingJob::SelectPieceAE(int region, int& arrangetype) const {
     return SelectOutsideRun([&] { return SelectStraightRow(region, arrangetype, false); });
@@ -85,7 +86,7 @@ int NestingJob::SelectPieceBE(int region, int& arrangetype) const {
     return SelectOutsideRun([&] { return SelectLongest(region, arrangetype, false); });
 }
 int NestingJob::SelectPieceCE(int region, int& arrangetype) const {
-    return SelectSmallestRest(region, arrangetype, false);
+    return SelectOutsideRun([&] { return SelectSmallestRest(region, arrangetype, false); });
 }
 
 int NestingJob::SelectStraightRow(int region, int& arrangetype, bool allowTurn) const {
@@ -114,8 +115,8 @@ int NestingJob::SelectStraightRow(int region, int& arrangetype, bool allowTurn) 
     for (int code : codes) {
         if (IsTurned(code) && !allowTurn)
             continue;
-        const std::vector<int>& sameDepth = SideIsWidth(code) ? Index().WithLength(depthTenths)
-                                                              : Index().WithWidth(depthTenths);
+        const std::span<const int> sameDepth = SideIsWidth(code) ? Index().WithLength(depthTenths)
+                                                                 : Index().WithWidth(depthTenths);
         candidates.insert(candidates.end(), sameDepth.begin(), sameDepth.end());
     }
     std::sort(candidates.begin(), candidates.end());
@@ -211,12 +212,14 @@ int NestingJob::SelectSmallestRest(int region, int& arrangetype, bool allowTurn)
     const std::int64_t widthTenths = ToGrid(roomWidth);
     int chosen = -1;
     std::int64_t bestRest = 0;
-    // A row leaves nothing less than nothing: the first board that leaves nothing is taken.
-    for (int i = FirstPendingWithin(roomLength, roomWidth);
-         i < std::ssize(Pending) && !(chosen >= 0 && bestRest == 0); ++i) {
+    // The smallest rest wins; of the same rest the board earlier in the list.
+    const auto beats = [&](std::int64_t rest, int i) {
+        return chosen < 0 || rest < bestRest || (rest == bestRest && i < chosen);
+    };
+    const auto consider = [&](int i) {
         const PendingBoard& pending = Pending[i];
         if (pending.Quantity <= 0)
-            continue;  // no row of it fits
+            return;  // no row of it fits
         int boardCode = -1;
         std::int64_t boardRest = 0;
         for (int code = 0; code < 4; ++code) {
@@ -226,12 +229,13 @@ int NestingJob::SelectSmallestRest(int region, int& arrangetype, bool allowTurn)
             const bool alongLength = shape.Row == Axis::Length;
             const double rowRoom = alongLength ? roomLength : roomWidth;
             const double depthRoom = alongLength ? roomWidth : roomLength;
-            // Fits, with the rooms on the grid worked out once.
+            // Fits, with the rooms on the grid worked out once; no row without one part.
             if (!(shape.Depth <= depthRoom + kRoundingNoise) ||
+                !(shape.Side <= rowRoom + kRoundingNoise) ||
                 ToGrid(shape.Depth) > (alongLength ? widthTenths : lengthTenths))
                 continue;
             // Counting is dear, and on a long list most boards cannot beat the best one found.
-            if (chosen >= 0 && LeastRest(shape.Side, rowRoom, pending.Quantity) >= bestRest)
+            if (chosen >= 0 && !beats(LeastRest(shape.Side, rowRoom, pending.Quantity), i))
                 continue;
             const int count = CountFitting(shape.Side, rowRoom, pending.Quantity);
             if (count < 1)
@@ -242,11 +246,14 @@ int NestingJob::SelectSmallestRest(int region, int& arrangetype, bool allowTurn)
                 boardRest = rest;
             }
         }
-        if (boardCode >= 0 && (chosen < 0 || boardRest < bestRest)) {
+        if (boardCode >= 0 && beats(boardRest, i)) {
             chosen = i;
             bestRest = boardRest;
             arrangetype = boardCode;
         }
-    }
+    };
+    // Only the boards the room holds one way or the other.
+    Index().ForEachWithin(std::min(roomLength, roomWidth) + kRoundingNoise,
+                          std::max(roomLength, roomWidth) + kRoundingNoise, consider);
     return chosen;
 }

@@ -6,36 +6,39 @@
 
 namespace {
 
-const std::vector<int> kNone;
-
-template <class Key>
-const std::vector<int>& Find(const std::unordered_map<Key, std::vector<int>>& map,
-                             const Key& key) {
-    const auto found = map.find(key);
-    return found == map.end() ? kNone : found->second;
+// Bands of about twice the root of the list's length: a search looks into a few of them and
+// walks the entries of one that only partly fits.
+int BandSize(std::size_t count) {
+    return std::max(64, static_cast<int>(2.0 * std::sqrt(static_cast<double>(count))));
 }
 
 }  // namespace
 
-PendingIndex::PendingIndex(const std::vector<PendingBoard>& pending, Grid toGrid)
-    : bandOf_(pending.size()), slotOf_(pending.size()) {
+PendingIndex::PendingIndex(const std::vector<PendingBoard>& pending, Grid toGrid) {
     const int count = static_cast<int>(pending.size());
     std::vector<std::int64_t> length(count);
     std::vector<std::int64_t> width(count);
     for (int i = 0; i < count; ++i) {
         length[i] = toGrid(pending[i].Length);
         width[i] = toGrid(pending[i].Width);
-        withLength_[length[i]].push_back(i);
-        withWidth_[width[i]].push_back(i);
-        named_[pending[i].Name].push_back(i);
     }
-    // Bands of about twice the root of the list's length: a search looks into a few of them and
-    // walks the entries of one too wide for the room.
+    withLength_ = GroupedPositions<std::int64_t>(count, [&length](int i) { return length[i]; });
+    withWidth_ = GroupedPositions<std::int64_t>(count, [&width](int i) { return width[i]; });
+    named_ = GroupedPositions<NameKey>(count, [&pending](int i) { return KeyOf(pending[i].Name); });
+    MakeLengthBands(length, width);
+    MakeSideBands(pending);
+}
+
+void PendingIndex::MakeLengthBands(const std::vector<std::int64_t>& length,
+                                   const std::vector<std::int64_t>& width) {
+    const int count = static_cast<int>(length.size());
+    bandOf_.resize(count);
+    slotOf_.resize(count);
     std::vector<int> byWidth(count);
     std::iota(byWidth.begin(), byWidth.end(), 0);
     std::stable_sort(byWidth.begin(), byWidth.end(),
                      [&width](int a, int b) { return width[a] < width[b]; });
-    const int bandSize = std::max(64, static_cast<int>(2.0 * std::sqrt(count)));
+    const int bandSize = BandSize(length.size());
     for (int start = 0; start < count; start += bandSize) {
         ByLength& band = bands_.emplace_back();
         band.Positions.assign(byWidth.begin() + start,
@@ -54,12 +57,32 @@ PendingIndex::PendingIndex(const std::vector<PendingBoard>& pending, Grid toGrid
     }
 }
 
-const std::vector<int>& PendingIndex::WithLength(std::int64_t tenths) const {
-    return Find(withLength_, tenths);
-}
-
-const std::vector<int>& PendingIndex::WithWidth(std::int64_t tenths) const {
-    return Find(withWidth_, tenths);
+void PendingIndex::MakeSideBands(const std::vector<PendingBoard>& pending) {
+    const auto smaller = [&pending](int i) {
+        return std::min(pending[i].Length, pending[i].Width);
+    };
+    const auto larger = [&pending](int i) { return std::max(pending[i].Length, pending[i].Width); };
+    // A board with a size that is no number fits no room.
+    std::vector<int> bySmaller;
+    for (int i = 0; i < std::ssize(pending); ++i) {
+        if (!std::isnan(pending[i].Length) && !std::isnan(pending[i].Width))
+            bySmaller.push_back(i);
+    }
+    std::sort(bySmaller.begin(), bySmaller.end(),
+              [&smaller](int a, int b) { return smaller(a) < smaller(b); });
+    const std::size_t bandSize = BandSize(pending.size());
+    for (std::size_t start = 0; start < bySmaller.size(); start += bandSize) {
+        BySides& band = sideBands_.emplace_back();
+        band.Positions.assign(bySmaller.begin() + start,
+                              bySmaller.begin() + std::min(bySmaller.size(), start + bandSize));
+        band.SmallestSide = smaller(band.Positions.front());
+        std::sort(band.Positions.begin(), band.Positions.end(),
+                  [&larger](int a, int b) { return larger(a) < larger(b); });
+        for (const int i : band.Positions) {
+            band.SmallerSides.push_back(smaller(i));
+            band.LargerSides.push_back(larger(i));
+        }
+    }
 }
 
 void PendingIndex::TakeOut(int position) {
@@ -87,16 +110,9 @@ int PendingIndex::ByLength::Live(int slot) {
     return live;
 }
 
-const std::vector<int>& PendingIndex::Named(const std::string& name) const {
-    return Find(named_, name);
-}
-
-const std::vector<int>& PendingIndex::TurnedNamed(const std::string& name) const {
-    return Find(turnedNamed_, name);
-}
-
 void PendingIndex::AddTurnedNames(const std::vector<PendingBoard>& pending) {
-    for (int i = 0; i < std::ssize(pending); ++i)
-        turnedNamed_[pending[i].TurnedSizeName].push_back(i);
+    turnedNamed_ = GroupedPositions<NameKey>(
+        static_cast<int>(pending.size()),
+        [&pending](int i) { return KeyOf(pending[i].TurnedSizeName); });
     hasTurnedNames_ = true;
 }
