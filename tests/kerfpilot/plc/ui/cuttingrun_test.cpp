@@ -312,7 +312,7 @@ protected:
         for (int update = 0; update < 600 && runs(); ++update) {
             before();
             Update();
-            if (!plc->LinkDropped()) {
+            if (!plc->LinkDropped() && !plc->LastUpdateMissed()) {
                 CheckScreenFollowsThePlc();
             }
         }
@@ -756,9 +756,11 @@ TEST_P(CuttingRunFaults, TheRunGoesOnThroughTheFaultToItsEnd) {
     EXPECT_EQ(RemainingInFile(first.Path), 0);
     EXPECT_EQ(document.Pattern.RemainingCount, 0);
     EXPECT_EQ(Text(CFormViewF3::kDownloadId), "下载数据");
-    // A refused clear of the label request is written again within the same update.
+    // A refused clear of the label request is written again within the same update; a missed
+    // poll is no failure.
     const bool faultShows =
-        !(GetParam().fault == Fault::kRefusedWrite && GetParam().point == Point::kWhileCutting);
+        !(GetParam().fault == Fault::kRefusedWrite && GetParam().point == Point::kWhileCutting) &&
+        GetParam().fault != Fault::kMissedPoll;
     EXPECT_EQ(redDuringFault, faultShows);
     EXPECT_EQ(LinkLed(), led::kGreen);
 }
