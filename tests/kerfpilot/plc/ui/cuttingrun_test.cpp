@@ -463,6 +463,49 @@ TEST_F(CuttingRun, ARunBegunAtTheSecondPatternGoesOnWithTheFirstBeforeItEnds) {
     CheckScreenshot("f3_run_finished");
 }
 
+// The continuing run goes on with the next pattern once the PLC has cut the first pattern's last
+// group, its labels printed, and asks again, though a lost link or a missed poll hid the one
+// update of VW10 = 0 after that group.
+class ContinuingRunFaults : public CuttingRun, public ::testing::WithParamInterface<Fault> {};
+
+TEST_P(ContinuingRunFaults, TheNextPatternFollowsTheLastGroupCutAndLabelled) {
+    plc->SetUpdatesPerStroke(2);
+    StartStation();
+    document.PrintSettings.PrintMode = PrintSettings::kLabelTextFiles;
+    ShowF3();
+    const CuttingJob firstJob = document.Job;
+    wxTEST_DIALOG(Press(CFormViewF3::kDownloadId), ConfirmPrepareContinuing());
+    Press(CFormViewF3::kAutomaticId);
+    FaultInjector fault(*plc, {GetParam(), Point::kAtGroupEnd}, 2 * firstJob.groupCount - 1);
+    const auto firstPatternDone = [&] {
+        EXPECT_TRUE(fault.Injected());
+        EXPECT_EQ(TakenBlocks(), RunBlocks(firstJob, 2));
+        EXPECT_EQ(plc->Word(10), 2);
+        EXPECT_FALSE(plc->Marker(14, 1));
+        CheckLabelFiles(firstJob, 2 * 2);
+    };
+    const auto runToTheEnd = [&] {
+        for (int update = 0; update < 600 && (document.DownloadActive || update < 3); ++update) {
+            fault.BeforeUpdate();
+            Update();
+        }
+    };
+    wxTEST_DIALOG(
+        runToTheEnd(),
+        ExpectMessageBoxAfter(firstPatternDone, wxID_YES, "是否切换到下一图案？", "连续图案加工"),
+        ConfirmPrepareContinuing(),
+        ExpectMessageBox(wxID_OK, "所有图案已加工完成！", "连续图案加工"));
+    EXPECT_EQ(RemainingInFile(first.Path), 0);
+    EXPECT_EQ(RemainingInFile(second.Path), 0);
+    CheckRunEnded(2);
+}
+
+INSTANTIATE_TEST_SUITE_P(, ContinuingRunFaults,
+                         ::testing::Values(Fault::kLinkDrop, Fault::kMissedPoll),
+                         [](const ::testing::TestParamInfo<Fault>& info) {
+                             return Name({info.param, Point::kAtGroupEnd});
+                         });
+
 // Nothing is written to the PLC or into a label file for a pattern whose sheets are all cut.
 TEST_F(CuttingRun, APatternWithNoSheetsLeftIsRefusedOnF3AndF4) {
     StartStation();
