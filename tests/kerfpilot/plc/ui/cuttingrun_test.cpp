@@ -325,14 +325,17 @@ protected:
         }
         ASSERT_EQ(plc->TakenGroups().size(), blocks);
     }
-    // The text-mode download of the open pattern in automatic mode, its groups as built.
-    CuttingJob StartTextRun() {
+    // The text-mode download of the open pattern in automatic mode, its groups as built; going
+    // on with the plan's following patterns when continuing.
+    CuttingJob StartTextRun(bool continuing = false) {
         plc->SetUpdatesPerStroke(2);
         StartStation();
         document.PrintSettings.PrintMode = PrintSettings::kLabelTextFiles;
         ShowF3();
         const CuttingJob job = document.Job;
-        wxTEST_DIALOG(Press(CFormViewF3::kDownloadId), ConfirmPrepare());
+        wxTEST_DIALOG(
+            Press(CFormViewF3::kDownloadId),
+            ConfirmPrepareWith({.Continuing = continuing, .CurrentGroupItem = -1, .Check = {}}));
         Press(CFormViewF3::kAutomaticId);
         return job;
     }
@@ -469,13 +472,7 @@ TEST_F(CuttingRun, ARunBegunAtTheSecondPatternGoesOnWithTheFirstBeforeItEnds) {
 class ContinuingRunFaults : public CuttingRun, public ::testing::WithParamInterface<Fault> {};
 
 TEST_P(ContinuingRunFaults, TheNextPatternFollowsTheLastGroupCutAndLabelled) {
-    plc->SetUpdatesPerStroke(2);
-    StartStation();
-    document.PrintSettings.PrintMode = PrintSettings::kLabelTextFiles;
-    ShowF3();
-    const CuttingJob firstJob = document.Job;
-    wxTEST_DIALOG(Press(CFormViewF3::kDownloadId), ConfirmPrepareContinuing());
-    Press(CFormViewF3::kAutomaticId);
+    const CuttingJob firstJob = StartTextRun(true);
     FaultInjector fault(*plc, {GetParam(), Point::kAtGroupEnd}, 2 * firstJob.groupCount - 1);
     const auto firstPatternDone = [&] {
         EXPECT_TRUE(fault.Injected());
