@@ -353,13 +353,13 @@ void AutomaticCutting::OnGroupWrap() {
     if (job.remainingSheets != 0) {
         return;
     }
+    // No further group of this pattern goes out: its run ends, or hands over to the next
+    // pattern, once the PLC has cut this one.
+    lastGroupInPlc_ = true;
     if (continueWithRemaining_) {
         nextPatternState_ = kPatternDone;
     } else {
-        // No further group goes out, and none could replace this one: the run ends once the
-        // PLC has cut it.
-        lastGroupInPlc_ = true;
-        DisableSkip();
+        DisableSkip();  // nothing could replace the last group
     }
 }
 
@@ -556,19 +556,30 @@ void AutomaticCutting::ServeLabelRequest() {
     if (refreshDepth_ > 1) {
         return;
     }
-    bool runCut = false;
+    bool lastGroupCut = false;
     if (!labelRequestServed_) {
         labelRequestServed_ = true;
         PrintLoadLabels();
         // The PLC asks for a group's labels once it has cut the group, a request it keeps
-        // until cleared: after the run's last group that is the run's end.
-        runCut = std::exchange(lastGroupInPlc_, false) && document_.DownloadActive();
+        // until cleared: after the pattern's last group, that group is cut.
+        lastGroupCut = std::exchange(lastGroupInPlc_, false) && document_.DownloadActive();
     } else if (!labelClearPending_) {
         return;
     }
     labelClearPending_ = !WriteMarker(kCuttingScreenWriter, address::kLabelRequest, false);
-    if (runCut) {
+    if (lastGroupCut) {
+        OnLastGroupCut();
+    }
+}
+
+// The single pattern's run ends. A continuing run takes the request as the PLC's one update of
+// VW10 = 0 after the group, which a lost link or a missed poll may hide: its next request for a
+// group hands over to the next pattern.
+void AutomaticCutting::OnLastGroupCut() {
+    if (!continueWithRemaining_) {
         OnDownloadFinished();
+    } else if (nextPatternState_ == kPatternDone) {
+        nextPatternState_ = kPlcIdleSeen;
     }
 }
 

@@ -158,6 +158,7 @@ private:
     void RefreshAreas();
     void RefreshMarkerBits();
     void ServeLabelRequest();
+    void OnLastGroupCut();
     void RefreshRealValues();
     void RefreshOutputLeds();
     void RefreshWordValues();
@@ -182,8 +183,8 @@ private:
     std::vector<std::filesystem::path> unreadablePatterns_;
     std::int32_t cutDataChanged_ = 0;
     std::int32_t skipAllowed_ = 0;
-    // The run's last group is in the PLC, with nothing to follow it: the run ends when the PLC
-    // reports it cut.
+    // The pattern's last group is in the PLC, with nothing of the pattern to follow it: the run
+    // ends, or goes on with the next pattern, when the PLC reports it cut.
     bool lastGroupInPlc_ = false;
     // The document's open pattern was not taken while a download ran or the PLC still cut a
     // group of this one: the next download started by the operator takes it.

@@ -1,6 +1,9 @@
 // The group download: one cutting group at a time goes into the PLC's group block when the PLC
 // asks for it through VW10 (0 arms, 2 asks), followed by M30.0 := 1. A group is sent only once
-// both are written; after a failed send or a lost link the PLC may still be asking for it.
+// both are written; after a failed send or a lost link the PLC may still be asking for it. The
+// PLC shows the 0 for one update only: its label request for the group sent, which it keeps
+// until it is cleared, arms as well, so that a poll that missed the 0 leaves no request
+// unanswered.
 
 #include <utility>
 
@@ -29,11 +32,15 @@ int COPCClient::HandshakeStep(bool everyItem) {
     // The PLC asked before the failure and is still waiting: no fresh 0 will come to arm.
     const bool unanswered = everyItem && std::exchange(requestMayBeUnanswered_, false) &&
                             handshake == kPlcWantsGroup && !GroupReadyInImage();
+    const bool labelRequest = LabelRequestInImage();
+    labelRequestBeforeSend_ = labelRequestBeforeSend_ && labelRequest;
+    const bool groupCut = labelRequest && !labelRequestBeforeSend_;
     if (handshake == kPlcReady) {
         job.SetArmed(1);
         return 1;
     }
-    if (!*target_.DownloadActive || handshake != kPlcWantsGroup || !(job.IsArmed() || unanswered)) {
+    if (!*target_.DownloadActive || handshake != kPlcWantsGroup ||
+        !(job.IsArmed() || unanswered || groupCut)) {
         return 1;
     }
     // A pattern whose sheets are all cut sends nothing more: the next pattern answers.
@@ -44,7 +51,7 @@ int COPCClient::HandshakeStep(bool everyItem) {
     // before the next group is sent, which makes it the current one. The group also waits until
     // the PLC has taken the clear of the request: a clear written after it would wipe the PLC's
     // request for the labels of that group.
-    if (LabelRequestInImage()) {
+    if (labelRequest) {
         job.SetArmed(1);
         requestAfterLabels_ = true;
         return 1;
@@ -115,6 +122,7 @@ bool COPCClient::SendGroupWithReadyMarker() {
     if (SendCurrentGroup() &&
         WriteM(plc_address::kGroupReady.Byte, plc_address::kGroupReady.Bit, 1)) {
         requestMayBeUnanswered_ = false;
+        labelRequestBeforeSend_ = LabelRequestInImage();
         return true;
     }
     requestMayBeUnanswered_ = true;

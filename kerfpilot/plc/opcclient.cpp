@@ -57,6 +57,7 @@ int COPCClient::Connect() {
     addedItems_ = 0;
     requestMayBeUnanswered_ = false;
     requestAfterLabels_ = false;
+    labelRequestBeforeSend_ = false;
     status_.clear();
 
     const opc::HRESULT init = opc::CoInitialize();

@@ -134,6 +134,9 @@ private:
     // A request came while the PLC's label request was set: answered once the screens have
     // served the labels and the PLC has taken the clear.
     bool requestAfterLabels_ = false;
+    // The label request was set when the last group was sent: it asks for an earlier group's
+    // labels, until it is seen clear.
+    bool labelRequestBeforeSend_ = false;
     std::string status_;
     PendingReleases pendingReleases_;
 };

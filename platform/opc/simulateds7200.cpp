@@ -651,7 +651,12 @@ void SimulatedS7200::Pump() {
             cutting_.Step(*this, takenGroups_);
         }
     }
-    Deliver(false);
+    lastUpdateMissed_ = missedUpdates_ > 0;
+    if (lastUpdateMissed_) {
+        --missedUpdates_;
+    } else {
+        Deliver(false);
+    }
     if (outageUpdates_ > 0 && --outageUpdates_ == 0) {
         EndOutage();
     }

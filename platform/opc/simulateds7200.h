@@ -4,6 +4,7 @@
 // the PLC's side of the group download, and faults on demand. A site without a saw trains on
 // it, and every test of the PLC side talks to it. All of it runs on the user-interface thread.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -92,6 +93,12 @@ public:
     void RestoreLink();
     // DropLink, and RestoreLink by itself after that many updates (at least one).
     void DropLinkFor(int updates);
+    // The next count updates run the PLC program but bring no data change, as polls that come
+    // too late for a value the program shows for one update only: the update after them brings
+    // what changed meanwhile, the values in between lost.
+    void MissUpdates(int count) { missedUpdates_ = std::max(count, 0); }
+    // The last update was one of those.
+    bool LastUpdateMissed() const { return lastUpdateMissed_; }
     bool LinkDropped() const { return link_ != LinkState::kUp; }
     // The PLC restarts: inputs, outputs and MB0 to MB13 are cleared, V memory and MB14 to MB31
     // (the retentive areas) kept. For that many updates (at least one) it is out of reach as in
@@ -159,6 +166,8 @@ private:
     bool playsMachine_ = false;
     LinkState link_ = LinkState::kUp;
     int outageUpdates_ = 0;  // updates until the link comes back by itself; 0: not by itself
+    int missedUpdates_ = 0;
+    bool lastUpdateMissed_ = false;
     bool restarting_ = false;
     SimulatedCutting cutting_;
     std::vector<GroupBlock> takenGroups_;

@@ -10,7 +10,7 @@
 
 namespace {
 
-// Opens the display, presses through `press` and flushes everything at once.
+// Opens the display, acts on it through `press` and flushes everything at once.
 bool PressOnServer(const std::function<void(Display*)>& press) {
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
@@ -56,5 +56,11 @@ bool DoubleClickLeftButton() {
     return PressOnServer([](Display* display) {
         Click(display, 1);
         Click(display, 1);
+    });
+}
+
+bool LetKeyboardFollowPointer() {
+    return PressOnServer([](Display* display) {
+        XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
     });
 }

@@ -108,12 +108,21 @@ CNumKeyboardDlg::CNumKeyboardDlg(wxWindow* parent, double lower, double upper)
         }
     });
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Destroy(); });
-    // Tapping elsewhere closes the keypad, as Cancel does.
+    // Tapping elsewhere closes the keypad, as Cancel does. Where the keyboard follows the pointer
+    // (an X server without a window manager, until a window takes the keyboard), the keypad
+    // opened under the finger is activated by the pointer at once, and its edit taking the
+    // keyboard then deactivates and activates it again: only a keypad still inactive once the
+    // events at hand are handled closes.
     Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
-        if (event.GetActive()) {
+        active_ = event.GetActive();
+        if (active_) {
             wasActive_ = true;
         } else if (wasActive_) {
-            CallAfter([this] { Close(); });
+            CallAfter([this] {
+                if (!active_) {
+                    Close();
+                }
+            });
         }
         event.Skip();
     });

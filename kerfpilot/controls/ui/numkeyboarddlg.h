@@ -58,4 +58,5 @@ private:
     double lower_;
     double upper_;
     bool wasActive_ = false;
+    bool active_ = false;
 };

@@ -192,6 +192,35 @@ TEST_F(Download, LabelRequestComingWithTheNextRequestIsServedForTheGroupCut) {
     EXPECT_EQ(link.Labels, (std::vector<int>{0, 1}));
 }
 
+// The PLC shows VW10 = 0 for one update; a poll that misses it still brings the label request
+// for the group cut, which the PLC keeps until it is cleared and which answers the request as the
+// 0 would. A request already set when a group goes out asks for an earlier group's labels: the
+// block waits in the PLC meanwhile.
+TEST_F(Download, TheLabelRequestForTheGroupSentArmsAsTheMissedReadyWould) {
+    StartRun(0, 7);
+    link.Plc->SetMarker(14, 1, true);
+    link.Plc->SetWord(10, 2);
+    link.Plc->Pump();
+    ASSERT_EQ(link.Client.FirstDownload(), 1);
+    link.ServeLabels();
+    link.Plc->SetInputByte(0, 1);  // another change while the block of group 0 waits
+    link.Plc->Pump();
+    EXPECT_FALSE(link.Plc->Marker(14, 1));
+    EXPECT_EQ(SentGroups(), (std::vector<std::intptr_t>{0}));
+
+    for (const int group : {0, 1}) {
+        SCOPED_TRACE(group);
+        link.Plc->SetMarker(30, 0, false);  // taken
+        link.Plc->Pump();
+        link.Plc->SetMarker(14, 1, true);  // cut and the next one asked for, VW10 at 2 as seen
+        link.Plc->Pump();
+        EXPECT_EQ(link.Labels.back(), group);
+        EXPECT_FALSE(link.Plc->Marker(14, 1));
+        EXPECT_EQ(SentGroups().back(), group + 1);
+    }
+    EXPECT_EQ(SentGroups(), (std::vector<std::intptr_t>{0, 1, 2}));
+}
+
 TEST_F(Download, GroupBlockIsWrittenInOrderWhileTheGroupIsInactive) {
     CuttingGroup& group = link.Job.groups[0];
     group.trim = 0.01;

@@ -222,6 +222,27 @@ TEST_F(SimulatedServer, LinkDroppedForSomeUpdatesComesBackWithThePlcRunOn) {
     EXPECT_EQ(callback->Values[0], 2.0);
 }
 
+// The PLC takes a group, cuts it and shows VW10 = 0 for one update before it asks again: missed,
+// the client sees the label request and the request, never the 0.
+TEST_F(SimulatedServer, AMissedUpdateLosesTheValueShownForItAlone) {
+    Connect({Item("VW10   ,WORD", 0), Item("M14.1  ,BOOL", 1)});
+    plc->SetPlaysDownload(true);
+    plc->SetWord(10, 2);
+    plc->Pump();
+    ASSERT_EQ(callback->Changes, 1);
+    plc->SetMarker(30, 0, true);  // the group block handed over
+    plc->MissUpdates(1);
+    plc->Pump();  // taken and cut
+    EXPECT_EQ(plc->Word(10), 0);
+    EXPECT_EQ(callback->Changes, 1);
+    EXPECT_TRUE(plc->LastUpdateMissed());
+    plc->Pump();  // the next one asked for
+    EXPECT_FALSE(plc->LastUpdateMissed());
+    EXPECT_EQ(callback->Changes, 2);
+    EXPECT_TRUE(callback->AllGood);
+    EXPECT_EQ(callback->Values, (std::map<OPCHANDLE, double>{{0, 2.0}, {1, 1.0}}));
+}
+
 TEST_F(SimulatedServer, RefusedWritesOfOneItem) {
     Connect({Item("M30.0  ,BOOL", 0), Item("VD504  ,REAL", 1)});
     plc->RefuseWrites("M30.0", 2);

@@ -312,7 +312,7 @@ protected:
         for (int update = 0; update < 600 && runs(); ++update) {
             before();
             Update();
-            if (!plc->LinkDropped()) {
+            if (!plc->LinkDropped() && !plc->LastUpdateMissed()) {
                 CheckScreenFollowsThePlc();
             }
         }
@@ -325,14 +325,17 @@ protected:
         }
         ASSERT_EQ(plc->TakenGroups().size(), blocks);
     }
-    // The text-mode download of the open pattern in automatic mode, its groups as built.
-    CuttingJob StartTextRun() {
+    // The text-mode download of the open pattern in automatic mode, its groups as built; going
+    // on with the plan's following patterns when continuing.
+    CuttingJob StartTextRun(bool continuing = false) {
         plc->SetUpdatesPerStroke(2);
         StartStation();
         document.PrintSettings.PrintMode = PrintSettings::kLabelTextFiles;
         ShowF3();
         const CuttingJob job = document.Job;
-        wxTEST_DIALOG(Press(CFormViewF3::kDownloadId), ConfirmPrepare());
+        wxTEST_DIALOG(
+            Press(CFormViewF3::kDownloadId),
+            ConfirmPrepareWith({.Continuing = continuing, .CurrentGroupItem = -1, .Check = {}}));
         Press(CFormViewF3::kAutomaticId);
         return job;
     }
@@ -462,6 +465,43 @@ TEST_F(CuttingRun, ARunBegunAtTheSecondPatternGoesOnWithTheFirstBeforeItEnds) {
     CheckRunEnded(4);
     CheckScreenshot("f3_run_finished");
 }
+
+// The continuing run goes on with the next pattern once the PLC has cut the first pattern's last
+// group, its labels printed, and asks again, though a lost link or a missed poll hid the one
+// update of VW10 = 0 after that group.
+class ContinuingRunFaults : public CuttingRun, public ::testing::WithParamInterface<Fault> {};
+
+TEST_P(ContinuingRunFaults, TheNextPatternFollowsTheLastGroupCutAndLabelled) {
+    const CuttingJob firstJob = StartTextRun(true);
+    FaultInjector fault(*plc, {GetParam(), Point::kAtGroupEnd}, 2 * firstJob.groupCount - 1);
+    const auto firstPatternDone = [&] {
+        EXPECT_TRUE(fault.Injected());
+        EXPECT_EQ(TakenBlocks(), RunBlocks(firstJob, 2));
+        EXPECT_EQ(plc->Word(10), 2);
+        EXPECT_FALSE(plc->Marker(14, 1));
+        CheckLabelFiles(firstJob, 2 * 2);
+    };
+    const auto runToTheEnd = [&] {
+        for (int update = 0; update < 600 && (document.DownloadActive || update < 3); ++update) {
+            fault.BeforeUpdate();
+            Update();
+        }
+    };
+    wxTEST_DIALOG(
+        runToTheEnd(),
+        ExpectMessageBoxAfter(firstPatternDone, wxID_YES, "是否切换到下一图案？", "连续图案加工"),
+        ConfirmPrepareContinuing(),
+        ExpectMessageBox(wxID_OK, "所有图案已加工完成！", "连续图案加工"));
+    EXPECT_EQ(RemainingInFile(first.Path), 0);
+    EXPECT_EQ(RemainingInFile(second.Path), 0);
+    CheckRunEnded(2);
+}
+
+INSTANTIATE_TEST_SUITE_P(, ContinuingRunFaults,
+                         ::testing::Values(Fault::kLinkDrop, Fault::kMissedPoll),
+                         [](const ::testing::TestParamInfo<Fault>& info) {
+                             return Name({info.param, Point::kAtGroupEnd});
+                         });
 
 // Nothing is written to the PLC or into a label file for a pattern whose sheets are all cut.
 TEST_F(CuttingRun, APatternWithNoSheetsLeftIsRefusedOnF3AndF4) {
@@ -756,9 +796,11 @@ TEST_P(CuttingRunFaults, TheRunGoesOnThroughTheFaultToItsEnd) {
     EXPECT_EQ(RemainingInFile(first.Path), 0);
     EXPECT_EQ(document.Pattern.RemainingCount, 0);
     EXPECT_EQ(Text(CFormViewF3::kDownloadId), "下载数据");
-    // A refused clear of the label request is written again within the same update.
+    // A refused clear of the label request is written again within the same update; a missed
+    // poll is no failure.
     const bool faultShows =
-        !(GetParam().fault == Fault::kRefusedWrite && GetParam().point == Point::kWhileCutting);
+        !(GetParam().fault == Fault::kRefusedWrite && GetParam().point == Point::kWhileCutting) &&
+        GetParam().fault != Fault::kMissedPoll;
     EXPECT_EQ(redDuringFault, faultShows);
     EXPECT_EQ(LinkLed(), led::kGreen);
 }

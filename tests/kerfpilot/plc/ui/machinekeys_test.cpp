@@ -1,7 +1,7 @@
 // The keyboard on the machine screens of the station started with the link, typed as an operator
 // types it: F12 held clears a fault as the fault-recovery button does, the F-keys switch screens
 // whatever control had the focus and while the fault window is open, every screen's fault line
-// follows the PLC, and the keypad takes Enter and Escape.
+// follows the PLC, and the keypad takes Enter and Escape and stays open from the first tap on.
 
 #include <wx/textdlg.h>
 #include <wx/uiaction.h>
@@ -20,6 +20,7 @@
 #include "platform/win/controltemplate.h"
 #include "tests/kerfpilot/cutting/ui/confirmprepare.h"
 #include "tests/kerfpilot/plc/ui/machinestation.h"
+#include "tests/support/xbuttons.h"
 
 namespace {
 
@@ -231,6 +232,39 @@ TEST_F(MachineKeys, TheKeypadTakesEnterAndEscape) {
         EXPECT_EQ(field.Keypad(), nullptr);
         EXPECT_FLOAT_EQ(plc->Real(444), typed.Written);
     }
+}
+
+// A station on its own X server, where the keyboard follows the pointer until a window takes it:
+// the screens switched on the keyboard, the first tap on a value field opens a keypad that stays
+// until it is confirmed.
+TEST_F(MachineKeys, TheFirstTapOnAValueFieldOpensAKeypadThatStays) {
+    ASSERT_TRUE(LetKeyboardFollowPointer());
+    wxUIActionSimulator input;
+    input.MouseMove(wxPoint(600, 450));
+    StartWithLink();
+    Settle();
+    for (const int key : {WXK_F9, WXK_F10}) {
+        input.Char(key);
+        Settle();
+    }
+    auto* screen = dynamic_cast<CFormViewF10*>(frame->ActiveScreen());
+    ASSERT_NE(screen, nullptr);
+    CNumKeyBoardStatic& field = screen->Field(1084);
+    Tap(field);
+    Settle(300);
+    ASSERT_NE(field.Keypad(), nullptr);
+    EXPECT_TRUE(field.Keypad()->IsShown());
+    input.Text("3");
+    input.Char(WXK_RETURN);
+    Settle();
+    EXPECT_EQ(field.Keypad(), nullptr);
+    EXPECT_FLOAT_EQ(plc->Real(444), 3.0f);
+
+    Tap(field);  // a tap elsewhere still closes the keypad, as 取消 does
+    ASSERT_NE(field.Keypad(), nullptr);
+    ClickIntoScreen();
+    EXPECT_EQ(field.Keypad(), nullptr);
+    EXPECT_FLOAT_EQ(plc->Real(444), 3.0f);
 }
 
 }  // namespace

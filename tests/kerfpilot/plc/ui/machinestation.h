@@ -87,13 +87,18 @@ protected:
         }
     }
 
-    // Start-up with the link, then the screen.
-    template <typename Screen>
-    Screen& Start(station::ScreenId id) {
+    // Start-up with the link.
+    void StartWithLink() {
         folder.WriteFile("ini/plclink.txt", "1\r\n");
         frame = CreateStationWindows(document, StationScreens());
         ShowStationFrame(*frame);
         EXPECT_EQ(document.Plc.Connected, 1);
+    }
+
+    // Start-up with the link, then the screen.
+    template <typename Screen>
+    Screen& Start(station::ScreenId id) {
+        StartWithLink();
         frame->SwitchView(static_cast<win::LParam>(id));
         auto* screen = dynamic_cast<Screen*>(frame->ActiveScreen());
         EXPECT_NE(screen, nullptr);
