@@ -27,7 +27,8 @@ Stamp Rotated(const Stamp& stamp, int quarterTurnsCounterClockwise);
 bool WriteLabelPicture(const std::filesystem::path& file, int width, int height,
                        const std::vector<Stamp>& stamps);
 
-// Text drawn with the Chinese face, `height` dots high; an empty stamp when nothing to draw.
+// Text drawn with the Chinese face in a cell `height` dots high (ascent plus descent) and as
+// wide as its advances; an empty stamp when nothing to draw.
 Stamp RenderText(const std::u32string& text, int height);
 
 // A barcode of the printer's type code; false with a reason when the data does not fit it.

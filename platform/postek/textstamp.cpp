@@ -3,7 +3,9 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
+#include <vector>
 
 #include "platform/postek/stamp.h"
 
@@ -44,44 +46,55 @@ FT_Face ChineseFace() {
     return face;
 }
 
+// The glyph's bitmap with its origin at (penX, baseline) of the stamp, clipped to the stamp.
+void DrawGlyph(const FT_GlyphSlot glyph, int penX, int baseline, Stamp& stamp) {
+    const FT_Bitmap& bitmap = glyph->bitmap;
+    for (unsigned row = 0; row < bitmap.rows; ++row) {
+        const int y = baseline - glyph->bitmap_top + static_cast<int>(row);
+        for (unsigned column = 0; column < bitmap.width; ++column) {
+            const int x = penX + glyph->bitmap_left + static_cast<int>(column);
+            if (x >= 0 && x < stamp.Width && y >= 0 && y < stamp.Height &&
+                bitmap.buffer[row * bitmap.pitch + column] >= 128) {
+                stamp.Dots[static_cast<std::size_t>(y) * stamp.Width + x] = 1;
+            }
+        }
+    }
+}
+
 }  // namespace
 
 Stamp RenderText(const std::u32string& text, int height) {
     FT_Face face = ChineseFace();
-    if (face == nullptr || text.empty() || height <= 0 || height > kMaxTextHeight ||
-        FT_Set_Pixel_Sizes(face, 0, height) != 0) {
+    const long cellUnits = face ? face->ascender - face->descender : 0;
+    if (face == nullptr || cellUnits <= 0 || text.empty() || height <= 0 ||
+        height > kMaxTextHeight) {
         return {};
     }
-    const int ascender = static_cast<int>(face->size->metrics.ascender >> 6);
-    const int descender = static_cast<int>(face->size->metrics.descender >> 6);
-    int width = 0;
+    // The height is the cell (ascent plus descent), as a positive LOGFONT height is on the
+    // screen and on a system printer: the em is the smaller part of it.
+    const FT_F26Dot6 em = std::lround(64.0 * height * face->units_per_EM / cellUnits);
+    if (FT_Set_Char_Size(face, 0, em, 72, 72) != 0) {
+        return {};
+    }
+    const int baseline = static_cast<int>(std::lround(double(height) * face->ascender / cellUnits));
+    // Unhinted, as a PDF lays texts out: advances in 16.16 pixels, summed without rounding.
+    std::vector<FT_Fixed> penPositions;
+    FT_Fixed pen = 0;
     for (char32_t c : text) {
-        if (FT_Load_Char(face, c, FT_LOAD_DEFAULT) == 0) {
-            width += static_cast<int>(face->glyph->advance.x >> 6);
+        penPositions.push_back(pen);
+        if (FT_Load_Char(face, c, FT_LOAD_NO_HINTING) == 0) {
+            pen += face->glyph->linearHoriAdvance;
         }
     }
     Stamp stamp;
-    stamp.Width = std::clamp(width, 1, kMaxTextWidth);
-    stamp.Height = std::max(ascender - descender, 1);
+    stamp.Width = static_cast<int>(std::clamp<FT_Fixed>((pen + 0x8000) >> 16, 1, kMaxTextWidth));
+    stamp.Height = height;
     stamp.Dots.assign(static_cast<std::size_t>(stamp.Width) * stamp.Height, 0);
-    int penX = 0;
-    for (char32_t c : text) {
-        if (FT_Load_Char(face, c, FT_LOAD_RENDER) != 0) {
-            continue;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (FT_Load_Char(face, text[i], FT_LOAD_NO_HINTING | FT_LOAD_RENDER) == 0) {
+            DrawGlyph(face->glyph, static_cast<int>((penPositions[i] + 0x8000) >> 16), baseline,
+                      stamp);
         }
-        const FT_GlyphSlot glyph = face->glyph;
-        const FT_Bitmap& bitmap = glyph->bitmap;
-        for (unsigned row = 0; row < bitmap.rows; ++row) {
-            const int y = ascender - glyph->bitmap_top + static_cast<int>(row);
-            for (unsigned column = 0; column < bitmap.width; ++column) {
-                const int x = penX + glyph->bitmap_left + static_cast<int>(column);
-                if (x >= 0 && x < stamp.Width && y >= 0 && y < stamp.Height &&
-                    bitmap.buffer[row * bitmap.pitch + column] >= 128) {
-                    stamp.Dots[static_cast<std::size_t>(y) * stamp.Width + x] = 1;
-                }
-            }
-        }
-        penX += static_cast<int>(glyph->advance.x >> 6);
     }
     return stamp;
 }

@@ -58,13 +58,16 @@ TEST_F(WinPsk, ChineseTextIsDrawnInItsBoxAndDirection) {
               0);
     const LabelPicture picture = PrintAndRead();
     ASSERT_EQ(picture.Width, 600);
-    // Four characters 40 dots high run about 160 dots to the right of (20, 30)...
-    EXPECT_GT(picture.BlackDotsIn(20, 30, 180, 80), 400);
+    // The height is the cell, ascent and descent, as on the screen: four characters of an em of
+    // 34 dots run about 136 dots to the right of (20, 30), and nothing leaves the cell...
+    EXPECT_GT(picture.BlackDotsIn(20, 30, 160, 70), 400);
     EXPECT_EQ(picture.BlackDotsIn(0, 0, 20, 400), 0);
-    EXPECT_EQ(picture.BlackDotsIn(200, 0, 300, 100), 0);
-    // ...and, turned a quarter counter-clockwise, about 160 dots down from (300, 100).
-    EXPECT_GT(picture.BlackDotsIn(300, 100, 360, 270), 400);
-    EXPECT_EQ(picture.BlackDotsIn(360, 100, 600, 400), 0);
+    EXPECT_EQ(picture.BlackDotsIn(0, 70, 300, 100), 0);
+    EXPECT_EQ(picture.BlackDotsIn(160, 0, 300, 100), 0);
+    // ...and, turned a quarter counter-clockwise, about 136 dots down from (300, 100).
+    EXPECT_GT(picture.BlackDotsIn(300, 100, 340, 240), 400);
+    EXPECT_EQ(picture.BlackDotsIn(340, 100, 600, 400), 0);
+    EXPECT_EQ(picture.BlackDotsIn(300, 240, 600, 400), 0);
 }
 
 TEST_F(WinPsk, BarcodesReadBackAsTheirData) {
