@@ -5,7 +5,6 @@
 #include <wx/aui/auibar.h>
 #include <wx/intl.h>
 #include <wx/printdlg.h>
-#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include <libintl.h>
@@ -19,6 +18,7 @@
 #include "labelsmith/ui/mainframe.h"
 #include "platform/win/session.h"
 #include "tests/labelsmith/ui/labelsmithgui.h"
+#include "tests/labelsmith/ui/printdialogdriver.h"
 #include "tests/platform/postek/labelpicture.h"
 #include "tests/support/allowdialog.h"
 #include "tests/support/tempappfolder.h"
@@ -29,36 +29,6 @@ using namespace command_id;
 namespace fs = std::filesystem;
 
 constexpr const char* kSampleCode = "4006381333931";
-
-// Confirms GTK's print dialog with Return once it is up, the pointer over it (the X server
-// without a window manager gives the keys to the window under the pointer), after saving a
-// screenshot of it.
-class PrintDialogDriver {
-public:
-    PrintDialogDriver() {
-        timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Confirm(); });
-        timer_.Start(1500);
-    }
-    ~PrintDialogDriver() { timer_.Stop(); }
-    int Presses() const { return presses_; }
-
-private:
-    void Confirm() {
-        if (presses_++ == 0) {
-            if (const char* folder = std::getenv("KP_SCREENSHOT_DIR"); folder && *folder) {
-                const fs::path shot = fs::path(folder) / "print-dialog.png";
-                std::system(("xwd -root -silent | convert xwd:- '" + shot.string() + "'").c_str());
-            }
-        }
-        wxUIActionSimulator keys;
-        keys.MouseMove(512, 384);
-        wxMilliSleep(100);
-        keys.Char(WXK_RETURN);
-    }
-
-    wxTimer timer_;
-    int presses_ = 0;
-};
 
 class LabelsmithPrintTest : public testing::Test {
 protected:

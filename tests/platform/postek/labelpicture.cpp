@@ -17,6 +17,25 @@ int LabelPicture::BlackDotsIn(int left, int top, int right, int bottom) const {
     return count;
 }
 
+std::optional<DotBox> LabelPicture::InkedBox(const DotBox& area) const {
+    std::optional<DotBox> box;
+    for (int y = std::max(area.Top, 0); y < std::min(area.Bottom, Height); ++y) {
+        for (int x = std::max(area.Left, 0); x < std::min(area.Right, Width); ++x) {
+            if (!IsBlack(x, y)) {
+                continue;
+            }
+            if (!box) {
+                box = DotBox{x, y, x + 1, y + 1};
+            }
+            box->Left = std::min(box->Left, x);
+            box->Top = std::min(box->Top, y);
+            box->Right = std::max(box->Right, x + 1);
+            box->Bottom = std::max(box->Bottom, y + 1);
+        }
+    }
+    return box;
+}
+
 std::filesystem::path PrinterLibrary() {
     const char* programDir = getenv("KP_PROGRAM_DIR");
     return std::filesystem::path(programDir ? programDir : ".") / "libwinPSK.so";

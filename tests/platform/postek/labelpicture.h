@@ -4,8 +4,17 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
+
+// A box of dots: left and top inside, right and bottom past its last dot.
+struct DotBox {
+    int Left = 0;
+    int Top = 0;
+    int Right = 0;
+    int Bottom = 0;
+};
 
 struct LabelPicture {
     int Width = 0;
@@ -14,6 +23,8 @@ struct LabelPicture {
 
     bool IsBlack(int x, int y) const { return Grey[y * Width + x] < 128; }
     int BlackDotsIn(int left, int top, int right, int bottom) const;
+    // The smallest box holding every black dot of the area; none when it has none.
+    std::optional<DotBox> InkedBox(const DotBox& area) const;
 };
 
 // The library the build put in the program folder (KP_PROGRAM_DIR, else the current folder).

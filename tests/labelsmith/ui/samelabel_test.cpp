@@ -1,0 +1,221 @@
+// One label printed three ways: by Labelsmith into a PDF through the system's printing, by
+// Labelsmith on the label printer, and by the station's label output (what F3 and F4 print) on
+// the label printer. Each text must stand where the PDF shows it and be as large, within two
+// printer dots, and no ink may be cut at the label's edges.
+
+#include <wx/printdlg.h>
+
+#include <libintl.h>
+
+#include <cstdlib>
+
+#include "kerfpilot/cutting/labelprinterjob.h"
+#include "labelsmith/postekprinting.h"
+#include "labelsmith/ui/labelprinting.h"
+#include "labelsmith/ui/mainframe.h"
+#include "platform/win/session.h"
+#include "tests/labelsmith/itemfixture.h"
+#include "tests/labelsmith/ui/labelsmithgui.h"
+#include "tests/labelsmith/ui/printdialogdriver.h"
+#include "tests/platform/postek/labelpicture.h"
+#include "tests/support/allowdialog.h"
+#include "tests/support/tempappfolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kSampleCode = "4006381333931";
+constexpr const char* kSampleSize = "600.00 x 400.00";
+constexpr double kDotsPerPixel = 80.0 / 800 / kMmPerDot;  // the label rect's pixels are 0.1 mm
+constexpr int kTolerance = 2;
+
+struct TextCase {
+    const char* Name;
+    std::string Text;  // empty: the dynamic text of field 0
+    int Rotation;
+    bool Centred;
+    LabelRect Rect;
+    // The call gives no place for a text turned a quarter or a half without centring: it is
+    // placed at the box's top-left corner, where the screen starts it at the far end.
+    bool PlacedAsDesigned = true;
+};
+
+// Each box's edges are truncated to 0.085 mm dots on the label printer and to 1/300 inch in the
+// PDF; the boxes are placed where both give the same font height, so that what is compared is
+// the text drawn in it (one unit more would make a text 2 % larger).
+const std::vector<TextCase>& TextCases() {
+    static const std::vector<TextCase> cases = {
+        {"centred title at the left edge", "板件标签", 0, true, {4, 12, 174, 58}},
+        {"text beside the title", "尺寸", 0, false, {200, 12, 320, 58}},
+        {"data text", "", 0, false, {20, 80, 400, 120}},
+        {"quarter turn, centred", "侧板", 1, true, {502, 60, 552, 400}},
+        {"three quarters, at the top", "背板", 3, false, {580, 60, 630, 400}},
+        {"half turn, centred", "门板", 2, true, {440, 430, 740, 480}},
+        {"quarter turn, at the top", "顶板", 1, false, {660, 60, 710, 400}, false},
+        {"half turn, at the left", "底板", 2, false, {20, 430, 300, 480}, false},
+    };
+    return cases;
+}
+
+// 80 x 50 mm shown at 800 x 500 px: the texts, a bound EAN-13 and a solid mark at the top right
+// that tells where the label lies on the PDF's page.
+CPrintTemplate SameLabel() {
+    CPrintTemplate layout;
+    layout.SetSize(80, 50);
+    layout.LabelRectangle = {0, 0, 800, 500};
+    for (const TextCase& text : TextCases()) {
+        CLabelItem item =
+            Item(text.Text.empty() ? ItemKind::DynamicText : ItemKind::StaticText, text.Rect);
+        item.Text = text.Text.empty() ? "示例" : text.Text;
+        item.FieldIndex = text.Text.empty() ? 0 : -1;
+        item.Rotation = text.Rotation;
+        item.TextFormat = kTextSingleLine | (text.Centred ? kTextCentred : 0);
+        layout.AddItem(item);
+    }
+    CLabelItem barcode = Item(ItemKind::Barcode, {20, 150, 420, 320});
+    barcode.FieldIndex = 1;
+    barcode.Symbology = 13;
+    barcode.DigitsFlag = kBarcodeDigitsShown;
+    layout.AddItem(barcode);
+    layout.AddItem(Item(ItemKind::HorizontalLine, {760, 10, 790, 40}));
+    return layout;
+}
+
+DotBox ToDots(const LabelRect& r) {
+    return {int(r.Left * kDotsPerPixel), int(r.Top * kDotsPerPixel), int(r.Right * kDotsPerPixel),
+            int(r.Bottom * kDotsPerPixel)};
+}
+
+DotBox Grown(const DotBox& box, int by) {
+    return {box.Left - by, box.Top - by, box.Right + by, box.Bottom + by};
+}
+
+DotBox Moved(const DotBox& box, int dx, int dy) {
+    return {box.Left + dx, box.Top + dy, box.Right + dx, box.Bottom + dy};
+}
+
+// The mark's top-right corner: the rightmost ink of the picture, and the top of the ink just
+// left of it.
+std::optional<std::pair<int, int>> MarkCorner(const LabelPicture& picture) {
+    const auto all = picture.InkedBox({0, 0, picture.Width, picture.Height});
+    if (!all) {
+        return std::nullopt;
+    }
+    const auto mark = picture.InkedBox({all->Right - 10, 0, all->Right, picture.Height});
+    return std::pair{all->Right, mark->Top};
+}
+
+class SameLabelTest : public testing::Test {
+protected:
+    SameLabelTest()
+        : locale(win::UseChineseLocale()),
+          previousFolder(fs::current_path()),
+          frame(new labelsmith::CMainFrame(wxSize(1024, 768))) {
+        fs::current_path(folder.Path());  // GTK's print-to-file writes into the current folder
+        unsetenv("PRINTER");
+        setenv("CUPS_SERVER", "/nonexistent/socket", 1);
+    }
+    ~SameLabelTest() override {
+        frame->Destroy();
+        Settle();
+        fs::current_path(previousFolder);
+        unsetenv("CUPS_SERVER");
+        ConfirmPrintData(wxPrintDialogData());
+    }
+
+    // The PDF of the system's printing to a file, rendered at the label printer's resolution.
+    LabelPicture PrintedPdfPage() {
+        wxPrintDialogData toFile;
+        toFile.GetPrintData().SetPrinterName(
+            wxString::FromUTF8(dgettext("gtk30", "Print to File")));
+        toFile.GetPrintData().ConvertToNative();
+        ConfirmPrintData(toFile);
+        LabelPrintout printout(layout, values);
+        const AllowDialog printDialog(
+            [](wxDialog& dialog) { return dynamic_cast<wxPrintDialogBase*>(&dialog) != nullptr; });
+        const PrintDialogDriver driver;
+        EXPECT_TRUE(PrintThroughSystem(frame, printout, true).Printed);
+        const fs::path pdf = folder.Path() / (std::string(dgettext("gtk30", "output")) + ".pdf");
+        const fs::path page = folder.Path() / "page";
+        const std::string render = "pdftoppm -r " + std::to_string(25.4 / kMmPerDot) +
+                                   " -gray -png -singlefile '" + pdf.string() + "' '" +
+                                   page.string() + "'";
+        EXPECT_EQ(std::system(render.c_str()), 0);
+        return ReadLabelPicture(page.string() + ".png");
+    }
+
+    // The texts stand where the PDF shows them and are as large; nothing at the label's edges.
+    void ExpectTheSameTexts(const LabelPicture& label, const LabelPicture& pdf) {
+        ASSERT_EQ(label.Width, MmToDots(80));
+        EXPECT_EQ(label.BlackDotsIn(0, 0, 1, label.Height), 0) << "ink cut at the left edge";
+        EXPECT_EQ(label.BlackDotsIn(label.Width - 1, 0, label.Width, label.Height), 0);
+        EXPECT_EQ(label.BlackDotsIn(0, 0, label.Width, 1), 0) << "ink cut at the top edge";
+        EXPECT_EQ(label.BlackDotsIn(0, label.Height - 1, label.Width, label.Height), 0);
+        const auto labelMark = MarkCorner(label);
+        const auto pdfMark = MarkCorner(pdf);
+        ASSERT_TRUE(labelMark && pdfMark);
+        const int dx = pdfMark->first - labelMark->first;
+        const int dy = pdfMark->second - labelMark->second;
+        for (const TextCase& text : TextCases()) {
+            const DotBox area = Grown(ToDots(text.Rect), 8);
+            const auto printed = label.InkedBox(area);
+            const auto shown = pdf.InkedBox(Moved(area, dx, dy));
+            ASSERT_TRUE(printed && shown) << text.Name;
+            EXPECT_NEAR(printed->Right - printed->Left, shown->Right - shown->Left, kTolerance)
+                << text.Name << ": width";
+            EXPECT_NEAR(printed->Bottom - printed->Top, shown->Bottom - shown->Top, kTolerance)
+                << text.Name << ": height";
+            if (text.PlacedAsDesigned) {
+                EXPECT_NEAR(printed->Left + dx, shown->Left, kTolerance) << text.Name << ": left";
+                EXPECT_NEAR(printed->Top + dy, shown->Top, kTolerance) << text.Name << ": top";
+            }
+        }
+    }
+
+    std::unique_ptr<wxLocale> locale;
+    TempAppFolder folder;
+    fs::path previousFolder;
+    labelsmith::CMainFrame* frame;
+    CPrintTemplate layout = SameLabel();
+    std::vector<std::string> values = {kSampleSize, kSampleCode};
+};
+
+TEST_F(SameLabelTest, LabelsmithsLabelPrinterPrintsWhatThePdfShows) {
+    const LabelPicture pdf = PrintedPdfPage();
+    ASSERT_GT(pdf.Width, 0);
+    const fs::path out = folder.Path() / "postek";
+    const PrinterOutput output(out);
+    ASSERT_EQ(PrintToPostek(PrinterLibrary(), "POSTEK G-3106", layout, values),
+              PostekJobResult::Printed);
+    ASSERT_EQ(output.Pictures().size(), 1u);
+    ExpectTheSameTexts(ReadLabelPicture(output.Pictures()[0]), pdf);
+    EXPECT_EQ(DecodeBarcodes(output.Pictures()[0]), std::vector<std::string>{kSampleCode});
+}
+
+TEST_F(SameLabelTest, TheStationsPartLabelsPrintWhatThePdfShows) {
+    const LabelPicture pdf = PrintedPdfPage();
+    ASSERT_GT(pdf.Width, 0);
+    const fs::path out = folder.Path() / "postek";
+    const PrinterOutput output(out);
+    PrintSettings settings;
+    settings.PrinterName = "POSTEK G-3106";
+    const std::vector<std::string> printerCodes = BuildPrinterCodeTable();
+    std::vector<std::string> log;
+    const LabelOutputContext station{settings,
+                                     layout,
+                                     printerCodes,
+                                     0,
+                                     {},
+                                     folder.Path(),
+                                     PrinterLibrary(),
+                                     [&log](const std::string& line) { log.push_back(line); }};
+    ASSERT_EQ(
+        PrintLabelRecords(station, {std::string("000101,") + kSampleSize + "," + kSampleCode}), 1);
+    EXPECT_TRUE(log.empty());
+    ASSERT_EQ(output.Pictures().size(), 1u);
+    ExpectTheSameTexts(ReadLabelPicture(output.Pictures()[0]), pdf);
+    EXPECT_EQ(DecodeBarcodes(output.Pictures()[0]), std::vector<std::string>{kSampleCode});
+}
+
+}  // namespace
