@@ -16,11 +16,7 @@ inline CPrintTemplate PartLabel() {
     CLabelItem value = Item(ItemKind::DynamicText, {150, 70, 410, 110});
     value.FieldIndex = 0;
     layout.AddItem(value);
-    CLabelItem barcode = Item(ItemKind::Barcode, {150, 150, 550, 250});
-    barcode.FieldIndex = 1;
-    barcode.Symbology = 7;
-    barcode.DigitsFlag = kBarcodeDigitsShown;
-    layout.AddItem(barcode);
+    layout.AddItem(BoundBarcode({150, 150, 550, 250}, 1, 7));
     CLabelItem caption = Item(ItemKind::StaticText, {150, 300, 350, 340});
     caption.Text = "件号";
     layout.AddItem(caption);

@@ -17,8 +17,9 @@
 #include "labelsmith/ui/labelsmithview.h"
 #include "labelsmith/ui/mainframe.h"
 #include "platform/win/session.h"
+#include "tests/labelsmith/itemfixture.h"
 #include "tests/labelsmith/ui/labelsmithgui.h"
-#include "tests/labelsmith/ui/printdialogdriver.h"
+#include "tests/labelsmith/ui/systemprinting.h"
 #include "tests/platform/postek/labelpicture.h"
 #include "tests/support/allowdialog.h"
 #include "tests/support/tempappfolder.h"
@@ -33,35 +34,20 @@ constexpr const char* kSampleCode = "4006381333931";
 class LabelsmithPrintTest : public testing::Test {
 protected:
     LabelsmithPrintTest()
-        : locale(win::UseChineseLocale()),
-          previousFolder(fs::current_path()),
-          frame(new labelsmith::CMainFrame(wxSize(1024, 768))) {
-        // GTK's print-to-file writes into the current folder.
-        fs::current_path(folder.Path());
-        unsetenv("PRINTER");
-        setenv("CUPS_SERVER", "/nonexistent/socket", 1);  // no system printer
-        ConfirmPrintData(wxPrintDialogData());
+        : locale(win::UseChineseLocale()), frame(new labelsmith::CMainFrame(wxSize(1024, 768))) {
         frame->Show();
         Settle();
         LabelEditor& editor = frame->View().Editor();
         editor.Fields().SetLines("编号,条码", std::string("A1,") + kSampleCode);
-        CLabelItem barcode;
-        barcode.Kind = ItemKind::Barcode;
-        barcode.FieldIndex = 1;
-        barcode.Text = "0123456789128";
-        barcode.DigitsFlag = kBarcodeDigitsShown;
-        barcode.Symbology = 13;
         const LabelRect& label = editor.Layout().LabelRectangle;
-        barcode.Rect = {label.Left + 20, label.Top + 20, label.Left + 420, label.Top + 220};
+        CLabelItem barcode = BoundBarcode(
+            {label.Left + 20, label.Top + 20, label.Left + 420, label.Top + 220}, 1, 13);
+        barcode.Text = "0123456789128";
         editor.Layout().AddItem(barcode);
     }
     ~LabelsmithPrintTest() override {
         frame->Destroy();
         Settle();
-        fs::current_path(previousFolder);
-        unsetenv("CUPS_SERVER");
-        unsetenv("PRINTER");
-        ConfirmPrintData(wxPrintDialogData());
     }
 
     // The three ways to print, each as a user gives it.
@@ -100,7 +86,7 @@ protected:
 
     std::unique_ptr<wxLocale> locale;
     TempAppFolder folder;
-    fs::path previousFolder;
+    PrintingIntoFolder printing{folder.Path()};
     labelsmith::CMainFrame* frame;
 };
 

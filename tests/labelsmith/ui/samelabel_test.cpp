@@ -16,7 +16,7 @@
 #include "platform/win/session.h"
 #include "tests/labelsmith/itemfixture.h"
 #include "tests/labelsmith/ui/labelsmithgui.h"
-#include "tests/labelsmith/ui/printdialogdriver.h"
+#include "tests/labelsmith/ui/systemprinting.h"
 #include "tests/platform/postek/labelpicture.h"
 #include "tests/support/allowdialog.h"
 #include "tests/support/tempappfolder.h"
@@ -73,11 +73,7 @@ CPrintTemplate SameLabel() {
         item.TextFormat = kTextSingleLine | (text.Centred ? kTextCentred : 0);
         layout.AddItem(item);
     }
-    CLabelItem barcode = Item(ItemKind::Barcode, {20, 150, 420, 320});
-    barcode.FieldIndex = 1;
-    barcode.Symbology = 13;
-    barcode.DigitsFlag = kBarcodeDigitsShown;
-    layout.AddItem(barcode);
+    layout.AddItem(BoundBarcode({20, 150, 420, 320}, 1, 13));
     layout.AddItem(Item(ItemKind::HorizontalLine, {760, 10, 790, 40}));
     return layout;
 }
@@ -106,22 +102,20 @@ std::optional<std::pair<int, int>> MarkCorner(const LabelPicture& picture) {
     return std::pair{all->Right, mark->Top};
 }
 
+// Keeps a copy of a file for a person to look at, when KP_SCREENSHOT_DIR names a folder.
+void KeepWhenAsked(const fs::path& file, const std::string& name) {
+    if (const char* folder = std::getenv("KP_SCREENSHOT_DIR"); folder && *folder) {
+        fs::copy_file(file, fs::path(folder) / name, fs::copy_options::overwrite_existing);
+    }
+}
+
 class SameLabelTest : public testing::Test {
 protected:
     SameLabelTest()
-        : locale(win::UseChineseLocale()),
-          previousFolder(fs::current_path()),
-          frame(new labelsmith::CMainFrame(wxSize(1024, 768))) {
-        fs::current_path(folder.Path());  // GTK's print-to-file writes into the current folder
-        unsetenv("PRINTER");
-        setenv("CUPS_SERVER", "/nonexistent/socket", 1);
-    }
+        : locale(win::UseChineseLocale()), frame(new labelsmith::CMainFrame(wxSize(1024, 768))) {}
     ~SameLabelTest() override {
         frame->Destroy();
         Settle();
-        fs::current_path(previousFolder);
-        unsetenv("CUPS_SERVER");
-        ConfirmPrintData(wxPrintDialogData());
     }
 
     // The PDF of the system's printing to a file, rendered at the label printer's resolution.
@@ -142,6 +136,7 @@ protected:
                                    " -gray -png -singlefile '" + pdf.string() + "' '" +
                                    page.string() + "'";
         EXPECT_EQ(std::system(render.c_str()), 0);
+        KeepWhenAsked(page.string() + ".png", "same-label-pdf.png");
         return ReadLabelPicture(page.string() + ".png");
     }
 
@@ -175,7 +170,7 @@ protected:
 
     std::unique_ptr<wxLocale> locale;
     TempAppFolder folder;
-    fs::path previousFolder;
+    PrintingIntoFolder printing{folder.Path()};
     labelsmith::CMainFrame* frame;
     CPrintTemplate layout = SameLabel();
     std::vector<std::string> values = {kSampleSize, kSampleCode};
@@ -189,6 +184,7 @@ TEST_F(SameLabelTest, LabelsmithsLabelPrinterPrintsWhatThePdfShows) {
     ASSERT_EQ(PrintToPostek(PrinterLibrary(), "POSTEK G-3106", layout, values),
               PostekJobResult::Printed);
     ASSERT_EQ(output.Pictures().size(), 1u);
+    KeepWhenAsked(output.Pictures()[0], "same-label-printer.png");
     ExpectTheSameTexts(ReadLabelPicture(output.Pictures()[0]), pdf);
     EXPECT_EQ(DecodeBarcodes(output.Pictures()[0]), std::vector<std::string>{kSampleCode});
 }

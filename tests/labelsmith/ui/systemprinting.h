@@ -1,6 +1,8 @@
 #pragma once
-// Answers GTK's own print dialog as a user does.
+// The system's printing in a test: GTK's print dialog answered as a user does, and its printing
+// to a file into the test's folder with no system printer about.
 
+#include <wx/cmndata.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
@@ -8,6 +10,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include "labelsmith/ui/labelprinting.h"
 
 // Confirms GTK's print dialog with Return once it is up, the pointer over it (the X server
 // without a window manager gives the keys to the window under the pointer), after saving a
@@ -38,4 +42,28 @@ private:
 
     wxTimer timer_;
     int presses_ = 0;
+};
+
+// The folder becomes the current one, where GTK's print-to-file writes, and the system has no
+// printer; all put back, with the print settings, when it goes.
+class PrintingIntoFolder {
+public:
+    explicit PrintingIntoFolder(const std::filesystem::path& folder)
+        : previous_(std::filesystem::current_path()) {
+        std::filesystem::current_path(folder);
+        unsetenv("PRINTER");
+        setenv("CUPS_SERVER", "/nonexistent/socket", 1);
+        ConfirmPrintData(wxPrintDialogData());
+    }
+    ~PrintingIntoFolder() {
+        std::filesystem::current_path(previous_);
+        unsetenv("CUPS_SERVER");
+        unsetenv("PRINTER");
+        ConfirmPrintData(wxPrintDialogData());
+    }
+    PrintingIntoFolder(const PrintingIntoFolder&) = delete;
+    PrintingIntoFolder& operator=(const PrintingIntoFolder&) = delete;
+
+private:
+    std::filesystem::path previous_;
 };
