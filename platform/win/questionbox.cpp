@@ -22,12 +22,29 @@ const char* IconName(GtkMessageType type) {
     }
 }
 
-// Runs as any widget is shown, before it is laid out.
-gboolean GiveMessageBoxItsIcon(GSignalInvocationHint*, guint, const GValue* parameters, gpointer) {
+gboolean TakeKeyboard(GtkWidget* widget, GdkEvent*, gpointer) {
+    gdk_window_focus(gtk_widget_get_window(widget), GDK_CURRENT_TIME);
+    return FALSE;
+}
+
+// A box with no window to stand over (the refused second start's) is centred on the screen and
+// takes the keyboard once it is shown: without a window manager it would sit in the corner, and
+// Enter would go to whatever window lies under the pointer.
+void PlaceParentlessBox(GtkWindow* box) {
+    if (gtk_window_get_transient_for(box) != nullptr) {
+        return;
+    }
+    gtk_window_set_position(box, GTK_WIN_POS_CENTER);
+    g_signal_connect(box, "map-event", G_CALLBACK(TakeKeyboard), nullptr);
+}
+
+// Runs as any widget is shown, before it is laid out: its icon and place.
+gboolean StyleMessageBox(GSignalInvocationHint*, guint, const GValue* parameters, gpointer) {
     GObject* widget = static_cast<GObject*>(g_value_get_object(&parameters[0]));
     if (!GTK_IS_MESSAGE_DIALOG(widget) || g_object_get_data(widget, "kp-icon") != nullptr) {
         return TRUE;
     }
+    PlaceParentlessBox(GTK_WINDOW(widget));
     GtkMessageType type = GTK_MESSAGE_OTHER;
     g_object_get(widget, "message-type", &type, nullptr);
     if (const char* name = IconName(type)) {
@@ -48,7 +65,7 @@ void ShowMessageBoxIcons() {
     static const gulong hook = [] {
         g_type_class_ref(GTK_TYPE_MESSAGE_DIALOG);  // its signals are known once it has a class
         return g_signal_add_emission_hook(g_signal_lookup("show", GTK_TYPE_WIDGET), 0,
-                                          GiveMessageBoxItsIcon, nullptr, nullptr);
+                                          StyleMessageBox, nullptr, nullptr);
     }();
     (void)hook;
 }
