@@ -22,19 +22,37 @@ const char* IconName(GtkMessageType type) {
     }
 }
 
+// GTK's own centring leaves a box at the corner when no window manager places it: the box is
+// moved each time it takes a size, as it may grow once shown.
+void Centre(GtkWidget* widget, GdkRectangle*, gpointer) {
+    GdkDisplay* display = gtk_widget_get_display(widget);
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+    if (monitor == nullptr) {
+        monitor = gdk_display_get_monitor(display, 0);
+    }
+    GdkRectangle area{};
+    gdk_monitor_get_workarea(monitor, &area);
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(GTK_WINDOW(widget), &width, &height);
+    gtk_window_move(GTK_WINDOW(widget), area.x + (area.width - width) / 2,
+                    area.y + (area.height - height) / 2);
+}
+
 gboolean TakeKeyboard(GtkWidget* widget, GdkEvent*, gpointer) {
     gdk_window_focus(gtk_widget_get_window(widget), GDK_CURRENT_TIME);
     return FALSE;
 }
 
-// A box with no window to stand over (the refused second start's) is centred on the screen and
-// takes the keyboard once it is shown: without a window manager it would sit in the corner, and
-// Enter would go to whatever window lies under the pointer.
+// A box with no shown window to stand over (the refused second start's) is centred on the screen
+// and takes the keyboard: without a window manager it would sit in the corner, and Enter would go
+// to whatever window lies under the pointer.
 void PlaceParentlessBox(GtkWindow* box) {
-    if (gtk_window_get_transient_for(box) != nullptr) {
+    GtkWindow* parent = gtk_window_get_transient_for(box);
+    if (parent != nullptr && gtk_widget_get_mapped(GTK_WIDGET(parent))) {
         return;
     }
-    gtk_window_set_position(box, GTK_WIN_POS_CENTER);
+    g_signal_connect(box, "size-allocate", G_CALLBACK(Centre), nullptr);
     g_signal_connect(box, "map-event", G_CALLBACK(TakeKeyboard), nullptr);
 }
 
