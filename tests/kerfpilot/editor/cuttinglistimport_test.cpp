@@ -104,10 +104,9 @@ protected:
     void ExpectLogged(const std::vector<std::string>& lines) const {
         for (std::string line : lines) {
             std::replace(line.begin(), line.end(), '\n', ' ');
-            EXPECT_TRUE(std::any_of(document.LogLines.begin(), document.LogLines.end(),
-                                    [&](const std::string& logged) {
-                                        return logged.ends_with(" 1 " + line);
-                                    }))
+            EXPECT_TRUE(std::any_of(
+                document.LogLines.begin(), document.LogLines.end(),
+                [&](const std::string& logged) { return logged.ends_with(" 1 " + line); }))
                 << line;
         }
     }

@@ -112,7 +112,8 @@ TEST(SingleInstance, TheAlreadyRunningBoxIsCentredAndEnterClosesIt) {
     win::ShowMessageBoxIcons();
     TempAppFolder folder;
     OtherStation running(folder.Path());
-    const AllowDialog real([](wxDialog& dialog) { return dynamic_cast<wxMessageDialog*>(&dialog); });
+    const AllowDialog real(
+        [](wxDialog& dialog) { return dynamic_cast<wxMessageDialog*>(&dialog); });
     std::optional<ShownWindow> box;
     int ticks = 0;
     bool entered = false;
