@@ -39,3 +39,12 @@ std::string FileErrorText(const std::error_code& error) {
             return "系统错误 " + std::to_string(error.value());
     }
 }
+
+std::string FileFailureText(const std::string& what, const std::filesystem::path& path,
+                            const std::error_code& error) {
+    std::string text = what + '\n' + path.string();
+    if (error) {
+        text += "\n原因：" + FileErrorText(error);
+    }
+    return text;
+}

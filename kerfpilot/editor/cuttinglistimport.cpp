@@ -39,6 +39,7 @@ constexpr int kListEmptyMessage = 164;
 constexpr char kListEmpty[] = "下料清单文件内容为空！";
 constexpr int kListUnreadableMessage = 165;
 constexpr char kListUnreadable[] = "文件导入失败！";
+constexpr char kListUnreadableBecause[] = "原因：%s";
 
 constexpr char kListIsUtf16[] =
     "下料清单文件为UTF-16编码，无法导入：%s\n请将其另存为GBK或UTF-8编码的CSV文件后再导入。";
@@ -246,6 +247,8 @@ private:
 
     void WriteLeftFile(const fs::path& listPath);
     void Report();
+    // The lines to the console, and to the event log so that they can be read again later.
+    void Tell(const std::vector<std::string>& lines);
     std::string Summary() const;
 
     CKerfpilotDoc& document_;
@@ -273,8 +276,8 @@ private:
     std::error_code leftFileError_;
     bool leftFileFailed_ = false;
     std::unique_ptr<WorkProgress> progress_;
-    long long listQuantity_ = 0;   // the boards of the rows that read
-    long long takenQuantity_ = 0;  // of the rows groups have taken
+    long long listQuantity_ = 0;     // the boards of the rows that read
+    long long takenQuantity_ = 0;    // of the rows groups have taken
     long long pendingQuantity_ = 0;  // of the group's rows, not yet on a sheet
     bool cancelled_ = false;
     float utilisationSum_ = 0.0f;
@@ -306,9 +309,12 @@ CuttingListImportResult CuttingListImport::Run(const fs::path& listPath) {
 }
 
 bool CuttingListImport::ReadList(const fs::path& listPath) {
-    auto list = ReadCuttingList(listPath);
+    std::error_code error;
+    auto list = ReadCuttingList(listPath, &error);
     if (!list) {
-        port_.PrintLines({ConsoleText(port_.Message(kListUnreadableMessage, kListUnreadable))});
+        Tell({ConsoleText(port_.Message(kListUnreadableMessage, kListUnreadable)) +
+                  listPath.string(),
+              text::FormatC(kListUnreadableBecause, FileErrorText(error).c_str())});
         return false;
     }
     list_ = std::move(*list);
@@ -327,11 +333,11 @@ bool CuttingListImport::ReadList(const fs::path& listPath) {
             break;
     }
     if (refusal) {
-        port_.PrintLines({text::FormatC(refusal, listPath.string().c_str())});
+        Tell({text::FormatC(refusal, listPath.string().c_str())});
         return false;
     }
     if (list_.Rows.empty()) {
-        port_.PrintLines({ConsoleText(port_.Message(kListEmptyMessage, kListEmpty))});
+        Tell({ConsoleText(port_.Message(kListEmptyMessage, kListEmpty))});
         return false;
     }
     return true;
@@ -680,7 +686,8 @@ bool CuttingListImport::WriteSheet(const std::string& patternName, double thickn
 void CuttingListImport::WriteLeftFile(const fs::path& listPath) {
     result_.LeftFile = LeftListPath(listPath);
     std::string bytes = list_.ByteOrderMark ? "\xEF\xBB\xBF" : "";
-    bytes += list_.HeaderBytes + list_.LineEnd;
+    // An empty line follows the header, as in every left file before.
+    bytes += list_.HeaderBytes + list_.LineEnd + list_.LineEnd;
     std::stable_sort(leftRows_.begin(), leftRows_.end(),
                      [](const LeftRow& a, const LeftRow& b) { return a.Line < b.Line; });
     for (const LeftRow& row : leftRows_) {
@@ -710,6 +717,14 @@ void CuttingListImport::Report() {
                                       FileErrorText(leftFileError_).c_str()));
     }
     lines.push_back(Summary());
+    Tell(lines);
+}
+
+void CuttingListImport::Tell(const std::vector<std::string>& lines) {
+    for (std::string line : lines) {
+        std::replace(line.begin(), line.end(), '\n', ' ');
+        document_.WriteLog(line, 1);
+    }
     port_.PrintLines(lines);
 }
 

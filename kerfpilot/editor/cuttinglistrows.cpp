@@ -1,6 +1,7 @@
 #include "kerfpilot/editor/cuttinglistrows.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "platform/text/encoding.h"
 #include "platform/text/files.h"
@@ -20,8 +21,10 @@ constexpr char kNotGbk[] = "含有无法识别的字符（清单为GBK编码）"
 constexpr char kUtf8InGbk[] = "为UTF-8编码，与清单的GBK编码不同";
 
 // A text list has no control bytes but tab and the line ends; a file of another kind (a
-// spreadsheet, a picture, a program) has them throughout. One in twenty of the first 64 KiB
-// tells them apart without refusing a list for a stray byte in one row.
+// spreadsheet, a picture, a program) has them throughout. Most such files have them in their
+// first line already; for the rest, whose first line names no columns, one in twenty of the first
+// 64 KiB tells. A list's rows are judged one by one, so that a left file, which may hold nothing
+// but rows with control bytes, reads back as a list.
 constexpr std::size_t kBinarySample = 64 * 1024;
 constexpr std::size_t kBinaryShare = 20;
 
@@ -98,10 +101,20 @@ std::string TakeQuoted(std::string_view line, std::size_t& pos, bool& closed) {
 
 }  // namespace
 
-std::optional<CuttingListText> ReadCuttingList(const std::filesystem::path& path) {
-    std::error_code error;
+std::optional<CuttingListText> ReadCuttingList(const std::filesystem::path& path,
+                                               std::error_code* error) {
+    std::error_code why;
     std::string bytes;
-    if (!std::filesystem::is_regular_file(path, error) || !files::ReadWholeFile(path, bytes)) {
+    if (!std::filesystem::is_regular_file(path, why)) {
+        if (error) {
+            *error = why ? why : std::make_error_code(std::errc::is_a_directory);
+        }
+        return std::nullopt;
+    }
+    if (!files::ReadWholeFile(path, bytes)) {
+        if (error) {
+            error->assign(errno, std::generic_category());
+        }
         return std::nullopt;
     }
     return ParseCuttingList(bytes);
@@ -118,10 +131,6 @@ CuttingListText ParseCuttingList(std::string_view bytes) {
         bytes.remove_prefix(kByteOrderMark.size());
     }
     list.CodePage = list.ByteOrderMark ? text::kCodePageUtf8 : text::DetectUtf8OrAnsi(bytes);
-    if (MostlyControlBytes(bytes)) {
-        list.Refusal = ListRefusal::Binary;
-        return list;
-    }
     std::size_t pos = 0;
     int number = 0;
     while (pos < bytes.size()) {
@@ -139,6 +148,10 @@ CuttingListText ParseCuttingList(std::string_view bytes) {
             if (!unreadable.empty()) {
                 list.Refusal = unreadable == kControlCharacters ? ListRefusal::Binary
                                                                 : ListRefusal::UnreadableHeader;
+                return list;
+            }
+            if (trimmed.find(',') == std::string_view::npos && MostlyControlBytes(bytes)) {
+                list.Refusal = ListRefusal::Binary;
                 return list;
             }
             list.Header = trimmed;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -29,8 +30,8 @@ struct CuttingListLine {
 // Why a list is not read at all.
 enum class ListRefusal {
     None,
-    Utf16,             // starts with a UTF-16 byte-order mark
-    Binary,            // control bytes in the header or throughout: no text file
+    Utf16,   // starts with a UTF-16 byte-order mark
+    Binary,  // control bytes in the header, or throughout a file whose first line has no ','
     UnreadableHeader,  // the header does not read in the list's encoding
 };
 
@@ -44,8 +45,9 @@ struct CuttingListText {
     std::vector<CuttingListLine> Rows;
 };
 
-// The file's lines; empty lines are dropped. Nullopt when it cannot be read.
-std::optional<CuttingListText> ReadCuttingList(const std::filesystem::path& path);
+// The file's lines; empty lines are dropped. Nullopt, with why in error, when it cannot be read.
+std::optional<CuttingListText> ReadCuttingList(const std::filesystem::path& path,
+                                               std::error_code* error = nullptr);
 CuttingListText ParseCuttingList(std::string_view bytes);
 
 struct ListRowFields {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kerfpilot/base/fileerrortext.h"
 #include "kerfpilot/controls/keypadentry.h"
 #include "kerfpilot/editor/consolebuffer.h"
 #include "kerfpilot/editor/names.h"
@@ -31,7 +32,7 @@ constexpr char kHasCuts[] = "当前图案中已存在切割信息！清除后继
 constexpr char kAllPlaced[] = "所有工件均已处理！\n共需要%d块板，板材平均利用率:%.1f%%%%";
 constexpr char kOptFailed[] = "部分待排板尺寸超限";
 constexpr char kEoptFailed[] = "切割线生成失败！";
-constexpr char kNotWritten[] = "图案文件无法写入：";
+constexpr char kNotWritten[] = "图案文件无法写入：%s，原因：%s";
 constexpr char kWrittenSoFar[] = "已写入%d个图案文件，共%d块板";
 constexpr char kTooMany[] = "待排板数量不能超过%d！";
 constexpr char kNestingTitle[] = "排料";
@@ -228,9 +229,9 @@ bool NestingCommands::NestCommand(RunKind kind) {
             TakeNextSheetName(baseName, kind);
         }
         ApplyNestingResult();
-        if (!document_.WritePattern()) {
+        if (std::error_code error; !document_.WritePattern(&error)) {
             job_.Pending = pendingBefore;
-            ReportWriteFailure(run);
+            ReportWriteFailure(run, error);
             return true;
         }
         run.Written.push_back(document_.PatternPath);
@@ -260,8 +261,9 @@ void NestingCommands::TakeNextSheetName(std::string& baseName, RunKind kind) {
     document_.PatternPath = folder / (name + (kind == RunKind::Eopt ? ".ncp" : ".NCP"));
 }
 
-void NestingCommands::ReportWriteFailure(const NestRun& run) {
-    const std::string failed = kNotWritten + document_.PatternPath.string();
+void NestingCommands::ReportWriteFailure(const NestRun& run, const std::error_code& error) {
+    const std::string failed = text::FormatC(kNotWritten, document_.PatternPath.string().c_str(),
+                                             FileErrorText(error).c_str());
     document_.WriteLog(failed, 1);
     screen_.PrintLine(failed);
     // The sheet that failed is pending again, so the open pattern goes back to the last file

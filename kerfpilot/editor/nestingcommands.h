@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "kerfpilot/base/messageformat.h"
@@ -78,7 +79,7 @@ private:
     // The next sheet's file, named from the base in the open plan.
     void TakeNextSheetName(std::string& baseName, RunKind kind);
     bool WriteSheet(const NestRun& run);
-    void ReportWriteFailure(const NestRun& run);
+    void ReportWriteFailure(const NestRun& run, const std::error_code& error);
     void ReportAllPlaced(const NestRun& run, RunKind kind, const std::string& baseName);
     void ReportNotPlaced(const NestRun& run, RunKind kind);
     void ReportCancelled(const NestRun& run);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <system_error>
 
 #include "platform/text/bytecodec.h"
@@ -146,11 +147,15 @@ int ReadPatternFile(const std::filesystem::path& path, PatternModel& model, std:
     return 1;
 }
 
-int WritePatternFile(const std::filesystem::path& path, PatternModel& model) {
+int WritePatternFile(const std::filesystem::path& path, PatternModel& model,
+                     std::error_code* error) {
     if (!model.Modified)
         return 1;
-    if (!files::ReplaceFile(path, EncodePatternFile(model)))
+    if (!files::ReplaceFile(path, EncodePatternFile(model))) {
+        if (error)
+            error->assign(errno, std::generic_category());
         return 0;
+    }
     model.Modified = 0;
     return 1;
 }

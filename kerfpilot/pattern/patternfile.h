@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "kerfpilot/pattern/patternmodel.h"
@@ -48,9 +49,10 @@ PatternNames NamesFromPatternPath(const std::filesystem::path& path);
 // when the file cannot be read or is not a sound pattern file (the reason in error).
 int ReadPatternFile(const std::filesystem::path& path, PatternModel& model,
                     std::string* error = nullptr);
-// Writes a modified model to the file, which stays intact when the write fails; 1 also when
-// there was nothing to write. Modified is cleared only by a successful write.
-int WritePatternFile(const std::filesystem::path& path, PatternModel& model);
+// Writes a modified model to the file, which stays intact when the write fails (why in error);
+// 1 also when there was nothing to write. Modified is cleared only by a successful write.
+int WritePatternFile(const std::filesystem::path& path, PatternModel& model,
+                     std::error_code* error = nullptr);
 // Makes a new pattern of the default sheet in the model and writes it to the file; 0, with the
 // model unchanged, when the file cannot be created. Should the write itself fail, the model stays
 // Modified and the next WritePatternFile tries again.

@@ -263,8 +263,8 @@ int CKerfpilotDoc::EditLayers() {
     return 1;
 }
 
-int CKerfpilotDoc::WritePattern() {
-    return PatternOpen ? WritePatternFile(PatternPath, Pattern) : 0;
+int CKerfpilotDoc::WritePattern(std::error_code* error) {
+    return PatternOpen ? WritePatternFile(PatternPath, Pattern, error) : 0;
 }
 
 void CKerfpilotDoc::OpenedPattern(const std::filesystem::path& path) {

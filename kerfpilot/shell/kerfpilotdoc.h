@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "kerfpilot/base/defaultsettings.h"
@@ -82,10 +83,10 @@ public:
     // The open pattern and its file. ReadPattern and CreatePattern give 1 when the pattern is
     // open afterwards; WritePattern gives 0 when no pattern is open or the file cannot be
     // written, else 1 (also when there was nothing to write). A failed read logs why and gives
-    // it in error too.
+    // it in error too; a failed write gives why in error.
     int ReadPattern(const std::filesystem::path& path, std::string* error = nullptr);
     int CreatePattern(const std::filesystem::path& path);
-    int WritePattern();
+    int WritePattern(std::error_code* error = nullptr);
 
     // Text pattern files and the CSV table go between files; the open pattern is not touched.
     // ImportTextPattern gives 1 when the pattern file was written, else 0 with the reason in

@@ -22,12 +22,47 @@ const char* IconName(GtkMessageType type) {
     }
 }
 
-// Runs as any widget is shown, before it is laid out.
-gboolean GiveMessageBoxItsIcon(GSignalInvocationHint*, guint, const GValue* parameters, gpointer) {
+// GTK's own centring leaves a box at the corner when no window manager places it: the box is
+// moved each time it takes a size, as it may grow once shown.
+void Centre(GtkWidget* widget, GdkRectangle*, gpointer) {
+    GdkDisplay* display = gtk_widget_get_display(widget);
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+    if (monitor == nullptr) {
+        monitor = gdk_display_get_monitor(display, 0);
+    }
+    GdkRectangle area{};
+    gdk_monitor_get_workarea(monitor, &area);
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(GTK_WINDOW(widget), &width, &height);
+    gtk_window_move(GTK_WINDOW(widget), area.x + (area.width - width) / 2,
+                    area.y + (area.height - height) / 2);
+}
+
+gboolean TakeKeyboard(GtkWidget* widget, GdkEvent*, gpointer) {
+    gdk_window_focus(gtk_widget_get_window(widget), GDK_CURRENT_TIME);
+    return FALSE;
+}
+
+// A box with no shown window to stand over (the refused second start's) is centred on the screen
+// and takes the keyboard: without a window manager it would sit in the corner, and Enter would go
+// to whatever window lies under the pointer.
+void PlaceParentlessBox(GtkWindow* box) {
+    GtkWindow* parent = gtk_window_get_transient_for(box);
+    if (parent != nullptr && gtk_widget_get_mapped(GTK_WIDGET(parent))) {
+        return;
+    }
+    g_signal_connect(box, "size-allocate", G_CALLBACK(Centre), nullptr);
+    g_signal_connect(box, "map-event", G_CALLBACK(TakeKeyboard), nullptr);
+}
+
+// Runs as any widget is shown, before it is laid out: its icon and place.
+gboolean StyleMessageBox(GSignalInvocationHint*, guint, const GValue* parameters, gpointer) {
     GObject* widget = static_cast<GObject*>(g_value_get_object(&parameters[0]));
     if (!GTK_IS_MESSAGE_DIALOG(widget) || g_object_get_data(widget, "kp-icon") != nullptr) {
         return TRUE;
     }
+    PlaceParentlessBox(GTK_WINDOW(widget));
     GtkMessageType type = GTK_MESSAGE_OTHER;
     g_object_get(widget, "message-type", &type, nullptr);
     if (const char* name = IconName(type)) {
@@ -48,7 +83,7 @@ void ShowMessageBoxIcons() {
     static const gulong hook = [] {
         g_type_class_ref(GTK_TYPE_MESSAGE_DIALOG);  // its signals are known once it has a class
         return g_signal_add_emission_hook(g_signal_lookup("show", GTK_TYPE_WIDGET), 0,
-                                          GiveMessageBoxItsIcon, nullptr, nullptr);
+                                          StyleMessageBox, nullptr, nullptr);
     }();
     (void)hook;
 }

@@ -10,7 +10,8 @@ class wxWindow;
 namespace win {
 
 // From now on every message box of the program shows the icon of its kind (information,
-// question, warning, error) as GTK draws it; GTK 3 itself shows none.
+// question, warning, error) as GTK draws it; GTK 3 itself shows none. A box without a parent
+// window comes up centred on the screen with the keyboard, window manager or not.
 void ShowMessageBoxIcons();
 
 // Style: wxYES_NO, with wxCANCEL for a third answer, and an icon. Gives wxID_YES, wxID_NO or

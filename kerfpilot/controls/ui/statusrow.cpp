@@ -91,8 +91,8 @@ void CStatusRow::OnButton(wxCommandEvent& event) {
 
 void CStatusRow::Initialise(const StatusRowTexts& texts) {
     texts_ = texts;
-    // A screen shown without a PLC link must not report the link as good.
-    ShowLinkLed(LinkConnected() && document_.PlcCommOk != 0);
+    // Red only for a link whose last update failed: a station without a PLC link is no fault.
+    ShowLinkLed(!LinkConnected() || document_.PlcCommOk != 0);
     ShowCuttingLed(document_.DownloadActive != 0);
     faultLine_->SetColors(*wxBLACK, ColourFromRef(kFaultLineBackground));
     for (int i = 0; i < 10; ++i) {

@@ -45,9 +45,10 @@ bool IsModifierKey(int key) {
 
 }  // namespace
 
+// Long answers wrap: a horizontal scroll bar in a box of three lines lies over the prompt.
 CConsoleBox::CConsoleBox(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size)
     : wxTextCtrl(parent, id, wxString(), pos, size,
-                 wxTE_MULTILINE | wxTE_NOHIDESEL | wxHSCROLL | wxTE_PROCESS_ENTER) {
+                 wxTE_MULTILINE | wxTE_NOHIDESEL | wxTE_BESTWRAP | wxTE_PROCESS_ENTER) {
     Bind(wxEVT_KEY_DOWN, &CConsoleBox::OnKeyDown, this);
     Bind(wxEVT_CHAR, &CConsoleBox::OnChar, this);
     Bind(wxEVT_TEXT_PASTE, &CConsoleBox::OnPaste, this);

@@ -358,6 +358,10 @@ void CEditorScreen::ShowHeader() {
 
 void CEditorScreen::UpdatePatternHeader() {
     if (!FillPatternHeader(Document(), header_)) {
+        // The pattern may have been let go on the other editor screen.
+        if (!Document().PatternOpen) {
+            ClearPatternHeader();
+        }
         return;
     }
     ShowHeader();
@@ -421,6 +425,7 @@ void CEditorScreen::OnPatternSettings() {
     if (ApplyPatternSettings(document, dialog.Values(), askToClear) == SettingsApplied::None) {
         return;
     }
+    planTree_->SaveOpenPattern();  // says why, should the settings not have been written
     ColourOpenPatternItem();
     DrawPattern();
     UpdatePatternHeader();

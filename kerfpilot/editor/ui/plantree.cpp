@@ -286,19 +286,17 @@ void CPlanTree::RefreshPlanTree() {
 }
 
 bool CPlanTree::SaveOpenPattern() {
-    if (document_.WritePattern() || !document_.PatternOpen) {
+    std::error_code error;
+    if (document_.WritePattern(&error) || !document_.PatternOpen) {
         return true;
     }
-    ReportFileFailure(kSaveFailed, document_.PatternPath, {});
+    ReportFileFailure(kSaveFailed, document_.PatternPath, error);
     return false;
 }
 
 void CPlanTree::ReportFileFailure(const std::string& what, const fs::path& path,
                                   const std::error_code& error) const {
-    std::string text = what + '\n' + path.string();
-    if (error) {
-        text += "\n原因：" + FileErrorText(error);
-    }
+    const std::string text = FileFailureText(what, path, error);
     std::string line = text;
     std::replace(line.begin(), line.end(), '\n', ' ');
     document_.WriteLog(line, 1);
@@ -395,15 +393,23 @@ void CPlanTree::OnSavePattern() {
 }
 
 void CPlanTree::OnClearPattern() {
+    ClearOpenPattern(false);
+}
+
+void CPlanTree::ClearOpenPattern(bool undoable) {
     if (!document_.PatternOpen) {
         return;
     }
     document_.Pattern.ResetToSheet();
+    if (undoable) {
+        document_.Pattern.PushUndoState();
+    }
     screen_.ResetNesting();
     if (variant_.ClearButtonRefreshesHeader) {
         screen_.UpdatePatternHeader();
     }
     Redraw();
+    screen_.PatternStatusLine(-1);  // the bare sheet, not the board shown before
 }
 
 // The right click.
@@ -511,12 +517,7 @@ bool CPlanTree::RunCommand(int command) {
             SaveOpenPattern();
             return true;
         case kPatternClear:
-            if (document_.PatternOpen) {
-                document_.Pattern.ResetToSheet();
-                document_.Pattern.PushUndoState();
-                screen_.ResetNesting();
-                Redraw();
-            }
+            ClearOpenPattern(true);
             return true;
         case kPatternCut:
             CutOrCopy(ClipMode::Cut);

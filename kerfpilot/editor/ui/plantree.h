@@ -49,6 +49,9 @@ public:
     // Buttons 1024 and 1025.
     void OnClearPattern();
     void OnSavePattern();
+    // Writes a modified open pattern; false, with a message and a log line that say why, when
+    // that fails.
+    bool SaveOpenPattern();
 
     // The real file of a pattern item; empty for a plan item.
     std::filesystem::path ItemPath(const wxTreeItemId& item) const;
@@ -68,8 +71,8 @@ private:
     void OnMenuKey();
     void ShowMenu(std::unique_ptr<wxMenu> menu, const wxPoint& point);
 
-    // Writes a modified open pattern; false, with a message and a log line, when that fails.
-    bool SaveOpenPattern();
+    // The open pattern as a bare sheet: the button keeps no undo state, the menu command does.
+    void ClearOpenPattern(bool undoable);
     // Tells the operator, and the event log, what failed on which file or folder, and why.
     void ReportFileFailure(const std::string& what, const std::filesystem::path& path,
                            const std::error_code& error) const;

@@ -5,9 +5,11 @@
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "kerfpilot/base/appfolder.h"
+#include "kerfpilot/base/fileerrortext.h"
 #include "kerfpilot/base/plclinksetting.h"
 #include "kerfpilot/controls/ui/dialogerrorwarning.h"
 #include "kerfpilot/pattern/ui/dialogsetlayer.h"
@@ -392,11 +394,14 @@ bool CMainFrame::OfferToSavePattern() {
     if (answer != wxID_YES) {
         return answer == wxID_NO;
     }
-    if (document_->WritePattern()) {
+    std::error_code error;
+    if (document_->WritePattern(&error)) {
         return true;
     }
-    const std::string text = "图案保存失败！\n" + document_->PatternPath.string();
-    document_->WriteLog("图案保存失败！" + document_->PatternPath.string(), 1);
+    const std::string text = FileFailureText("图案保存失败！", document_->PatternPath, error);
+    std::string line = text;
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    document_->WriteLog(line, 1);
     wxMessageDialog failed(this, Utf8(text), wxTheApp->GetAppDisplayName(), wxOK | wxICON_ERROR);
     failed.SetOKLabel(Utf8("确定"));
     failed.ShowModal();
@@ -409,8 +414,10 @@ void CMainFrame::SavePatternAtSessionEnd() {
         return;
     }
     const std::string path = document_->PatternPath.string();
-    document_->WriteLog(document_->WritePattern() ? "会话结束，已保存修改的图案：" + path
-                                                  : "会话结束，修改的图案保存失败：" + path,
+    std::error_code error;
+    document_->WriteLog(document_->WritePattern(&error) ? "会话结束，已保存修改的图案：" + path
+                                                        : "会话结束，修改的图案保存失败：" + path +
+                                                              " 原因：" + FileErrorText(error),
                         1);
 }
 

@@ -107,10 +107,10 @@ TEST(CuttingListDigest, ALargeListImportsToTheSameFilesAndBytes) {
     // taken by a folder, as the list holds them and in its order.
     const std::string listBytes = ReadFileBytes(list);
     const std::string left = ReadFileBytes(result.LeftFile);
-    ASSERT_TRUE(left.starts_with("name,length,width,quantity,material,thickness\r\n"));
+    ASSERT_TRUE(left.starts_with("name,length,width,quantity,material,thickness\r\n\r\n"));
     std::size_t inList = 0;
     int walnutRows = 0;
-    for (std::size_t at = left.find("\r\n") + 2; at < left.size();) {
+    for (std::size_t at = left.find("\r\n\r\n") + 4; at < left.size();) {
         const std::size_t end = left.find("\r\n", at) + 2;
         const std::string line = left.substr(at, end - at);
         inList = listBytes.find("\n" + line, inList);

@@ -96,7 +96,19 @@ class CuttingListImporting : public testing::Test {
 protected:
     void SetUp() override {
         document.AppFolder = folder.Path();
+        document.LogPath = folder.Path() / "log" / "run.log";
         fs::create_directories(plan);
+    }
+
+    // Each line reported, as the event log holds it.
+    void ExpectLogged(const std::vector<std::string>& lines) const {
+        for (std::string line : lines) {
+            std::replace(line.begin(), line.end(), '\n', ' ');
+            EXPECT_TRUE(std::any_of(
+                document.LogLines.begin(), document.LogLines.end(),
+                [&](const std::string& logged) { return logged.ends_with(" 1 " + line); }))
+                << line;
+        }
     }
 
     fs::path WriteList(const std::string& utf8, int codePage = text::kCodePageUtf8,
@@ -208,11 +220,12 @@ TEST_P(ListEncodings, GroupsNestIntoSoundFilesAndEveryPartIsAccountedFor) {
     }
     EXPECT_EQ(CutAndLeft(result, false), listed);
 
-    // The 3000 mm row is left, in the list's encoding and line ends, under the header.
+    // The 3000 mm row is left, in the list's encoding and line ends, under the header and an
+    // empty line.
     EXPECT_EQ(result.LeftFile, folder.Path() / "list_LEFT.csv");
     EXPECT_EQ(ReadFileBytes(result.LeftFile),
-              text::Utf8ToCodePage("名称,宽度,长度,材料,数量,厚度\r\n超长,500,3000,橡木,2,18\r\n",
-                                   codePage));
+              text::Utf8ToCodePage(
+                  "名称,宽度,长度,材料,数量,厚度\r\n\r\n超长,500,3000,橡木,2,18\r\n", codePage));
     ASSERT_FALSE(port.Lines.empty());
     EXPECT_EQ(port.Lines.front(), "第6行未导入：尺寸超出板材");
     EXPECT_EQ(port.Lines.back(), "存在未排列数据，请在文件：" + result.LeftFile.string() +
@@ -220,6 +233,7 @@ TEST_P(ListEncodings, GroupsNestIntoSoundFilesAndEveryPartIsAccountedFor) {
                                      "块板,板材平均利用率:" +
                                      port.Lines.back().substr(port.Lines.back().rfind(':') + 1));
     EXPECT_TRUE(port.Lines.back().ends_with("%"));
+    ExpectLogged(port.Lines);
     EXPECT_EQ(defaults.DefaultBoardLength, 2440.0);
 }
 
@@ -276,7 +290,7 @@ TEST_F(CuttingListImporting, StoppedItLeavesWholeFilesAndTheRestInTheLeftFile) {
 TEST_F(CuttingListImporting, ALeftFileKeepsTheByteOrderMark) {
     const CuttingListImportResult result =
         Import(folder.WriteFile("l.csv", "\xEF\xBB\xBFL,W,Q,M,T\n9000,400,1,A,18\n"));
-    EXPECT_EQ(ReadFileBytes(result.LeftFile), "\xEF\xBB\xBFL,W,Q,M,T\n9000,400,1,A,18\n");
+    EXPECT_EQ(ReadFileBytes(result.LeftFile), "\xEF\xBB\xBFL,W,Q,M,T\n\n9000,400,1,A,18\n");
 }
 
 TEST_F(CuttingListImporting, TheSummaryTextComesThroughTheCheckedFormatter) {
@@ -400,7 +414,11 @@ TEST_F(CuttingListImporting, EmptyUnreadableAndCancelledListsChangeNothing) {
     port.Lines.clear();
     EXPECT_FALSE(Import(folder.Path() / "missing.csv").Ran);
     EXPECT_FALSE(Import(folder.Path()).Ran);  // a folder
-    EXPECT_EQ(port.Lines, (std::vector<std::string>{"文件导入失败！", "文件导入失败！"}));
+    EXPECT_EQ(port.Lines, (std::vector<std::string>{
+                              "文件导入失败！" + (folder.Path() / "missing.csv").string(),
+                              "原因：文件或文件夹不存在", "文件导入失败！" + folder.Path().string(),
+                              "原因：目标是一个文件夹"}));
+    ExpectLogged(port.Lines);
 
     port.Lines.clear();
     port.Columns.reset();
@@ -443,8 +461,8 @@ TEST_F(CuttingListImporting, RowsOfAGroupWhoseFileCannotBeWrittenAreLeftByteForB
 
     EXPECT_EQ(result.PatternFiles, (std::vector<fs::path>{plan / "OAK_H18_001.NCP"}));
     EXPECT_EQ(ReadFileBytes(result.LeftFile),
-              text::Utf8ToCodePage(header + "\r\n" + longRows[0] + "\r\n" + longRows[1] + "\r\n" +
-                                   longRows[2] + "\r\n"));
+              text::Utf8ToCodePage(header + "\r\n\r\n" + longRows[0] + "\r\n" + longRows[1] +
+                                   "\r\n" + longRows[2] + "\r\n"));
     const std::string longFile = (plan / (material + "_H18_001.NCP")).string();
     EXPECT_EQ(port.Lines, (std::vector<std::string>{
                               "第2行未导入：图案文件无法写入", "第4行未导入：图案文件无法写入",
@@ -466,7 +484,9 @@ TEST_F(CuttingListImporting, APlanFolderThatTakesNoFileNamesTheFileAndTheCause) 
         port.Lines.clear();
         const CuttingListImportResult result = Import(path);
         EXPECT_TRUE(result.PatternFiles.empty());
-        EXPECT_EQ(ReadFileBytes(result.LeftFile), text::Utf8ToCodePage(list));
+        const std::string header = "名称,长度,宽度,数量,材料,厚度\r\n";
+        EXPECT_EQ(ReadFileBytes(result.LeftFile),
+                  text::Utf8ToCodePage(header + "\r\n" + list.substr(header.size())));
         EXPECT_EQ(
             port.Lines,
             (std::vector<std::string>{
@@ -502,8 +522,10 @@ TEST_F(CuttingListImporting, UnreadableListsAreRefusedOrTheirBadRowsLeft) {
         utf16 += static_cast<char>(unit >> 8);
     }
     std::string zip("PK\x03\x04\x14\x00\x06\x00\x08\x00\x00\x00!\x00", 14);
+    std::string picture = "\x89PNG\r\n";  // a first line without control bytes
     for (int i = 0; i < 200; ++i) {
         zip += static_cast<char>(i * 37 % 256);
+        picture += static_cast<char>(i * 37 % 256);
     }
     const std::string nulRow = text::Utf8ToCodePage("门板,600,400,1,橡") + std::string(1, '\0') +
                                text::Utf8ToCodePage("木,18");
@@ -519,6 +541,7 @@ TEST_F(CuttingListImporting, UnreadableListsAreRefusedOrTheirBadRowsLeft) {
         {"utf16", utf16,
          "下料清单文件为UTF-16编码，无法导入：%s\n请将其另存为GBK或UTF-8编码的CSV文件后再导入。"},
         {"binary", zip, "文件不是文本格式的下料清单，无法导入：%s"},
+        {"picture", picture, "文件不是文本格式的下料清单，无法导入：%s"},
         {"cr",
          gbkHeader + "\r" + gbkRow + "\r" + text::Utf8ToCodePage("顶板,800,300,1,Oak,18\r"),
          "",
@@ -527,19 +550,19 @@ TEST_F(CuttingListImporting, UnreadableListsAreRefusedOrTheirBadRowsLeft) {
         {"markedUtf8",
          "\xEF\xBB\xBF" + header + "\n" + badUtf8Row + "\n" + utf8Row + "\n",
          "",
-         "\xEF\xBB\xBF" + header + "\n" + badUtf8Row + "\n",
+         "\xEF\xBB\xBF" + header + "\n\n" + badUtf8Row + "\n",
          {"橡木_H18_001.NCP"},
          "第2行未导入：含有无法识别的字符（清单为UTF-8编码）"},
         {"mixed",
          gbkHeader + "\r\n" + gbkRow + "\r\n" + utf8Row + "\r\n",
          "",
-         gbkHeader + "\r\n" + utf8Row + "\r\n",
+         gbkHeader + "\r\n\r\n" + utf8Row + "\r\n",
          {"橡木_H18_001.NCP"},
          "第3行未导入：为UTF-8编码，与清单的GBK编码不同"},
         {"nul",
          gbkHeader + "\n" + nulRow + "\n" + gbkRow + "\n",
          "",
-         gbkHeader + "\n" + nulRow + "\n",
+         gbkHeader + "\n\n" + nulRow + "\n",
          {"橡木_H18_001.NCP"},
          "第2行未导入：含有控制字符"},
     };
@@ -568,6 +591,34 @@ TEST_F(CuttingListImporting, UnreadableListsAreRefusedOrTheirBadRowsLeft) {
         EXPECT_EQ(result.LeftFile.empty() ? "" : ReadFileBytes(result.LeftFile), c.left);
         EXPECT_EQ(port.Lines.front(), c.firstLine.empty() ? port.Lines.back() : c.firstLine);
     }
+}
+
+// Once the good rows are imported, the left file may hold nothing but rows with control bytes:
+// imported again as it is, it reads as a list and leaves them again, byte for byte.
+TEST_F(CuttingListImporting, ALeftFileOfRowsWithControlBytesImportsAgainAsAList) {
+    port.Columns = ImportColumnChoice{{2, 3, 4, 5, 6}, false};
+    const std::string header = text::Utf8ToCodePage("名称,长度,宽度,数量,材料,厚度");
+    const std::string nulRow = text::Utf8ToCodePage("门板,600,400,1,橡") + std::string(1, '\0') +
+                               text::Utf8ToCodePage("木,18");
+    const std::string controlRow =
+        text::Utf8ToCodePage("抽屉,500,300,1,") + "\x01\x02\x03\x1B\x7F" + "Oak,18";
+    std::string list = header + "\r\n" + nulRow + "\r\n";
+    for (int i = 0; i < 4; ++i) {
+        list += text::Utf8ToCodePage(text::FormatC("侧板%d,720,560,2,橡木,18\r\n", i));
+    }
+    list += controlRow + "\r\n";
+    const CuttingListImportResult first = Import(folder.WriteFile("list.csv", list));
+    ASSERT_TRUE(first.Ran);
+    const std::string left = header + "\r\n\r\n" + nulRow + "\r\n" + controlRow + "\r\n";
+    ASSERT_EQ(ReadFileBytes(first.LeftFile), left);
+
+    port.Lines.clear();
+    const CuttingListImportResult again = Import(first.LeftFile);
+    EXPECT_TRUE(again.Ran);
+    EXPECT_EQ(port.Headers.back(), "名称,长度,宽度,数量,材料,厚度");
+    EXPECT_EQ(ReadFileBytes(again.LeftFile), left);
+    EXPECT_EQ(port.Lines.front(), "第3行未导入：含有控制字符");
+    EXPECT_EQ(port.Lines.at(1), "第4行未导入：含有控制字符");
 }
 
 TEST_F(CuttingListImporting, ALayoutCutMoreOftenThanAFileHoldsTakesSeveralFiles) {

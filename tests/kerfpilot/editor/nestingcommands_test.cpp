@@ -276,7 +276,8 @@ TEST_F(ThreeLayouts, EoptNamesFurtherSheetsInLowerCase) {
 
 TEST_F(ThreeLayouts, AFileThatCannotBeWrittenStopsTheRunWithThePendingBoardsBeforeIt) {
     fs::create_directory(Plan() / "BASE_001.NCP");
-    const std::string failed = "图案文件无法写入：" + (Plan() / "BASE_001.NCP").string();
+    const std::string failed =
+        "图案文件无法写入：" + (Plan() / "BASE_001.NCP").string() + "，原因：目标是一个文件夹";
     Run("OPT");
     EXPECT_EQ(screen.Answers, (std::vector<std::string>{failed, "已写入1个图案文件，共2块板"}));
     EXPECT_TRUE(std::any_of(document.LogLines.begin(), document.LogLines.end(),
@@ -298,7 +299,8 @@ TEST_F(NestingCommandsTest, AnOpenFileThatCannotBeWrittenLeavesABareSheetAndTheB
     fs::remove(Plan() / "base.ncp");
     fs::create_directory(Plan() / "base.ncp");
     Run("ADD 600 400 2 P1");
-    EXPECT_EQ(Run("OPT"), "图案文件无法写入：" + (Plan() / "base.ncp").string());
+    EXPECT_EQ(Run("OPT"),
+              "图案文件无法写入：" + (Plan() / "base.ncp").string() + "，原因：目标是一个文件夹");
     EXPECT_EQ(screen.Answers.size(), 1u);
     EXPECT_EQ(Pending(), (PendingEntries{{"P1", 2}}));
     EXPECT_EQ(Rows(), (std::vector<RowCells>{{"600.0", "400.0", "2", "P1"}}));

@@ -20,8 +20,10 @@
 
 #include "kerfpilot/app/stationscreens.h"
 #include "kerfpilot/base/startuptexts.h"
+#include "kerfpilot/controls/ui/combolistctrl.h"
 #include "kerfpilot/controls/ui/statusrow.h"
 #include "kerfpilot/controls/ui/treectrlenter.h"
+#include "kerfpilot/editor/cuttinglistimport.h"
 #include "kerfpilot/editor/ui/consolebox.h"
 #include "kerfpilot/editor/ui/dialogsetqingdan.h"
 #include "kerfpilot/editor/ui/formviewf2.h"
@@ -36,6 +38,7 @@
 #include "platform/win/controltemplate.h"
 #include "tests/kerfpilot/controls/ui/cancelprogress.h"
 #include "tests/kerfpilot/editor/planfolders.h"
+#include "tests/kerfpilot/editor/ui/simulatedinput.h"
 #include "tests/kerfpilot/shell/ui/expectmessagebox.h"
 
 namespace {
@@ -290,6 +293,59 @@ TEST_F(ImportFromTree, TheListIsImportedThroughItsDialogsAndTheTreeShowsThePatte
     SaveShot(*frame, "f2_after_import.png");
 }
 
+// The report's long lines wrap inside the console, under the pointer too, and are in the event
+// log; a click on the prompt and typing then run a command.
+TEST_F(ImportFromTree, TheReportWrapsAboveThePromptAndIsLogged) {
+    const fs::path list = folder_.WriteFile(
+        "客户订单_厨房柜体与衣柜侧板_第二批次_复核后/清单.csv",
+        text::Utf8ToCodePage("长度,宽度,数量,材料,厚度\n600,400,6,橡木,18\n9000,300,1,橡木,18\n"));
+    fs::create_directories(Root() / "PLAN2" / "橡木_H18_001.NCP");  // in the way of the sheet
+    SaveColumnMap(folder_.Path(), {1, 2, 3, 4, 5});
+    Select(Plans().FindPlanItem("PLAN2"));
+    wxTEST_DIALOG(Import(), wxExpectModal<wxFileDialog>(wxString::FromUTF8(list.string())),
+                  ExpectColumns([](CDialogSetQingdan& d) { d.OnOK(); }), ExpectSheet(PressOk));
+    const std::string failed = "图案文件无法写入：" +
+                               (Root() / "PLAN2" / "橡木_H18_001.NCP").string() +
+                               "，原因：同名文件或文件夹已存在";
+    for (const std::string& line : {std::string("第3行未导入：尺寸超出板材"), failed}) {
+        EXPECT_NE(Console().find(line), std::string::npos) << line;
+        EXPECT_TRUE(std::any_of(document.LogLines.begin(), document.LogLines.end(),
+                                [&](const std::string& logged) { return logged.ends_with(line); }))
+            << line;
+    }
+
+    // The line that names the left file runs on below its start, inside the box.
+    const wxString named = wxString::FromUTF8(
+        "有图案文件无法写入，导入未完成！未导入的工件已列入文件：" + LeftListPath(list).string());
+    CConsoleBox& console = F2().Console();
+    const long start = console.GetValue().Find(named);
+    ASSERT_NE(start, wxNOT_FOUND);
+    const long end = start + static_cast<long>(named.length()) - 1;
+    console.ShowPosition(start);
+    Settle();
+    const wxPoint first = console.PositionToCoords(start);
+    const wxPoint last = console.PositionToCoords(end);
+    EXPECT_GT(last.y, first.y);
+    EXPECT_LT(last.x, console.GetClientSize().x);
+    console.ShowPosition(console.GetLastPosition());  // back at the prompt, as after the import
+    wxUIActionSimulator input;
+    input.MouseMove(console.ClientToScreen(wxPoint(console.GetClientSize().x / 2, 4)));
+    Settle();
+    const std::string shot = ShotPath("console_after_import_long_lines");
+    EXPECT_EQ(std::system(("import -window root '" + shot + "'").c_str()), 0) << shot;
+
+    // The prompt's line, under the pointer: the click reaches the text, not a scroll bar.
+    const wxPoint prompt = console.PositionToCoords(console.GetLastPosition());
+    input.MouseMove(console.ClientToScreen(prompt + wxPoint(2, console.GetCharHeight() / 2)));
+    Settle();
+    input.MouseClick();
+    Settle();
+    input.Text("ADD 600 400 1");
+    input.Char(WXK_RETURN);
+    Settle();
+    EXPECT_EQ(F2().PendingList()->GetItemCount(), 1) << Console();
+}
+
 // A long list shows its progress; 取消 ends the import after the sheet in hand, with whole files
 // and every board not cut in the left file.
 TEST_F(ImportFromTree, ALongListShowsItsProgressAndStopsAtCancel) {
@@ -312,7 +368,7 @@ TEST_F(ImportFromTree, ALongListShowsItsProgressAndStopsAtCancel) {
     long long left = 0;
     const std::string leftRows =
         text::CodePageToUtf8(ReadFileBytes(folder_.Path() / "long_LEFT.csv"));
-    for (std::size_t line = leftRows.find('\n'); line + 1 < leftRows.size();
+    for (std::size_t line = leftRows.find("\n\n") + 1; line + 1 < leftRows.size();
          line = leftRows.find('\n', line + 1)) {
         const std::size_t quantity = leftRows.find(',', leftRows.find(',', line) + 1) + 1;
         left += std::stoll(leftRows.substr(quantity));

@@ -18,13 +18,16 @@
 #include "kerfpilot/app/stationscreens.h"
 #include "kerfpilot/base/startuptexts.h"
 #include "kerfpilot/controls/ui/combolistctrl.h"
+#include "kerfpilot/controls/ui/dynamicled.h"
 #include "kerfpilot/controls/ui/pushbutton.h"
+#include "kerfpilot/controls/ui/statusrow.h"
 #include "kerfpilot/controls/ui/treectrlenter.h"
 #include "kerfpilot/editor/importcolumnmap.h"
 #include "kerfpilot/editor/plantreemenu.h"
 #include "kerfpilot/editor/ui/consolebox.h"
 #include "kerfpilot/editor/ui/dialogsetqingdan.h"
 #include "kerfpilot/editor/ui/formviewf2.h"
+#include "kerfpilot/editor/ui/formviewf5.h"
 #include "kerfpilot/editor/ui/plantree.h"
 #include "kerfpilot/pattern/ui/setpatterninfo.h"
 #include "kerfpilot/shell/kerfpilotdoc.h"
@@ -36,6 +39,7 @@
 #include "tests/kerfpilot/editor/planfolders.h"
 #include "tests/kerfpilot/editor/ui/simulatedinput.h"
 #include "tests/kerfpilot/shell/ui/expectmessagebox.h"
+#include "tests/support/fullfilesystem.h"
 #include "tests/support/xbuttons.h"
 
 namespace {
@@ -103,6 +107,15 @@ protected:
         Settle();
     }
     CFormViewF2& F2() const { return *dynamic_cast<CFormViewF2*>(frame->Screen(ScreenId::F2)); }
+    CEditorScreen& Screen(ScreenId id) const {
+        return *dynamic_cast<CEditorScreen*>(frame->Screen(id));
+    }
+    // The screen's F-key, pressed while its console has the keyboard.
+    CEditorScreen& SwitchTo(ScreenId id, int key) {
+        input.Char(key);
+        Settle();
+        return Screen(id);
+    }
     CTreeCtrlEnter& Tree() const { return F2().PlanTree(); }
     wxTreeItemId PlanItem(const std::string& name) const { return F2().Plans().FindPlanItem(name); }
 
@@ -290,6 +303,101 @@ TEST_F(OperatorEditing, DeletingTheOpenPatternOrItsPlanClearsTheHeader) {
         TearDown();
         frame = nullptr;
     }
+}
+
+// Both editor screens show the open pattern or none: a plan deleted on one is gone from the
+// other's header and status line once the operator turns to it.
+TEST_F(OperatorEditing, ThePlanDeletedOnOneEditorScreenIsGoneFromTheOther) {
+    const struct {
+        ScreenId deleting;
+        int key;
+        int steps;  // to 删除计划: greyed entries are skipped
+        ScreenId other;
+        int otherKey;
+    } cases[] = {{ScreenId::F2, WXK_F2, 4, ScreenId::F5, WXK_F5},
+                 {ScreenId::F5, WXK_F5, 3, ScreenId::F2, WXK_F2}};
+    for (const auto& c : cases) {
+        SetUp();
+        Start();
+        SwitchTo(ScreenId::F5, WXK_F5);  // both screens made and shown once
+        CEditorScreen& deleting = SwitchTo(c.deleting, c.key);
+        ASSERT_TRUE(frame->Screen(c.deleting)->IsShown());
+        EXPECT_EQ(Value(deleting, 1209), "P1");
+        const wxTreeItemId plan = deleting.Plans().FindPlanItem("PLAN1");
+        const auto point = [&] {
+            wxRect rect;
+            deleting.PlanTree().GetBoundingRect(plan, rect, true);
+            return deleting.PlanTree().ClientToScreen(rect.GetPosition() +
+                                                      wxPoint(rect.width / 2, rect.height / 2));
+        }();
+        Click(point);
+        wxTEST_DIALOG(RightClickMenu(point, c.steps),
+                      ExpectMessageBox(wxID_YES, "删除计划过程不可逆，是否继续？", "删除计划"));
+        ASSERT_FALSE(fs::exists(Root() / "PLAN1"));
+        CEditorScreen& other = SwitchTo(c.other, c.otherKey);
+        ASSERT_TRUE(frame->Screen(c.other)->IsShown());
+        for (const int field : {1208, 1209, 1210}) {
+            EXPECT_EQ(Value(other, field), "") << field;
+        }
+        EXPECT_EQ(Value(other, kRemnantLengthId), "0");
+        EXPECT_EQ(other.StatusLineText(), "图案      ");
+        if (c.other == ScreenId::F5) {
+            SaveScreen("f5_after_plan_deleted_on_f2");
+        }
+        TearDown();
+        frame = nullptr;
+    }
+}
+
+// 清除图案内容 of the tree menu and the button leave a bare sheet: the status line names it, not
+// the board shown before.
+TEST_F(OperatorEditing, ClearingThePatternShowsTheBareSheetInTheStatusLine) {
+    Start();
+    const std::string bareSheet = F2().StatusLineText();
+    ASSERT_NE(bareSheet.find("编码:000001 "), std::string::npos) << bareSheet;
+    const auto cutAndShowABoard = [&] {
+        Type("l 600");
+        Type("d");  // the sheet split at the line
+        ASSERT_GT(document.Pattern.Boards.size(), 1u);
+        F2().PatternStatusLine(1);  // as the board picked with the mouse
+        ASSERT_NE(F2().StatusLineText(), bareSheet);
+    };
+    cutAndShowABoard();
+    RightClickMenu(ItemPoint(F2().Plans().OpenPatternItem()), 2);  // 保存图案, 清除图案内容
+    ASSERT_EQ(document.Pattern.Boards.size(), 1u);
+    EXPECT_EQ(F2().StatusLineText(), bareSheet);
+
+    cutAndShowABoard();
+    Click(Centre(F2().PatternButton(CEditorScreen::kFirstPatternButtonId + 1)));
+    ASSERT_EQ(document.Pattern.Boards.size(), 1u);
+    EXPECT_EQ(F2().StatusLineText(), bareSheet);
+}
+
+// Without a PLC link the station has no failed link to show: the communication LED is green.
+TEST_F(OperatorEditing, WithoutAPlcLinkTheCommunicationLedIsGreen) {
+    Start();
+    EXPECT_EQ(F2().StatusRow().LinkLed().State().ColourCode(), led::kGreen);
+    EXPECT_EQ(SwitchTo(ScreenId::F5, WXK_F5).StatusRow().LinkLed().State().ColourCode(),
+              led::kGreen);
+}
+
+// 保存图案 on a full disk: the box and the log say why, and the pattern stays modified.
+TEST_F(OperatorEditing, ASaveOnAFullDiskNamesTheCause) {
+    Start();
+    Type("l 600");
+    ASSERT_TRUE(document.Pattern.Modified);
+    {
+        const FullFileSystem full(Root() / "PLAN1");
+        if (!full.Failure().empty()) {
+            GTEST_SKIP() << full.Failure();
+        }
+        wxTEST_DIALOG(Click(Centre(F2().PatternButton(CEditorScreen::kFirstPatternButtonId + 2))),
+                      wxExpectModal<wxMessageDialog>(wxID_OK));
+    }
+    const std::string failed =
+        "图案保存失败！ " + (Root() / "PLAN1" / "P1.ncp").string() + " 原因：磁盘空间已满";
+    EXPECT_TRUE(document.LogLines.back().ends_with(failed)) << document.LogLines.back();
+    EXPECT_TRUE(document.Pattern.Modified);
 }
 
 TEST_F(OperatorEditing, TheWheelScrollsTheConsoleBack) {

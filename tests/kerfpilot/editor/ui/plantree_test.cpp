@@ -542,7 +542,8 @@ TEST_F(PlanTreeWindow, AFailedSaveSaysSoAndTheOtherPatternIsNotOpened) {
     // A folder in the file's place cannot be replaced by the saved file.
     fs::remove(b);
     fs::create_directory(b);
-    const std::string failed = std::string(CPlanTree::kSaveFailed) + "\n" + b.string();
+    const std::string failed =
+        std::string(CPlanTree::kSaveFailed) + "\n" + b.string() + "\n原因：目标是一个文件夹";
     wxTEST_DIALOG(Select(Item("PLAN1", "c")), ExpectBox(wxID_YES, kSaveQuestion),
                   ExpectBox(wxID_OK, failed));
     EXPECT_EQ(document.PatternPath, b);

@@ -464,7 +464,8 @@ TEST_P(NestingWords, AFolderInTheWayOfASheetStopsOptWithThePendingBoardsBeforeIt
     std::filesystem::create_directory(Plan() / "P1_001.NCP");
     AddThreeLayouts();
     EXPECT_EQ(Type("OPT"), "已写入1个图案文件，共2块板");
-    const std::string failed = "图案文件无法写入：" + (Plan() / "P1_001.NCP").string();
+    const std::string failed =
+        "图案文件无法写入：" + (Plan() / "P1_001.NCP").string() + "，原因：目标是一个文件夹";
     EXPECT_NE(screen->Console().Buffer().TextUtf8().find(failed), std::string::npos);
     EXPECT_TRUE(document.LogLines.back().ends_with(failed) ||
                 document.LogLines.end()[-2].ends_with(failed));

@@ -226,14 +226,15 @@ TEST_F(LogScreen, ClockShowsNowAndTheRunningTimeInDaysHoursMinutesSeconds) {
     EXPECT_EQ(f8.StatusRow().ClockLine().Text().size(), 19u);  // 2026/12/14 14:05:09
 }
 
-TEST_F(LogScreen, WithoutALinkTheLedsAreRedAndTheStatusLinesKeepTheirTexts) {
+// Without a link there is no failed link to show: the link LED is green, the cutting LED red.
+TEST_F(LogScreen, WithoutALinkTheLedsShowNoFaultAndTheStatusLinesKeepTheirTexts) {
     document.Image.VW[PlcImage::kFaultWord] = 7;
     CFormViewF8& f8 = ShowF8();
     CStatusRow& row = f8.StatusRow();
-    EXPECT_EQ(row.LinkLed().State().ColourCode(), led::kRed);
+    EXPECT_EQ(row.LinkLed().State().ColourCode(), led::kGreen);
     EXPECT_EQ(row.CuttingLed().State().ColourCode(), led::kRed);
     win::SendMessage(&f8, station::kPlcUpdate, 255, 1);
-    EXPECT_EQ(row.LinkLed().State().ColourCode(), led::kRed);
+    EXPECT_EQ(row.LinkLed().State().ColourCode(), led::kGreen);
     EXPECT_EQ(row.FaultLine().Text(), "故障：无");
     EXPECT_EQ(row.WorkStateLine().Text(), "系统工作状态：未启动");
     row.OnFaultRecovery(true);

@@ -9,13 +9,20 @@
 #include <wx/dcscreen.h>
 #include <wx/image.h>
 #include <wx/intl.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+
+#include <gtk/gtk.h>
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "kerfpilot/shell/ui/wndsplash.h"
 #include "platform/text/encoding.h"
+#include "platform/win/questionbox.h"
 #include "tests/kerfpilot/shell/ui/expectmessagebox.h"
+#include "tests/support/allowdialog.h"
+#include "tests/support/shownwindows.h"
 #include "tests/support/tempappfolder.h"
 
 namespace {
@@ -97,6 +104,52 @@ TEST(SingleInstance, ASecondStationShowsTheAlreadyRunningBoxAndEnds) {
     }
     // Once the other station has ended (killed, its lock left behind), no box.
     EXPECT_TRUE(StartsAsOnlyStation(folder.Path(), texts));
+}
+
+// Shown for real, on a screen without a window manager: the box stands in the middle and Enter
+// closes it wherever the pointer is.
+TEST(SingleInstance, TheAlreadyRunningBoxIsCentredAndEnterClosesIt) {
+    win::ShowMessageBoxIcons();
+    TempAppFolder folder;
+    OtherStation running(folder.Path());
+    const AllowDialog real(
+        [](wxDialog& dialog) { return dynamic_cast<wxMessageDialog*>(&dialog); });
+    std::optional<ShownWindow> box;
+    int ticks = 0;
+    bool entered = false;
+    wxUIActionSimulator input;
+    input.MouseMove(1010, 750);
+    wxTimer answer;
+    answer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        ++ticks;
+        if (box && !entered) {  // a tick after it came up
+            input.Char(WXK_RETURN);
+            entered = true;
+        }
+        for (const ShownWindow& window : ShownTopLevelWindows()) {
+            if (window.Title.find("错误") != std::string::npos) {
+                box = window;
+            }
+        }
+        if (ticks == 50) {  // still open after 15 s: closed for the tests that follow
+            ADD_FAILURE() << "the box is still open";
+            GList* windows = gtk_window_list_toplevels();
+            for (GList* entry = windows; entry; entry = entry->next) {
+                if (GTK_IS_MESSAGE_DIALOG(entry->data)) {
+                    gtk_dialog_response(GTK_DIALOG(entry->data), GTK_RESPONSE_OK);
+                }
+            }
+            g_list_free(windows);
+        }
+    });
+    answer.Start(300);
+    EXPECT_FALSE(StartsAsOnlyStation(folder.Path(), StartupTexts()));
+    answer.Stop();
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(entered);
+    EXPECT_NEAR(box->X + box->Width / 2, 512, 2) << box->X << " " << box->Width;
+    EXPECT_NEAR(box->Y + box->Height / 2, 384, 2) << box->Y << " " << box->Height;
+    EXPECT_LT(ticks, 50);
 }
 
 TEST(SingleInstance, StationsOnTwoFoldersRunSideBySide) {
