@@ -400,6 +400,7 @@ void AutomaticCutting::ResumeInterruptedRun() {
     if (!ResumeRun(run, job)) {
         return;
     }
+    ShowSheetCounters();
     const PatternNames names = NamesFromPatternPath(cutPatternPath_);
     const std::string text = InterruptedRunText(run, job, names.PlanName + "_" + names.PatternName);
     document_.WriteLog(text, 0);
