@@ -66,6 +66,7 @@ AutomaticCutting::AutomaticCutting(CuttingDocument& document, CuttingScreenWindo
 }
 
 void AutomaticCutting::Start() {
+    interruptedRun_ = ReadRunPosition(RunPositionPath(document_.ProgramFolder()));
     SyncFirstInFirstCut();
     RefreshPlcMirror();
     ShowDownloadState();
@@ -163,6 +164,8 @@ bool AutomaticCutting::LoadPatternForCutting() {
 
 void AutomaticCutting::TakeDocumentPattern() {
     openPatternWaits_ = false;
+    loadEndInPlc_ = false;
+    runPositionKept_ = false;
     CopyPatternForSimulation(document_.Pattern(), cutPattern_, document_.FirstOutFirstCut() != 0);
     cutPatternPath_ = document_.PatternPath();
     cutPatternLoaded_ = 1;
@@ -241,6 +244,9 @@ void AutomaticCutting::OnDownloadData() {
                             MessageIcon::None);
         return;
     }
+    if (continueWithRemaining_ == 0) {
+        ResumeInterruptedRun();
+    }
     PrepareCuttingValues values{job.groupCount,
                                 job.currentGroup,
                                 job.startGroup,
@@ -285,7 +291,9 @@ void AutomaticCutting::StartDownload() {
     }
     RefreshAfterDownload();
     ResetCutProgress();
-    lastGroupInPlc_ = false;
+    loadEndInPlc_ = false;
+    runPositionKept_ = true;
+    SaveRunPosition(job.currentGroup - 1);
     // A run started inside a load prints that load's labels.
     document_.SetLoadSheets(CurrentLoadSheets(job));
     document_.DownloadActive() = 1;
@@ -345,22 +353,58 @@ void AutomaticCutting::OnGroupSent(int group) {
     skipAllowed_ = 1;
 }
 
+// The load's last group went to the PLC; its sheets stay uncut until the PLC reports it cut.
 void AutomaticCutting::OnGroupWrap() {
+    loadEndInPlc_ = true;
+    const CuttingJob& job = document_.Job();
+    if (job.remainingSheets <= job.sheetsPerLoad && !continueWithRemaining_) {
+        DisableSkip();  // nothing could replace the pattern's last group
+    }
+}
+
+// The saw has cut the group, its labels printed: the run's position moves on past it, and after
+// the load's last group the load is counted off the pattern. True when no sheet is left.
+bool AutomaticCutting::OnGroupCut(int group) {
     CuttingJob& job = document_.Job();
+    if (!std::exchange(loadEndInPlc_, false)) {
+        SaveRunPosition(group);
+        return false;
+    }
     job.remainingSheets = std::max(0, job.remainingSheets - job.sheetsPerLoad);
     UpdateRemainingCount();
     ShowSheetCounters();
-    if (job.remainingSheets != 0) {
+    SaveRunPosition(job.startGroup - 1);  // the next load, none of it cut
+    return job.remainingSheets == 0;
+}
+
+// Written after the labels and the pattern file: a station cut off between them goes on with
+// the group once more rather than lose a group or a load.
+void AutomaticCutting::SaveRunPosition(int lastGroupCut) {
+    if (!runPositionKept_) {
         return;
     }
-    // No further group of this pattern goes out: its run ends, or hands over to the next
-    // pattern, once the PLC has cut this one.
-    lastGroupInPlc_ = true;
-    if (continueWithRemaining_) {
-        nextPatternState_ = kPatternDone;
-    } else {
-        DisableSkip();  // nothing could replace the last group
+    const std::filesystem::path file = RunPositionPath(document_.ProgramFolder());
+    if (!WriteRunPosition(file, PositionAfterCut(cutPatternPath_, document_.Job(), lastGroupCut))) {
+        document_.WriteLog("加工位置未能写入：" + file.string(), 0);
     }
+}
+
+// A run that an earlier start of the station left goes on with the first group the saw has not
+// cut; the operator and the log are told where it stopped.
+void AutomaticCutting::ResumeInterruptedRun() {
+    if (!interruptedRun_ || !SamePath(interruptedRun_->Pattern, cutPatternPath_)) {
+        return;
+    }
+    const RunPosition run = *std::exchange(interruptedRun_, std::nullopt);
+    CuttingJob& job = document_.Job();
+    if (!ResumeRun(run, job)) {
+        return;
+    }
+    ShowSheetCounters();
+    const PatternNames names = NamesFromPatternPath(cutPatternPath_);
+    const std::string text = InterruptedRunText(run, job, names.PlanName + "_" + names.PatternName);
+    document_.WriteLog(text, 0);
+    window_.ShowMessage(text, Text(kNoGroupsCaptionMessage, "下载数据"), MessageIcon::Information);
 }
 
 void AutomaticCutting::UpdateRemainingCount() {
@@ -420,6 +464,7 @@ void AutomaticCutting::OnSkipGroup() {
         return;
     }
     PrintLoadLabels();
+    OnGroupCut(progress_.currentGroup);  // a skipped group counts as cut
     if (document_.Job().remainingSheets != 0) {
         document_.Plc().FirstDownload();
     } else {
@@ -545,29 +590,23 @@ void AutomaticCutting::RefreshMarkerBits() {
     view_.FirstOutFirstCut = firstOutFirstCut_ != 0;
 }
 
+// The PLC asks for a group's labels once it has cut the group, a request it keeps until cleared.
 // The clear's own update notice runs a nested refresh: it must not print again, whatever the
 // image says by then.
 void AutomaticCutting::ServeLabelRequest() {
     if (!Marker(address::kLabelRequest)) {
         labelRequestServed_ = false;
-        labelClearPending_ = false;
         return;
     }
-    if (refreshDepth_ > 1) {
+    if (refreshDepth_ > 1 || labelRequestServed_) {
         return;
     }
-    bool lastGroupCut = false;
-    if (!labelRequestServed_) {
-        labelRequestServed_ = true;
-        PrintLoadLabels();
-        // The PLC asks for a group's labels once it has cut the group, a request it keeps
-        // until cleared: after the pattern's last group, that group is cut.
-        lastGroupCut = std::exchange(lastGroupInPlc_, false) && document_.DownloadActive();
-    } else if (!labelClearPending_) {
-        return;
-    }
-    labelClearPending_ = !WriteMarker(kCuttingScreenWriter, address::kLabelRequest, false);
-    if (lastGroupCut) {
+    labelRequestServed_ = true;
+    PrintLoadLabels();
+    const bool patternCut = OnGroupCut(progress_.currentGroup);
+    document_.Plc().ClearServedRequest(kCuttingScreenWriter, address::kLabelRequest.Byte,
+                                       address::kLabelRequest.Bit);
+    if (patternCut && document_.DownloadActive()) {
         OnLastGroupCut();
     }
 }
@@ -578,7 +617,7 @@ void AutomaticCutting::ServeLabelRequest() {
 void AutomaticCutting::OnLastGroupCut() {
     if (!continueWithRemaining_) {
         OnDownloadFinished();
-    } else if (nextPatternState_ == kPatternDone) {
+    } else {
         nextPatternState_ = kPlcIdleSeen;
     }
 }
@@ -609,9 +648,7 @@ void AutomaticCutting::RefreshWordValues() {
         view_.GroupCount = Decimal(job.groupCount);
     }
     const std::uint16_t handshake = Word(address::kDownloadHandshake);
-    if (handshake == kPlcReady && nextPatternState_ == kPatternDone) {
-        nextPatternState_ = kPlcIdleSeen;
-    } else if (handshake == kPlcWantsGroup && nextPatternState_ == kPlcIdleSeen) {
+    if (handshake == kPlcWantsGroup && nextPatternState_ == kPlcIdleSeen) {
         nextPatternState_ = kNextPatternIdle;
         window_.PostNextPattern();
     }

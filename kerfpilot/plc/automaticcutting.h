@@ -1,16 +1,19 @@
 #pragma once
 // The automatic cutting screen's work without its window: it takes the open pattern into the
-// document's cutting job, starts and stops the download of the groups to the PLC, counts the
-// loads off the pattern, follows the machine's positions into the scene's axis slots, prints the
-// labels the PLC asks for, goes on with the plan's next pattern, and carries the machine buttons
-// of the automatic mode. The window shows View() after every call.
+// document's cutting job, starts and stops the download of the groups to the PLC, counts each
+// load off the pattern once the saw has cut it, keeps the run's position in the program folder
+// and goes on from it after a station that was cut off, follows the machine's positions into the
+// scene's axis slots, prints the labels the PLC asks for, goes on with the plan's next pattern, and
+// carries the machine buttons of the automatic mode. The window shows View() after every call.
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "kerfpilot/cutting/cutprogress.h"
+#include "kerfpilot/cutting/runposition.h"
 #include "kerfpilot/pattern/patternmodel.h"
 #include "kerfpilot/plc/cuttingdocument.h"
 #include "kerfpilot/plc/plcimage.h"
@@ -49,10 +52,10 @@ struct CuttingScreenView {
     bool ModeBoxesEnabled = true;
 };
 
-// The next-pattern handshake.
+// The next-pattern handshake: the label request for the pattern's last group counts its last
+// load off and stands for the PLC's idle VW10 = 0; its next request for a group hands over.
 enum NextPatternState : int {
     kNextPatternIdle = 0,
-    kPatternDone = 1,
     kPlcIdleSeen = 2,
 };
 
@@ -84,7 +87,8 @@ public:
 
     AutomaticCutting(CuttingDocument& document, CuttingScreenWindow& window);
 
-    // The screen's start: the first-out-first-cut box from the document, the first refresh.
+    // The screen's start: the first-out-first-cut box from the document, the first refresh, and
+    // the position of a run that an earlier start of the station left.
     void Start();
     // The screen comes into view: the download's state (another screen may have stopped it)
     // and, in manual mode, the document's open pattern, as the simulation screen takes it at
@@ -153,6 +157,9 @@ private:
     void UpdateCounters();
     void ShowSheetCounters();
     void UpdateRemainingCount();
+    bool OnGroupCut(int group);
+    void SaveRunPosition(int lastGroupCut);
+    void ResumeInterruptedRun();
 
     void Refresh(bool render);
     void RefreshAreas();
@@ -183,18 +190,20 @@ private:
     std::vector<std::filesystem::path> unreadablePatterns_;
     std::int32_t cutDataChanged_ = 0;
     std::int32_t skipAllowed_ = 0;
-    // The pattern's last group is in the PLC, with nothing of the pattern to follow it: the run
-    // ends, or goes on with the next pattern, when the PLC reports it cut.
-    bool lastGroupInPlc_ = false;
+    // The load's last group is in the PLC: the load is counted off when the PLC reports it cut.
+    bool loadEndInPlc_ = false;
+    // This start's run keeps its position in the program folder.
+    bool runPositionKept_ = false;
+    // The run an earlier start of the station left, until a download of its pattern.
+    std::optional<RunPosition> interruptedRun_;
     // The document's open pattern was not taken while a download ran or the PLC still cut a
     // group of this one: the next download started by the operator takes it.
     bool openPatternWaits_ = false;
     std::int32_t remnantFirst_ = 0;
     std::int32_t pauseAfterFirstCut_ = 0;
     std::int32_t firstOutFirstCut_ = 0;
-    // A label request is served once: latched from its print until M14.1 is seen clear, its
-    // clear written again while the PLC did not take it.
+    // A label request is served once: latched from its print until M14.1 is seen clear; the
+    // client writes its clear again until the PLC takes it.
     bool labelRequestServed_ = false;
-    bool labelClearPending_ = false;
     int refreshDepth_ = 0;
 };

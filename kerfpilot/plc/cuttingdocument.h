@@ -34,6 +34,8 @@ public:
     virtual std::string PlanName() const = 0;
     virtual std::string PatternName() const = 0;
     virtual std::int32_t& FirstOutFirstCut() = 0;
+    // The station's program folder, which keeps the run's position.
+    virtual std::filesystem::path ProgramFolder() const = 0;
 
     // The document's operations of the same names.
     virtual int BuildCuttingJob(int remnantFirst) = 0;

@@ -290,8 +290,19 @@ int COPCClient::WriteHold(int writerTag, int byte, int bit, bool pressed) {
     return written;
 }
 
+int COPCClient::ClearServedRequest(int writerTag, int byte, int bit) {
+    const int written = WriteBit(writerTag, kPlcMarkers, byte, bit, 0);
+    if (written) {
+        pendingRequestClears_.Forget(byte, bit);
+    } else {
+        pendingRequestClears_.Add(byte, bit);
+    }
+    return written;
+}
+
 void COPCClient::RetryHoldReleases() {
-    if (!Connected || !target_.Image || pendingReleases_.Empty()) {
+    if (!Connected || !target_.Image ||
+        (pendingReleases_.Empty() && pendingRequestClears_.Empty())) {
         return;
     }
     bool released = false;
@@ -309,15 +320,35 @@ void COPCClient::RetryHoldReleases() {
 bool COPCClient::RetryPendingReleases() {
     bool released = false;
     for (const PlcMarker& marker : pendingReleases_.Take()) {
-        if (WriteM(marker.Byte, marker.Bit, 0)) {
-            std::uint8_t& bits = target_.Image->MB[marker.Byte];
-            bits = static_cast<std::uint8_t>(bits & ~(1u << marker.Bit));
+        if (ClearMarkerInPlc(marker)) {
             released = true;
         } else {
             pendingReleases_.Add(marker.Byte, marker.Bit);
         }
     }
+    // A request the PLC shows clear is no longer the one served: a clear written now could
+    // wipe the PLC's next request.
+    for (const PlcMarker& marker : pendingRequestClears_.Take()) {
+        if ((target_.Image->MB[marker.Byte] >> marker.Bit & 1) == 0) {
+            continue;
+        }
+        if (ClearMarkerInPlc(marker)) {
+            released = true;
+        } else {
+            pendingRequestClears_.Add(marker.Byte, marker.Bit);
+        }
+    }
     return released;
+}
+
+// Under the image lock; whether the PLC took the clear, which the image then shows.
+bool COPCClient::ClearMarkerInPlc(const PlcMarker& marker) {
+    if (!WriteM(marker.Byte, marker.Bit, 0)) {
+        return false;
+    }
+    std::uint8_t& bits = target_.Image->MB[marker.Byte];
+    bits = static_cast<std::uint8_t>(bits & ~(1u << marker.Bit));
+    return true;
 }
 
 int COPCClient::WriteWord(int, int area, int address, int value) {

@@ -64,8 +64,13 @@ public:
     // release never leaves a motion or recovery marker set; a new press drops it.
     int WriteHold(int writerTag, int byte, int bit, bool pressed);
     const PendingReleases& PendingHoldReleases() const { return pendingReleases_; }
-    // The pending releases written again now, for a PLC whose values rest and so sends no data
-    // change; the screens hear of it when one got through.
+    // A request marker of the PLC that the station has served (the label request), cleared as
+    // WriteBit does. A clear the PLC did not take is written again with the pending releases
+    // until the PLC shows the request clear, so a served request never stays set.
+    int ClearServedRequest(int writerTag, int byte, int bit);
+    const PendingReleases& PendingRequestClears() const { return pendingRequestClears_; }
+    // The pending releases and request clears written again now, for a PLC whose values rest and
+    // so sends no data change; the screens hear of it when one got through.
     void RetryHoldReleases();
     int ReadAll();
 
@@ -110,6 +115,7 @@ private:
                       std::span<const std::uint16_t> qualities,
                       std::span<const opc::HRESULT> errors);
     bool RetryPendingReleases();
+    bool ClearMarkerInPlc(const PlcMarker& marker);
     void OnReadComplete(std::span<const opc::OPCHANDLE> handles,
                         std::span<const opc::Variant> values, std::span<const opc::HRESULT> errors);
 
@@ -139,6 +145,7 @@ private:
     bool labelRequestBeforeSend_ = false;
     std::string status_;
     PendingReleases pendingReleases_;
+    PendingReleases pendingRequestClears_;
 };
 
 // The data callback the client hands to its group. It outlives the client when the server

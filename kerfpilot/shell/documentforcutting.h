@@ -20,6 +20,7 @@ public:
     std::string PlanName() const override { return document_.PlanName; }
     std::string PatternName() const override { return document_.PatternName; }
     std::int32_t& FirstOutFirstCut() override { return document_.FirstOutFirstCut; }
+    std::filesystem::path ProgramFolder() const override { return document_.AppFolder; }
 
     int BuildCuttingJob(int remnantFirst) override {
         return document_.BuildCuttingJob(remnantFirst);

@@ -159,6 +159,7 @@ void SimulatedCutting::FinishGroup(SimulatedS7200& plc) {
     plc.SetWord(kHandshakeWord, kReady);
     finishedGroup_ = true;
     readyShown_ = true;  // this update shows it
+    ++finishedGroups_;
 }
 
 // Ready: VW10 = 0 stays out for one update.

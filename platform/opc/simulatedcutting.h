@@ -30,6 +30,8 @@ public:
     // The PLC restarted: a stroke under way is made again, and VW10 = 0 is shown for an update
     // before the program asks.
     void Restart();
+    // The groups cut to their last stroke, their labels asked for.
+    int FinishedGroups() const { return finishedGroups_; }
 
 private:
     void TakeGroup(SimulatedS7200& plc, std::vector<GroupBlock>& taken);
@@ -41,6 +43,7 @@ private:
     int strokeUpdate_ = 0;        // updates of the stroke in hand made so far
     bool finishedGroup_ = false;  // VW10 = 0 after a group: asking moves VW18 on
     bool readyShown_ = false;     // VW10 = 0 has gone out with an update
+    int finishedGroups_ = 0;
 };
 
 }  // namespace opc

@@ -72,6 +72,8 @@ public:
     void SetUpdatesPerStroke(int updates) { cutting_.SetUpdatesPerStroke(updates); }
     // Every block the PLC took, in order.
     const std::vector<GroupBlock>& TakenGroups() const { return takenGroups_; }
+    // How many of them the saw has cut to their end.
+    int FinishedGroups() const { return cutting_.FinishedGroups(); }
     // The saw's side of the manual buttons, one step per update (simulatedsaw.h). It drives the
     // outputs paired with markers: a test that sets those outputs by hand leaves it off.
     void SetPlaysMachine(bool plays) { playsMachine_ = plays; }

@@ -9,6 +9,12 @@
 #include "kerfpilot/base/appfolder.h"
 
 TempAppFolder::TempAppFolder() : previousAppFolder_(AppFolder()) {
+    if (const char* shared = getenv(kSharedAppFolderVariable)) {
+        path_ = shared;
+        kept_ = true;
+        SetAppFolder(path_);
+        return;
+    }
     std::string pattern = (std::filesystem::temp_directory_path() / "kp-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
         throw std::runtime_error("cannot create a temporary program folder");
@@ -19,6 +25,9 @@ TempAppFolder::TempAppFolder() : previousAppFolder_(AppFolder()) {
 
 TempAppFolder::~TempAppFolder() {
     SetAppFolder(previousAppFolder_);
+    if (kept_) {
+        return;
+    }
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
     std::filesystem::remove(std::filesystem::temp_directory_path(ec) / UndoStoreName(path_), ec);

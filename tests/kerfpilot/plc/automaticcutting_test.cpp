@@ -101,6 +101,17 @@ protected:
         plc->Pump();
     }
 
+    // The PLC has cut the group it took: it asks for the group's labels, a request it keeps until
+    // cleared, reports itself ready and asks for the next group.
+    void PlcCutsTheGroup() {
+        plc->SetMarker(30, 0, false);
+        plc->SetMarker(14, 1, true);
+        plc->SetWord(10, 0);
+        plc->Pump();
+        plc->SetWord(10, 2);
+        plc->Pump();
+    }
+
     std::vector<std::string> WordWrites() const {
         std::vector<std::string> words;
         for (const auto& write : plc->Writes()) {
@@ -260,11 +271,81 @@ TEST_F(AutomaticCuttingTest, ADownloadStartedInsideALoadTakesThatLoadsSheets) {
     EXPECT_EQ(doc.LabelEndSheet, 4);
 }
 
-TEST_F(AutomaticCuttingTest, AWrapCountsTheLoadOffTheOpenPatternAndItsFile) {
-    StartDownload(0, 0, 0, 2);  // one group a load: the first send wraps
+TEST_F(AutomaticCuttingTest, ALoadIsCountedOffThePatternAndItsFileOnlyOnceItsLastGroupIsCut) {
+    StartDownload(0, 0, 1, 2);
+    PlcCutsTheGroup();  // group 1 cut, group 2 goes: the load's last
+    EXPECT_EQ(relay.Count(station::kGroupWrap), 1);
+    const auto unchanged = [&] {
+        EXPECT_EQ(doc.Job.remainingSheets, 6);
+        EXPECT_EQ(doc.Pattern.RemainingCount, 6);
+        EXPECT_EQ(RemainingInFile(first), 6);
+        EXPECT_EQ(screen.View().SheetsRemaining, "6");
+        EXPECT_EQ(screen.View().SheetsDone, "0");
+    };
+    unchanged();
+    plc->SetMarker(30, 0, false);
+    plc->SetWord(10, 1);  // under the saw
+    plc->Pump();
+    unchanged();
+
+    plc->SetMarker(14, 1, true);  // cut
+    plc->Pump();
     EXPECT_EQ(doc.Job.remainingSheets, 4);
     EXPECT_EQ(doc.Pattern.RemainingCount, 4);
     EXPECT_EQ(RemainingInFile(first), 4);
+    EXPECT_EQ(screen.View().SheetsRemaining, "4");
+    EXPECT_EQ(screen.View().SheetsDone, "2");
+}
+
+// The position follows the saw group by group; a later start of the station, given the same
+// pattern, goes on with the first group not yet cut and says where the run stopped.
+TEST_F(AutomaticCuttingTest, TheRunsPositionIsKeptAndALaterStartGoesOnFromIt) {
+    StartDownload(0, 0, 5, 2);
+    const fs::path file = RunPositionPath(doc.AppFolder);
+    EXPECT_EQ(ReadRunPosition(file), (RunPosition{first, 6, 2, 6, 0, 5, -1}));
+    PlcCutsTheGroup();
+    PlcCutsTheGroup();
+    EXPECT_EQ(ReadRunPosition(file), (RunPosition{first, 6, 2, 6, 0, 5, 1}));
+    EXPECT_FALSE(Logged("上次加工"));
+
+    // The station cut off, the PLC started afresh: another start on the same folder and pattern.
+    plc->SetMarker(30, 0, false);
+    CKerfpilotDoc restarted{defaults};
+    restarted.AppFolder = doc.AppFolder;
+    ASSERT_EQ(restarted.ReadPattern(first), 1);
+    DocumentForCutting restartedDoc{restarted};
+    RecordingWindow restartedWindow;
+    AutomaticCutting restartedScreen{restartedDoc, restartedWindow};
+    doc.Plc.Disconnect();
+    ASSERT_EQ(restarted.Plc.Init(&relay, {&restarted.Image, &restarted.Job,
+                                          &restarted.DownloadActive, restarted.AppFolder}),
+              1);
+    relay.Screen = &restartedScreen;
+    plc->Pump();
+    restartedScreen.Start();
+    ASSERT_TRUE(restartedScreen.LoadPatternForCutting());
+    int proposed = -1;
+    restartedWindow.Prepare = [&](PrepareCuttingValues& values) {
+        proposed = values.CurrentGroup;
+        return true;
+    };
+    restartedScreen.OnDownloadData();
+    EXPECT_EQ(proposed, 2);
+    const std::string stopped =
+        "上次加工停在：图案 Plan1_p1，第 1-2 块板已加工完第 2 组，本次从第 3 组开始。";
+    EXPECT_EQ(restartedWindow.Messages, std::vector<std::string>{stopped});
+    EXPECT_TRUE(std::any_of(restarted.LogLines.begin(), restarted.LogLines.end(),
+                            [&](const std::string& line) { return line.ends_with(stopped); }));
+    EXPECT_EQ(restarted.Job.sheetsPerLoad, 2);
+    EXPECT_EQ(plc->Word(18), 2);
+
+    // Told once: a stop and a new download of this start go on as the run stands.
+    restartedScreen.OnDownloadData();
+    plc->SetMarker(30, 0, false);
+    plc->Pump();
+    restartedScreen.OnDownloadData();
+    EXPECT_EQ(restarted.DownloadActive, 1);
+    EXPECT_EQ(restartedWindow.Messages.size(), 1u);
 }
 
 TEST_F(AutomaticCuttingTest, AWrapOnAnotherPatternRewritesOnlyItsCount) {
@@ -273,6 +354,7 @@ TEST_F(AutomaticCuttingTest, AWrapOnAnotherPatternRewritesOnlyItsCount) {
     const std::string before = ReadFileBytes(first);
     AnswerDialog(0, 0, 0, 2);
     screen.OnDownloadData();
+    PlcCutsTheGroup();
     const std::string after = ReadFileBytes(first);
     ASSERT_EQ(after.size(), before.size());
     EXPECT_EQ(RemainingInFile(first), 4);
@@ -286,6 +368,7 @@ TEST_F(AutomaticCuttingTest, TheSameFileByAnotherPathIsTheOpenPattern) {
     doc.PatternPath = folder.Path() / "NCData/Plan1/../Plan1/p1.ncp";
     doc.Pattern.Material = "oak";
     StartDownload(0, 0, 0, 2);
+    PlcCutsTheGroup();
     EXPECT_EQ(doc.Pattern.RemainingCount, 4);
     ASSERT_EQ(doc.ReadPattern(first), 1);
     EXPECT_EQ(doc.Pattern.Material, "oak");  // written from the model, not patched
@@ -298,6 +381,7 @@ TEST_F(AutomaticCuttingTest, AWrapNeverWritesIntoAFileThatIsNoPattern) {
     folder.WriteFile("NCData/Plan1/p1.ncp", text);  // replaced meanwhile
     AnswerDialog(0, 0, 0, 2);
     screen.OnDownloadData();
+    PlcCutsTheGroup();
     EXPECT_EQ(ReadFileBytes(first), text);
     EXPECT_EQ(doc.Job.remainingSheets, 4);
     EXPECT_TRUE(Logged(first.string()));
@@ -307,8 +391,8 @@ TEST_F(AutomaticCuttingTest, AWrapNeverWritesIntoAFileThatIsNoPattern) {
 // its labels.
 TEST_F(AutomaticCuttingTest, TheLastLoadEndsTheRunOnlyOnceThePlcHasCutItsLastGroup) {
     StartDownload(0, 0, 1, 6);
-    PlcAsks();  // group 1 goes, and the load wraps with no sheet left
-    EXPECT_EQ(doc.Job.remainingSheets, 0);
+    PlcAsks();  // group 1 goes, the pattern's last
+    EXPECT_EQ(doc.Job.remainingSheets, 6);
     EXPECT_FALSE(screen.View().SkipEnabled);  // no group could take its place
     plc->SetMarker(30, 0, false);
     plc->SetWord(10, 1);  // the PLC cuts it
@@ -320,6 +404,7 @@ TEST_F(AutomaticCuttingTest, TheLastLoadEndsTheRunOnlyOnceThePlcHasCutItsLastGro
     plc->SetMarker(14, 1, true);  // cut: its labels are wanted
     plc->SetWord(10, 0);
     plc->Pump();
+    EXPECT_EQ(doc.Job.remainingSheets, 0);
     EXPECT_EQ(doc.DownloadActive, 0);
     EXPECT_EQ(window.WorkState, "全部数据加工完毕！");
     EXPECT_EQ(screen.View().DownloadButton, "下载数据");
@@ -396,13 +481,16 @@ TEST_F(AutomaticCuttingTest, ADoneContinuationWaitsForThePlcAndSendsNoGroupOfThe
     plc->SetWord(10, 0);
     plc->Pump();
     plc->SetWord(10, 2);
-    plc->Pump();  // group 1 goes; the load wraps with no sheet left
-    EXPECT_EQ(screen.NextPattern(), kPatternDone);
+    plc->Pump();  // group 1 goes, the pattern's last
+    EXPECT_EQ(screen.NextPattern(), kNextPatternIdle);
     EXPECT_EQ(doc.DownloadActive, 1);
 
     const int sent = relay.Count(station::kGroupSent);
     plc->SetMarker(30, 0, false);
     plc->SetWord(10, 0);
+    plc->Pump();
+    EXPECT_EQ(screen.NextPattern(), kNextPatternIdle);  // ready, but no report of the cut yet
+    plc->SetMarker(14, 1, true);
     plc->Pump();
     EXPECT_EQ(screen.NextPattern(), kPlcIdleSeen);
     plc->SetWord(10, 2);
@@ -521,12 +609,13 @@ TEST_F(AutomaticCuttingTest, TheCountersFollowTheRunToItsEndAndStartAnewWithTheN
     const fs::path second = MakePattern("p2.ncp", 5, 5);
     ASSERT_EQ(doc.ReadPattern(first), 1);
     StartDownload(0, 0, 1, 4, 1);
-    PlcAsks();  // group 1 goes: the first load of four sheets is done
+    PlcCutsTheGroup();
+    PlcCutsTheGroup();  // group 2 cut: the first load of four sheets is done
     EXPECT_EQ(screen.View().SheetsRemaining, "2");
     EXPECT_EQ(screen.View().SheetsDone, "4");
     EXPECT_EQ(screen.View().SheetsThisLoad, "2");
-    PlcAsks();
-    PlcAsks();  // the second load
+    PlcCutsTheGroup();
+    PlcCutsTheGroup();  // the second load
     EXPECT_EQ(screen.View().SheetsRemaining, "0");
     EXPECT_EQ(screen.View().SheetsDone, "6");
     EXPECT_EQ(RemainingInFile(first), 0);

@@ -3,9 +3,11 @@
 // them) or of the next few writes, link drops and PLC restarts at random updates, the saw taking
 // 0 to 4 updates a stroke and several sheets a load. Whatever the schedule, every block reaches
 // the PLC once, in order, with its values; every block's labels are printed once, while it is
-// the last block the PLC took, for the sheets of its load; each load counts its sheets off at once;
-// and the run ends by itself, announced only once the PLC has cut the last group. A failing run
-// names its seed: KP_FAULT_SEED=<seed> runs that one alone.
+// the last block the PLC took, for the sheets of its load; no sheet is counted off before the saw
+// has cut its load's last group, and the load is counted off in the file, the job and on the
+// screen alike; the run ends by itself, announced only once the PLC has cut the last group; and
+// no label request the station served stays set after the run, though nothing changes any more.
+// A failing run names its seed: KP_FAULT_SEED=<seed> runs that one alone.
 
 #include <gtest/gtest.h>
 
@@ -28,8 +30,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kSeeds = 200;
+constexpr int kSeeds = 300;
 constexpr int kMostUpdates = 4000;
+// The station's clock writes again the clears the PLC missed, once a second: every 20 updates.
+constexpr int kUpdatesPerClockTick = 20;
 
 // A print of a load's labels: the group printed, the sheets of its load and how many blocks the
 // PLC had taken by then.
@@ -88,33 +92,39 @@ public:
         const CuttingJob job = doc_.Job;
         std::vector<int> expectedGroups;
         std::vector<int> expectedSheets;
-        std::vector<int> remainingAfterLoad;
+        // After each group the saw cuts: the sheets left once the loads it completes are off.
+        std::vector<int> remainingAfterGroup;
         for (int left = sheets_; left > 0; left -= std::min(left, sheetsPerLoad_)) {
             for (int group = job.startGroup; group <= job.startGroup + job.continuousCount;
                  ++group) {
                 expectedGroups.push_back(group);
                 expectedSheets.push_back(std::min(left, sheetsPerLoad_));
+                remainingAfterGroup.push_back(group == job.startGroup + job.continuousCount
+                                                  ? left - std::min(left, sheetsPerLoad_)
+                                                  : left);
             }
-            remainingAfterLoad.push_back(left - std::min(left, sheetsPerLoad_));
         }
         std::ostringstream faults;
         int update = 0;
         std::ostringstream failure;
         for (; update < kMostUpdates && Running(); ++update) {
             MaybeInjectFault(faults);
-            const int wraps = relay_.Count(station::kGroupWrap);
             const bool downloading = doc_.DownloadActive != 0;
-            plc_->Pump();
-            if (relay_.Count(station::kGroupWrap) != wraps) {
-                CheckSheetsLeft(remainingAfterLoad.at(
-                    std::min<std::size_t>(wraps, remainingAfterLoad.size() - 1)));
-            }
+            Update(update);
+            CheckSheetsLeft(remainingAfterGroup);
             if (downloading && !doc_.DownloadActive) {
                 CheckEndAnnounced(expectedGroups.size(), failure);
             }
         }
         if (Running()) {
             failure << "the run did not end after " << update << " updates; ";
+        }
+        // The PLC rests: only the station's clock is left to clear a request it served.
+        for (int rest = 0; rest < 5 * kUpdatesPerClockTick && plc_->Marker(14, 1); ++rest) {
+            Update(++update);
+        }
+        if (plc_->Marker(14, 1)) {
+            failure << "a served label request stays set after the run; ";
         }
         CheckBlocks(job, expectedGroups, failure);
         std::vector<LabelPrint> expectedPrints;
@@ -168,10 +178,17 @@ private:
         return doc_.DownloadActive == 1;
     }
 
-    // The download runs, or the PLC still cuts or asks for labels.
+    // The download runs, or the PLC still cuts.
     bool Running() const {
         return doc_.DownloadActive || plc_->Word(10) != 2 || plc_->Marker(30, 0) ||
-               plc_->Marker(14, 1) || plc_->LinkDropped();
+               plc_->LinkDropped();
+    }
+
+    void Update(int update) {
+        plc_->Pump();
+        if (update % kUpdatesPerClockTick == 0) {
+            doc_.Plc.RetryHoldReleases();
+        }
     }
 
     void MaybeInjectFault(std::ostringstream& faults) {
@@ -204,13 +221,24 @@ private:
         faults << " @" << plc_->TakenGroups().size();
     }
 
-    void CheckSheetsLeft(int expected) {
+    // The job, the file and the screen show the same count: the one before the saw's last cut
+    // group, or, once its report came through, after it.
+    void CheckSheetsLeft(const std::vector<int>& remainingAfterGroup) {
+        const int cut = plc_->FinishedGroups();
+        const int cutBefore = std::max(cut - 1, 0);
+        const auto leftAfter = [&](int groups) {
+            return groups == 0 ? sheets_
+                               : remainingAfterGroup.at(std::min<std::size_t>(
+                                     groups - 1, remainingAfterGroup.size() - 1));
+        };
         const int inFile = ReadPatternCounts(path_).value_or(PatternCounts{-1, -1}).Remaining;
-        if (doc_.Job.remainingSheets != expected || inFile != expected ||
-            screen_.View().SheetsRemaining != std::to_string(expected)) {
-            sheetsFailure_ << "after a load " << doc_.Job.remainingSheets << " sheets left, "
-                           << inFile << " in the file, " << screen_.View().SheetsRemaining
-                           << " shown instead of " << expected << "; ";
+        const int left = doc_.Job.remainingSheets;
+        const bool agree = inFile == left && screen_.View().SheetsRemaining == std::to_string(left);
+        if (sheetsFailure_.str().empty() &&
+            (!agree || (left != leftAfter(cut) && left != leftAfter(cutBefore)))) {
+            sheetsFailure_ << "with " << cut << " groups cut " << left << " sheets left, " << inFile
+                           << " in the file, " << screen_.View().SheetsRemaining
+                           << " shown instead of " << leftAfter(cut) << "; ";
         }
     }
 

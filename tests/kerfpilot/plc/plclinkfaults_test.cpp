@@ -1,5 +1,6 @@
 // The link's answers to a PLC out of reach: bad data changes store nothing, failed writes leave
-// the image as the PLC has it, and hold releases the PLC missed are written again.
+// the image as the PLC has it, and hold releases and clears of served requests that the PLC
+// missed are written again.
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,41 @@ TEST_F(PlcLinkFaults, NewPressDropsThePendingRelease) {
     link.Plc->SetWord(0, 1);
     link.Plc->Pump();
     EXPECT_TRUE(link.Plc->Marker(6, 5));  // still held
+}
+
+// A served label request whose clear the PLC refused, the PLC resting: the clear is written
+// again when asked until the PLC takes it.
+TEST_F(PlcLinkFaults, AServedRequestsClearIsRetriedUntilThePlcShowsItClear) {
+    link.Plc->SetMarker(14, 1, true);
+    link.Plc->Pump();
+    link.Plc->FailWrites(2);
+    EXPECT_EQ(link.Client.ClearServedRequest(0x30, 14, 1), 0);
+    link.Client.RetryHoldReleases();
+    EXPECT_TRUE(link.Plc->Marker(14, 1));
+    EXPECT_TRUE(link.Client.PendingRequestClears().Contains(14, 1));
+    link.Frame.Messages.clear();
+    link.Client.RetryHoldReleases();
+    EXPECT_FALSE(link.Plc->Marker(14, 1));
+    EXPECT_EQ(link.Image.MB[14], 0);
+    EXPECT_TRUE(link.Client.PendingRequestClears().Empty());
+    EXPECT_EQ(link.Frame.Messages, std::vector<SentMessage>{kUpdateDone});
+}
+
+// The PLC cleared the request itself (a restart): the pending clear goes, and the PLC's next
+// request stays until it is served.
+TEST_F(PlcLinkFaults, APendingClearNeverWipesTheNextRequest) {
+    link.Plc->SetMarker(14, 1, true);
+    link.Plc->Pump();
+    link.Plc->FailWrites(1);
+    EXPECT_EQ(link.Client.ClearServedRequest(0x30, 14, 1), 0);
+    link.Plc->SetMarker(14, 1, false);
+    link.Plc->Pump();
+    EXPECT_TRUE(link.Client.PendingRequestClears().Empty());
+    link.Plc->SetMarker(14, 1, true);
+    link.Plc->Pump();
+    link.Client.RetryHoldReleases();
+    EXPECT_TRUE(link.Plc->Marker(14, 1));
+    EXPECT_EQ(link.Image.MB[14], 2);
 }
 
 }  // namespace

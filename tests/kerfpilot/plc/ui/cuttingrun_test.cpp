@@ -4,19 +4,26 @@
 // one is done; then the same run through a refused write, a lost link and a PLC restart, a stop
 // and a new download, and a station closed in the middle of a pattern.
 
+#include <signal.h>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/radiobut.h>
 #include <wx/testing.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kerfpilot/controls/ui/colorstatic.h"
@@ -29,6 +36,7 @@
 #include "kerfpilot/plc/ui/formviewf3.h"
 #include "kerfpilot/plc/ui/simulatedplcserver.h"
 #include "labelsmith/postekprinting.h"
+#include "platform/text/files.h"
 #include "platform/text/numbers.h"
 #include "platform/win/controltemplate.h"
 #include "tests/kerfpilot/cutting/labelfixture.h"
@@ -37,6 +45,9 @@
 #include "tests/kerfpilot/plc/ui/machinestation.h"
 #include "tests/kerfpilot/shell/ui/expectmessagebox.h"
 #include "tests/platform/postek/labelpicture.h"
+#include "tests/support/allowdialog.h"
+#include "tests/support/childprocess.h"
+#include "tests/support/shownwindows.h"
 
 namespace {
 
@@ -687,7 +698,21 @@ protected:
         }
     }
 
+    // No sheet is counted off, in the pattern file or as 已加工数量, before the saw has cut the
+    // last group of its load; the first disagreement is reported.
+    void WatchTheSheetsDone(const CuttingJob& job, std::string& disagreement) const {
+        const int loadsCut = (groupsCutBefore + Saw().FinishedGroups()) / job.groupCount;
+        const int sheetsCut = std::min(loadsCut * job.sheetsPerLoad, job.totalSheets);
+        const int inFile = job.totalSheets - RemainingInFile(first.Path);
+        const int shown = std::stoi(Text(1342));
+        if (disagreement.empty() && (inFile > sheetsCut || shown > sheetsCut)) {
+            disagreement = text::FormatC("%d sheets done in the file, %d shown, %d cut", inFile,
+                                         shown, sheetsCut);
+        }
+    }
+
     std::unique_ptr<SimulatedPlcServer> server;
+    int groupsCutBefore = 0;  // by an earlier start of the station
 };
 
 TEST_F(SiteCuttingRun, ARunOfOnePatternEndsOnlyOnceTheSawHasCutItsLastGroup) {
@@ -698,14 +723,17 @@ TEST_F(SiteCuttingRun, ARunOfOnePatternEndsOnlyOnceTheSawHasCutItsLastGroup) {
     ASSERT_EQ(Text(CFormViewF3::kDownloadId), "停止下载");
 
     std::string disagreement;
+    std::string sheetsDisagreement;
     bool lastGroupWatched = false;  // the saw seen cutting the last group, the run still on
     ASSERT_TRUE(RunUntil([&] { return WorkState() == kEndText; },
                          [&] {
                              WatchTheEnd(blocks, disagreement);
+                             WatchTheSheetsDone(document.Job, sheetsDisagreement);
                              lastGroupWatched =
                                  lastGroupWatched || (SawCuts(blocks) && WorkState() != kEndText);
                          }));
     EXPECT_EQ(disagreement, "");
+    EXPECT_EQ(sheetsDisagreement, "");
     EXPECT_TRUE(lastGroupWatched);
     EXPECT_TRUE(SawDone(blocks));
     EXPECT_EQ(document.DownloadActive, 0);
@@ -806,5 +834,176 @@ TEST_P(CuttingRunFaults, TheRunGoesOnThroughTheFaultToItsEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, CuttingRunFaults, ::testing::ValuesIn(AllFaultCases()), FaultCaseName);
+
+// The clear of the label request for the run's last group refused twice, the run then at its
+// end and the PLC resting: the clear is written again until the PLC shows the request clear,
+// and the labels are printed once.
+TEST_F(SiteCuttingRun, ARefusedClearAtTheRunsEndIsWrittenAgainUntilThePlcTakesIt) {
+    const CuttingJob job = document.Job;
+    const std::size_t blocks = job.groupCount;
+    wxTEST_DIALOG(Tap(Control(CFormViewF3::kDownloadId)), ConfirmPrepare());
+    ASSERT_TRUE(RunUntil([&] { return SawCuts(blocks); }));
+    Saw().RefuseWrites("M14.1", 2);
+    ASSERT_TRUE(RunUntil([&] { return WorkState() == kEndText; }));
+    EXPECT_TRUE(RunUntil([&] { return !Saw().Marker(14, 1) && Saw().Word(10) == 2; }));
+    for (int pass = 0; pass < 20; ++pass) {
+        Settle(50);  // the clock ticks on: nothing more is printed or written
+    }
+    EXPECT_FALSE(Saw().Marker(14, 1));
+    CheckLabelFiles(job, 2);
+}
+
+// The station as a child process of this test on one program folder: started, a run of three
+// loads begun, killed with SIGKILL while the saw cuts a block, then started again. The stages run
+// as disabled tests of this program in the child.
+constexpr const char* kStageVariable = "KP_KILLED_STATION_STAGE";
+constexpr const char* kKilledBlockVariable = "KP_KILLED_AT_BLOCK";
+constexpr const char* kSawNote = "saw.txt";  // blocks the saw took and cut, for the parent
+
+class KilledStation : public SiteCuttingRun {
+protected:
+    void SetUp() override {
+        if (!std::getenv(kStageVariable)) {
+            GTEST_SKIP() << "a stage of KilledStationTest.EveryGroupIsCutAndLabelledOnce";
+        }
+        CuttingRun::SetUp();
+        first.Sheets = 6;  // three loads of two
+        first.Parts = 3;
+        folder.WriteFile("ini/plcstroke.txt", "4\r\n");
+        server = std::make_unique<SimulatedPlcServer>();
+        if (Stage() == "first") {
+            StartStation();
+        } else {
+            MachineStation::Start<CStationScreen>(ScreenId::F9);
+            document.NCDataRoot = folder.Path() / "NCData";
+            ASSERT_EQ(document.ReadPattern(first.Path), 1);
+        }
+        document.PrintSettings.PrintMode = PrintSettings::kLabelTextFiles;
+        ShowScreenByTap(3);
+        Tap(Control(CFormViewF3::kManualId));
+        ASSERT_TRUE(F3().Controller().CutPatternLoaded());
+    }
+
+    static std::string Stage() { return std::getenv(kStageVariable); }
+    static int KilledBlock() { return std::atoi(std::getenv(kKilledBlockVariable)); }
+
+    void NoteTheSaw() const {
+        files::ReplaceFile(folder.Path() / kSawNote, std::to_string(Saw().TakenGroups().size()) +
+                                                         " " +
+                                                         std::to_string(Saw().FinishedGroups()));
+    }
+};
+
+TEST_F(KilledStation, DISABLED_FirstStartCutsUntilKilled) {
+    wxTEST_DIALOG(Tap(Control(CFormViewF3::kDownloadId)), ConfirmPrepare());
+    ASSERT_EQ(document.DownloadActive, 1);
+    std::string sheets;
+    RunUntil([] { return false; },
+             [&] {
+                 NoteTheSaw();
+                 WatchTheSheetsDone(document.Job, sheets);
+                 ASSERT_EQ(sheets, "");
+             });
+}
+
+// The message box shown for real and looked at, the prepare dialog answered as the operator does.
+TEST_F(KilledStation, DISABLED_NextStartGoesOnWithTheFirstGroupNotYetCut) {
+    const CuttingJob job = document.Job;
+    const int killedBlock = KilledBlock();
+    groupsCutBefore = killedBlock - 1;
+    const AllowDialog real([](wxDialog&) { return true; });
+    std::string proposed;
+    bool messageShown = false;
+    wxTimer answer;
+    answer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        for (const ShownWindow& window : ShownTopLevelWindows()) {
+            if (window.Title == "下载数据" && !messageShown) {
+                messageShown = true;
+                if (const char* shots = std::getenv("KP_SCREENSHOT_DIR")) {
+                    const std::string file = std::string(shots) + "/f3_run_stopped.png";
+                    EXPECT_EQ(std::system(("import -window root '" + file + "'").c_str()), 0);
+                }
+                EXPECT_TRUE(window.OnScreen());
+                wxUIActionSimulator keys;
+                keys.MouseMove(window.X + window.Width / 2, window.Y + window.Height / 2);
+                keys.Char(WXK_RETURN);
+            }
+        }
+        for (wxWindow* window : wxTopLevelWindows) {
+            auto* dialog = dynamic_cast<CPrepareCuttingDialog*>(window);
+            if (dialog && dialog->IsModal()) {
+                proposed =
+                    Utf8(static_cast<wxComboBox*>(
+                             win::FindControl(*dialog, CPrepareCuttingDialog::kCurrentGroupId))
+                             ->GetValue());
+                for (int press = 0; press < 2; ++press) {
+                    wxCommandEvent ok(wxEVT_BUTTON, CPrepareCuttingDialog::kOkId);
+                    win::FindControl(*dialog, CPrepareCuttingDialog::kOkId)
+                        ->GetEventHandler()
+                        ->ProcessEvent(ok);
+                }
+            }
+        }
+    });
+    answer.Start(300);
+    Tap(Control(CFormViewF3::kDownloadId));
+    answer.Stop();
+    EXPECT_TRUE(messageShown);
+    const int groupsPerLoad = job.groupCount;
+    EXPECT_EQ(proposed, std::to_string((killedBlock - 1) % groupsPerLoad + 1));
+    ASSERT_EQ(document.DownloadActive, 1);
+    const std::string stopped =
+        text::FormatC("上次加工停在：图案 PLAN1_P1，第 3-4 块板%s，本次从第 %s 组开始。",
+                      proposed == "1" ? "尚未加工完任何一组" : "已加工完第 1 组", proposed.c_str());
+    EXPECT_TRUE(Logged(stopped));
+
+    std::string sheets;
+    ASSERT_TRUE(RunUntil([&] { return WorkState() == kEndText; },
+                         [&] { WatchTheSheetsDone(document.Job, sheets); }));
+    EXPECT_EQ(sheets, "");
+    // This start cut the killed block and the ones after it, the first start the ones before.
+    const auto all = RunBlocks(document.Job, 3);
+    EXPECT_EQ(TakenBlocksOf(Saw()),
+              std::vector<opc::GroupBlock>(all.begin() + killedBlock - 1, all.end()));
+    CheckLabelFiles(document.Job, 6);
+    EXPECT_EQ(RemainingInFile(first.Path), 0);
+    CheckRunEnded(6);
+}
+
+// Killed while the saw cuts the middle load's first group, and while it cuts that load's last.
+TEST(KilledStationTest, EveryGroupIsCutAndLabelledOnce) {
+    for (const int killedBlock : {3, 4}) {
+        SCOPED_TRACE(killedBlock);
+        const TempAppFolder shared;
+        const auto start = [&](const char* stage, const char* test) {
+            return std::make_unique<ChildProgram>(
+                fs::read_symlink("/proc/self/exe"),
+                std::vector<std::string>{"--gtest_also_run_disabled_tests",
+                                         std::string("--gtest_filter=KilledStation.") + test},
+                std::map<std::string, std::string>{
+                    {kSharedAppFolderVariable, shared.Path().string()},
+                    {kStageVariable, stage},
+                    {kKilledBlockVariable, std::to_string(killedBlock)}},
+                shared.Path() / (std::string(stage) + ".err"));
+        };
+        auto firstStart = start("first", "DISABLED_FirstStartCutsUntilKilled");
+        const std::string underTheSaw =
+            std::to_string(killedBlock) + " " + std::to_string(killedBlock - 1);
+        bool reached = false;
+        for (int wait = 0; wait < 3000 && !reached; ++wait) {
+            reached = ReadFileBytes(shared.Path() / kSawNote) == underTheSaw;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_TRUE(reached) << ReadFileBytes(shared.Path() / kSawNote)
+                             << firstStart->ErrorOutput();
+        firstStart->Signal(SIGKILL);
+        EXPECT_EQ(firstStart->WaitForEnd(std::chrono::seconds(10)), 128 + SIGKILL);
+        EXPECT_EQ(RemainingInFile(shared.Path() / "NCData/PLAN1/P1.ncp"), 4);  // one load cut
+
+        auto nextStart = start("next", "DISABLED_NextStartGoesOnWithTheFirstGroupNotYetCut");
+        EXPECT_EQ(nextStart->WaitForEnd(std::chrono::seconds(120)), 0) << nextStart->ErrorOutput();
+        EXPECT_EQ(RemainingInFile(shared.Path() / "NCData/PLAN1/P1.ncp"), 0);
+    }
+}
 
 }  // namespace

@@ -1,0 +1,40 @@
+#pragma once
+// Where a cutting run stands, kept in the program folder as the saw goes: a station killed or
+// cut off from its power goes on at its next download with the first group the saw has not cut.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "kerfpilot/cutting/cuttingjob.h"
+
+struct RunPosition {
+    std::filesystem::path Pattern;
+    int RemainingSheets = 0;  // of the pattern, before the load under way is counted off
+    int SheetsPerLoad = 0;
+    int GroupCount = 0;
+    int StartGroup = 0;
+    int ContinuousCount = 0;
+    int LastGroupCut = -1;  // the last group of the load cut to its end; StartGroup - 1 for none
+    bool operator==(const RunPosition&) const = default;
+};
+
+std::filesystem::path RunPositionPath(const std::filesystem::path& programFolder);
+
+// The run's position as the job stands after the saw has cut that group.
+RunPosition PositionAfterCut(const std::filesystem::path& pattern, const CuttingJob& job,
+                             int groupCut);
+// Written beside the file, then renamed over it: a kill leaves the old position or the new.
+bool WriteRunPosition(const std::filesystem::path& file, const RunPosition& position);
+// None when the file is missing or is no position.
+std::optional<RunPosition> ReadRunPosition(const std::filesystem::path& file);
+
+// The group the saw goes on with; none when the position is not one of the job's loads (another
+// sheet count, other groups, or the load counted off).
+std::optional<int> NextGroupToCut(const RunPosition& position, const CuttingJob& job);
+// The job's run set to go on where the position says; false, the job unchanged, when it cannot.
+bool ResumeRun(const RunPosition& position, CuttingJob& job);
+
+// Where the last run stopped, for the operator and the event log.
+std::string InterruptedRunText(const RunPosition& position, const CuttingJob& job,
+                               const std::string& patternName);
