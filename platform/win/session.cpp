@@ -5,6 +5,7 @@
 #include <wx/evtloop.h>
 #include <wx/intl.h>
 #include <wx/log.h>
+#include <wx/progdlg.h>
 #include <wx/toplevel.h>
 
 #include <gtk/gtk.h>
@@ -77,6 +78,26 @@ void CancelShownMenus() {
         if (gtk_widget_get_visible(menu)) {
             gtk_menu_shell_cancel(GTK_MENU_SHELL(OutermostMenuShell(menu)));
         }
+    }
+}
+
+// Work that shows its progress runs on the stack of the command that started it, letting timers
+// and drawing through while it updates its dialog.
+std::vector<wxGenericProgressDialog*> ShownProgressDialogs() {
+    std::vector<wxGenericProgressDialog*> shown;
+    for (wxWindow* window : wxTopLevelWindows) {
+        if (auto* progress = dynamic_cast<wxGenericProgressDialog*>(window);
+            progress != nullptr && progress->IsShown()) {
+            shown.push_back(progress);
+        }
+    }
+    return shown;
+}
+
+// As its 取消 does: the work stops at its next update. Work that cannot be cancelled runs on.
+void CancelShownWork() {
+    for (wxGenericProgressDialog* progress : ShownProgressDialogs()) {
+        progress->Close();
     }
 }
 
@@ -165,12 +186,14 @@ void SessionEnd::End() {
 
 void SessionEnd::CancelAllOpen() {
     CancelShownMenus();
+    CancelShownWork();
     openDialogs_.CancelAll();
 }
 
 bool SessionEnd::AllReturned() const {
     const wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-    return openDialogs_.Empty() && ShownMenus().empty() && loop != nullptr && loop->IsMain();
+    return openDialogs_.Empty() && ShownMenus().empty() && ShownProgressDialogs().empty() &&
+           loop != nullptr && loop->IsMain();
 }
 
 void SessionEnd::CloseOnceDialogsReturned() {
