@@ -317,4 +317,32 @@ TEST(Station, ASessionEndWithAMenuOpenSavesThePatternAndEnds) {
     }
 }
 
+// A plan's name still being typed when the session ends: the station ends cleanly, and a name
+// never confirmed makes no plan.
+TEST(Station, ASessionEndWhileANewPlanIsNamedEndsCleanly) {
+    TempAppFolder folder;
+    InstallStation(folder.Path());
+    WritePlan(folder.Path());
+    Station station(folder.Path());
+    ASSERT_TRUE(station.WaitUntilRunning());
+    const auto shown = StationWindow();
+    ASSERT_TRUE(shown.has_value());
+    PointAtThePlanTree(*shown);
+    wxUIActionSimulator().MouseClick(wxMOUSE_BTN_RIGHT);
+    LetTheDisplayCatchUp(std::chrono::milliseconds(600));
+    Press(WXK_DOWN);  // 新建计划
+    Press(WXK_RETURN);
+    LetTheDisplayCatchUp(std::chrono::milliseconds(600));
+    wxUIActionSimulator().Text("NEWPLAN");
+    LetTheDisplayCatchUp();
+
+    EXPECT_EQ(station.EndWith(SIGTERM), 0);
+    EXPECT_FALSE(fs::exists(folder.Path() / "QMX"));
+    std::vector<std::string> plans;
+    for (const auto& entry : fs::directory_iterator(folder.Path() / "NCData")) {
+        plans.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(plans, std::vector<std::string>{"PLAN1"});
+}
+
 }  // namespace
