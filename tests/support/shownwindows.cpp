@@ -8,6 +8,7 @@
 #include <wx/timer.h>
 #include <wx/toplevel.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
@@ -103,6 +104,20 @@ std::vector<ShownWindow> ShownTopLevelWindows() {
     }
     XCloseDisplay(display);
     return shown;
+}
+
+std::vector<ShownWindow> NewlyShown(const std::vector<ShownWindow>& before) {
+    std::vector<ShownWindow> added;
+    for (const ShownWindow& window : ShownTopLevelWindows()) {
+        const bool old = std::ranges::any_of(before, [&](const ShownWindow& seen) {
+            return seen.X == window.X && seen.Y == window.Y && seen.Width == window.Width &&
+                   seen.Height == window.Height;
+        });
+        if (!old) {
+            added.push_back(window);
+        }
+    }
+    return added;
 }
 
 std::optional<MeasuredDialog> MeasureModalDialog(const std::function<void()>& open,

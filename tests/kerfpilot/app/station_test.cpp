@@ -9,7 +9,6 @@
 
 #include <wx/uiaction.h>
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -248,21 +247,6 @@ void OpenAndClearThePattern() {
     Press(WXK_DOWN);
     Press(WXK_DOWN);
     Press(WXK_RETURN);
-}
-
-// The windows shown now that were not before: a menu or a list just come up.
-std::vector<ShownWindow> NewlyShown(const std::vector<ShownWindow>& before) {
-    std::vector<ShownWindow> added;
-    for (const ShownWindow& window : ShownTopLevelWindows()) {
-        const bool old = std::ranges::any_of(before, [&](const ShownWindow& seen) {
-            return seen.X == window.X && seen.Y == window.Y && seen.Width == window.Width &&
-                   seen.Height == window.Height;
-        });
-        if (!old) {
-            added.push_back(window);
-        }
-    }
-    return added;
 }
 
 // Whatever menu is open, the session's end closes it, writes the open pattern and ends as an

@@ -6,7 +6,6 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -263,21 +262,6 @@ TEST(LabelsmithProgram, ASessionEndWithAnyWindowOpenWritesTheLabelAndEndsCleanly
             }
         }
     }
-}
-
-// The windows shown now that were not before: a menu or a list just come up.
-std::vector<ShownWindow> NewlyShown(const std::vector<ShownWindow>& before) {
-    std::vector<ShownWindow> added;
-    for (const ShownWindow& window : ShownTopLevelWindows()) {
-        const bool old = std::ranges::any_of(before, [&](const ShownWindow& seen) {
-            return seen.X == window.X && seen.Y == window.Y && seen.Width == window.Width &&
-                   seen.Height == window.Height;
-        });
-        if (!old) {
-            added.push_back(window);
-        }
-    }
-    return added;
 }
 
 // Where the arrow of the symbology's combo box lies in the barcode dialog.
