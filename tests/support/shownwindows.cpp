@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <thread>
 
 // Last: Xlib defines None, Bool and Status as macros.
 #include <X11/Xatom.h>
@@ -118,6 +119,16 @@ std::vector<ShownWindow> NewlyShown(const std::vector<ShownWindow>& before) {
         }
     }
     return added;
+}
+
+bool WaitUntilNewlyShown(const std::vector<ShownWindow>& before) {
+    for (int i = 0; i < 50; ++i) {
+        if (!NewlyShown(before).empty()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
 }
 
 std::optional<MeasuredDialog> MeasureModalDialog(const std::function<void()>& open,

@@ -19,6 +19,8 @@ std::vector<ShownWindow> ShownTopLevelWindows();
 
 // The windows shown now that were not among those shown before: a menu or a list just come up.
 std::vector<ShownWindow> NewlyShown(const std::vector<ShownWindow>& before);
+// Waits a few seconds for such a window; false when none comes up.
+bool WaitUntilNewlyShown(const std::vector<ShownWindow>& before);
 
 struct MeasuredDialog {
     ShownWindow Window;

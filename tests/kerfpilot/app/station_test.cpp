@@ -243,7 +243,9 @@ void OpenAndClearThePattern() {
     Press(WXK_HOME);   // PLAN1
     Press(WXK_RIGHT);  // its patterns shown
     Press(WXK_DOWN);   // P1, opened
+    const auto before = ShownTopLevelWindows();
     Press(WXK_MENU);
+    ASSERT_TRUE(WaitUntilNewlyShown(before)) << "no tree menu";
     Press(WXK_DOWN);
     Press(WXK_DOWN);
     Press(WXK_RETURN);
@@ -279,12 +281,8 @@ TEST(Station, ASessionEndWithAMenuOpenSavesThePatternAndEnds) {
         OpenAndClearThePattern();
         const auto before = ShownTopLevelWindows();
         c.open(*shown);
-        std::vector<ShownWindow> opened;
-        for (int i = 0; i < 50 && opened.empty(); ++i) {
-            LetTheDisplayCatchUp(std::chrono::milliseconds(100));
-            opened = NewlyShown(before);
-        }
-        EXPECT_FALSE(opened.empty()) << c.name << ": nothing came up";
+        EXPECT_TRUE(WaitUntilNewlyShown(before)) << c.name << ": nothing came up";
+        LetTheDisplayCatchUp();
         if (const char* shots = std::getenv("KP_SCREENSHOT_DIR"); shots && *shots) {
             const std::string file =
                 std::string(shots) + "/station-menu-" + std::to_string(&c - cases.data()) + ".png";
@@ -312,8 +310,9 @@ TEST(Station, ASessionEndWhileANewPlanIsNamedEndsCleanly) {
     const auto shown = StationWindow();
     ASSERT_TRUE(shown.has_value());
     PointAtThePlanTree(*shown);
+    const auto before = ShownTopLevelWindows();
     wxUIActionSimulator().MouseClick(wxMOUSE_BTN_RIGHT);
-    LetTheDisplayCatchUp(std::chrono::milliseconds(600));
+    ASSERT_TRUE(WaitUntilNewlyShown(before));
     Press(WXK_DOWN);  // 新建计划
     Press(WXK_RETURN);
     LetTheDisplayCatchUp(std::chrono::milliseconds(600));

@@ -309,12 +309,8 @@ TEST(LabelsmithProgram, ASessionEndWithAMenuOrAListOpenWritesTheLabelAndEnds) {
         c.before();
         const auto shownBefore = ShownTopLevelWindows();
         c.open(*frame);
-        std::vector<ShownWindow> opened;
-        for (int i = 0; i < 50 && opened.empty(); ++i) {
-            LetTheDisplayCatchUp(100ms);
-            opened = NewlyShown(shownBefore);
-        }
-        EXPECT_FALSE(opened.empty()) << c.name << ": nothing came up";
+        EXPECT_TRUE(WaitUntilNewlyShown(shownBefore)) << c.name << ": nothing came up";
+        LetTheDisplayCatchUp();
         if (const char* shots = std::getenv("KP_SCREENSHOT_DIR"); shots && *shots) {
             Screenshot(fs::path(shots) /
                        ("labelsmith-menu-" + std::to_string(&c - cases.data()) + ".png"));
