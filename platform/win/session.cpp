@@ -5,6 +5,7 @@
 #include <wx/evtloop.h>
 #include <wx/intl.h>
 #include <wx/log.h>
+#include <wx/progdlg.h>
 #include <wx/toplevel.h>
 
 #include <gtk/gtk.h>
@@ -39,6 +40,65 @@ void KeepInputMethodWithoutServer() {
         g_object_set(settings, "gtk-im-module", "gtk-im-context-simple", nullptr);
     }
     g_free(chosen);
+}
+
+// The menus the toolkit shows: popup menus, a menu bar's drop-downs, a combo box's list.
+std::vector<GtkWidget*> ShownMenus() {
+    std::vector<GtkWidget*> menus;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* entry = windows; entry != nullptr; entry = entry->next) {
+        GtkWidget* child = gtk_bin_get_child(GTK_BIN(entry->data));
+        if (child != nullptr && GTK_IS_MENU(child) && gtk_widget_get_visible(child)) {
+            menus.push_back(child);
+        }
+    }
+    g_list_free(windows);
+    return menus;
+}
+
+// The menu shell a drop-down or submenu belongs to: the menu bar or the popup menu it opened from.
+GtkWidget* OutermostMenuShell(GtkWidget* menu) {
+    GtkWidget* shell = menu;
+    while (GTK_IS_MENU(shell)) {
+        GtkWidget* item = gtk_menu_get_attach_widget(GTK_MENU(shell));
+        GtkWidget* parent =
+            item != nullptr && GTK_IS_MENU_ITEM(item) ? gtk_widget_get_parent(item) : nullptr;
+        if (parent == nullptr || !GTK_IS_MENU_SHELL(parent)) {
+            break;
+        }
+        shell = parent;
+    }
+    return shell;
+}
+
+// As Escape would, but from the outermost shell: the menus close and let go of the keyboard and
+// the pointer, and wx's loop that waits for a popup menu returns.
+void CancelShownMenus() {
+    for (GtkWidget* menu : ShownMenus()) {
+        if (gtk_widget_get_visible(menu)) {
+            gtk_menu_shell_cancel(GTK_MENU_SHELL(OutermostMenuShell(menu)));
+        }
+    }
+}
+
+// Work that shows its progress runs on the stack of the command that started it, letting timers
+// and drawing through while it updates its dialog.
+std::vector<wxGenericProgressDialog*> ShownProgressDialogs() {
+    std::vector<wxGenericProgressDialog*> shown;
+    for (wxWindow* window : wxTopLevelWindows) {
+        if (auto* progress = dynamic_cast<wxGenericProgressDialog*>(window);
+            progress != nullptr && progress->IsShown()) {
+            shown.push_back(progress);
+        }
+    }
+    return shown;
+}
+
+// As its 取消 does: the work stops at its next update. Work that cannot be cancelled runs on.
+void CancelShownWork() {
+    for (wxGenericProgressDialog* progress : ShownProgressDialogs()) {
+        progress->Close();
+    }
 }
 
 }  // namespace
@@ -120,14 +180,25 @@ void SessionEnd::End() {
     if (!window_ || closing_.IsRunning()) {
         return;
     }
-    openDialogs_.CancelAll();
+    CancelAllOpen();
     closing_.Start(20);
 }
 
-void SessionEnd::CloseOnceDialogsReturned() {
+void SessionEnd::CancelAllOpen() {
+    CancelShownMenus();
+    CancelShownWork();
+    openDialogs_.CancelAll();
+}
+
+bool SessionEnd::AllReturned() const {
     const wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-    if (!openDialogs_.Empty() || loop == nullptr || !loop->IsMain()) {
-        openDialogs_.CancelAll();  // one the command opened after the last was cancelled
+    return openDialogs_.Empty() && ShownMenus().empty() && ShownProgressDialogs().empty() &&
+           loop != nullptr && loop->IsMain();
+}
+
+void SessionEnd::CloseOnceDialogsReturned() {
+    if (!AllReturned()) {
+        CancelAllOpen();  // one the command opened after the last was cancelled
         return;
     }
     closing_.Stop();

@@ -1,7 +1,7 @@
 #pragma once
 // What a program of this system does about its session: wx's and GTK's own texts in Chinese, and
 // the end of a session (SIGTERM, SIGINT, SIGHUP), which closes the main window as the program's
-// own exit does, but without asking, whatever dialog is open.
+// own exit does, but without asking, whatever dialog or menu is open.
 
 #include <wx/modalhook.h>
 #include <wx/timer.h>
@@ -35,10 +35,10 @@ private:
     std::vector<wxDialog*> dialogs_;
 };
 
-// From its creation on, a session's end cancels the open dialogs and, once every one of them
-// has returned to its caller, closes the other top-level windows (a print preview) and then the
-// window, with a close event that cannot be vetoed (the window tells it by CanVeto()). One per
-// program; before it a signal ends the process at once.
+// From its creation on, a session's end cancels the open dialogs and menus and the work that
+// shows its progress and, once every one of them has returned to its caller, closes the other
+// top-level windows (a print preview) and then the window, with a close event that cannot be vetoed
+// (the window tells it by CanVeto()). One per program; before it a signal ends the process at once.
 class SessionEnd {
 public:
     SessionEnd();
@@ -51,8 +51,13 @@ public:
 private:
     static void OnSignal(int signal);
     void End();
+    // Cancels the shown menus, the work showing its progress and the open dialogs.
+    void CancelAllOpen();
+    // No dialog, menu or work is open any more and the main loop runs again.
+    bool AllReturned() const;
     // A dialog still open lives on the stack of the command that opened it, maybe as a child of
-    // the window: the window may go only after it.
+    // the window, as does work that shows its progress, and a popup menu of wx waits in a loop of
+    // its own on the stack of the window that showed it: the window may go only after them.
     void CloseOnceDialogsReturned();
 
     OpenModalDialogs openDialogs_;

@@ -8,8 +8,10 @@
 #include <wx/timer.h>
 #include <wx/toplevel.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <thread>
 
 // Last: Xlib defines None, Bool and Status as macros.
 #include <X11/Xatom.h>
@@ -103,6 +105,30 @@ std::vector<ShownWindow> ShownTopLevelWindows() {
     }
     XCloseDisplay(display);
     return shown;
+}
+
+std::vector<ShownWindow> NewlyShown(const std::vector<ShownWindow>& before) {
+    std::vector<ShownWindow> added;
+    for (const ShownWindow& window : ShownTopLevelWindows()) {
+        const bool old = std::ranges::any_of(before, [&](const ShownWindow& seen) {
+            return seen.X == window.X && seen.Y == window.Y && seen.Width == window.Width &&
+                   seen.Height == window.Height;
+        });
+        if (!old) {
+            added.push_back(window);
+        }
+    }
+    return added;
+}
+
+bool WaitUntilNewlyShown(const std::vector<ShownWindow>& before) {
+    for (int i = 0; i < 50; ++i) {
+        if (!NewlyShown(before).empty()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
 }
 
 std::optional<MeasuredDialog> MeasureModalDialog(const std::function<void()>& open,

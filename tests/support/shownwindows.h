@@ -17,6 +17,11 @@ struct ShownWindow {
 
 std::vector<ShownWindow> ShownTopLevelWindows();
 
+// The windows shown now that were not among those shown before: a menu or a list just come up.
+std::vector<ShownWindow> NewlyShown(const std::vector<ShownWindow>& before);
+// Waits a few seconds for such a window; false when none comes up.
+bool WaitUntilNewlyShown(const std::vector<ShownWindow>& before);
+
 struct MeasuredDialog {
     ShownWindow Window;
     // Every shown control of a wx dialog lies inside its client area (true for the toolkit's
@@ -35,4 +40,3 @@ std::optional<MeasuredDialog> MeasureModalDialog(const std::function<void()>& op
 // The test's verdict on a measured dialog: it came up, whole inside the screen, larger than a
 // sliver, its controls inside it.
 void ExpectWholeOnScreen(const std::optional<MeasuredDialog>& dialog, const std::string& name);
-

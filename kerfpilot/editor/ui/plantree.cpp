@@ -122,7 +122,7 @@ CPlanTree::CPlanTree(CEditorScreen& screen, CTreeCtrlEnter& tree)
         OnDoubleClick(event.GetPosition());
         event.Skip();
     });
-    tree_.Bind(wxEVT_TREE_END_LABEL_EDIT, [this](wxTreeEvent& event) { OnEndLabelEdit(event); });
+    tree_.Bind(wxEVT_TREE_END_LABEL_EDIT, &CPlanTree::OnEndLabelEdit, this);
     // The tree is narrow: a tight indent leaves its room to the names; names wider still read
     // whole under the pointer.
     tree_.SetFont(win::MakeFont(win::kFallbackFace, kTreeFontHeight));
@@ -153,6 +153,10 @@ CPlanTree::CPlanTree(CEditorScreen& screen, CTreeCtrlEnter& tree)
             OnRightClick(point);
         }
     });
+}
+
+CPlanTree::~CPlanTree() {
+    tree_.Unbind(wxEVT_TREE_END_LABEL_EDIT, &CPlanTree::OnEndLabelEdit, this);
 }
 
 std::string CPlanTree::Message(int index, std::string_view builtIn) const {

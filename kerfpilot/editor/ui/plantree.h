@@ -28,6 +28,11 @@ public:
     static constexpr int MenuId(int command) { return command - 30000; }
 
     CPlanTree(CEditorScreen& screen, CTreeCtrlEnter& tree);
+    // The tree outlives it (a child window of the screen): an edit the tree's end cancels must
+    // not reach it.
+    ~CPlanTree();
+    CPlanTree(const CPlanTree&) = delete;
+    CPlanTree& operator=(const CPlanTree&) = delete;
 
     // Writes a modified open pattern, then lists the plans afresh and selects the open pattern.
     void RefreshPlanTree();

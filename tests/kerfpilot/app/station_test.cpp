@@ -12,10 +12,13 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
 
+#include "kerfpilot/pattern/patternfile.h"
+#include "platform/text/bytecodec.h"
 #include "tests/support/shownwindows.h"
 #include "tests/support/tempappfolder.h"
 
@@ -78,13 +81,11 @@ public:
         return {};
     }
 
-    // The exit status after the signal, or -1 when the process did not exit on its own.
+    // The exit status after the signal, or -1 when the process did not exit on its own within a
+    // few seconds.
     int EndWith(int signal) {
         kill(pid_, signal);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return WaitForExit();
     }
 
     // The exit status once the process has ended on its own, within a few seconds; -1 when it
@@ -182,6 +183,149 @@ TEST(Station, OnlyARunningStationKeepsAnotherOffItsFolder) {
     EXPECT_TRUE(fs::exists(lockFile));
     EXPECT_EQ(station.EndWith(SIGTERM), 0);
     EXPECT_FALSE(fs::exists(lockFile));
+}
+
+// The plan PLAN1 with its pattern P1: a bare sheet with one width cut, 3 of 5 still to cut.
+fs::path WritePlan(const fs::path& folder) {
+    PatternModel model;
+    model.Init(2440.0, 1220.0, 4.8, 18.0, 0, "MDF", 1, 1);
+    model.AddCutLines(600.0, WidthCut, 1);
+    model.PlannedCount = 5;
+    model.RemainingCount = 3;
+    const fs::path pattern = folder / "NCData" / "PLAN1" / "P1.ncp";
+    fs::create_directories(pattern.parent_path());
+    std::ofstream(pattern, std::ios::binary) << EncodePatternFile(model);
+    return pattern;
+}
+
+std::uint32_t RemainingCount(const fs::path& pattern) {
+    return text::Uint32At(ReadFileBytes(pattern), 40);
+}
+
+void LetTheDisplayCatchUp(std::chrono::milliseconds time = std::chrono::milliseconds(300)) {
+    std::this_thread::sleep_for(time);
+}
+
+// The station's window, once shown.
+std::optional<ShownWindow> StationWindow() {
+    for (int i = 0; i < 200; ++i) {
+        for (const ShownWindow& window : ShownTopLevelWindows()) {
+            if (window.Width >= 1000 && window.Height >= 700) {
+                return window;
+            }
+        }
+        LetTheDisplayCatchUp(std::chrono::milliseconds(50));
+    }
+    return std::nullopt;
+}
+
+// Where the plan tree of the screen shown at start lies in the station's window: empty space in
+// it, and the item of the plan's first pattern once the plan is expanded.
+const wxPoint kPlanTreeSpace(100, 250);
+const wxPoint kOpenPatternItem(66, 153);
+
+// With the pointer over the plan tree: with no window manager the keyboard follows the pointer.
+void PointAtThePlanTree(const ShownWindow& station) {
+    wxUIActionSimulator().MouseMove(station.X + kPlanTreeSpace.x, station.Y + kPlanTreeSpace.y);
+    LetTheDisplayCatchUp();
+}
+
+void Press(int key, int modifiers = wxMOD_NONE) {
+    wxUIActionSimulator().Char(key, modifiers);
+    LetTheDisplayCatchUp();
+}
+
+// Opens P1 from the tree by keyboard and clears it by the tree menu's 清除图案内容: the open
+// pattern is a bare sheet, 1 to cut, modified.
+void OpenAndClearThePattern() {
+    wxUIActionSimulator().MouseClick();  // the tree takes the keyboard
+    LetTheDisplayCatchUp();
+    Press(WXK_HOME);   // PLAN1
+    Press(WXK_RIGHT);  // its patterns shown
+    Press(WXK_DOWN);   // P1, opened
+    const auto before = ShownTopLevelWindows();
+    Press(WXK_MENU);
+    ASSERT_TRUE(WaitUntilNewlyShown(before)) << "no tree menu";
+    Press(WXK_DOWN);
+    Press(WXK_DOWN);
+    Press(WXK_RETURN);
+}
+
+// Whatever menu is open, the session's end closes it, writes the open pattern and ends as an
+// exit does; the lock is released, and the next start works.
+TEST(Station, ASessionEndWithAMenuOpenSavesThePatternAndEnds) {
+    struct Case {
+        const char* name;
+        std::function<void(const ShownWindow& station)> open;
+    };
+    const std::vector<Case> cases = {
+        {"the tree menu by a right click on the pattern",
+         [](const ShownWindow& station) {
+             wxUIActionSimulator mouse;
+             mouse.MouseMove(station.X + kOpenPatternItem.x, station.Y + kOpenPatternItem.y);
+             LetTheDisplayCatchUp();
+             mouse.MouseClick(wxMOUSE_BTN_RIGHT);
+         }},
+        {"the tree menu by the Menu key", [](const ShownWindow&) { Press(WXK_MENU); }},
+        {"the 文件 menu by key", [](const ShownWindow&) { Press('f', wxMOD_ALT); }},
+    };
+    for (const Case& c : cases) {
+        TempAppFolder folder;
+        InstallStation(folder.Path());
+        const fs::path pattern = WritePlan(folder.Path());
+        Station station(folder.Path());
+        ASSERT_TRUE(station.WaitUntilRunning()) << c.name;
+        const auto shown = StationWindow();
+        ASSERT_TRUE(shown.has_value()) << c.name;
+        PointAtThePlanTree(*shown);
+        OpenAndClearThePattern();
+        const auto before = ShownTopLevelWindows();
+        c.open(*shown);
+        EXPECT_TRUE(WaitUntilNewlyShown(before)) << c.name << ": nothing came up";
+        LetTheDisplayCatchUp();
+        if (const char* shots = std::getenv("KP_SCREENSHOT_DIR"); shots && *shots) {
+            const std::string file =
+                std::string(shots) + "/station-menu-" + std::to_string(&c - cases.data()) + ".png";
+            EXPECT_EQ(std::system(("import -window root '" + file + "'").c_str()), 0);
+        }
+        EXPECT_EQ(station.EndWith(SIGTERM), 0) << c.name;
+        EXPECT_FALSE(fs::exists(folder.Path() / "QMX")) << c.name;
+        EXPECT_EQ(RemainingCount(pattern), 1u) << c.name;
+        EXPECT_TRUE(ShownTopLevelWindows().empty()) << c.name;
+
+        Station next(folder.Path());  // not refused as already running
+        EXPECT_TRUE(StationWindow().has_value()) << c.name;
+        EXPECT_EQ(next.EndWith(SIGTERM), 0) << c.name;
+    }
+}
+
+// A plan's name still being typed when the session ends: the station ends cleanly, and a name
+// never confirmed makes no plan.
+TEST(Station, ASessionEndWhileANewPlanIsNamedEndsCleanly) {
+    TempAppFolder folder;
+    InstallStation(folder.Path());
+    WritePlan(folder.Path());
+    Station station(folder.Path());
+    ASSERT_TRUE(station.WaitUntilRunning());
+    const auto shown = StationWindow();
+    ASSERT_TRUE(shown.has_value());
+    PointAtThePlanTree(*shown);
+    const auto before = ShownTopLevelWindows();
+    wxUIActionSimulator().MouseClick(wxMOUSE_BTN_RIGHT);
+    ASSERT_TRUE(WaitUntilNewlyShown(before));
+    Press(WXK_DOWN);  // 新建计划
+    Press(WXK_RETURN);
+    LetTheDisplayCatchUp(std::chrono::milliseconds(600));
+    wxUIActionSimulator().Text("NEWPLAN");
+    LetTheDisplayCatchUp();
+
+    EXPECT_EQ(station.EndWith(SIGTERM), 0);
+    EXPECT_FALSE(fs::exists(folder.Path() / "QMX"));
+    std::vector<std::string> plans;
+    for (const auto& entry : fs::directory_iterator(folder.Path() / "NCData")) {
+        plans.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(plans, std::vector<std::string>{"PLAN1"});
 }
 
 }  // namespace

@@ -29,8 +29,8 @@ constexpr const char* kOpenedLabel = "label.ini - 标签格式编辑软件";
 constexpr const char* kBarcodeDigits = "4006381333931";
 
 // A label of a barcode with its own digits and a static text after it (the current item once
-// opened).
-fs::path WriteLabel(const fs::path& file) {
+// opened), or before it.
+fs::path WriteLabel(const fs::path& file, bool barcodeLast = false) {
     CPrintTemplate layout;
     layout.LabelRectangle = {0, 0, 600, 400};
     CLabelItem barcode;
@@ -39,13 +39,18 @@ fs::path WriteLabel(const fs::path& file) {
     barcode.Text = kBarcodeDigits;
     barcode.DigitsFlag = kBarcodeDigitsShown;
     barcode.Symbology = 13;
-    layout.AddItem(barcode);
+    if (!barcodeLast) {
+        layout.AddItem(barcode);
+    }
     CLabelItem text;
     text.Kind = ItemKind::StaticText;
     text.Rect = {40, 280, 400, 340};
     text.Text = "侧板";
     text.TextFormat = kTextSingleLine;
     layout.AddItem(text);
+    if (barcodeLast) {
+        layout.AddItem(barcode);
+    }
     EXPECT_TRUE(label_format::Write(file, layout, FieldList{}));
     return file;
 }
@@ -256,6 +261,65 @@ TEST(LabelsmithProgram, ASessionEndWithAnyWindowOpenWritesTheLabelAndEndsCleanly
                 EXPECT_EQ(ItemsIn(untitled[0]), 1u) << name;
             }
         }
+    }
+}
+
+// Where the arrow of the symbology's combo box lies in the barcode dialog.
+const wxPoint kSymbologyArrow(240, 57);
+
+// Whatever menu or list is open, the session's end closes it, writes the changed label and ends
+// as with a dialog open.
+TEST(LabelsmithProgram, ASessionEndWithAMenuOrAListOpenWritesTheLabelAndEnds) {
+    struct Case {
+        const char* name;
+        std::function<void()> before;  // what leads to the window the menu or list opens from
+        std::function<void(const ShownWindow& frame)> open;
+    };
+    const auto clickAt = [](int x, int y) {
+        wxUIActionSimulator mouse;
+        mouse.MouseMove(x, y);
+        LetTheDisplayCatchUp(100ms);
+        mouse.MouseClick();
+        LetTheDisplayCatchUp();
+    };
+    const std::vector<Case> cases = {
+        {"文件 menu by key", [] {}, [](const ShownWindow&) { Press('f', wxMOD_ALT); }},
+        {"编辑 menu by click", [] {},
+         [&](const ShownWindow& frame) { clickAt(frame.X + 80, frame.Y + 12); }},
+        {"the symbology list of the barcode dialog",
+         [] {
+             Press(WXK_RETURN);  // the pasted barcode's properties
+             ASSERT_TRUE(WaitForWindow("条形码设置").has_value());
+         },
+         [&](const ShownWindow&) {
+             const auto dialog = WaitForWindow("条形码设置");
+             ASSERT_TRUE(dialog.has_value());
+             clickAt(dialog->X + kSymbologyArrow.x, dialog->Y + kSymbologyArrow.y);
+         }},
+    };
+    for (const Case& c : cases) {
+        TempAppFolder files;
+        const fs::path label = WriteLabel(files.Path() / "label.ini", true);
+        LabelsmithProcess labelsmith({label.string()});
+        ASSERT_TRUE(labelsmith.WaitUntilShown(kOpenedLabel)) << c.name;
+        Press('c', wxMOD_CONTROL);
+        Press('v', wxMOD_CONTROL);  // a third item, the label changed
+        const auto frame = WaitForWindow(kOpenedLabel);
+        ASSERT_TRUE(frame.has_value()) << c.name;
+        c.before();
+        const auto shownBefore = ShownTopLevelWindows();
+        c.open(*frame);
+        EXPECT_TRUE(WaitUntilNewlyShown(shownBefore)) << c.name << ": nothing came up";
+        LetTheDisplayCatchUp();
+        if (const char* shots = std::getenv("KP_SCREENSHOT_DIR"); shots && *shots) {
+            Screenshot(fs::path(shots) /
+                       ("labelsmith-menu-" + std::to_string(&c - cases.data()) + ".png"));
+        }
+        labelsmith.Program().Signal(SIGTERM);
+        EXPECT_EQ(labelsmith.Program().WaitForEnd(5s), 0) << c.name;
+        EXPECT_FALSE(ReportsMemoryFault(labelsmith.Program().ErrorOutput())) << c.name;
+        EXPECT_EQ(ItemsIn(label), 3u) << c.name;
+        EXPECT_TRUE(ShownTopLevelWindows().empty()) << c.name << "; shown: " << ShownTitles();
     }
 }
 
