@@ -260,8 +260,7 @@ void CLabelsmithView::PathChanged(const std::filesystem::path& path) {
 
 std::optional<std::filesystem::path> CLabelsmithView::ChooseFileToOpen() {
     wxFileDialog dialog(this, wxString::FromUTF8("打开"), wxEmptyString, wxEmptyString,
-                        // Label files first: they are what is opened most.
-                        wxString::FromUTF8("标签格式文件 (*.ini)|*.ini|CSV 文件 (*.csv)|*.csv|"
+                        wxString::FromUTF8("CSV 文件 (*.csv)|*.csv|标签格式文件 (*.ini)|*.ini|"
                                            "所有文件 (*.*)|*"),
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK) {
