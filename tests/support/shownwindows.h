@@ -1,7 +1,9 @@
 #pragma once
 // What the X server shows, read back from it: the top-level windows mapped on the screen with
-// their titles and rectangles, as a user sees them (no window manager in between). And a modal
-// dialog opened as the user opens it, measured while it is shown, then closed.
+// their titles and rectangles, as a user sees them (under a window manager, each with its frame).
+// And a modal dialog opened as the user opens it, measured while it is shown, then closed.
+
+#include <wx/image.h>
 
 #include <functional>
 #include <optional>
@@ -17,6 +19,9 @@ struct ShownWindow {
 
 std::vector<ShownWindow> ShownTopLevelWindows();
 
+// The pixels the X server shows in that rectangle of the screen.
+wxImage ShownPixels(const wxRect& onScreen);
+
 struct MeasuredDialog {
     ShownWindow Window;
     // Every shown control of a wx dialog lies inside its client area (true for the toolkit's
@@ -28,11 +33,15 @@ struct MeasuredDialog {
 // of that title is shown and has settled, measures it and cancels the dialog. None when no such
 // window came up within a few seconds.
 // With a screenshot path, the screen is saved there (PNG) while the dialog is shown.
+// With whileShown, that runs first, with the dialog shown and settled.
 std::optional<MeasuredDialog> MeasureModalDialog(const std::function<void()>& open,
                                                  const std::string& title,
-                                                 const std::string& screenshot = {});
+                                                 const std::string& screenshot = {},
+                                                 const std::function<void()>& whileShown = {});
+
+// The whole screen saved as a PNG; false when that failed.
+bool SaveScreen(const std::string& path);
 
 // The test's verdict on a measured dialog: it came up, whole inside the screen, larger than a
 // sliver, its controls inside it.
 void ExpectWholeOnScreen(const std::optional<MeasuredDialog>& dialog, const std::string& name);
-
