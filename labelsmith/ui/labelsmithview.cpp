@@ -402,12 +402,9 @@ void CLabelsmithView::Preview() {
     if (!BarcodesPrintable()) {
         return;
     }
+    // A preview needs no printer; only a label printer prints at once instead.
     std::string name;
-    if (!GetDefaultPrinterName(name)) {
-        ShowMessage(editor_text::kNoPrinter, editor_text::kApplicationTitle, MessageIcon::Warning);
-        return;
-    }
-    if (IsPostekPrinter(name)) {
+    if (GetDefaultPrinterName(name) && IsPostekPrinter(name)) {
         PrintToLabelPrinter(name);
         return;
     }
@@ -417,8 +414,8 @@ void CLabelsmithView::Preview() {
         return;
     }
     const std::vector<std::string>& values = editor_.Fields().Values;
-    auto* preview = new wxPrintPreview(new LabelPrintout(layout, values),
-                                       new LabelPrintout(layout, values), &LabelPrintData());
+    auto* preview = new LabelPreview(new LabelPrintout(layout, values),
+                                     new LabelPrintout(layout, values), [this] { Print(true); });
     if (!preview->IsOk()) {
         delete preview;
         ShowMessage(editor_text::kNoPrinter, editor_text::kApplicationTitle, MessageIcon::Warning);
