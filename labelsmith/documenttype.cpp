@@ -16,6 +16,25 @@ std::string DesktopExec(const std::filesystem::path& program) {
     return quoted + "\" %f";
 }
 
+namespace {
+
+std::filesystem::path MimePackages(const std::filesystem::path& dataHome) {
+    return dataHome / "mime" / "packages";
+}
+
+std::filesystem::path DesktopEntries(const std::filesystem::path& dataHome) {
+    return dataHome / "applications";
+}
+
+}  // namespace
+
+std::vector<std::filesystem::path> DocumentTypeFolders(const std::filesystem::path& dataHome) {
+    if (dataHome.empty()) {
+        return {};
+    }
+    return {MimePackages(dataHome), DesktopEntries(dataHome)};
+}
+
 bool RegisterDocumentType(const std::filesystem::path& dataHome,
                           const std::filesystem::path& program) {
     if (dataHome.empty()) {
@@ -36,8 +55,9 @@ bool RegisterDocumentType(const std::filesystem::path& dataHome,
                                 DesktopExec(program) + "\nMimeType=" + kDocumentMimeType +
                                 ";\nTerminal=false\n";
     std::error_code error;
-    std::filesystem::create_directories(dataHome / "mime" / "packages", error);
-    std::filesystem::create_directories(dataHome / "applications", error);
-    return files::ReplaceFile(dataHome / "mime" / "packages" / "labelsmith.xml", mime) &&
-           files::ReplaceFile(dataHome / "applications" / "labelsmith.desktop", desktop);
+    for (const std::filesystem::path& folder : DocumentTypeFolders(dataHome)) {
+        std::filesystem::create_directories(folder, error);
+    }
+    return files::ReplaceFile(MimePackages(dataHome) / "labelsmith.xml", mime) &&
+           files::ReplaceFile(DesktopEntries(dataHome) / "labelsmith.desktop", desktop);
 }

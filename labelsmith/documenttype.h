@@ -4,12 +4,16 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 constexpr const char* kDocumentMimeType = "application/x-labelsmith-document";
 
 // The desktop entry's Exec value for the program, quoted so that no character of its path is
 // read as a field code or a shell character.
 std::string DesktopExec(const std::filesystem::path& program);
+
+// The folders of the data folder the two files go to; none when the data folder is unknown.
+std::vector<std::filesystem::path> DocumentTypeFolders(const std::filesystem::path& dataHome);
 
 // Writes both files (replacing older ones); false when they could not be written.
 bool RegisterDocumentType(const std::filesystem::path& dataHome,

@@ -503,39 +503,44 @@ void LabelEditor::OpenFile(const std::filesystem::path& file) {
     } else if (extension == "INI") {
         OpenLabelFormat(file);
     } else {
-        host_.ShowMessage(editor_text::kUnknownFileType, editor_text::kApplicationTitle,
-                          MessageIcon::Warning);
+        Warn(editor_text::kUnknownFileType);
     }
+}
+
+void LabelEditor::Warn(const std::string& text) {
+    host_.ShowMessage(text, editor_text::kApplicationTitle, MessageIcon::Warning);
 }
 
 void LabelEditor::OpenSampleData(const std::filesystem::path& file) {
     FieldList read = fields_;
     const SampleDataResult result = ReadSampleDataFile(file, read);
     const std::size_t names = SplitFields(read.NamesLine).size();
+    const std::size_t values = SplitFields(read.ValuesLine).size();
     const std::size_t used = label_format::FieldsUsed(layout_.Items);
-    // Fewer fields would leave bound items with nothing, in a file the editor could not reopen.
-    if ((result == SampleDataResult::Loaded || result == SampleDataResult::CountMismatch) &&
-        names < used) {
-        host_.ShowMessage(text::FormatC(editor_text::kTooFewFields, names, used),
-                          editor_text::kApplicationTitle, MessageIcon::Warning);
-        return;
+    // Fewer fields would leave bound items with nothing, in a file the editor could not reopen:
+    // the fields in use stay.
+    const bool tooFew =
+        (result == SampleDataResult::Loaded || result == SampleDataResult::CountMismatch) &&
+        names < used;
+    if (!tooFew) {
+        fields_ = std::move(read);
     }
-    fields_ = std::move(read);
     switch (result) {
         case SampleDataResult::Loaded:
-            host_.Invalidate();
+            if (tooFew) {
+                Warn(text::FormatC(editor_text::kTooFewFields, names, used));
+            } else {
+                host_.Invalidate();
+            }
             break;
         case SampleDataResult::CountMismatch:
-            host_.ShowMessage(editor_text::kUnknownFileType, editor_text::kApplicationTitle,
-                              MessageIcon::Warning);
+            Warn(text::FormatC(editor_text::kLinesDiffer, names, values));
             break;
         case SampleDataResult::NamesTooLong:
-            host_.ShowMessage(editor_text::kNamesLineTooLong, editor_text::kApplicationTitle,
-                              MessageIcon::Warning);
+            Warn(editor_text::kNamesLineTooLong);
             break;
         case SampleDataResult::ValuesTooLong:
-            host_.ShowMessage(editor_text::kValuesLineTooLong, editor_text::kApplicationTitle,
-                              MessageIcon::Warning);
+            Warn(editor_text::kValuesLineTooLong);
             break;
         case SampleDataResult::CannotOpen:
             break;

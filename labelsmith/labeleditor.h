@@ -47,6 +47,9 @@ namespace editor_text {
 constexpr const char* kSavePrompt = "\n文件已改变，是否保存？    \n\n";
 constexpr const char* kPromptCaption = "提示";
 constexpr const char* kUnknownFileType = "不能识别的文件类型！打开失败！";
+constexpr const char* kLinesDiffer =
+    "不能识别的文件类型！打开失败！\n两行的字段数不同：第 1 行（字段名）有 %zu 个字段，第 2 "
+    "行（示例值）有 %zu 个。";
 constexpr const char* kNamesLineTooLong = "第 1 行（字段名）超过 2047 个字符，打开失败！";
 constexpr const char* kValuesLineTooLong = "第 2 行（示例值）超过 2047 个字符，打开失败！";
 constexpr const char* kTooFewFields = "示例数据只有 %zu 个字段，少于标签所用的 %zu 个，打开失败！";
@@ -171,6 +174,8 @@ private:
     void CutToLabel(CLabelItem& item) const;
     void FinishDrawing(LabelPoint release);
     void OpenSampleData(const std::filesystem::path& file);
+    // A warning under the application's title.
+    void Warn(const std::string& text);
     void OpenLabelFormat(const std::filesystem::path& file);
     SaveResult WriteTo(const std::filesystem::path& file);
     void LayoutForClient();

@@ -37,8 +37,8 @@ std::string UndoStoreName(const std::filesystem::path& programFolder) {
 
 void RemoveStationLeftovers(const std::filesystem::path& programFolder) {
     const std::filesystem::path dataRoot = programFolder / "NCData";
-    for (const auto& folder :
-         {programFolder, programFolder / "ini", programFolder / "log", dataRoot}) {
+    for (const auto& folder : {programFolder, programFolder / "ini", programFolder / "log",
+                               programFolder / "QLprint", dataRoot}) {
         files::RemoveLeftoverSaves(folder);
     }
     std::error_code error;

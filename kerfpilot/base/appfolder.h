@@ -14,6 +14,6 @@ void SetAppFolder(const std::filesystem::path& folder);
 std::string UndoStoreName(const std::filesystem::path& programFolder);
 
 // Removes what saves killed before their rename left in the folders the station writes: the
-// program folder, ini/, log/, NCData/ and each plan folder in it. Only the station's own save
-// files of processes no longer running go.
+// program folder, ini/, log/, QLprint/ (the label text files), NCData/ and each plan folder in it.
+// Only the station's own save files of processes no longer running go.
 void RemoveStationLeftovers(const std::filesystem::path& programFolder);

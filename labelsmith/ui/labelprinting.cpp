@@ -117,6 +117,14 @@ void LabelPrintout::GetPageInfo(int* minPage, int* maxPage, int* pageFrom, int* 
     *maxPage = *pageTo = pages_;
 }
 
+LabelPreview::LabelPreview(wxPrintout* shown, wxPrintout* forPrinting, std::function<void()> print)
+    : wxPrintPreview(shown, forPrinting, &LabelPrintData()), print_(std::move(print)) {}
+
+bool LabelPreview::Print(bool) {
+    print_();
+    return true;
+}
+
 SystemPrintResult PrintThroughSystem(wxWindow* parent, LabelPrintout& printout, bool prompt) {
     wxPrinter printer(&LabelPrintData());
     printout.WatchJob(printer.GetPrintDialogData());

@@ -5,6 +5,7 @@
 #include <wx/print.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -48,6 +49,18 @@ private:
     bool started_ = false;
     int pages_ = 1;
     std::optional<PostekJobResult> labelPrinter_;
+};
+
+// The preview of a label, which needs no printer; its print button runs the given print command,
+// so that printing from it follows the same rules. The printout for printing only makes the
+// button show.
+class LabelPreview : public wxPrintPreview {
+public:
+    LabelPreview(wxPrintout* shown, wxPrintout* forPrinting, std::function<void()> print);
+    bool Print(bool interactive) override;
+
+private:
+    std::function<void()> print_;
 };
 
 struct SystemPrintResult {

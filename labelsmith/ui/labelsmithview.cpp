@@ -260,8 +260,7 @@ void CLabelsmithView::PathChanged(const std::filesystem::path& path) {
 
 std::optional<std::filesystem::path> CLabelsmithView::ChooseFileToOpen() {
     wxFileDialog dialog(this, wxString::FromUTF8("打开"), wxEmptyString, wxEmptyString,
-                        // Label files first: they are what is opened most.
-                        wxString::FromUTF8("标签格式文件 (*.ini)|*.ini|CSV 文件 (*.csv)|*.csv|"
+                        wxString::FromUTF8("CSV 文件 (*.csv)|*.csv|标签格式文件 (*.ini)|*.ini|"
                                            "所有文件 (*.*)|*"),
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK) {
@@ -403,12 +402,9 @@ void CLabelsmithView::Preview() {
     if (!BarcodesPrintable()) {
         return;
     }
+    // A preview needs no printer; only a label printer prints at once instead.
     std::string name;
-    if (!GetDefaultPrinterName(name)) {
-        ShowMessage(editor_text::kNoPrinter, editor_text::kApplicationTitle, MessageIcon::Warning);
-        return;
-    }
-    if (IsPostekPrinter(name)) {
+    if (GetDefaultPrinterName(name) && IsPostekPrinter(name)) {
         PrintToLabelPrinter(name);
         return;
     }
@@ -418,8 +414,8 @@ void CLabelsmithView::Preview() {
         return;
     }
     const std::vector<std::string>& values = editor_.Fields().Values;
-    auto* preview = new wxPrintPreview(new LabelPrintout(layout, values),
-                                       new LabelPrintout(layout, values), &LabelPrintData());
+    auto* preview = new LabelPreview(new LabelPrintout(layout, values),
+                                     new LabelPrintout(layout, values), [this] { Print(true); });
     if (!preview->IsOk()) {
         delete preview;
         ShowMessage(editor_text::kNoPrinter, editor_text::kApplicationTitle, MessageIcon::Warning);

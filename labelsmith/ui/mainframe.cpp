@@ -17,6 +17,7 @@
 #include "labelsmith/ui/labelsmithview.h"
 #include "labelsmith/ui/propertydialogs.h"
 #include "labelsmith/ui/toolimages.h"
+#include "labelsmith/userfolders.h"
 
 namespace labelsmith {
 namespace {
@@ -170,7 +171,7 @@ CMainFrame::CMainFrame(const wxSize& size)
     if (wxConfigBase* profile = wxConfigBase::Get(false)) {
         recentFiles_.Load(*profile);
     }
-    RemoveLeftoverSavesBeside(RecentFilePaths());
+    RemoveLeftoverSaves(RecentFilePaths(), XdgDataHome(), AppFolder());
     CreateMenu();
     CreateBars();
     const auto shortcuts = ExtraShortcuts();

@@ -46,6 +46,37 @@ void RestoreTemplateSizes() {
     }
 }
 
+// The window on the screen as the user sees it: under a window manager with its caption and
+// borders (placed by the frame's corner, as gtk_window_move places it).
+wxRect FrameOf(GtkWindow* window) {
+    wxRect rect;
+    gtk_window_get_position(window, &rect.x, &rect.y);
+    gtk_window_get_size(window, &rect.width, &rect.height);
+    if (GdkWindow* shown = gtk_widget_get_window(GTK_WIDGET(window))) {
+        GdkRectangle frame;
+        gdk_window_get_frame_extents(shown, &frame);
+        rect.width += frame.width - gdk_window_get_width(shown);
+        rect.height += frame.height - gdk_window_get_height(shown);
+    }
+    return rect;
+}
+
+// GTK's own dialogs size themselves after the screen (the file chooser takes all of it): one
+// that does not fit is brought down to the screen less a margin, which leaves room for the lists
+// it opens at its bottom (the file chooser's filter list), centred.
+wxRect ToolkitDialogInside(wxRect frame, const wxRect& area) {
+    const wxRect room = wxRect(area).Deflate(area.width / 20, area.height / 20);
+    if (frame.width >= area.width) {
+        frame.width = room.width;
+        frame.x = room.x;
+    }
+    if (frame.height >= area.height) {
+        frame.height = room.height;
+        frame.y = room.y;
+    }
+    return Inside(frame, area);
+}
+
 // GTK's own windows (the file chooser, the print dialog, message boxes) and wx's alike.
 void MoveGtkWindowsInside(const wxRect& area) {
     GList* windows = gtk_window_list_toplevels();
@@ -55,14 +86,18 @@ void MoveGtkWindowsInside(const wxRect& area) {
             gtk_window_get_window_type(window) != GTK_WINDOW_TOPLEVEL || IsMainWindow(window)) {
             continue;
         }
-        wxRect rect;
-        gtk_window_get_position(window, &rect.x, &rect.y);
-        gtk_window_get_size(window, &rect.width, &rect.height);
-        const wxRect fitted = Inside(rect, area);
-        if (fitted.GetSize() != rect.GetSize()) {
-            gtk_window_resize(window, fitted.width, fitted.height);
+        const wxRect frame = FrameOf(window);
+        const wxRect fitted =
+            GTK_IS_DIALOG(window) ? ToolkitDialogInside(frame, area) : Inside(frame, area);
+        if (fitted.GetSize() != frame.GetSize()) {
+            int width = 0;
+            int height = 0;
+            gtk_window_get_size(window, &width, &height);
+            // The window manager's caption and borders stay around the smaller window.
+            gtk_window_resize(window, width - (frame.width - fitted.width),
+                              height - (frame.height - fitted.height));
         }
-        if (fitted.GetPosition() != rect.GetPosition()) {
+        if (fitted.GetPosition() != frame.GetPosition()) {
             gtk_window_move(window, fitted.x, fitted.y);
         }
     }

@@ -4,9 +4,11 @@
 
 #include <deque>
 #include <functional>
+#include <tuple>
 
 #include "labelsmith/labelformatfile.h"
 #include "platform/text/encoding.h"
+#include "platform/text/numbers.h"
 #include "tests/labelsmith/itemfixture.h"
 #include "tests/support/tempappfolder.h"
 
@@ -290,6 +292,23 @@ TEST_F(LabelEditorTest, SampleDataWithFewerFieldsThanTheItemsUseIsRefusedAndPast
                   "示例数据只有 1 个字段，少于标签所用的 2 个，打开失败！|Labelsmith"});
     EXPECT_EQ(editor.Fields().NamesLine, "a,b") << "the fields in use are kept";
 
+    // Lines of different counts are refused for that, whatever the label uses.
+    for (const auto& [csv, names, values] :
+         {std::tuple{"a,b,c,d\n1,2,3\n", 4, 3}, std::tuple{"a\n1,2,3\n", 1, 3}}) {
+        host.Messages.clear();
+        host.OpenFile = folder.WriteFile("lines.csv", csv);
+        editor.Open();
+        EXPECT_EQ(host.Messages,
+                  std::vector<std::string>{text::FormatC(
+                      "不能识别的文件类型！打开失败！\n两行的字段数不同：第 1 行（字段名）有 %d "
+                      "个字段，第 2 行（示例值）有 %d 个。|Labelsmith",
+                      names, values)})
+            << csv;
+    }
+    EXPECT_EQ(editor.Fields().NamesLine, "a,b,c,d")
+        << "emptied lists of lines that cover the label";
+    EXPECT_TRUE(editor.Fields().Names.empty());
+
     ASSERT_TRUE(editor.Copy());
     ScriptedHost otherHost;
     LabelEditor other(otherHost);
@@ -490,7 +509,9 @@ TEST_F(LabelEditorTest, BadFilesChangeNothing) {
           Case{"far.ini", farAway, badFormat}, Case{"tall.ini", tallText, badFormat},
           Case{"kind.ini", unknownKind, badFormat}, Case{"field.ini", unboundField, badFormat},
           Case{"label.ini", hugeLabel, badFormat},
-          Case{"names.CsV", "a,b\n1\n", "不能识别的文件类型！打开失败！|Labelsmith"},
+          Case{"names.CsV", "a,b\n1\n",
+               "不能识别的文件类型！打开失败！\n两行的字段数不同：第 1 行（字段名）有 2 "
+               "个字段，第 2 行（示例值）有 1 个。|Labelsmith"},
           Case{"text.TXT", "", "不能识别的文件类型！打开失败！|Labelsmith"}}) {
         editor.Layout().Modified = true;
         host.OpenFile = folder.WriteFile(c.name, c.bytes);

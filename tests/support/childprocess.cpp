@@ -1,5 +1,7 @@
 #include "tests/support/childprocess.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <sched.h>
 #include <spawn.h>
@@ -133,4 +135,20 @@ std::string ChildProgram::ErrorOutput() const {
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
+}
+
+std::filesystem::path KilledSave(const std::filesystem::path& file) {
+    const std::string script = "head -c 2097152 /dev/zero > .kp-save-$$-0 && kill -9 $$";
+    pid_t pid = -1;
+    const char* argv[] = {"sh", "-c", script.c_str(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, file.parent_path().c_str());
+    EXPECT_EQ(posix_spawn(&pid, "/bin/sh", &actions, nullptr, const_cast<char**>(argv), environ),
+              0);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    return file.parent_path() / (".kp-save-" + std::to_string(pid) + "-0");
 }

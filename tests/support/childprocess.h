@@ -25,6 +25,10 @@ int RunUnderFileSizeLimit(std::uint64_t bytes, const std::function<int()>& body)
 int RunOnSmallFilesystem(const std::filesystem::path& folder, std::uint64_t bytes,
                          const std::function<int()>& body);
 
+// A save of the file killed before its rename, as a session's end or a crash leaves one: a
+// process writes the save's new file (2 MB) beside the file and dies. The leftover's path.
+std::filesystem::path KilledSave(const std::filesystem::path& file);
+
 // A program started with arguments and changes to the environment (an empty value removes the
 // variable), its standard error kept in a file; killed when still running at the end.
 class ChildProgram {

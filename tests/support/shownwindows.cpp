@@ -16,6 +16,7 @@
 // Last: Xlib defines None, Bool and Status as macros.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -42,6 +43,25 @@ std::string WindowTitle(Display* display, Window window) {
             title = plain;
             XFree(plain);
         }
+    }
+    return title;
+}
+
+// The window's title or, under a window manager, that of the program's window it frames.
+std::string TitleWithin(Display* display, Window window, int depth) {
+    std::string title = WindowTitle(display, window);
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!title.empty() || depth == 0 ||
+        !XQueryTree(display, window, &root, &parent, &children, &count)) {
+        return title;
+    }
+    for (unsigned int i = 0; i < count && title.empty(); ++i) {
+        title = TitleWithin(display, children[i], depth - 1);
+    }
+    if (children) {
+        XFree(children);
     }
     return title;
 }
@@ -98,8 +118,10 @@ std::vector<ShownWindow> ShownTopLevelWindows() {
                 attributes.map_state != IsViewable) {
                 continue;
             }
-            shown.push_back({WindowTitle(display, children[i]), attributes.x, attributes.y,
-                             attributes.width, attributes.height});
+            // A frame's outer size, its border included.
+            const int border = 2 * attributes.border_width;
+            shown.push_back({TitleWithin(display, children[i], 3), attributes.x, attributes.y,
+                             attributes.width + border, attributes.height + border});
         }
         XFree(children);
     }
@@ -131,10 +153,42 @@ bool WaitUntilNewlyShown(const std::vector<ShownWindow>& before) {
     return false;
 }
 
+wxImage ShownPixels(const wxRect& onScreen) {
+    wxImage pixels(onScreen.width, onScreen.height);
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        return pixels;
+    }
+    XImage* image = XGetImage(display, DefaultRootWindow(display), onScreen.x, onScreen.y,
+                              onScreen.width, onScreen.height, AllPlanes, ZPixmap);
+    if (image) {
+        for (int y = 0; y < onScreen.height; ++y) {
+            for (int x = 0; x < onScreen.width; ++x) {
+                const unsigned long pixel = XGetPixel(image, x, y);
+                pixels.SetRGB(x, y, (pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
+            }
+        }
+        XDestroyImage(image);
+    }
+    XCloseDisplay(display);
+    return pixels;
+}
+
+bool SaveScreen(const std::string& path) {
+    return std::system(("import -window root '" + path + "'").c_str()) == 0;
+}
+
 std::optional<MeasuredDialog> MeasureModalDialog(const std::function<void()>& open,
                                                  const std::string& title,
-                                                 const std::string& screenshot) {
-    AllowDialog real([](wxDialog&) { return true; });
+                                                 const std::string& screenshot,
+                                                 const std::function<void()>& whileShown) {
+    // The toolkit's own dialogs (the file dialog) are no wx top-level windows: the one that
+    // came up is taken from the hook.
+    wxDialog* opened = nullptr;
+    AllowDialog real([&opened](wxDialog& dialog) {
+        opened = &dialog;
+        return true;
+    });
     std::optional<MeasuredDialog> measured;
     std::optional<ShownWindow> last;
     int steady = 0;
@@ -159,12 +213,13 @@ std::optional<MeasuredDialog> MeasureModalDialog(const std::function<void()>& op
         steady = same ? steady + 1 : 0;
         last = now;
         if (steady >= 5) {
+            done = true;  // the ticks during whileShown's own waits do nothing
             measured = MeasuredDialog{*now, true};
-            if (!screenshot.empty()) {
-                const std::string command = "import -window root '" + screenshot + "'";
-                if (std::system(command.c_str()) != 0) {
-                    measured->Window.Title += " (no screenshot)";
-                }
+            if (whileShown) {
+                whileShown();
+            }
+            if (!screenshot.empty() && !SaveScreen(screenshot)) {
+                measured->Window.Title += " (no screenshot)";
             }
         } else if (++ticks < kMostTicks) {
             return;
@@ -172,7 +227,9 @@ std::optional<MeasuredDialog> MeasureModalDialog(const std::function<void()>& op
             ADD_FAILURE() << "no window \"" << title << "\" among" << seen;
         }
         done = true;
-        if (wxDialog* dialog = ModalDialog()) {
+        wxDialog* dialog = ModalDialog();
+        dialog = dialog ? dialog : opened;
+        if (dialog && dialog->IsModal()) {
             if (measured) {
                 measured->ContentInside = ControlsInside(*dialog);
             }

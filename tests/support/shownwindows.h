@@ -1,7 +1,9 @@
 #pragma once
 // What the X server shows, read back from it: the top-level windows mapped on the screen with
-// their titles and rectangles, as a user sees them (no window manager in between). And a modal
-// dialog opened as the user opens it, measured while it is shown, then closed.
+// their titles and rectangles, as a user sees them (under a window manager, each with its frame).
+// And a modal dialog opened as the user opens it, measured while it is shown, then closed.
+
+#include <wx/image.h>
 
 #include <functional>
 #include <optional>
@@ -21,6 +23,8 @@ std::vector<ShownWindow> ShownTopLevelWindows();
 std::vector<ShownWindow> NewlyShown(const std::vector<ShownWindow>& before);
 // Waits a few seconds for such a window; false when none comes up.
 bool WaitUntilNewlyShown(const std::vector<ShownWindow>& before);
+// The pixels the X server shows in that rectangle of the screen.
+wxImage ShownPixels(const wxRect& onScreen);
 
 struct MeasuredDialog {
     ShownWindow Window;
@@ -33,9 +37,14 @@ struct MeasuredDialog {
 // of that title is shown and has settled, measures it and cancels the dialog. None when no such
 // window came up within a few seconds.
 // With a screenshot path, the screen is saved there (PNG) while the dialog is shown.
+// With whileShown, that runs first, with the dialog shown and settled.
 std::optional<MeasuredDialog> MeasureModalDialog(const std::function<void()>& open,
                                                  const std::string& title,
-                                                 const std::string& screenshot = {});
+                                                 const std::string& screenshot = {},
+                                                 const std::function<void()>& whileShown = {});
+
+// The whole screen saved as a PNG; false when that failed.
+bool SaveScreen(const std::string& path);
 
 // The test's verdict on a measured dialog: it came up, whole inside the screen, larger than a
 // sliver, its controls inside it.

@@ -41,8 +41,10 @@ TEST(StationLeftovers, KilledSavesGoAtTheNextStartAndOtherFilesStay) {
     const fs::path plan = station.Path() / "NCData" / "PLAN1";
     fs::create_directories(plan / "deeper");
     fs::create_directories(station.Path() / "ini");
+    fs::create_directories(station.Path() / "QLprint");
     const std::vector<fs::path> leftovers = {KilledSave(station.Path() / "printinfo.ini"),
                                              KilledSave(station.Path() / "ini" / "limit.txt"),
+                                             KilledSave(station.Path() / "QLprint" / "P_Prn1.txt"),
                                              KilledSave(plan / "A_001.NCP"),
                                              KilledSave(station.Path() / "NCData" / "x")};
     const std::string dead = leftovers[0].filename().string().substr(9);  // "<pid>-0"

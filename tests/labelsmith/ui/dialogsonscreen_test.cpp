@@ -1,5 +1,6 @@
 // Labelsmith's dialogs as the user opens them, shown for real on an X server without a window
-// manager and measured there: each whole inside the 1024 x 768 screen, its controls inside it.
+// manager (and the file dialogs also under one) and measured there: each whole inside the
+// 1024 x 768 screen, its controls inside it.
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,9 @@
 #include "labelsmith/ui/labelsmithview.h"
 #include "labelsmith/ui/mainframe.h"
 #include "labelsmith/ui/propertydialogs.h"
+#include "tests/support/filechooser.h"
 #include "tests/support/shownwindows.h"
+#include "tests/support/windowmanager.h"
 
 namespace {
 
@@ -65,6 +68,37 @@ TEST_F(LabelsmithDialogs, ThePropertyDialogsAndTheAboutBoxAreWhole) {
                         "条形码设置");
     ExpectWholeOnScreen(MeasureModalDialog([&] { Command(command_id::kAbout); }, "关于 Labelsmith"),
                         "about");
+}
+
+// The Open dialog starts on the sample data (CSV), and its filter list opens inside the screen.
+TEST_F(LabelsmithDialogs, TheOpenDialogShowsCsvFilesFirstAndItsFilterListIsWhole) {
+    std::string filter;
+    bool listsCsv = false;
+    bool listsLabel = true;
+    ExpectWholeOnScreen(MeasureModalDialog([&] { Command(command_id::kOpen); }, "打开", {},
+                                           [&] {
+                                               filter = ShownFileFilterName();
+                                               listsCsv = ShownFileFilterLists("数据.csv");
+                                               listsLabel = ShownFileFilterLists("标签.ini");
+                                               ExpectFilterListWhole(ShotPath("open_filters"));
+                                           }),
+                        "打开");
+    EXPECT_EQ(filter, "CSV 文件 (*.csv)");
+    EXPECT_TRUE(listsCsv);
+    EXPECT_FALSE(listsLabel);
+}
+
+// Under a window manager each file dialog, its frame included, and its filter list are whole.
+TEST_F(LabelsmithDialogs, TheFileDialogsAreWholeUnderAWindowManager) {
+    const WindowManager manager;
+    ASSERT_TRUE(manager.Running());
+    ExpectWholeOnScreen(
+        MeasureModalDialog([&] { Command(command_id::kOpen); }, "打开", ShotPath("open_managed"),
+                           [] { ExpectFilterListWhole(ShotPath("open_filters_managed")); }),
+        "打开 under a window manager");
+    ExpectWholeOnScreen(MeasureModalDialog([&] { Command(command_id::kSaveAs); }, "另存为",
+                                           ShotPath("save_managed")),
+                        "另存为 under a window manager");
 }
 
 }  // namespace

@@ -3,8 +3,6 @@
 #include <wx/filedlg.h>
 #include <wx/menu.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,9 +13,8 @@
 #include "labelsmith/ui/labelsmithview.h"
 #include "labelsmith/ui/mainframe.h"
 #include "tests/labelsmith/ui/labelsmithgui.h"
+#include "tests/support/childprocess.h"
 #include "tests/support/tempappfolder.h"
-
-extern char** environ;
 
 namespace {
 
@@ -197,24 +194,6 @@ TEST_F(LabelsmithFrameTest, ItemsTravelThroughTheClipboardBetweenProcesses) {
     EXPECT_EQ(Editor().Layout().Items.size(), 2u);
     Command(kCopy);  // takes the clipboard back, which ends the other process
     pclose(shortOwner);
-}
-
-// A save of the file killed before its rename, as a session's end or a crash leaves one: a
-// process writes the save's new file beside it and dies.
-std::filesystem::path KilledSave(const std::filesystem::path& file) {
-    const std::string script = "head -c 2097152 /dev/zero > .kp-save-$$-0 && kill -9 $$";
-    pid_t pid = -1;
-    const char* argv[] = {"sh", "-c", script.c_str(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, file.parent_path().c_str());
-    EXPECT_EQ(posix_spawn(&pid, "/bin/sh", &actions, nullptr, const_cast<char**>(argv), environ),
-              0);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFSIGNALED(status));
-    return file.parent_path() / (".kp-save-" + std::to_string(pid) + "-0");
 }
 
 TEST_F(LabelsmithFrameTest, TheNextStartRemovesKilledSavesBesideTheFilesItWroteAndNothingElse) {

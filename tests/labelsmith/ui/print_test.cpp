@@ -78,6 +78,26 @@ protected:
         }
         ADD_FAILURE() << "no printer on the tool bar";
     }
+    // 打印预览, then its print button clicked; the preview closed after.
+    void PrintFromThePreview() {
+        wxCommandEvent command(wxEVT_MENU, MenuId(kPrintPreview));
+        frame->ProcessWindowEvent(command);
+        Settle();
+        wxWindow* preview = nullptr;
+        for (wxWindow* window : wxTopLevelWindows) {
+            preview = preview ? preview : dynamic_cast<wxPreviewFrame*>(window);
+        }
+        ASSERT_NE(preview, nullptr) << "the preview came up";
+        wxWindow* button = preview->FindWindow(wxID_PREVIEW_PRINT);
+        ASSERT_NE(button, nullptr);
+        wxUIActionSimulator mouse;
+        mouse.MouseMove(button->GetScreenRect().GetPosition() + button->GetSize() / 2);
+        Settle();
+        mouse.MouseClick();
+        Settle();
+        preview->Destroy();
+        Settle();
+    }
     void Each(const std::function<void(const std::function<void()>&, const char*)>& check) {
         check([this] { PressCtrlP(); }, "Ctrl+P");
         check([this] { ChooseFilePrint(); }, "File > Print");
@@ -109,7 +129,7 @@ TEST_F(LabelsmithPrintTest, EachPrintCommandPrintsThroughGtksDialogIntoAPdf) {
     toFile.GetPrintData().SetPrinterName(wxString::FromUTF8(dgettext("gtk30", "Print to File")));
     toFile.GetPrintData().ConvertToNative();
     ConfirmPrintData(toFile);
-    Each([this](const std::function<void()>& print, const char* how) {
+    const auto printsIntoAPdf = [this](const std::function<void()>& print, const char* how) {
         // GTK names the file in the locale's language ("输出.pdf").
         const fs::path pdf = folder.Path() / (std::string(dgettext("gtk30", "output")) + ".pdf");
         fs::remove(pdf);
@@ -127,7 +147,10 @@ TEST_F(LabelsmithPrintTest, EachPrintCommandPrintsThroughGtksDialogIntoAPdf) {
         EXPECT_EQ(DecodeBarcodes(page.string() + ".png"),
                   std::vector<std::string>{std::string(kSampleCode)})
             << how;
-    });
+    };
+    Each(printsIntoAPdf);
+    // The preview needs no printer, and prints from its own button as the commands do.
+    printsIntoAPdf([this] { PrintFromThePreview(); }, "the preview's print button");
 }
 
 TEST_F(LabelsmithPrintTest, EachPrintCommandPrintsOnTheDefaultLabelPrinter) {

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -116,14 +118,21 @@ void Press(int key, int modifiers = wxMOD_NONE) {
 class LabelsmithProcess {
 public:
     explicit LabelsmithProcess(const std::vector<std::string>& arguments = {},
-                               const std::string& printer = {}) {
+                               const std::string& printer = {})
+        : arguments_(arguments), printer_(printer.empty() ? "Office" : printer) {
         const fs::path build = fs::path(LABELSMITH_PROGRAM).parent_path();
         fs::copy_file(LABELSMITH_PROGRAM, Folder() / "Labelsmith");
         fs::copy_file(build / "libwinPSK.so", Folder() / "libwinPSK.so");
         for (const char* sub : {"home", "config", "data", "cache", "printed"}) {
             fs::create_directories(Folder() / sub);
         }
-        program_.emplace(Folder() / "Labelsmith", arguments,
+        Start();
+    }
+
+    // A new start on the same folders, once the last one has ended.
+    void Start() {
+        program_.reset();
+        program_.emplace(Folder() / "Labelsmith", arguments_,
                          std::map<std::string, std::string>{
                              {"HOME", (Folder() / "home").string()},
                              {"XDG_CONFIG_HOME", (Folder() / "config").string()},
@@ -131,7 +140,7 @@ public:
                              {"XDG_CACHE_HOME", (Folder() / "cache").string()},
                              {"WINPSK_OUTPUT_DIR", (Folder() / "printed").string()},
                              {"CUPS_SERVER", "/nonexistent/socket"},
-                             {"PRINTER", printer.empty() ? "Office" : printer}},
+                             {"PRINTER", printer_}},
                          Folder() / "stderr.txt");
     }
 
@@ -169,6 +178,8 @@ public:
 
 private:
     TempAppFolder folder_;
+    std::vector<std::string> arguments_;
+    std::string printer_;
     std::optional<ChildProgram> program_;
 };
 
@@ -353,6 +364,33 @@ TEST(LabelsmithProgram, ALabelGivenOnTheCommandLineOpensAsFileOpenDoes) {
     const std::string profile =
         ReadFileBytes(labelsmith.Folder() / "config" / "Labelsmith" / "Labelsmith.ini");
     EXPECT_NE(profile.find("label.ini"), std::string::npos) << "the recent files";
+}
+
+// Saves killed before their rename, in every folder the editor writes (the registration of its
+// file type in the desktop's folders, the untitled label in the program folder), are gone after
+// the next start; a running process's save stays.
+TEST(LabelsmithProgram, TheNextStartRemovesKilledSavesWhereverItWrites) {
+    LabelsmithProcess labelsmith;
+    ASSERT_TRUE(labelsmith.WaitUntilShown());
+    labelsmith.Program().Signal(SIGTERM);
+    ASSERT_EQ(labelsmith.Program().WaitForEnd(5s), 0);
+    const fs::path mime = labelsmith.Folder() / "data" / "mime" / "packages" / "labelsmith.xml";
+    const fs::path desktop = labelsmith.Folder() / "data" / "applications" / "labelsmith.desktop";
+    ASSERT_TRUE(fs::exists(mime)) << "the first start registered the file type";
+    const std::vector<fs::path> leftovers = {KilledSave(mime), KilledSave(desktop),
+                                             KilledSave(labelsmith.Folder() / "未命名-1.ini")};
+    const fs::path running = mime.parent_path() / (".kp-save-" + std::to_string(getpid()) + "-9");
+    std::ofstream(running) << "a save under way";
+
+    labelsmith.Start();
+    ASSERT_TRUE(labelsmith.WaitUntilShown());
+    for (const fs::path& leftover : leftovers) {
+        EXPECT_FALSE(fs::exists(leftover)) << leftover;
+    }
+    EXPECT_TRUE(fs::exists(running));
+    EXPECT_TRUE(fs::exists(mime));
+    labelsmith.Program().Signal(SIGTERM);
+    EXPECT_EQ(labelsmith.Program().WaitForEnd(5s), 0);
 }
 
 }  // namespace

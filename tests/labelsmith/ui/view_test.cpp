@@ -29,6 +29,7 @@
 #include "tests/labelsmith/ui/labelsmithgui.h"
 #include "tests/platform/postek/labelpicture.h"
 #include "tests/support/allowdialog.h"
+#include "tests/support/shownwindows.h"
 #include "tests/support/tempappfolder.h"
 #include "tests/support/xbuttons.h"
 
@@ -354,6 +355,52 @@ int DarkPixels(const wxImage& image, const LabelRect& r) {
         }
     }
     return dark;
+}
+
+// Ink on the page a preview shows: the pixels neither white nor of the background, inside the
+// white page's bounds.
+int InkOnThePage(const wxImage& shown) {
+    wxRect page;
+    for (int y = 0; y < shown.GetHeight(); ++y) {
+        for (int x = 0; x < shown.GetWidth(); ++x) {
+            if (PixelAt(shown, {x, y}) == 0xFFFFFFu) {
+                page.Union(wxRect(x, y, 1, 1));
+            }
+        }
+    }
+    int ink = 0;
+    for (int y = page.GetTop() + 2; y < page.GetBottom() - 1; ++y) {
+        for (int x = page.GetLeft() + 2; x < page.GetRight() - 1; ++x) {
+            ink += shown.GetRed(x, y) < 128;
+        }
+    }
+    return ink;
+}
+
+TEST_F(LabelsmithViewTest, WithoutAPrinterThePreviewShowsTheLabel) {
+    unsetenv("PRINTER");
+    setenv("CUPS_SERVER", "/nonexistent/socket", 1);  // no server, so no default printer
+    Command(kStaticText);
+    wxTEST_DIALOG(Drag(View(), {150, 120}, {600, 260}),
+                  AnswerDialog<CDialogSetStatic>([](CDialogSetStatic& dialog) {
+                      win::SetControlText(dialog, control_id::kText, "板件名称");
+                  }));
+    Command(kPrintPreview);  // no message: a dialog the test does not expect fails it
+    unsetenv("CUPS_SERVER");
+    wxPreviewCanvas* canvas = nullptr;
+    for (wxWindow* window : wxTopLevelWindows) {
+        if (dynamic_cast<wxPreviewFrame*>(window)) {
+            for (wxWindow* child : window->GetChildren()) {
+                canvas = canvas ? canvas : dynamic_cast<wxPreviewCanvas*>(child);
+            }
+        }
+    }
+    ASSERT_NE(canvas, nullptr) << "the preview came up";
+    wxWindow* preview = wxGetTopLevelParent(canvas);
+    Settle();
+    SaveScreenshot(*preview, "preview-without-printer");
+    EXPECT_GT(InkOnThePage(ShownPixels(canvas->GetScreenRect())), 200) << "the text shows";
+    preview->Destroy();
 }
 
 // The locale is switched before the window is made, as the program does.

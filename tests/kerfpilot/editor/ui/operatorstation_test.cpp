@@ -1,6 +1,7 @@
 // The station as an operator meets it on a fresh program folder, driven by real mouse clicks and
 // key presses on an X server without a window manager: plans and patterns made through the tree
-// menu, file-system failures said, and every dialog whole on the 1024 x 768 screen.
+// menu, file-system failures said, and every dialog whole on the 1024 x 768 screen (the file
+// dialogs also under a window manager).
 
 #include <gtest/gtest.h>
 #include <wx/filedlg.h>
@@ -19,12 +20,14 @@
 #include "kerfpilot/controls/ui/treectrlenter.h"
 #include "kerfpilot/editor/plantreemenu.h"
 #include "kerfpilot/editor/ui/consolebox.h"
+#include "kerfpilot/editor/ui/cuttinglistimportdialogs.h"
 #include "kerfpilot/editor/ui/dialogsetqingdan.h"
 #include "kerfpilot/editor/ui/formviewf2.h"
 #include "kerfpilot/editor/ui/plantree.h"
 #include "kerfpilot/shell/kerfpilotdoc.h"
 #include "kerfpilot/shell/ui/aboutdlg.h"
 #include "kerfpilot/shell/ui/kerfpilotapp.h"
+#include "kerfpilot/shell/ui/logfiledialog.h"
 #include "kerfpilot/shell/ui/mainframe.h"
 #include "platform/text/bytecodec.h"
 #include "platform/text/encoding.h"
@@ -32,8 +35,10 @@
 #include "tests/kerfpilot/editor/ui/simulatedinput.h"
 #include "tests/kerfpilot/shell/ui/expectmessagebox.h"
 #include "tests/support/allowdialog.h"
+#include "tests/support/filechooser.h"
 #include "tests/support/readonlyfolder.h"
 #include "tests/support/shownwindows.h"
+#include "tests/support/windowmanager.h"
 
 namespace {
 
@@ -219,6 +224,31 @@ TEST_F(OperatorDialogs, TheColumnDialogOfTheImportIsWholeOnTheScreen) {
                             },
                             "清单数据", ShotPath("dialog_columns")),
                         "清单数据");
+}
+
+TEST_F(OperatorDialogs, TheFileDialogsAndTheirFilterListsAreWholeWithAndWithoutAWindowManager) {
+    Start();
+    const auto chooseList = [&] { RunCuttingListImport(F2(), Root() / "PLAN1"); };
+    const auto chooseLog = [&] {
+        CLogFileDialog dialog(frame, folder_.Path() / "log");
+        dialog.ShowModal();
+    };
+    ExpectWholeOnScreen(
+        MeasureModalDialog(chooseList, "导入工件清单", {},
+                           [] { ExpectFilterListWhole(ShotPath("dialog_import_filters")); }),
+        "导入工件清单");
+    ExpectWholeOnScreen(MeasureModalDialog(chooseLog, "打开日志文件"), "打开日志文件");
+
+    const WindowManager manager;
+    ASSERT_TRUE(manager.Running());
+    ExpectWholeOnScreen(
+        MeasureModalDialog(
+            chooseList, "导入工件清单", ShotPath("dialog_import_managed"),
+            [] { ExpectFilterListWhole(ShotPath("dialog_import_filters_managed")); }),
+        "导入工件清单 under a window manager");
+    ExpectWholeOnScreen(
+        MeasureModalDialog(chooseLog, "打开日志文件", ShotPath("dialog_log_managed")),
+        "打开日志文件 under a window manager");
 }
 
 TEST_F(OperatorDialogs, TheAboutBoxIsWholeOnTheScreen) {
