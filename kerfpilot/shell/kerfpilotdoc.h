@@ -4,9 +4,11 @@
 // job, the PLC link with its image, the status texts and the list of remaining patterns.
 // Label template and pattern come from their own files, read by their own classes.
 
+#include <array>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +66,17 @@ public:
     // plan and pattern file operations). Always 0. The first line that cannot reach the file
     // puts a notice on the fault line and a line on the log screen, once a run.
     int WriteLog(const std::string& text, int code);
+
+    // The PLC words that every screen's status row shows.
+    enum class StatusWord { Fault, WorkState };
+    // The status line of a PLC word, logged (code 1) only when the word differs from the one
+    // last logged: one line per change, however many screens show it and whichever saw it first.
+    void LogStatusLine(StatusWord word, std::uint16_t value, const std::string& text);
+
+    // The fault-recovery marker M9.7 held or released over a live link, as the fault-recovery
+    // button and F12 do: a write the PLC did not take is logged with the source's name, then the
+    // line (code 0). False without a link: nothing is written or logged.
+    bool HoldFaultRecovery(bool held, std::string_view source, const std::string& line);
 
     // The layer dialog on the open pattern: 1 when its layers were replaced, else 0. When the
     // layers' sheets add up to another planned count, the operator may take their sum.
@@ -164,6 +177,7 @@ private:
 
     DefaultSettings& defaults_;
     DocumentListener* listener_ = nullptr;
+    std::array<std::optional<std::uint16_t>, 2> loggedStatusWords_;
     bool logFailureReported_ = false;
     bool undoStoreReported_ = false;
 };

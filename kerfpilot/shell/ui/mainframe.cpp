@@ -11,8 +11,6 @@
 #include "kerfpilot/base/plclinksetting.h"
 #include "kerfpilot/controls/ui/dialogerrorwarning.h"
 #include "kerfpilot/pattern/ui/dialogsetlayer.h"
-#include "kerfpilot/plc/machinecontrols.h"
-#include "kerfpilot/plc/plcaddressmap.h"
 #include "kerfpilot/shell/ui/helpfile.h"
 #include "kerfpilot/shell/ui/stationscreen.h"
 #include "platform/win/questionbox.h"
@@ -213,14 +211,10 @@ void CMainFrame::HoldFaultRecovery(bool pressed) {
 }
 
 void CMainFrame::WriteFaultRecovery(bool held) {
-    if (!document_ || !document_->Plc.Connected) {
-        return;
+    if (document_ && active_ &&
+        document_->HoldFaultRecovery(held, "F12", active_->FaultRecoveryLogLine(held))) {
+        ShowErrorText(false, {});
     }
-    if (!document_->Plc.WriteHold(kAnyWriter, plc_address::kFaultRecovery.Byte,
-                                  plc_address::kFaultRecovery.Bit, held)) {
-        document_->WriteLog(FailedWriteLogText("F12", held ? "1" : "0"), 0);
-    }
-    ShowErrorText(false, {});
 }
 
 CStationScreen* CMainFrame::CreateScreen(ScreenId id) {

@@ -6,7 +6,9 @@
 #include <optional>
 #include <utility>
 
+#include "kerfpilot/controls/statustexts.h"
 #include "kerfpilot/controls/ui/dialogerrorwarning.h"
+#include "kerfpilot/controls/ui/numkeyboarddlg.h"
 #include "platform/win/controltemplate.h"
 
 using station::ScreenId;
@@ -67,6 +69,11 @@ CStationScreen::CStationScreen(wxWindow* parent, CKerfpilotDoc& document, Screen
 
 CStationScreen::~CStationScreen() {
     wxEvtHandler::RemoveFilter(this);
+}
+
+std::string CStationScreen::FaultRecoveryLogLine(bool started) const {
+    const StatusRowTexts builtIn;
+    return started ? builtIn.RecoveryStarted : builtIn.RecoveryStopped;
 }
 
 int CStationScreen::FilterEvent(wxEvent& event) {

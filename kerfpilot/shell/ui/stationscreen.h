@@ -36,6 +36,8 @@ public:
     virtual void LoadPatternForSimulation() {}
     // A failure the operator must see, for the screen's fault line.
     virtual void ShowFaultNotice(const std::string&) {}
+    // The log line of the fault-recovery hold starting or ending, in the screen's texts.
+    virtual std::string FaultRecoveryLogLine(bool started) const;
 
 protected:
     // The clock, once a second.

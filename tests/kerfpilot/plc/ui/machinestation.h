@@ -131,13 +131,15 @@ protected:
         folder.WriteFile("F7.pas", std::string(hash) + "\r\n");
     }
 
-    bool Logged(const std::string& line) const {
+    bool Logged(const std::string& line) const { return LogCount(line) > 0; }
+    // How many event lines of the code end in the text.
+    int LogCount(const std::string& line, int code = 0) const {
+        const std::string ending = " " + std::to_string(code) + " " + line;
+        int count = 0;
         for (const std::string& logged : document.LogLines) {
-            if (logged.ends_with(" 0 " + line)) {
-                return true;
-            }
+            count += logged.ends_with(ending) ? 1 : 0;
         }
-        return false;
+        return count;
     }
 
     // The frame as shown on the display.
