@@ -266,6 +266,28 @@ TEST_F(MachineKeys, TheKeypadTakesEnterAndEscape) {
     }
 }
 
+// An F-key typed while a keypad is open closes the keypad without taking its entry and switches
+// the screen.
+TEST_F(MachineKeys, AnFKeyClosesTheKeypadAndSwitchesTheScreen) {
+    auto& screen = Start<CFormViewF10>(ScreenId::F10);
+    CNumKeyBoardStatic& field = screen.Field(1084);
+    wxUIActionSimulator keyboard;
+    for (const int key : {WXK_F9, WXK_F3}) {
+        SCOPED_TRACE(key);
+        Show(ScreenId::F10);
+        Tap(field);
+        ASSERT_NE(field.Keypad(), nullptr);
+        keyboard.Text("4");
+        Settle();
+        ASSERT_EQ(field.Keypad()->ValueEdit().GetValue().utf8_string(), "4");
+        keyboard.Char(key);
+        Settle();
+        EXPECT_EQ(field.Keypad(), nullptr);
+        EXPECT_EQ(Shown().Id(), key == WXK_F9 ? ScreenId::F9 : ScreenId::F3);
+        EXPECT_FLOAT_EQ(plc->Real(444), 0.0f);
+    }
+}
+
 // A station on its own X server, where the keyboard follows the pointer until a window takes it:
 // the screens switched on the keyboard, the first tap on a value field opens a keypad that stays
 // until it is confirmed.
