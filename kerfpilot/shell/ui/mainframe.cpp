@@ -1,6 +1,7 @@
 #include "kerfpilot/shell/ui/mainframe.h"
 
 #include <wx/accel.h>
+#include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
@@ -49,7 +50,7 @@ CMainFrame::CMainFrame(CKerfpilotDoc& document, ScreenCreators creators)
       document_(&document),
       creators_(std::move(creators)),
       clock_(this) {
-    SetSizeHints(wxSize(kWidth, kHeight), wxSize(kWidth, kHeight));
+    FillWorkArea();
     dialogsInScreen_.Register();
     SetSizer(new wxBoxSizer(wxVERTICAL));
     CreateMenuBar();
@@ -328,7 +329,21 @@ void CMainFrame::ShowFaultNotice(const std::string& text) {
     }
 }
 
+// The whole of the frame, its caption too, covers the work area at its one size: the screen
+// less a window manager's panels, or the whole screen without one. A window manager may start or
+// end while the station runs, so every clock tick looks again.
+void CMainFrame::FillWorkArea() {
+    const wxRect area = wxDisplay(this).GetClientArea();
+    if (GetMinSize() != area.GetSize() || GetMaxSize() != area.GetSize()) {
+        SetSizeHints(area.GetSize(), area.GetSize());
+    }
+    if (GetRect() != area) {
+        SetSize(area);
+    }
+}
+
 void CMainFrame::OnClockTimer(wxTimerEvent&) {
+    FillWorkArea();
     if (!document_) {
         clock_.Stop();
         return;
