@@ -94,6 +94,14 @@ bool SaveSystemParameterList(COPCClient& plc, const PlcImage& image,
         !plc.WriteM(plc_address::kParameterSave.Byte, plc_address::kParameterSave.Bit, 1)) {
         return false;
     }
+    return WriteSystemParameterList(plc, image, programFolder);
+}
+
+bool WriteSystemParameterList(COPCClient& plc, const PlcImage& image,
+                              const std::filesystem::path& programFolder) {
+    if (!plc.Connected) {
+        return false;
+    }
     bool fromBackup = false;
     auto lines = ReadSystemParameterList(programFolder, &fromBackup);
     if (lines.empty()) {

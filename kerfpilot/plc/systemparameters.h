@@ -45,3 +45,8 @@ bool LoadSystemParameterList(COPCClient& plc, const std::filesystem::path& progr
 // Whether the entry matches the password hash on the first line of F7.pas in the program
 // folder (an Argon2id string); false when the file is missing.
 bool CheckDebugPasswordFile(const std::filesystem::path& programFolder, std::string_view entered);
+// The same without M1.0: the list's values from the image into system.txt and system.bak, each
+// written beside and renamed over the old one. False without a link, without lines or when a
+// file could not be written.
+bool WriteSystemParameterList(COPCClient& plc, const PlcImage& image,
+                              const std::filesystem::path& programFolder);

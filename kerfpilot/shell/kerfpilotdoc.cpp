@@ -343,3 +343,7 @@ bool CKerfpilotDoc::CheckDebugPassword(std::string_view entered) const {
 std::vector<std::filesystem::path> CKerfpilotDoc::SaveLimits() {
     return defaults_.SaveLimits(AppFolder);
 }
+bool CKerfpilotDoc::WriteSystemParameters() {
+    return WriteSystemParameterList(Plc, Image, AppFolder);
+}
+

@@ -126,6 +126,9 @@ public:
     // both are false without one. Saving runs at exit.
     bool SaveSystemParameters();
     bool LoadSystemParameters();
+    // The list's values from the PLC image into ini/system.txt at once, as the exit writes them
+    // but without telling the PLC: a value the operator confirmed outlives a power cut.
+    bool WriteSystemParameters();
     // The M-signal screen's access check against F7.pas.
     bool CheckDebugPassword(std::string_view entered) const;
     // At exit: the default board size into ini/limit.txt and its copy limit.bak. Gives the files
