@@ -332,18 +332,24 @@ bool CKerfpilotDoc::SaveSystemParameters() {
     return SaveSystemParameterList(Plc, Image, AppFolder);
 }
 
+bool CKerfpilotDoc::WriteSystemParameters() {
+    return WriteSystemParameterList(Plc, Image, AppFolder);
+}
+
 bool CKerfpilotDoc::LoadSystemParameters() {
     return LoadSystemParameterList(Plc, AppFolder);
 }
 
-bool CKerfpilotDoc::CheckDebugPassword(std::string_view entered) const {
-    return CheckDebugPasswordFile(AppFolder, entered);
+PasswordCheck CKerfpilotDoc::CheckDebugPassword(std::string_view entered) const {
+    return DebugPasswordCheck()(entered);
+}
+
+DebugAccess::Check CKerfpilotDoc::DebugPasswordCheck() const {
+    return [folder = AppFolder](std::string_view entered) {
+        return CheckDebugPasswordFile(folder, entered);
+    };
 }
 
 std::vector<std::filesystem::path> CKerfpilotDoc::SaveLimits() {
     return defaults_.SaveLimits(AppFolder);
 }
-bool CKerfpilotDoc::WriteSystemParameters() {
-    return WriteSystemParameterList(Plc, Image, AppFolder);
-}
-

@@ -17,6 +17,7 @@
 #include "kerfpilot/base/printsettings.h"
 #include "kerfpilot/cutting/cuttingjob.h"
 #include "kerfpilot/pattern/patternmodel.h"
+#include "kerfpilot/plc/debugaccess.h"
 #include "kerfpilot/plc/opcclient.h"
 #include "kerfpilot/plc/plcimage.h"
 #include "kerfpilot/shell/labeltemplateholder.h"
@@ -129,8 +130,10 @@ public:
     // The list's values from the PLC image into ini/system.txt at once, as the exit writes them
     // but without telling the PLC: a value the operator confirmed outlives a power cut.
     bool WriteSystemParameters();
-    // The M-signal screen's access check against F7.pas.
-    bool CheckDebugPassword(std::string_view entered) const;
+    // The M-signal screen's access check against F7.pas; the check alone, holding the program
+    // folder, for a thread of the screen's.
+    PasswordCheck CheckDebugPassword(std::string_view entered) const;
+    DebugAccess::Check DebugPasswordCheck() const;
     // At exit: the default board size into ini/limit.txt and its copy limit.bak. Gives the files
     // that could not be written.
     std::vector<std::filesystem::path> SaveLimits();

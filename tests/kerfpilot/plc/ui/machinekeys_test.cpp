@@ -58,6 +58,7 @@ protected:
         const auto show = [&] {
             frame->SwitchView(static_cast<win::LParam>(id));
             wxTheApp->ProcessPendingEvents();
+            WaitForPasswordCheck();
         };
         if (id == ScreenId::F7) {
             wxTEST_DIALOG(show(), ExpectPassword());

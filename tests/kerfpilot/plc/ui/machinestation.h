@@ -19,6 +19,7 @@
 #include "kerfpilot/controls/ui/dynamicled.h"
 #include "kerfpilot/controls/ui/numkeyboarddlg.h"
 #include "kerfpilot/controls/ui/numkeyboardstatic.h"
+#include "kerfpilot/plc/ui/formviewf7.h"
 #include "kerfpilot/shell/kerfpilotdoc.h"
 #include "kerfpilot/shell/ui/kerfpilotapp.h"
 #include "kerfpilot/shell/ui/statusscreen.h"
@@ -67,6 +68,7 @@ public:
             painted_ = std::string(button_.GetLabel().ToUTF8().data());
             event.Skip();
         });
+        button.Refresh();  // what it shows now, painted again
     }
     std::string operator()() const {
         Settle();
@@ -103,6 +105,16 @@ protected:
         auto* screen = dynamic_cast<Screen*>(frame->ActiveScreen());
         EXPECT_NE(screen, nullptr);
         return *screen;
+    }
+
+    // The M-signal screen checks an entered password off its own thread: the events (the check's
+    // answer, its message and a new question among them) are handled until it is done.
+    void WaitForPasswordCheck() const {
+        const auto* screen = dynamic_cast<const CFormViewF7*>(frame->ActiveScreen());
+        while (screen && screen->CheckingPassword()) {
+            wxYield();
+            wxMilliSleep(5);
+        }
     }
 
     // One update of the PLC, delivered to the shown screen.
