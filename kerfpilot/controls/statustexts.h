@@ -1,6 +1,6 @@
 #pragma once
 // The status row every screen carries: the fault and work-state lines built from the PLC words,
-// each rewritten (and logged) only when its word changed, and the two clocks.
+// each rewritten only when its word changed, and the two clocks.
 
 #include <array>
 #include <cstdint>
@@ -74,7 +74,8 @@ struct FaultLine {
     bool IsFault = false;  // the frame's fault window shows it
 };
 
-// The last words shown; a screen class keeps one pair, so that each change is logged once.
+// The last words shown; a screen class keeps one pair, so that its lines are rewritten only when
+// a word changed. The event log's one line per change is the document's.
 class StatusWords {
 public:
     // The new fault line when the fault word changed. Any non-zero word is a fault: without a

@@ -2,7 +2,10 @@
 
 #include <sodium.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "kerfpilot/base/settingsfiles.h"
 #include "kerfpilot/base/stdiofileex.h"
@@ -39,6 +42,31 @@ std::vector<SystemParameterLine> ReadListFile(const std::filesystem::path& path)
         }
     }
     return lines;
+}
+
+std::vector<std::string_view> SplitAt(std::string_view text, char separator) {
+    std::vector<std::string_view> fields;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = text.find(separator, start);
+        fields.push_back(text.substr(start, end - start));
+        if (end == std::string_view::npos) {
+            return fields;
+        }
+        start = end + 1;
+    }
+}
+
+// A decimal number of a hash's parameters; one too large to hold is the largest.
+std::optional<std::uint64_t> ParseCostNumber(std::string_view digits) {
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error == std::errc::result_out_of_range) {
+        return std::numeric_limits<std::uint64_t>::max();
+    }
+    if (error != std::errc() || end != digits.data() + digits.size()) {
+        return std::nullopt;
+    }
+    return value;
 }
 
 std::filesystem::path ListPath(const std::filesystem::path& programFolder, const char* name) {
@@ -92,6 +120,14 @@ bool SaveSystemParameterList(COPCClient& plc, const PlcImage& image,
                              const std::filesystem::path& programFolder) {
     if (!plc.Connected ||
         !plc.WriteM(plc_address::kParameterSave.Byte, plc_address::kParameterSave.Bit, 1)) {
+        return false;
+    }
+    return WriteSystemParameterList(plc, image, programFolder);
+}
+
+bool WriteSystemParameterList(COPCClient& plc, const PlcImage& image,
+                              const std::filesystem::path& programFolder) {
+    if (!plc.Connected) {
         return false;
     }
     bool fromBackup = false;
@@ -155,16 +191,50 @@ bool LoadSystemParameterList(COPCClient& plc, const std::filesystem::path& progr
     return true;
 }
 
-bool CheckDebugPasswordFile(const std::filesystem::path& programFolder, std::string_view entered) {
+std::optional<Argon2Cost> Argon2CostOf(std::string_view encodedHash) {
+    // $argon2id$v=19$m=4096,t=3,p=1$salt$hash: the parameters are the field that starts "m=".
+    std::optional<std::uint64_t> memory;
+    std::optional<std::uint64_t> passes;
+    for (const std::string_view field : SplitAt(encodedHash, '$')) {
+        if (!field.starts_with("m=")) {
+            continue;
+        }
+        for (const std::string_view parameter : SplitAt(field, ',')) {
+            const auto value =
+                ParseCostNumber(parameter.substr(std::min<std::size_t>(2, parameter.size())));
+            if (parameter.starts_with("m=")) {
+                memory = value;
+            } else if (parameter.starts_with("t=")) {
+                passes = value;
+            }
+        }
+        break;
+    }
+    if (!encodedHash.starts_with("$argon2") || !memory || !passes) {
+        return std::nullopt;
+    }
+    return Argon2Cost{*memory, *passes};
+}
+
+PasswordCheck CheckDebugPasswordFile(const std::filesystem::path& programFolder,
+                                     std::string_view entered) {
     CStdioFileEx file;
     std::string line;
-    if (!file.Open(programFolder / "F7.pas", CStdioFileEx::kModeRead | CStdioFileEx::kTypeText) ||
-        !file.ReadString(line)) {
-        return false;
+    if (!file.Open(programFolder / "F7.pas", CStdioFileEx::kModeRead | CStdioFileEx::kTypeText)) {
+        return PasswordCheck::FileMissing;
+    }
+    if (!file.ReadString(line)) {
+        return PasswordCheck::Wrong;
     }
     const std::string hash(text::Trim(line));
-    if (hash.empty() || hash.size() >= crypto_pwhash_STRBYTES || sodium_init() < 0) {
-        return false;
+    const auto cost = Argon2CostOf(hash);
+    if (!cost || hash.size() >= crypto_pwhash_STRBYTES || sodium_init() < 0) {
+        return PasswordCheck::Wrong;
     }
-    return crypto_pwhash_str_verify(hash.c_str(), entered.data(), entered.size()) == 0;
+    if (cost->MemoryKiB > kMaxPasswordMemoryKiB || cost->Passes > kMaxPasswordPasses) {
+        return PasswordCheck::TooCostly;
+    }
+    return crypto_pwhash_str_verify(hash.c_str(), entered.data(), entered.size()) == 0
+               ? PasswordCheck::Passed
+               : PasswordCheck::Wrong;
 }

@@ -3,11 +3,14 @@
 // marker, 1 VW, 2 VD), address, bit and value that the station saves from the PLC image at exit
 // and can load into the PLC. And the password check of the M-signal screen, against F7.pas.
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "kerfpilot/plc/debugaccess.h"
 #include "kerfpilot/plc/opcclient.h"
 #include "kerfpilot/plc/plcimage.h"
 
@@ -37,11 +40,26 @@ std::vector<SystemParameterLine> ReadSystemParameterList(const std::filesystem::
 // lines, or when either file could not be written (the old one then stays).
 bool SaveSystemParameterList(COPCClient& plc, const PlcImage& image,
                              const std::filesystem::path& programFolder);
+// The same without M1.0: the list's values from the image into system.txt and system.bak, each
+// written beside and renamed over the old one. False without a link, without lines or when a
+// file could not be written.
+bool WriteSystemParameterList(COPCClient& plc, const PlcImage& image,
+                              const std::filesystem::path& programFolder);
 
 // Over a live link: every listed value written to the PLC, words and markers rounded. A write
 // that fails is skipped. False without a link or without lines.
 bool LoadSystemParameterList(COPCClient& plc, const std::filesystem::path& programFolder);
 
 // Whether the entry matches the password hash on the first line of F7.pas in the program
-// folder (an Argon2id string); false when the file is missing.
-bool CheckDebugPasswordFile(const std::filesystem::path& programFolder, std::string_view entered);
+// folder (an Argon2id string). A line that asks for more than the limits of debugaccess.h is
+// refused before any hashing; a line that is no such hash passes nothing.
+PasswordCheck CheckDebugPasswordFile(const std::filesystem::path& programFolder,
+                                     std::string_view entered);
+
+// The memory (KiB) and passes an encoded Argon2 hash asks for; none when the line is no such
+// hash. A number too large to hold counts as the largest.
+struct Argon2Cost {
+    std::uint64_t MemoryKiB = 0;
+    std::uint64_t Passes = 0;
+};
+std::optional<Argon2Cost> Argon2CostOf(std::string_view encodedHash);

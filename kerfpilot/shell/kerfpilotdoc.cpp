@@ -15,6 +15,8 @@
 #include "kerfpilot/cutting/cuttinggroups.h"
 #include "kerfpilot/pattern/patternfile.h"
 #include "kerfpilot/pattern/textpatternfile.h"
+#include "kerfpilot/plc/machinecontrols.h"
+#include "kerfpilot/plc/plcaddressmap.h"
 #include "kerfpilot/plc/systemparameters.h"
 #include "platform/text/strings.h"
 
@@ -115,6 +117,26 @@ int CKerfpilotDoc::WriteLog(const std::string& text, int code) {
         ReportLogFailure();
     }
     return 0;
+}
+
+void CKerfpilotDoc::LogStatusLine(StatusWord word, std::uint16_t value, const std::string& text) {
+    auto& logged = loggedStatusWords_.at(static_cast<std::size_t>(word));
+    if (logged != value) {
+        logged = value;
+        WriteLog(text, 1);
+    }
+}
+
+bool CKerfpilotDoc::HoldFaultRecovery(bool held, std::string_view source, const std::string& line) {
+    if (!Plc.Connected) {
+        return false;
+    }
+    if (!Plc.WriteHold(kAnyWriter, plc_address::kFaultRecovery.Byte,
+                       plc_address::kFaultRecovery.Bit, held)) {
+        WriteLog(FailedWriteLogText(source, held ? "1" : "0"), 0);
+    }
+    WriteLog(line, 0);
+    return true;
 }
 
 void CKerfpilotDoc::ReportLogFailure() {
@@ -310,12 +332,22 @@ bool CKerfpilotDoc::SaveSystemParameters() {
     return SaveSystemParameterList(Plc, Image, AppFolder);
 }
 
+bool CKerfpilotDoc::WriteSystemParameters() {
+    return WriteSystemParameterList(Plc, Image, AppFolder);
+}
+
 bool CKerfpilotDoc::LoadSystemParameters() {
     return LoadSystemParameterList(Plc, AppFolder);
 }
 
-bool CKerfpilotDoc::CheckDebugPassword(std::string_view entered) const {
-    return CheckDebugPasswordFile(AppFolder, entered);
+PasswordCheck CKerfpilotDoc::CheckDebugPassword(std::string_view entered) const {
+    return DebugPasswordCheck()(entered);
+}
+
+DebugAccess::Check CKerfpilotDoc::DebugPasswordCheck() const {
+    return [folder = AppFolder](std::string_view entered) {
+        return CheckDebugPasswordFile(folder, entered);
+    };
 }
 
 std::vector<std::filesystem::path> CKerfpilotDoc::SaveLimits() {

@@ -4,9 +4,11 @@
 // job, the PLC link with its image, the status texts and the list of remaining patterns.
 // Label template and pattern come from their own files, read by their own classes.
 
+#include <array>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -16,6 +18,7 @@
 #include "kerfpilot/base/printsettings.h"
 #include "kerfpilot/cutting/cuttingjob.h"
 #include "kerfpilot/pattern/patternmodel.h"
+#include "kerfpilot/plc/debugaccess.h"
 #include "kerfpilot/plc/opcclient.h"
 #include "kerfpilot/plc/plcimage.h"
 #include "kerfpilot/shell/labeltemplateholder.h"
@@ -66,6 +69,17 @@ public:
     // puts a notice on the fault line and a line on the log screen, once a run.
     int WriteLog(const std::string& text, int code);
 
+    // The PLC words that every screen's status row shows.
+    enum class StatusWord { Fault, WorkState };
+    // The status line of a PLC word, logged (code 1) only when the word differs from the one
+    // last logged: one line per change, however many screens show it and whichever saw it first.
+    void LogStatusLine(StatusWord word, std::uint16_t value, const std::string& text);
+
+    // The fault-recovery marker M9.7 held or released over a live link, as the fault-recovery
+    // button and F12 do: a write the PLC did not take is logged with the source's name, then the
+    // line (code 0). False without a link: nothing is written or logged.
+    bool HoldFaultRecovery(bool held, std::string_view source, const std::string& line);
+
     // The layer dialog on the open pattern: 1 when its layers were replaced, else 0. When the
     // layers' sheets add up to another planned count, the operator may take their sum.
     int EditLayers();
@@ -114,8 +128,13 @@ public:
     // both are false without one. Saving runs at exit.
     bool SaveSystemParameters();
     bool LoadSystemParameters();
-    // The M-signal screen's access check against F7.pas.
-    bool CheckDebugPassword(std::string_view entered) const;
+    // The list's values from the PLC image into ini/system.txt at once, as the exit writes them
+    // but without telling the PLC: a value the operator confirmed outlives a power cut.
+    bool WriteSystemParameters();
+    // The M-signal screen's access check against F7.pas; the check alone, holding the program
+    // folder, for a thread of the screen's.
+    PasswordCheck CheckDebugPassword(std::string_view entered) const;
+    DebugAccess::Check DebugPasswordCheck() const;
     // At exit: the default board size into ini/limit.txt and its copy limit.bak. Gives the files
     // that could not be written.
     std::vector<std::filesystem::path> SaveLimits();
@@ -165,6 +184,7 @@ private:
 
     DefaultSettings& defaults_;
     DocumentListener* listener_ = nullptr;
+    std::array<std::optional<std::uint16_t>, 2> loggedStatusWords_;
     bool logFailureReported_ = false;
     bool undoStoreReported_ = false;
 };

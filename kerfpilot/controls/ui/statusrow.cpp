@@ -10,7 +10,6 @@
 #include "kerfpilot/controls/ui/dynamicled.h"
 #include "kerfpilot/controls/ui/pushbutton.h"
 #include "kerfpilot/controls/ui/resourcebitmap.h"
-#include "kerfpilot/plc/machinecontrols.h"
 #include "kerfpilot/plc/plcaddressmap.h"
 #include "kerfpilot/plc/plcnotify.h"
 #include "kerfpilot/shell/kerfpilotdoc.h"
@@ -146,7 +145,8 @@ void CStatusRow::UpdateStatusTexts() {
         shownWords_.FaultChange(words_[PlcImage::kFaultWord], document_.ErrorTexts, texts_.Formats);
     if (fault) {
         faultLine_->SetText(fault->Text);
-        document_.WriteLog(fault->Text, 1);
+        document_.LogStatusLine(CKerfpilotDoc::StatusWord::Fault, words_[PlcImage::kFaultWord],
+                                fault->Text);
         if (fault->IsFault) {
             win::SendMessage(wxGetTopLevelParent(&screen_), station::kFaultText, 1,
                              station::TextParam(fault->Text));
@@ -162,7 +162,8 @@ void CStatusRow::UpdateStatusTexts() {
                                     texts_.Formats, second ? &*second : nullptr);
     if (workState) {
         workStateLine_->SetText(*workState);
-        document_.WriteLog(*workState, 1);
+        document_.LogStatusLine(CKerfpilotDoc::StatusWord::WorkState,
+                                words_[PlcImage::kWorkStateWord], *workState);
     }
 }
 
@@ -197,16 +198,14 @@ win::LResult CStatusRow::OnPlcMessage(win::MessageId message, win::WParam wParam
 }
 
 void CStatusRow::OnFaultRecovery(bool pressed) {
-    if (!LinkConnected()) {
-        return;
+    if (document_.HoldFaultRecovery(pressed, faultRecovery_->GetLabel().utf8_string(),
+                                    RecoveryLogLine(pressed))) {
+        win::SendMessage(wxGetTopLevelParent(&screen_), station::kFaultText, 0, 0);
     }
-    if (!document_.Plc.WriteHold(kAnyWriter, plc_address::kFaultRecovery.Byte,
-                                 plc_address::kFaultRecovery.Bit, pressed)) {
-        document_.WriteLog(
-            FailedWriteLogText(faultRecovery_->GetLabel().utf8_string(), pressed ? "1" : "0"), 0);
-    }
-    document_.WriteLog(pressed ? texts_.RecoveryStarted : texts_.RecoveryStopped, 0);
-    win::SendMessage(wxGetTopLevelParent(&screen_), station::kFaultText, 0, 0);
+}
+
+const std::string& CStatusRow::RecoveryLogLine(bool started) const {
+    return started ? texts_.RecoveryStarted : texts_.RecoveryStopped;
 }
 
 void CStatusRow::OnFunctionButton(int index) {

@@ -62,6 +62,8 @@ public:
     win::LResult OnPlcMessage(win::MessageId message, win::WParam wParam, win::LParam lParam);
     // The hold of button 1022 starts (true) or ends (false).
     void OnFaultRecovery(bool pressed);
+    // The log line of the hold starting or ending, in the screen's texts.
+    const std::string& RecoveryLogLine(bool started) const;
     // F-button 1011 + index clicked: F1 asks for the help, the others for their screen.
     void OnFunctionButton(int index);
 

@@ -21,6 +21,8 @@ wxRect Pixels(int x, int y, int width, int height) {
     return win::ControlRect({-1, ControlKind::Custom, x, y, width, height, ""});
 }
 
+constexpr int kPasswordPollMs = 20;
+
 wxString Caption(bool set) {
     return wxASCII_STR(set ? "ON" : "OFF");
 }
@@ -31,8 +33,7 @@ StatusWords CFormViewF7::shownWords_;
 
 CFormViewF7::CFormViewF7(wxWindow* parent, CKerfpilotDoc& document)
     : CPlcScreen(parent, document, station::ScreenId::F7, shownWords_),
-      access_(
-          [&document](std::string_view entered) { return document.CheckDebugPassword(entered); }) {
+      access_(document.DebugPasswordCheck()) {
     const std::array<win::ControlTemplate, 1> box{
         {{kMarkerBoxId, ControlKind::GroupBox, 8, 7, 657, 344, "M信号 M0.0_M31.7"}}};
     win::CreateControls(*this, box);
@@ -59,6 +60,8 @@ CFormViewF7::CFormViewF7(wxWindow* parent, CKerfpilotDoc& document)
         },
         kFirstMarkerButtonId, kFirstMarkerButtonId + 255);
     Bind(wxEVT_SHOW, &CFormViewF7::OnShow, this);
+    // Without an owner the timer hears its own events.
+    passwordCheck_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnPasswordChecked(); });
 }
 
 void CFormViewF7::SetUpControls() {
@@ -149,21 +152,39 @@ void CFormViewF7::OnShow(wxShowEvent& event) {
     EnableWriting(false);
 }
 
-// A wrong password asks again; Cancel leaves the screen locked.
 void CFormViewF7::AskPassword() {
-    while (IsShown() && !access_.Unlocked()) {
-        wxPasswordEntryDialog ask(this, wxString::FromUTF8(kDebugPasswordPrompt),
-                                  wxString::FromUTF8(kDebugPasswordCaption));
-        if (ask.ShowModal() != wxID_OK) {
-            return;
+    if (!IsShown() || access_.Unlocked() || access_.Checking()) {
+        return;
+    }
+    wxPasswordEntryDialog ask(this, wxString::FromUTF8(kDebugPasswordPrompt),
+                              wxString::FromUTF8(kDebugPasswordCaption));
+    if (ask.ShowModal() != wxID_OK) {
+        return;
+    }
+    access_.Start(std::string(ask.GetValue().ToUTF8().data()));
+    passwordCheck_.Start(kPasswordPollMs);
+}
+
+// A wrong password asks again; Cancel leaves the screen locked, and so does a password file
+// that is missing or refused, which no entry can mend.
+void CFormViewF7::OnPasswordChecked() {
+    const auto result = access_.Poll();
+    if (!result) {
+        if (!access_.Checking()) {
+            passwordCheck_.Stop();  // forgotten when the screen was left
         }
-        if (access_.Enter(std::string(ask.GetValue().ToUTF8().data()))) {
-            EnableWriting(true);
-            return;
-        }
-        wxMessageDialog wrong(this, wxString::FromUTF8(kDebugPasswordWrong),
-                              wxString::FromUTF8(kDebugPasswordCaption), wxOK | wxICON_ERROR);
-        wrong.ShowModal();
+        return;
+    }
+    passwordCheck_.Stop();
+    if (*result == PasswordCheck::Passed) {
+        EnableWriting(true);
+        return;
+    }
+    wxMessageDialog refused(this, wxString::FromUTF8(PasswordRefusalText(*result)),
+                            wxString::FromUTF8(kDebugPasswordCaption), wxOK | wxICON_ERROR);
+    refused.ShowModal();
+    if (*result == PasswordCheck::Wrong) {
+        AskPassword();
     }
 }
 

@@ -2,7 +2,9 @@
 // The M-signal screen "机床调试" (F7): the markers that the site's M.txt lists, each as an
 // "ON"/"OFF" button with its text in the grid of the box, and the commissioning and dry-run
 // selections below it. The screen asks for the debug password each time it is shown; until an
-// entry passes, it only shows the PLC.
+// entry passes, it only shows the PLC. The entry is checked off the screen's thread.
+
+#include <wx/timer.h>
 
 #include <array>
 
@@ -31,6 +33,8 @@ public:
     CDynamicLed& CommissioningLed() const { return *commissioningLed_; }
     CDynamicLed& DryRunLed() const { return *dryRunLed_; }
     bool Unlocked() const { return access_.Unlocked(); }
+    // An entered password is being checked (off the screen's thread).
+    bool CheckingPassword() const { return access_.Checking(); }
 
 private:
     struct Marker {
@@ -48,6 +52,7 @@ private:
     void OnSelection(int id, const PlcMarker& marker);
     void OnShow(wxShowEvent& event);
     void AskPassword();
+    void OnPasswordChecked();
     void EnableWriting(bool enable);
     void ShowCaption(const Marker& marker, int index);
     void ShowSelectionLeds();
@@ -55,6 +60,7 @@ private:
 
     static StatusWords shownWords_;
     DebugAccess access_;
+    wxTimer passwordCheck_;  // polls the check's result
     std::array<Marker, 256> markerButtons_{};
     decltype(PlcImage::MB) markers_{};
     CContinueButton* commissioning_ = nullptr;

@@ -63,23 +63,21 @@ bool CPlcScreen::Written(int result, std::string_view controlText, std::string_v
     return result != 0;
 }
 
-void CPlcScreen::WriteField(const CNumKeyBoardStatic& field, int area, int address, int writerTag,
+bool CPlcScreen::WriteField(const CNumKeyBoardStatic& field, int area, int address, int writerTag,
                             std::string_view controlText) {
     if (!Linked()) {
-        return;
+        return false;
     }
     const std::string text = field.Text();
     if (area == kPlcWords) {
         int value = 0;
-        if (ParseInt(text, value)) {
-            Written(Document().Plc.WriteWord(writerTag, area, address, value), controlText, text);
-        }
-        return;
+        return ParseInt(text, value) &&
+               Written(Document().Plc.WriteWord(writerTag, area, address, value), controlText,
+                       text);
     }
     double value = 0.0;
-    if (ParseDouble(text, value)) {
-        Written(Document().Plc.WriteValue(writerTag, area, address, value), controlText, text);
-    }
+    return ParseDouble(text, value) &&
+           Written(Document().Plc.WriteValue(writerTag, area, address, value), controlText, text);
 }
 
 void CPlcScreen::WriteHold(int writerTag, int byte, int bit, bool pressed,

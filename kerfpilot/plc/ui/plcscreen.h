@@ -52,7 +52,8 @@ protected:
     // and the value, and the screen keeps showing the PLC's value.
     bool Written(int result, std::string_view controlText, std::string_view value);
     // A value field's entry written to its word or real; a text that is no number writes nothing.
-    void WriteField(const CNumKeyBoardStatic& field, int area, int address, int writerTag,
+    // True when the PLC took it.
+    bool WriteField(const CNumKeyBoardStatic& field, int area, int address, int writerTag,
                     std::string_view controlText);
     // A hold button's marker, and a toggle's new value.
     void WriteHold(int writerTag, int byte, int bit, bool pressed, std::string_view controlText);

@@ -1,6 +1,7 @@
 #include "kerfpilot/shell/ui/mainframe.h"
 
 #include <wx/accel.h>
+#include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
@@ -13,8 +14,6 @@
 #include "kerfpilot/base/plclinksetting.h"
 #include "kerfpilot/controls/ui/dialogerrorwarning.h"
 #include "kerfpilot/pattern/ui/dialogsetlayer.h"
-#include "kerfpilot/plc/machinecontrols.h"
-#include "kerfpilot/plc/plcaddressmap.h"
 #include "kerfpilot/shell/ui/helpfile.h"
 #include "kerfpilot/shell/ui/stationscreen.h"
 #include "platform/win/questionbox.h"
@@ -53,7 +52,7 @@ CMainFrame::CMainFrame(CKerfpilotDoc& document, ScreenCreators creators)
       document_(&document),
       creators_(std::move(creators)),
       clock_(this) {
-    SetSizeHints(wxSize(kWidth, kHeight), wxSize(kWidth, kHeight));
+    FillWorkArea();
     dialogsInScreen_.Register();
     SetSizer(new wxBoxSizer(wxVERTICAL));
     CreateMenuBar();
@@ -215,14 +214,10 @@ void CMainFrame::HoldFaultRecovery(bool pressed) {
 }
 
 void CMainFrame::WriteFaultRecovery(bool held) {
-    if (!document_ || !document_->Plc.Connected) {
-        return;
+    if (document_ && active_ &&
+        document_->HoldFaultRecovery(held, "F12", active_->FaultRecoveryLogLine(held))) {
+        ShowErrorText(false, {});
     }
-    if (!document_->Plc.WriteHold(kAnyWriter, plc_address::kFaultRecovery.Byte,
-                                  plc_address::kFaultRecovery.Bit, held)) {
-        document_->WriteLog(FailedWriteLogText("F12", held ? "1" : "0"), 0);
-    }
-    ShowErrorText(false, {});
 }
 
 CStationScreen* CMainFrame::CreateScreen(ScreenId id) {
@@ -336,7 +331,21 @@ void CMainFrame::ShowFaultNotice(const std::string& text) {
     }
 }
 
+// The whole of the frame, its caption too, covers the work area at its one size: the screen
+// less a window manager's panels, or the whole screen without one. A window manager may start or
+// end while the station runs, so every clock tick looks again.
+void CMainFrame::FillWorkArea() {
+    const wxRect area = wxDisplay(this).GetClientArea();
+    if (GetMinSize() != area.GetSize() || GetMaxSize() != area.GetSize()) {
+        SetSizeHints(area.GetSize(), area.GetSize());
+    }
+    if (GetRect() != area) {
+        SetSize(area);
+    }
+}
+
 void CMainFrame::OnClockTimer(wxTimerEvent&) {
+    FillWorkArea();
     if (!document_) {
         clock_.Stop();
         return;

@@ -1,5 +1,6 @@
 #pragma once
-// The station's one frame: 1024 x 768, one screen shown at a time. It creates a screen on its
+// The station's one frame: the display's work area (1024 x 768 on the station's screen), one
+// screen shown at a time. It creates a screen on its
 // first use and keeps it, relays the PLC and download notices to the shown screen, ticks its clock
 // once a second, shows the fault window, and asks before the station exits. Closing it without
 // a veto (the end of a session) exits without the question.
@@ -94,6 +95,7 @@ private:
     win::LResult RelayToCuttingScreen(win::MessageId message, win::WParam wParam,
                                       win::LParam lParam);
     void OnClockTimer(wxTimerEvent& event);
+    void FillWorkArea();
     // F12 held, as the fault-recovery button held: the marker M9.7 and the fault window hidden.
     void HoldFaultRecovery(bool pressed);
     void WriteFaultRecovery(bool held);

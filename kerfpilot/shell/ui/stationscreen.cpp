@@ -6,7 +6,9 @@
 #include <optional>
 #include <utility>
 
+#include "kerfpilot/controls/statustexts.h"
 #include "kerfpilot/controls/ui/dialogerrorwarning.h"
+#include "kerfpilot/controls/ui/numkeyboarddlg.h"
 #include "platform/win/controltemplate.h"
 
 using station::ScreenId;
@@ -69,6 +71,11 @@ CStationScreen::~CStationScreen() {
     wxEvtHandler::RemoveFilter(this);
 }
 
+std::string CStationScreen::FaultRecoveryLogLine(bool started) const {
+    const StatusRowTexts builtIn;
+    return started ? builtIn.RecoveryStarted : builtIn.RecoveryStopped;
+}
+
 int CStationScreen::FilterEvent(wxEvent& event) {
     const auto type = event.GetEventType();
     const bool wheel = type == wxEVT_MOUSEWHEEL;
@@ -85,10 +92,14 @@ int CStationScreen::FilterEvent(wxEvent& event) {
                    ? Event_Processed
                    : Event_Skip;
     }
+    const auto& key = static_cast<const wxKeyEvent&>(event);
+    if (CNumKeyboardDlg* keypad = KeypadOf(event.GetEventObject())) {
+        return HandleKeyOnKeypad(*keypad, key) ? Event_Processed : Event_Skip;
+    }
     if (!TakesKeysOf(event.GetEventObject())) {
         return Event_Skip;
     }
-    return HandleFunctionKey(static_cast<const wxKeyEvent&>(event)) ? Event_Processed : Event_Skip;
+    return HandleFunctionKey(key) ? Event_Processed : Event_Skip;
 }
 
 bool CStationScreen::HandleFunctionKey(const wxKeyEvent& key) {
@@ -99,18 +110,49 @@ bool CStationScreen::HandleFunctionKey(const wxKeyEvent& key) {
         AskFrame(station::MakeLParam(station::kF12Hold, pressed ? 1 : 0));
         return true;
     }
+    if (const auto screen = ScreenAskedFor(key)) {
+        AskFrame(static_cast<win::LParam>(*screen));
+        return true;
+    }
+    // The screen's own key is its own, but F10 would open GTK's menu bar.
+    return pressed && id_ == ScreenId::F10 && key.GetKeyCode() == WXK_F10 && !IsMenuKey(key);
+}
+
+// Shift+F10 is the toolkit's key for a control's menu, not the F10 screen.
+bool CStationScreen::IsMenuKey(const wxKeyEvent& key) {
+    return key.GetKeyCode() == WXK_F10 && key.GetModifiers() == wxMOD_SHIFT;
+}
+
+std::optional<ScreenId> CStationScreen::ScreenAskedFor(const wxKeyEvent& key) const {
     const auto screen = ScreenOfKey(key.GetKeyCode());
-    // Shift+F10 is the toolkit's key for a control's menu, not the F10 screen.
-    const bool menuKey = key.GetKeyCode() == WXK_F10 && key.GetModifiers() == wxMOD_SHIFT;
-    if (!pressed || !screen || menuKey) {
+    if (key.GetEventType() != wxEVT_KEY_DOWN || !screen || *screen == id_ || IsMenuKey(key)) {
+        return std::nullopt;
+    }
+    return screen;
+}
+
+// An F-key that asks for another screen closes the keypad, its entry not taken, and switches;
+// every other key is the keypad's.
+bool CStationScreen::HandleKeyOnKeypad(CNumKeyboardDlg& keypad, const wxKeyEvent& key) {
+    const auto screen = ScreenAskedFor(key);
+    if (!screen) {
         return false;
     }
-    if (*screen == id_) {
-        // The screen's own key is its own, but F10 would open GTK's menu bar.
-        return key.GetKeyCode() == WXK_F10;
-    }
+    keypad.Close();
     AskFrame(static_cast<win::LParam>(*screen));
     return true;
+}
+
+// A keypad opened on a control of the frame's screens.
+CNumKeyboardDlg* CStationScreen::KeypadOf(wxObject* object) const {
+    auto* window = dynamic_cast<wxWindow*>(object);
+    auto* keypad = window ? dynamic_cast<CNumKeyboardDlg*>(wxGetTopLevelParent(window)) : nullptr;
+    if (!keypad || !keypad->GetParent() ||
+        wxGetTopLevelParent(keypad->GetParent()) !=
+            wxGetTopLevelParent(const_cast<CStationScreen*>(this))) {
+        return nullptr;
+    }
+    return keypad;
 }
 
 bool CStationScreen::ContainsWindow(const wxObject* object) const {

@@ -8,12 +8,14 @@
 #include <wx/eventfilter.h>
 #include <wx/panel.h>
 
+#include <optional>
 #include <string>
 
 #include "kerfpilot/base/stationmessages.h"
 #include "platform/win/usermessage.h"
 
 class CKerfpilotDoc;
+class CNumKeyboardDlg;
 
 class CStationScreen : public wxPanel, private wxEventFilter {
 public:
@@ -36,6 +38,8 @@ public:
     virtual void LoadPatternForSimulation() {}
     // A failure the operator must see, for the screen's fault line.
     virtual void ShowFaultNotice(const std::string&) {}
+    // The log line of the fault-recovery hold starting or ending, in the screen's texts.
+    virtual std::string FaultRecoveryLogLine(bool started) const;
 
 protected:
     // The clock, once a second.
@@ -52,6 +56,11 @@ private:
     int FilterEvent(wxEvent& event) override;
     void OnIdle(wxIdleEvent& event);
     bool HandleFunctionKey(const wxKeyEvent& key);
+    static bool IsMenuKey(const wxKeyEvent& key);
+    // The other screen that a key press asks for.
+    std::optional<station::ScreenId> ScreenAskedFor(const wxKeyEvent& key) const;
+    bool HandleKeyOnKeypad(CNumKeyboardDlg& keypad, const wxKeyEvent& key);
+    CNumKeyboardDlg* KeypadOf(wxObject* object) const;
     bool ContainsWindow(const wxObject* object) const;
     bool TakesKeysOf(const wxObject* object) const;
     void AskFrame(win::LParam switchViewParam);

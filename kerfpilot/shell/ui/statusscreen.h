@@ -16,6 +16,9 @@ public:
     void OnInitialUpdate() override;
     CStatusRow& StatusRow() { return statusRow_; }
     void ShowFaultNotice(const std::string& text) override;
+    std::string FaultRecoveryLogLine(bool started) const override {
+        return statusRow_.RecoveryLogLine(started);
+    }
 
 protected:
     // A screen class of its own keeps its own last shown status words.

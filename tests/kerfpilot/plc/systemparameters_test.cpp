@@ -136,7 +136,7 @@ TEST_F(ParameterList, BackupTakesOverAndIsCopiedBack) {
 }
 
 TEST_F(ParameterList, PasswordIsCheckedAgainstF7Pas) {
-    EXPECT_FALSE(doc.CheckDebugPassword("anything"));
+    EXPECT_EQ(doc.CheckDebugPassword("anything"), PasswordCheck::FileMissing);
 
     ASSERT_GE(sodium_init(), 0);
     char hash[crypto_pwhash_STRBYTES];
@@ -145,19 +145,19 @@ TEST_F(ParameterList, PasswordIsCheckedAgainstF7Pas) {
                                 crypto_pwhash_MEMLIMIT_MIN),
               0);
     folder.WriteFile("F7.pas", std::string(hash) + "\r\n");
-    EXPECT_TRUE(doc.CheckDebugPassword(password));
-    EXPECT_FALSE(doc.CheckDebugPassword("调机2025"));
-    EXPECT_FALSE(doc.CheckDebugPassword(""));
+    EXPECT_EQ(doc.CheckDebugPassword(password), PasswordCheck::Passed);
+    EXPECT_EQ(doc.CheckDebugPassword("调机2025"), PasswordCheck::Wrong);
+    EXPECT_EQ(doc.CheckDebugPassword(""), PasswordCheck::Wrong);
 
     folder.WriteFile("F7.pas", "plain text, no hash\r\n");
-    EXPECT_FALSE(doc.CheckDebugPassword("plain text, no hash"));
+    EXPECT_EQ(doc.CheckDebugPassword("plain text, no hash"), PasswordCheck::Wrong);
 
     // The line the README makes with Debian's argon2 tool.
     folder.WriteFile("F7.pas",
                      "$argon2id$v=19$m=4096,t=3,p=1$b0JjZ2M5QzFsL0NpWk93R2ZwSXNtQT09$"
                      "p9GMhhq1PDjsE2rNN1zuuT07ilQ/8AXPCs2dxWOE+iQ\n");
-    EXPECT_TRUE(doc.CheckDebugPassword(password));
-    EXPECT_FALSE(doc.CheckDebugPassword("调机2025"));
+    EXPECT_EQ(doc.CheckDebugPassword(password), PasswordCheck::Passed);
+    EXPECT_EQ(doc.CheckDebugPassword("调机2025"), PasswordCheck::Wrong);
 }
 
 }  // namespace

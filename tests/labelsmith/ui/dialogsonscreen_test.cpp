@@ -11,7 +11,7 @@
 #include "labelsmith/ui/propertydialogs.h"
 #include "tests/support/filechooser.h"
 #include "tests/support/shownwindows.h"
-#include "tests/support/windowmanager.h"
+#include "tests/support/openboxsession.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ TEST_F(LabelsmithDialogs, TheOpenDialogShowsCsvFilesFirstAndItsFilterListIsWhole
 
 // Under a window manager each file dialog, its frame included, and its filter list are whole.
 TEST_F(LabelsmithDialogs, TheFileDialogsAreWholeUnderAWindowManager) {
-    const WindowManager manager;
+    const OpenboxSession manager;
     ASSERT_TRUE(manager.Running());
     ExpectWholeOnScreen(
         MeasureModalDialog([&] { Command(command_id::kOpen); }, "打开", ShotPath("open_managed"),

@@ -290,7 +290,7 @@ TEST_F(EditorScreens, ScreenFilesGivePromptAndColumnsFromTheCaptionOn) {
     EXPECT_EQ(ShowF5().Console().Buffer().TextUtf8(), "手工:");
 }
 
-TEST_F(EditorScreens, TheStatusRowShowsEachChangeOncePerScreenClass) {
+TEST_F(EditorScreens, TheStatusRowShowsEachChangeAndTheLogHasItOnce) {
     Start();
     document.ErrorTexts = {"", "急停", "气压低", "", "", "主轴过载"};
     document.WorkStateTexts = {"待机"};
@@ -319,12 +319,14 @@ TEST_F(EditorScreens, TheStatusRowShowsEachChangeOncePerScreenClass) {
                                         "1 故障：5   主轴过载", "1 故障：无"}));
     win::SendMessage(frame, station::kPlcUpdate, 255, plc_message::kUpdateFailed);
     EXPECT_EQ(row.LinkLed().State().ColourCode(), led::kYellow);
-    // The other screen class logs its first lines again, and shows a failed update in red.
+    // The other screen class shows its own first lines, and a failed update in red; the words
+    // did not change, so the log has no more lines.
+    const std::size_t linesBefore = document.LogLines.size();
     CFormViewF5& f5 = ShowF5();
     win::SendMessage(frame, station::kPlcUpdate, 255, plc_message::kUpdateFailed);
     EXPECT_EQ(f5.StatusRow().LinkLed().State().ColourCode(), led::kRed);
     EXPECT_EQ(f5.StatusRow().WorkStateLine().Text(), "当前工作状态：0   待机");
-    EXPECT_EQ(LoggedTexts().back(), "1 当前工作状态：0   待机");
+    EXPECT_EQ(document.LogLines.size(), linesBefore);
 }
 
 TEST_F(EditorScreens, TheConsoleTakesTypedCommands) {

@@ -38,7 +38,7 @@
 #include "tests/support/filechooser.h"
 #include "tests/support/readonlyfolder.h"
 #include "tests/support/shownwindows.h"
-#include "tests/support/windowmanager.h"
+#include "tests/support/openboxsession.h"
 
 namespace {
 
@@ -239,7 +239,7 @@ TEST_F(OperatorDialogs, TheFileDialogsAndTheirFilterListsAreWholeWithAndWithoutA
         "导入工件清单");
     ExpectWholeOnScreen(MeasureModalDialog(chooseLog, "打开日志文件"), "打开日志文件");
 
-    const WindowManager manager;
+    const OpenboxSession manager;
     ASSERT_TRUE(manager.Running());
     ExpectWholeOnScreen(
         MeasureModalDialog(

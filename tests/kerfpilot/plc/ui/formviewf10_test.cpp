@@ -1,13 +1,18 @@
 #include "kerfpilot/plc/ui/formviewf10.h"
 
+#include <signal.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
+#include "kerfpilot/base/appfolder.h"
 #include "kerfpilot/controls/ui/numkeyboarddlg.h"
 #include "kerfpilot/controls/ui/numkeyboardstatic.h"
 #include "platform/win/controltemplate.h"
 #include "tests/kerfpilot/plc/ui/machinestation.h"
+#include "tests/support/childprocess.h"
 
 namespace {
 
@@ -136,6 +141,45 @@ TEST_F(ParameterScreen, TheReadmesParameterListKeepsAnEntryOverARestart) {
     ASSERT_TRUE(document.LoadSystemParameters());
     EXPECT_FLOAT_EQ(plc->Real(440), 2.5f);
     EXPECT_FLOAT_EQ(plc->Real(448), 350.0f);
+}
+
+// Names the program folder of the station that the child run of the next test starts on.
+constexpr char kKilledStationFolder[] = "KP_KILLED_STATION_FOLDER";
+
+// The child's part of the next test: the station on the parent's folder, 2.5 typed into 夹料时间
+// on its keypad, then a power cut.
+TEST_F(ParameterScreen, ChildTypesAValueAndIsKilled) {
+    const char* stationFolder = std::getenv(kKilledStationFolder);
+    if (!stationFolder) {
+        GTEST_SKIP() << "runs as the child of the next test";
+    }
+    SetAppFolder(stationFolder);
+    auto& screen = Start<CFormViewF10>(ScreenId::F10);
+    CNumKeyBoardStatic& field = screen.Field(1083);
+    Tap(field);
+    ASSERT_NE(field.Keypad(), nullptr);
+    wxUIActionSimulator keyboard;
+    keyboard.Text("2.5");
+    keyboard.Char(WXK_RETURN);
+    Settle();
+    ASSERT_FLOAT_EQ(plc->Real(440), 2.5f);
+    std::filesystem::remove_all(folder.Path());  // the test's own, unused: nobody else removes it
+    raise(SIGKILL);
+}
+
+// A value the operator confirmed on F10 is in ini/system.txt before the station is killed.
+TEST_F(ParameterScreen, AConfirmedValueOutlivesAKill) {
+    folder.WriteFile("ini/system.txt", ReadmeParameterList());
+    folder.WriteFile("ini/plclink.txt", "1\r\n");
+    const std::filesystem::path errors = folder.Path() / "child-errors.txt";
+    ChildProgram child(std::filesystem::read_symlink("/proc/self/exe"),
+                       {"--gtest_filter=ParameterScreen.ChildTypesAValueAndIsKilled"},
+                       {{kKilledStationFolder, folder.Path().string()}}, errors);
+    ASSERT_TRUE(child.Started());
+    EXPECT_EQ(child.WaitForEnd(std::chrono::seconds(60)), 128 + SIGKILL) << child.ErrorOutput();
+    const std::string list = ReadFileBytes(folder.Path() / "ini/system.txt");
+    EXPECT_NE(list.find("ClampTime\t2\t440\t0\t2.50\r\n"), std::string::npos) << list;
+    EXPECT_NE(list.find("BladeDiameter\t2\t448\t0\t350.00\r\n"), std::string::npos) << list;
 }
 
 TEST_F(ParameterScreen, Screenshot) {

@@ -3,6 +3,8 @@
 #include <wx/textdlg.h>
 #include <wx/uiaction.h>
 
+#include <filesystem>
+
 #include "kerfpilot/controls/ui/colorstatic.h"
 #include "kerfpilot/controls/ui/continuebutton.h"
 #include "platform/win/controltemplate.h"
@@ -45,6 +47,7 @@ protected:
     void ShowF7() {
         frame->SwitchView(static_cast<win::LParam>(ScreenId::F7));
         wxTheApp->ProcessPendingEvents();
+        WaitForPasswordCheck();
     }
     CFormViewF7& Screen() const { return dynamic_cast<CFormViewF7&>(*frame->ActiveScreen()); }
 
@@ -90,6 +93,41 @@ TEST_F(MarkerScreen, AWrongPasswordAsksAgainAndCancelLeavesTheScreenLocked) {
                   ExpectPassword("", wxID_CANCEL));
     EXPECT_FALSE(Screen().Unlocked());
     EXPECT_FALSE(Screen().MarkerButton(3)->IsEnabled());
+}
+
+// A password file no entry can pass is named in the refusal, and the screen asks no more: a line
+// asking more of the check than its limits (here 4 GiB and four million passes) is refused before
+// any hashing, and a missing file is said to be missing. The screens run on meanwhile.
+TEST_F(MarkerScreen, APasswordFileNoEntryCanPassIsNamedAndNotAskedForAgain) {
+    WriteAnsiFile("M.txt", "M03 M0.3 调机 选择 TOGGLE\r\n");
+    Start<CStatusScreen>(ScreenId::F8);
+    const struct {
+        const char* Line;  // none: no file
+        const char* Refusal;
+    } cases[] = {
+        {"$argon2id$v=19$m=4194304,t=4000000,p=1$c2FsdHNhbHRzYWx0$"
+         "p9GMhhq1PDjsE2rNN1zuuT07ilQ/8AXPCs2dxWOE+iQ\r\n",
+         "密码文件 F7.pas 的参数超出上限（内存最多 65536 KiB，遍数最多 10），已拒绝！"},
+        {nullptr, "密码文件 F7.pas 不存在或无法读取！"},
+    };
+    for (const auto& file : cases) {
+        SCOPED_TRACE(file.Refusal);
+        if (file.Line) {
+            folder.WriteFile("F7.pas", file.Line);
+        } else {
+            std::filesystem::remove(folder.Path() / "F7.pas");
+        }
+        wxTEST_DIALOG(ShowF7(), ExpectPassword("1234"),
+                      ExpectMessageBox(wxID_OK, file.Refusal, "机床调试"));
+        EXPECT_FALSE(Screen().Unlocked());
+        EXPECT_FALSE(Screen().MarkerButton(3)->IsEnabled());
+        CColorStatic& clock = Screen().StatusRow().ClockLine();
+        clock.SetText("");
+        frame->ClockTimer().Notify();
+        wxTheApp->ProcessPendingEvents();
+        EXPECT_FALSE(clock.Text().empty());
+        frame->SwitchView(static_cast<win::LParam>(ScreenId::F8));
+    }
 }
 
 // The captions and lamps show the PLC's values after every click and every update, also when

@@ -58,6 +58,7 @@ protected:
         const auto show = [&] {
             frame->SwitchView(static_cast<win::LParam>(id));
             wxTheApp->ProcessPendingEvents();
+            WaitForPasswordCheck();
         };
         if (id == ScreenId::F7) {
             wxTEST_DIALOG(show(), ExpectPassword());
@@ -114,6 +115,8 @@ TEST_F(MachineKeys, HoldingF12ClearsAFaultAsHoldingTheRecoveryButtonDoes) {
             ASSERT_TRUE(FaultWindow().IsShown());
             ClickIntoScreen();
             plc->ClearJournal();
+            const int startsLogged = LogCount("开始故障恢复");
+            const int stopsLogged = LogCount("停止故障恢复");
             wxUIActionSimulator input;
             if (byKey) {
                 // X's auto-repeat: a release before each repeated press, then the last release.
@@ -142,10 +145,40 @@ TEST_F(MachineKeys, HoldingF12ClearsAFaultAsHoldingTheRecoveryButtonDoes) {
             RunPlc(2);
             EXPECT_FALSE(plc->Marker(9, 7));
             EXPECT_EQ(RecoveryWrites(), (std::vector<double>{1.0, 0.0}));
+            EXPECT_EQ(LogCount("开始故障恢复") - startsLogged, 1);
+            EXPECT_EQ(LogCount("停止故障恢复") - stopsLogged, 1);
             EXPECT_EQ(FaultLine(), "故障：无");
             EXPECT_FALSE(FaultWindow().IsShown());
         }
     }
+}
+
+// Every screen shows the PLC's words, the hidden cutting screen hears every update too, and the
+// operator switches between them: each change of the fault and work-state words is logged once.
+TEST_F(MachineKeys, EachChangeOfTheFaultAndStateWordsIsLoggedOnce) {
+    Start<CStatusScreen>(ScreenId::F3);
+    const auto showEachScreen = [this] {
+        for (const ScreenId id : {ScreenId::F10, ScreenId::F9, ScreenId::F2, ScreenId::F8,
+                                  ScreenId::F6, ScreenId::F3, ScreenId::F10}) {
+            Show(id);
+        }
+    };
+    showEachScreen();
+    RaiseFault(2);
+    showEachScreen();
+    RaiseFault(0);
+    plc->SetWord(6, 1);
+    showEachScreen();
+    RaiseFault(2);
+    showEachScreen();
+    EXPECT_EQ(FaultLine(), "故障：2   锯座电机过载");
+    RaiseFault(0);  // every screen class ends as it began, for the tests after
+    showEachScreen();
+
+    EXPECT_EQ(LogCount("故障：2   锯座电机过载", 1), 2);
+    EXPECT_EQ(LogCount("故障：无", 1), 3);  // at the start and after each fault
+    EXPECT_EQ(LogCount("当前工作状态：0   ", 1), 1);
+    EXPECT_EQ(LogCount("当前工作状态：1   ", 1), 1);
 }
 
 // A fault raised on F2 and cleared on F7 leaves F2 showing no fault when it comes back.
@@ -231,6 +264,28 @@ TEST_F(MachineKeys, TheKeypadTakesEnterAndEscape) {
         Settle();
         EXPECT_EQ(field.Keypad(), nullptr);
         EXPECT_FLOAT_EQ(plc->Real(444), typed.Written);
+    }
+}
+
+// An F-key typed while a keypad is open closes the keypad without taking its entry and switches
+// the screen.
+TEST_F(MachineKeys, AnFKeyClosesTheKeypadAndSwitchesTheScreen) {
+    auto& screen = Start<CFormViewF10>(ScreenId::F10);
+    CNumKeyBoardStatic& field = screen.Field(1084);
+    wxUIActionSimulator keyboard;
+    for (const int key : {WXK_F9, WXK_F3}) {
+        SCOPED_TRACE(key);
+        Show(ScreenId::F10);
+        Tap(field);
+        ASSERT_NE(field.Keypad(), nullptr);
+        keyboard.Text("4");
+        Settle();
+        ASSERT_EQ(field.Keypad()->ValueEdit().GetValue().utf8_string(), "4");
+        keyboard.Char(key);
+        Settle();
+        EXPECT_EQ(field.Keypad(), nullptr);
+        EXPECT_EQ(Shown().Id(), key == WXK_F9 ? ScreenId::F9 : ScreenId::F3);
+        EXPECT_FLOAT_EQ(plc->Real(444), 0.0f);
     }
 }
 

@@ -19,6 +19,7 @@
 #include "kerfpilot/controls/ui/dynamicled.h"
 #include "kerfpilot/controls/ui/numkeyboarddlg.h"
 #include "kerfpilot/controls/ui/numkeyboardstatic.h"
+#include "kerfpilot/plc/ui/formviewf7.h"
 #include "kerfpilot/shell/kerfpilotdoc.h"
 #include "kerfpilot/shell/ui/kerfpilotapp.h"
 #include "kerfpilot/shell/ui/statusscreen.h"
@@ -67,6 +68,7 @@ public:
             painted_ = std::string(button_.GetLabel().ToUTF8().data());
             event.Skip();
         });
+        button.Refresh();  // what it shows now, painted again
     }
     std::string operator()() const {
         Settle();
@@ -105,6 +107,16 @@ protected:
         return *screen;
     }
 
+    // The M-signal screen checks an entered password off its own thread: the events (the check's
+    // answer, its message and a new question among them) are handled until it is done.
+    void WaitForPasswordCheck() const {
+        const auto* screen = dynamic_cast<const CFormViewF7*>(frame->ActiveScreen());
+        while (screen && screen->CheckingPassword()) {
+            wxYield();
+            wxMilliSleep(5);
+        }
+    }
+
     // One update of the PLC, delivered to the shown screen.
     void Update() {
         plc->Pump();
@@ -131,13 +143,15 @@ protected:
         folder.WriteFile("F7.pas", std::string(hash) + "\r\n");
     }
 
-    bool Logged(const std::string& line) const {
+    bool Logged(const std::string& line) const { return LogCount(line) > 0; }
+    // How many event lines of the code end in the text.
+    int LogCount(const std::string& line, int code = 0) const {
+        const std::string ending = " " + std::to_string(code) + " " + line;
+        int count = 0;
         for (const std::string& logged : document.LogLines) {
-            if (logged.ends_with(" 0 " + line)) {
-                return true;
-            }
+            count += logged.ends_with(ending) ? 1 : 0;
         }
-        return false;
+        return count;
     }
 
     // The frame as shown on the display.

@@ -526,8 +526,10 @@ TEST_F(SitePlcLink, AnF12ReleaseThePlcDidNotTakeIsLogged) {
     frame->SwitchView(station::kF12Hold);
     LetEventsArrive();  // the hold ends when no repeated press follows the release
     EXPECT_TRUE(plc->Marker(9, 7));
-    ASSERT_FALSE(document.LogLines.empty());
-    EXPECT_TRUE(document.LogLines.back().ends_with(" 0 写入PLC失败：F12 0"));
+    // Then the end of the hold, as the fault-recovery button logs it.
+    ASSERT_GE(document.LogLines.size(), 2u);
+    EXPECT_TRUE(document.LogLines.end()[-2].ends_with(" 0 写入PLC失败：F12 0"));
+    EXPECT_TRUE(document.LogLines.back().ends_with(" 0 停止故障恢复"));
 }
 
 TEST_F(MainFrame, FailedPlcLinkIsLoggedAndTheStationRunsOn) {
