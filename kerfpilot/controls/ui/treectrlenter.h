@@ -18,6 +18,9 @@ class CTreeCtrlEnter : public wxTreeCtrl {
 public:
     CTreeCtrlEnter(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size,
                    long style = wxTR_DEFAULT_STYLE | wxTR_EDIT_LABELS);
+    // The base class deletes the items only after our members are gone, and each deletion
+    // erases from the style map: the items go while the map still lives.
+    ~CTreeCtrlEnter() override { DeleteAllItems(); }
 
     void SetItemColor(const wxTreeItemId& item, const wxColour& colour);
     void SetItemFont(const wxTreeItemId& item, const wxFont& font) override;
