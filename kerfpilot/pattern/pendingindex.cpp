@@ -26,7 +26,8 @@ PendingIndex::PendingIndex(const std::vector<PendingBoard>& pending, Grid toGrid
     withWidth_ = GroupedPositions<std::int64_t>(count, [&width](int i) { return width[i]; });
     named_ = GroupedPositions<NameKey>(count, [&pending](int i) { return KeyOf(pending[i].Name); });
     MakeLengthBands(length, width);
-    MakeSideBands(pending);
+    byWidth_ = SideOrder(pending, true, toGrid);
+    byLength_ = SideOrder(pending, false, toGrid);
 }
 
 void PendingIndex::MakeLengthBands(const std::vector<std::int64_t>& length,
@@ -57,38 +58,16 @@ void PendingIndex::MakeLengthBands(const std::vector<std::int64_t>& length,
     }
 }
 
-void PendingIndex::MakeSideBands(const std::vector<PendingBoard>& pending) {
-    const auto smaller = [&pending](int i) {
-        return std::min(pending[i].Length, pending[i].Width);
-    };
-    const auto larger = [&pending](int i) { return std::max(pending[i].Length, pending[i].Width); };
-    // A board with a size that is no number fits no room.
-    std::vector<int> bySmaller;
-    for (int i = 0; i < std::ssize(pending); ++i) {
-        if (!std::isnan(pending[i].Length) && !std::isnan(pending[i].Width))
-            bySmaller.push_back(i);
-    }
-    std::sort(bySmaller.begin(), bySmaller.end(),
-              [&smaller](int a, int b) { return smaller(a) < smaller(b); });
-    const std::size_t bandSize = BandSize(pending.size());
-    for (std::size_t start = 0; start < bySmaller.size(); start += bandSize) {
-        BySides& band = sideBands_.emplace_back();
-        band.Positions.assign(bySmaller.begin() + start,
-                              bySmaller.begin() + std::min(bySmaller.size(), start + bandSize));
-        band.SmallestSide = smaller(band.Positions.front());
-        std::sort(band.Positions.begin(), band.Positions.end(),
-                  [&larger](int a, int b) { return larger(a) < larger(b); });
-        for (const int i : band.Positions) {
-            band.SmallerSides.push_back(smaller(i));
-            band.LargerSides.push_back(larger(i));
-        }
-    }
-}
-
 void PendingIndex::TakeOut(int position) {
     ByLength& band = bands_[bandOf_[position]];
     const int slot = slotOf_[position];
     band.NextLive[slot] = slot + 1;
+    SetQuantity(position, 0);
+}
+
+void PendingIndex::SetQuantity(int position, std::int32_t quantity) {
+    byWidth_.SetQuantity(position, quantity);
+    byLength_.SetQuantity(position, quantity);
 }
 
 int PendingIndex::ByLength::FirstAtMost(std::int64_t length) {
@@ -115,4 +94,73 @@ void PendingIndex::AddTurnedNames(const std::vector<PendingBoard>& pending) {
         static_cast<int>(pending.size()),
         [&pending](int i) { return KeyOf(pending[i].TurnedSizeName); });
     hasTurnedNames_ = true;
+}
+
+SideOrder::SideOrder(const std::vector<PendingBoard>& pending, bool bySideWidth,
+                     std::int64_t (*toGrid)(double mm))
+    : slotOf_(pending.size(), -1) {
+    const auto side = [&](int i) { return bySideWidth ? pending[i].Width : pending[i].Length; };
+    const auto depth = [&](int i) { return bySideWidth ? pending[i].Length : pending[i].Width; };
+    for (int i = 0; i < std::ssize(pending); ++i) {
+        if (!std::isnan(side(i)) && toGrid(side(i)) > 0 && !std::isnan(depth(i)))
+            positions_.push_back(i);
+    }
+    std::sort(positions_.begin(), positions_.end(),
+              [&side](int a, int b) { return side(a) < side(b) || (side(a) == side(b) && a > b); });
+    const int count = static_cast<int>(positions_.size());
+    while (leaves_ < count)
+        leaves_ *= 2;
+    leastDepth_.assign(2 * leaves_, std::numeric_limits<double>::infinity());
+    leastQuantity_.assign(2 * leaves_, kAnyQuantity);
+    mostQuantity_.assign(2 * leaves_, 0);
+    for (int slot = 0; slot < count; ++slot) {
+        const int i = positions_[slot];
+        slotOf_[i] = slot;
+        sides_.push_back(side(i));
+        depths_.push_back(depth(i));
+        const bool sameSide = slot > 0 && sides_[slot - 1] == sides_[slot];
+        sameSideStart_.push_back(sameSide ? sameSideStart_[slot - 1] : slot);
+        if (pending[i].Quantity > 0) {
+            const int leaf = leaves_ + slot;
+            leastDepth_[leaf] = depth(i);
+            leastQuantity_[leaf] = mostQuantity_[leaf] = pending[i].Quantity;
+        }
+    }
+    for (int node = leaves_ - 1; node >= 1; --node)
+        Join(node);
+}
+
+void SideOrder::Join(int node) {
+    leastDepth_[node] = std::min(leastDepth_[2 * node], leastDepth_[2 * node + 1]);
+    leastQuantity_[node] = std::min(leastQuantity_[2 * node], leastQuantity_[2 * node + 1]);
+    mostQuantity_[node] = std::max(mostQuantity_[2 * node], mostQuantity_[2 * node + 1]);
+}
+
+int SideOrder::LastPassing(int slot, const Filter& filter) const {
+    return slot < 0 ? -1 : LastPassingIn(1, 0, leaves_, slot, filter);
+}
+
+// The node holds the slots [first, end); its values tell whether one of them may pass, and a
+// leaf's whether it does.
+int SideOrder::LastPassingIn(int node, int first, int end, int slot, const Filter& filter) const {
+    if (first > slot || !Passes(node, filter))
+        return -1;
+    if (node >= leaves_)
+        return first;
+    const int middle = (first + end) / 2;
+    const int later = LastPassingIn(2 * node + 1, middle, end, slot, filter);
+    return later >= 0 ? later : LastPassingIn(2 * node, first, middle, slot, filter);
+}
+
+void SideOrder::SetQuantity(int position, std::int32_t quantity) {
+    const int slot = slotOf_[position];
+    if (slot < 0)
+        return;
+    int node = leaves_ + slot;
+    const bool remains = quantity > 0;
+    leastDepth_[node] = remains ? depths_[slot] : std::numeric_limits<double>::infinity();
+    leastQuantity_[node] = remains ? quantity : kAnyQuantity;
+    mostQuantity_[node] = remains ? quantity : 0;
+    for (node /= 2; node >= 1; node /= 2)
+        Join(node);
 }
