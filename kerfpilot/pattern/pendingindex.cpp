@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <utility>
 
 namespace {
 
@@ -101,28 +102,35 @@ SideOrder::SideOrder(const std::vector<PendingBoard>& pending, bool bySideWidth,
     : slotOf_(pending.size(), -1) {
     const auto side = [&](int i) { return bySideWidth ? pending[i].Width : pending[i].Length; };
     const auto depth = [&](int i) { return bySideWidth ? pending[i].Length : pending[i].Width; };
+    // By rising side, then by falling position: sorted as pairs, not through the list.
+    std::vector<std::pair<double, int>> bySide;
+    bySide.reserve(pending.size());
     for (int i = 0; i < std::ssize(pending); ++i) {
         if (!std::isnan(side(i)) && toGrid(side(i)) > 0 && !std::isnan(depth(i)))
-            positions_.push_back(i);
+            bySide.emplace_back(side(i), -i);
     }
-    std::sort(positions_.begin(), positions_.end(),
-              [&side](int a, int b) { return side(a) < side(b) || (side(a) == side(b) && a > b); });
-    const int count = static_cast<int>(positions_.size());
+    std::sort(bySide.begin(), bySide.end());
+    const int count = static_cast<int>(bySide.size());
     while (leaves_ < count)
         leaves_ *= 2;
     leastDepth_.assign(2 * leaves_, std::numeric_limits<double>::infinity());
     leastQuantity_.assign(2 * leaves_, kAnyQuantity);
     mostQuantity_.assign(2 * leaves_, 0);
+    positions_.resize(count);
+    sides_.resize(count);
+    depths_.resize(count);
+    sameSideStart_.resize(count);
     for (int slot = 0; slot < count; ++slot) {
-        const int i = positions_[slot];
+        const int i = -bySide[slot].second;
+        positions_[slot] = i;
         slotOf_[i] = slot;
-        sides_.push_back(side(i));
-        depths_.push_back(depth(i));
+        sides_[slot] = bySide[slot].first;
+        depths_[slot] = depth(i);
         const bool sameSide = slot > 0 && sides_[slot - 1] == sides_[slot];
-        sameSideStart_.push_back(sameSide ? sameSideStart_[slot - 1] : slot);
+        sameSideStart_[slot] = sameSide ? sameSideStart_[slot - 1] : slot;
         if (pending[i].Quantity > 0) {
             const int leaf = leaves_ + slot;
-            leastDepth_[leaf] = depth(i);
+            leastDepth_[leaf] = depths_[slot];
             leastQuantity_[leaf] = mostQuantity_[leaf] = pending[i].Quantity;
         }
     }
@@ -137,19 +145,32 @@ void SideOrder::Join(int node) {
 }
 
 int SideOrder::LastPassing(int slot, const Filter& filter) const {
-    return slot < 0 ? -1 : LastPassingIn(1, 0, leaves_, slot, filter);
+    if (slot < 0)
+        return -1;
+    // Up from the slot to the nearest stretch before it that may hold one, then down into it: a
+    // walk from slot to slot costs little more than the slots it passes.
+    int node = leaves_ + slot;
+    if (Passes(node, filter))
+        return slot;
+    for (;;) {
+        while (node > 1 && node % 2 == 0)
+            node /= 2;
+        if (node == 1)
+            return -1;
+        --node;  // the stretch just before
+        if (const int found = LastIn(node, filter); found >= 0)
+            return found;
+    }
 }
 
-// The node holds the slots [first, end); its values tell whether one of them may pass, and a
-// leaf's whether it does.
-int SideOrder::LastPassingIn(int node, int first, int end, int slot, const Filter& filter) const {
-    if (first > slot || !Passes(node, filter))
+// A node's values tell whether one of its slots may pass, and a leaf's whether it does.
+int SideOrder::LastIn(int node, const Filter& filter) const {
+    if (!Passes(node, filter))
         return -1;
     if (node >= leaves_)
-        return first;
-    const int middle = (first + end) / 2;
-    const int later = LastPassingIn(2 * node + 1, middle, end, slot, filter);
-    return later >= 0 ? later : LastPassingIn(2 * node, first, middle, slot, filter);
+        return node - leaves_;
+    const int later = LastIn(2 * node + 1, filter);
+    return later >= 0 ? later : LastIn(2 * node, filter);
 }
 
 void SideOrder::SetQuantity(int position, std::int32_t quantity) {

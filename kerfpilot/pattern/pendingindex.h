@@ -89,8 +89,8 @@ private:
                leastQuantity_[node] <= filter.QuantityMost &&
                mostQuantity_[node] >= filter.QuantityLeast;
     }
-    int LastPassingIn(int node, int first, int end, int slot, const Filter& filter) const;
-    void Join(int node);  // the node's values from its halves
+    int LastIn(int node, const Filter& filter) const;  // the last slot under node that passes
+    void Join(int node);                               // the node's values from its halves
 
     std::vector<int> positions_;
     std::vector<double> sides_;
