@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
-#include <utility>
 
 namespace {
 
@@ -27,8 +26,8 @@ PendingIndex::PendingIndex(const std::vector<PendingBoard>& pending, Grid toGrid
     withWidth_ = GroupedPositions<std::int64_t>(count, [&width](int i) { return width[i]; });
     named_ = GroupedPositions<NameKey>(count, [&pending](int i) { return KeyOf(pending[i].Name); });
     MakeLengthBands(length, width);
-    byWidth_ = SideOrder(pending, true, toGrid);
-    byLength_ = SideOrder(pending, false, toGrid);
+    byWidth_ = SideOrder(pending, true, withWidth_);
+    byLength_ = SideOrder(pending, false, withLength_);
 }
 
 void PendingIndex::MakeLengthBands(const std::vector<std::int64_t>& length,
@@ -98,50 +97,55 @@ void PendingIndex::AddTurnedNames(const std::vector<PendingBoard>& pending) {
 }
 
 SideOrder::SideOrder(const std::vector<PendingBoard>& pending, bool bySideWidth,
-                     std::int64_t (*toGrid)(double mm))
+                     const GroupedPositions<std::int64_t>& bySideOnGrid)
     : slotOf_(pending.size(), -1) {
-    const auto side = [&](int i) { return bySideWidth ? pending[i].Width : pending[i].Length; };
-    const auto depth = [&](int i) { return bySideWidth ? pending[i].Length : pending[i].Width; };
-    // By rising side, then by falling position: sorted as pairs, not through the list.
-    std::vector<std::pair<double, int>> bySide;
-    bySide.reserve(pending.size());
-    for (int i = 0; i < std::ssize(pending); ++i) {
-        if (!std::isnan(side(i)) && toGrid(side(i)) > 0 && !std::isnan(depth(i)))
-            bySide.emplace_back(side(i), -i);
+    // The order on the grid is the order of the sides but among sides of the same tenth, which
+    // are sorted on their own: a sort of the whole list for every run would cost more.
+    slots_.reserve(pending.size());
+    const std::span<const std::int64_t> tenths = bySideOnGrid.Keys();
+    const std::span<const int> positions = bySideOnGrid.Positions();
+    for (std::size_t first = 0, end = 0; first < positions.size(); first = end) {
+        while (end < positions.size() && tenths[end] == tenths[first])
+            ++end;
+        if (tenths[first] <= 0)
+            continue;  // no row holds a side that is no number or not above zero
+        const std::size_t sameTenth = slots_.size();
+        for (std::size_t k = first; k < end; ++k) {
+            const int i = positions[k];
+            const double side = bySideWidth ? pending[i].Width : pending[i].Length;
+            const double depth = bySideWidth ? pending[i].Length : pending[i].Width;
+            if (!std::isnan(depth))
+                slots_.push_back({side, depth, i, 0});
+        }
+        std::sort(slots_.begin() + sameTenth, slots_.end(), [](const Slot& a, const Slot& b) {
+            return a.Side < b.Side || (a.Side == b.Side && a.Position > b.Position);
+        });
     }
-    std::sort(bySide.begin(), bySide.end());
-    const int count = static_cast<int>(bySide.size());
+    const int count = static_cast<int>(slots_.size());
     while (leaves_ < count)
         leaves_ *= 2;
-    leastDepth_.assign(2 * leaves_, std::numeric_limits<double>::infinity());
-    leastQuantity_.assign(2 * leaves_, kAnyQuantity);
-    mostQuantity_.assign(2 * leaves_, 0);
-    positions_.resize(count);
-    sides_.resize(count);
-    depths_.resize(count);
-    sameSideStart_.resize(count);
+    nodes_.assign(2 * leaves_, Node{});
     for (int slot = 0; slot < count; ++slot) {
-        const int i = -bySide[slot].second;
-        positions_[slot] = i;
-        slotOf_[i] = slot;
-        sides_[slot] = bySide[slot].first;
-        depths_[slot] = depth(i);
-        const bool sameSide = slot > 0 && sides_[slot - 1] == sides_[slot];
-        sameSideStart_[slot] = sameSide ? sameSideStart_[slot - 1] : slot;
-        if (pending[i].Quantity > 0) {
-            const int leaf = leaves_ + slot;
-            leastDepth_[leaf] = depths_[slot];
-            leastQuantity_[leaf] = mostQuantity_[leaf] = pending[i].Quantity;
-        }
+        Slot& entry = slots_[slot];
+        slotOf_[entry.Position] = slot;
+        const bool sameSide = slot > 0 && slots_[slot - 1].Side == entry.Side;
+        entry.SameSideStart = sameSide ? slots_[slot - 1].SameSideStart : slot;
+        SetLeaf(slot, pending[entry.Position].Quantity);
     }
     for (int node = leaves_ - 1; node >= 1; --node)
         Join(node);
 }
 
+void SideOrder::SetLeaf(int slot, std::int32_t quantity) {
+    nodes_[leaves_ + slot] = quantity > 0 ? Node{slots_[slot].Depth, quantity, quantity} : Node{};
+}
+
 void SideOrder::Join(int node) {
-    leastDepth_[node] = std::min(leastDepth_[2 * node], leastDepth_[2 * node + 1]);
-    leastQuantity_[node] = std::min(leastQuantity_[2 * node], leastQuantity_[2 * node + 1]);
-    mostQuantity_[node] = std::max(mostQuantity_[2 * node], mostQuantity_[2 * node + 1]);
+    const Node& earlier = nodes_[2 * node];
+    const Node& later = nodes_[2 * node + 1];
+    nodes_[node] = {std::min(earlier.LeastDepth, later.LeastDepth),
+                    std::min(earlier.LeastQuantity, later.LeastQuantity),
+                    std::max(earlier.MostQuantity, later.MostQuantity)};
 }
 
 int SideOrder::LastPassing(int slot, const Filter& filter) const {
@@ -177,11 +181,7 @@ void SideOrder::SetQuantity(int position, std::int32_t quantity) {
     const int slot = slotOf_[position];
     if (slot < 0)
         return;
-    int node = leaves_ + slot;
-    const bool remains = quantity > 0;
-    leastDepth_[node] = remains ? depths_[slot] : std::numeric_limits<double>::infinity();
-    leastQuantity_[node] = remains ? quantity : kAnyQuantity;
-    mostQuantity_[node] = remains ? quantity : 0;
-    for (node /= 2; node >= 1; node /= 2)
+    SetLeaf(slot, quantity);
+    for (int node = (leaves_ + slot) / 2; node >= 1; node /= 2)
         Join(node);
 }

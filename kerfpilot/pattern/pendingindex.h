@@ -35,6 +35,9 @@ public:
         for (const int i : positions_)
             keys_.push_back(key[i]);
     }
+    // All positions, by rising key, and the key of each.
+    std::span<const int> Positions() const { return positions_; }
+    std::span<const Key> Keys() const { return keys_; }
     std::span<const int> Of(const Key& key) const {
         const auto [first, last] = std::equal_range(keys_.begin(), keys_.end(), key);
         return {positions_.data() + (first - keys_.begin()),
@@ -61,22 +64,23 @@ public:
     };
 
     SideOrder() = default;
-    // bySideWidth: the width is the side, else the length.
+    // bySideWidth: the width is the side, else the length; bySideOnGrid holds the entries by
+    // that side on the grid.
     SideOrder(const std::vector<PendingBoard>& pending, bool bySideWidth,
-              std::int64_t (*toGrid)(double mm));
+              const GroupedPositions<std::int64_t>& bySideOnGrid);
 
     // Slots run by rising side, and of the same side in list order from the last slot down.
-    std::int32_t MostQuantity() const { return mostQuantity_[1]; }
-    int Position(int slot) const { return positions_[slot]; }
-    double Side(int slot) const { return sides_[slot]; }
+    std::int32_t MostQuantity() const { return nodes_[1].MostQuantity; }
+    int Position(int slot) const { return slots_[slot].Position; }
+    double Side(int slot) const { return slots_[slot].Side; }
     // The first slot of the same side as slot.
-    int SameSideStart(int slot) const { return sameSideStart_[slot]; }
+    int SameSideStart(int slot) const { return slots_[slot].SameSideStart; }
     // The last slot whose side fits (fits holds for all sides up to some length); -1 when none.
     template <class Fits>
     int LastFitting(Fits fits) const {
-        return static_cast<int>(std::partition_point(sides_.begin(), sides_.end(), fits) -
-                                sides_.begin()) -
-               1;
+        const auto end = std::partition_point(
+            slots_.begin(), slots_.end(), [&fits](const Slot& slot) { return fits(slot.Side); });
+        return static_cast<int>(end - slots_.begin()) - 1;
     }
     // The last slot at or below slot whose entry the filter passes; -1 when none.
     int LastPassing(int slot, const Filter& filter) const;
@@ -84,25 +88,34 @@ public:
     void SetQuantity(int position, std::int32_t quantity);
 
 private:
+    struct Slot {
+        double Side;
+        double Depth;
+        int Position;
+        int SameSideStart;
+    };
+    // The least depth and the quantities of the entries left under a node of the tree.
+    struct Node {
+        double LeastDepth = std::numeric_limits<double>::infinity();
+        std::int32_t LeastQuantity = kAnyQuantity;
+        std::int32_t MostQuantity = 0;
+    };
     bool Passes(int node, const Filter& filter) const {
-        return leastDepth_[node] <= filter.DepthMost &&
-               leastQuantity_[node] <= filter.QuantityMost &&
-               mostQuantity_[node] >= filter.QuantityLeast;
+        const Node& values = nodes_[node];
+        return values.LeastDepth <= filter.DepthMost &&
+               values.LeastQuantity <= filter.QuantityMost &&
+               values.MostQuantity >= filter.QuantityLeast;
     }
     int LastIn(int node, const Filter& filter) const;  // the last slot under node that passes
-    void Join(int node);                               // the node's values from its halves
+    void SetLeaf(int slot, std::int32_t quantity);
+    void Join(int node);  // the node's values from its halves
 
-    std::vector<int> positions_;
-    std::vector<double> sides_;
-    std::vector<double> depths_;
-    std::vector<int> sameSideStart_;
+    std::vector<Slot> slots_;
     std::vector<int> slotOf_;  // per position; -1 when left out
     // The tree: node 1 holds all leaves, node n the halves 2n and 2n + 1, leaf slot is node
     // leaves_ + slot.
     int leaves_ = 1;
-    std::vector<double> leastDepth_;
-    std::vector<std::int32_t> leastQuantity_;
-    std::vector<std::int32_t> mostQuantity_{0, 0};
+    std::vector<Node> nodes_{2};
 };
 
 class PendingIndex {
