@@ -1,7 +1,8 @@
 #pragma once
 // Lookups over the pending list for a run's selectors and its repeat count, so that a region or
 // a sheet need not walk the whole list. An index holds positions in the list it was made from and
-// stays valid while that list's entries are only used up, never moved, added or resized.
+// stays valid while that list's entries only lose parts (it is told of each, TakeOut for one used
+// up), never moved, added or resized.
 
 #include <algorithm>
 #include <cstdint>
