@@ -3,7 +3,9 @@
 // size of its own or taken from a shop's 500 sizes per material (per_row, the time per row, stays
 // the same where the import is linear in its rows), and its
 // three stages on their own for 2,000 rows: reading and splitting the list, nesting the groups,
-// encoding and writing the files.
+// encoding and writing the files. Also a cabinet's parts (lengths 200..1200 mm, widths 100..600 mm,
+// quantities 1..3, several to a sheet), each of a size of its own, in one material or four: one
+// material makes one long pending list.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -39,21 +41,44 @@ struct Row {
     int Material;
 };
 
+// The range of a list's part sizes (mm) and quantities.
+struct PartRange {
+    int MinLength;
+    int MaxLength;
+    int MinWidth;
+    int MaxWidth;
+    int MaxQuantity;
+    auto operator<=>(const PartRange&) const = default;
+};
+constexpr PartRange kMixedParts{100, 2400, 50, 1200, 5};
+constexpr PartRange kCabinetParts{200, 1200, 100, 600, 3};
+
+// The shape of a benchmark's list.
+struct ListShape {
+    int Rows;
+    int Sizes = 0;  // 0: every row a size of its own
+    PartRange Parts = kMixedParts;
+    int Materials = 4;
+    auto operator<=>(const ListShape&) const = default;
+};
+
 // Each row a size of its own, or (sizes > 0) one of that many sizes of its material, as a shop's
 // lists repeat its parts.
-std::vector<Row> MakeRows(int count, int sizes = 0) {
+std::vector<Row> MakeRows(const ListShape& shape) {
+    const int count = shape.Rows;
+    const int sizes = shape.Sizes;
     std::mt19937 random(20261214);
-    std::uniform_int_distribution<int> length(100, 2400);
-    std::uniform_int_distribution<int> width(50, 1200);
-    std::uniform_int_distribution<int> quantity(1, 5);
+    std::uniform_int_distribution<int> length(shape.Parts.MinLength, shape.Parts.MaxLength);
+    std::uniform_int_distribution<int> width(shape.Parts.MinWidth, shape.Parts.MaxWidth);
+    std::uniform_int_distribution<int> quantity(1, shape.Parts.MaxQuantity);
     std::vector<std::pair<int, int>> catalogue;
-    for (int i = 0; i < sizes * 4; ++i) {
+    for (int i = 0; i < sizes * shape.Materials; ++i) {
         catalogue.emplace_back(length(random), width(random));
     }
     std::uniform_int_distribution<int> part(0, std::max(sizes - 1, 0));
     std::vector<Row> rows;
     for (int i = 0; i < count; ++i) {
-        const int material = i % 4;
+        const int material = i % shape.Materials;
         const auto [l, w] = sizes > 0 ? catalogue[material * sizes + part(random)]
                                       : std::pair{length(random), width(random)};
         rows.push_back({l, w, quantity(random), material});
@@ -90,14 +115,14 @@ public:
 // A program folder with the list and a plan, removed at exit.
 class BenchFolder {
 public:
-    BenchFolder(int rows, int sizes) {
+    explicit BenchFolder(const ListShape& shape) {
         std::string pattern = (fs::temp_directory_path() / "kp-bench-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) {
             std::abort();
         }
         path_ = pattern;
         setenv("TMPDIR", pattern.c_str(), 1);  // the models' undo store goes here too
-        Rows = MakeRows(rows, sizes);
+        Rows = MakeRows(shape);
         List = path_ / "list.csv";
         if (!files::ReplaceFile(List, ListBytes(Rows))) {
             std::abort();
@@ -123,11 +148,11 @@ private:
 };
 
 // A folder per list, made on first use.
-BenchFolder& Folder(int rows = kRows, int sizes = 0) {
-    static std::map<std::pair<int, int>, std::unique_ptr<BenchFolder>> folders;
-    auto& folder = folders[{rows, sizes}];
+BenchFolder& Folder(const ListShape& shape = {kRows}) {
+    static std::map<ListShape, std::unique_ptr<BenchFolder>> folders;
+    auto& folder = folders[shape];
     if (!folder) {
-        folder = std::make_unique<BenchFolder>(rows, sizes);
+        folder = std::make_unique<BenchFolder>(shape);
     }
     return *folder;
 }
@@ -137,9 +162,8 @@ void RemovePlan(const fs::path& plan) {
     fs::remove_all(plan, ignored);
 }
 
-void BM_ImportEndToEnd(benchmark::State& state) {
-    BenchFolder& folder =
-        Folder(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+void ImportEndToEnd(benchmark::State& state, const ListShape& shape) {
+    BenchFolder& folder = Folder(shape);
     DefaultSettings defaults;
     CKerfpilotDoc document(defaults);
     document.AppFolder = folder.Path();
@@ -162,9 +186,14 @@ void BM_ImportEndToEnd(benchmark::State& state) {
     state.counters["sheets"] = result.Sheets;
     // Linear work takes the same time per row at every length.
     state.counters["per_row"] = benchmark::Counter(
-        static_cast<double>(state.range(0)),
+        static_cast<double>(shape.Rows),
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.SetLabel(port.Last.substr(port.Last.rfind('\n') + 1));
+}
+
+void BM_ImportEndToEnd(benchmark::State& state) {
+    ImportEndToEnd(state, {.Rows = static_cast<int>(state.range(0)),
+                           .Sizes = static_cast<int>(state.range(1))});
 }
 // sizes 0: every row a size of its own; 500: a shop's list of 500 sizes per material.
 BENCHMARK(BM_ImportEndToEnd)
@@ -179,6 +208,21 @@ BENCHMARK(BM_ImportEndToEnd)
     ->Args({10000, 500})
     ->Args({20000, 500})
     ->Args({100000, 500})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ImportCabinetParts(benchmark::State& state) {
+    ImportEndToEnd(state, {.Rows = static_cast<int>(state.range(0)),
+                           .Parts = kCabinetParts,
+                           .Materials = static_cast<int>(state.range(1))});
+}
+BENCHMARK(BM_ImportCabinetParts)
+    ->ArgNames({"rows", "materials"})
+    ->Args({10000, 1})
+    ->Args({20000, 1})
+    ->Args({100000, 1})
+    ->Args({10000, 4})
+    ->Args({20000, 4})
+    ->Args({100000, 4})
     ->Unit(benchmark::kMillisecond);
 
 void BM_ReadList(benchmark::State& state) {

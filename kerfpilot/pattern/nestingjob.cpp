@@ -101,11 +101,16 @@ PendingIndex& NestingJob::Index() const {
     return *index_;
 }
 
-void NestingJob::MarkUsedUp(int pendingIndex) {
-    usedUp_[pendingIndex] = true;
-    ++usedUpCount_;
-    if (index_)
-        index_->TakeOut(pendingIndex);
+void NestingJob::NoteTaken(int pendingIndex) {
+    const std::int32_t quantity = Pending[pendingIndex].Quantity;
+    if (quantity < 1) {
+        usedUp_[pendingIndex] = true;
+        ++usedUpCount_;
+        if (index_)
+            index_->TakeOut(pendingIndex);
+    } else if (index_) {
+        index_->SetQuantity(pendingIndex, quantity);
+    }
 }
 
 void NestingJob::RecordTaken(int pendingIndex, std::int64_t parts) {

@@ -161,11 +161,14 @@ private:
         const int turn = arrangetype % 4;
         return turn == 0 || turn == 1;
     }
-    static RowShape ShapeOf(int arrangetype, const PendingBoard& board) {
+    static Axis RowAxisOf(int arrangetype) {
         const int turn = arrangetype % 4;
+        return turn == 0 || turn == 3 ? Axis::Width : Axis::Length;
+    }
+    static RowShape ShapeOf(int arrangetype, const PendingBoard& board) {
         const bool sideIsWidth = SideIsWidth(arrangetype);
         return RowShape{
-            .Row = turn == 0 || turn == 3 ? Axis::Width : Axis::Length,
+            .Row = RowAxisOf(arrangetype),
             .Side = sideIsWidth ? board.Width : board.Length,
             .Depth = sideIsWidth ? board.Length : board.Width,
         };
@@ -174,9 +177,6 @@ private:
     // Parts of the side that a row in the room (mm, less its trims) takes, at most quantity.
     int CountRow(double side, double room, std::int32_t quantity, NarrowEnd narrowEnd) const;
     int CountFitting(double side, double room, std::int32_t quantity) const;
-    // Tenths that a row of the side leaves of the room at least, whatever CountFitting counts
-    // (1 or more).
-    std::int64_t LeastRest(double side, double room, std::int32_t quantity) const;
     // Tenths that count parts of the side take with the kerfs between them.
     std::int64_t RowTenths(double side, std::int64_t count) const;
     double RowLength(double side, std::int64_t count) const {  // mm, kerfs between the parts
@@ -213,7 +213,9 @@ private:
     bool UsedUp(int pendingIndex) const {
         return pendingIndex < std::ssize(usedUp_) && usedUp_[pendingIndex];
     }
-    void MarkUsedUp(int pendingIndex);
+    // After parts of the entry were taken in a run: the lookups see its quantity, and an entry
+    // used up is marked.
+    void NoteTaken(int pendingIndex);
     void EraseUsedUp();
     void RecordTaken(int pendingIndex, std::int64_t parts);
     int FirstLiveNamed(const std::string& code, bool turned);
@@ -231,6 +233,31 @@ private:
     int SelectStraightRow(int region, int& arrangetype, bool allowTurn) const;
     int SelectLongest(int region, int& arrangetype, bool allowTurn) const;
     int SelectSmallestRest(int region, int& arrangetype, bool allowTurn) const;
+
+    // The smallest-rest search: a row of a placement code in a room (mm, less the trim), and the
+    // best row found so far.
+    struct RowRoom {
+        int Code;
+        double Row;    // along the row
+        double Depth;  // across it
+    };
+    struct RestChoice {
+        int Chosen = -1;
+        std::int64_t Rest = 0;  // tenths
+        int Code = 0;
+        bool IsBeatenBy(std::int64_t rest, int pendingIndex) const {
+            return Chosen < 0 || rest < Rest || (rest == Rest && pendingIndex < Chosen);
+        }
+    };
+    // Lists this long and longer are searched by the number of parts in a row, up to this many.
+    static constexpr int kFewForCountedSearch = 128;
+    static constexpr int kMostCountedParts = 16;
+    // Parts of the pending board in a row of the room; 0 when it does not fit.
+    int CountInRow(int pendingIndex, const RowRoom& room) const;
+    void Offer(int pendingIndex, int count, const RowRoom& room, RestChoice& best) const;
+    void SeekSmallestRest(const RowRoom& room, RestChoice& best) const;
+    void SeekRowsOf(int count, const SideOrder& order, int last, int lastOfMore,
+                    const RowRoom& room, RestChoice& best) const;
 
     // The entries a run has used up, erased together when its sheet is done, or in a series
     // when they are a quarter of the list: an erase for each would move the rest of a long list

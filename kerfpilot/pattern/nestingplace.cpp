@@ -172,8 +172,7 @@ void NestingJob::TakePlaced(int pendingIndex, int count) {
         return;
     }
     RecordTaken(pendingIndex, count);
-    if (board.Quantity == 0)
-        MarkUsedUp(pendingIndex);
+    NoteTaken(pendingIndex);
 }
 
 void NestingJob::EraseUsedUp() {

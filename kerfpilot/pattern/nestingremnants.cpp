@@ -250,8 +250,7 @@ void NestingJob::CountRepeatsInRun(RunKind kind) {
     for (std::size_t i = 0; i < used.size(); ++i) {
         Pending[used[i]].Quantity -= static_cast<std::int32_t>(uses[i] * sheets);
         RecordTaken(used[i], uses[i] * sheets);
-        if (Pending[used[i]].Quantity < 1)
-            MarkUsedUp(used[i]);
+        NoteTaken(used[i]);
     }
     RepeatCount = static_cast<std::int32_t>(
         std::min<std::int64_t>(RepeatCount + sheets, std::numeric_limits<std::int32_t>::max()));

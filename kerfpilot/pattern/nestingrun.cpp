@@ -188,17 +188,6 @@ int NestingJob::SelectLongest(int region, int& arrangetype, bool allowTurn) cons
     return chosen;
 }
 
-std::int64_t NestingJob::LeastRest(double side, double room, std::int32_t quantity) const {
-    const double all = RowLength(side, quantity);
-    if (all <= room)
-        return ToGrid(room - all);  // fewer parts leave more
-    // No row that fits holds more parts than the room would hold at a hair's breadth more.
-    constexpr double kHair = 0.001;
-    const double most = std::floor((room + Kerf + kHair) / (side + Kerf));
-    const double parts = std::clamp(most, 1.0, static_cast<double>(quantity));
-    return ToGrid(room - RowLength(side, static_cast<std::int64_t>(parts)));
-}
-
 int NestingJob::SelectSmallestRest(int region, int& arrangetype, bool allowTurn) const {
     arrangetype = 0;
     if (!HasBoard(region))
@@ -208,52 +197,102 @@ int NestingJob::SelectSmallestRest(int region, int& arrangetype, bool allowTurn)
     const double roomWidth = board.UsableWidth - Trim;
     if (roomLength < MinRegion || roomWidth < MinRegion || board.CombineKind != 0)
         return -1;
-    const std::int64_t lengthTenths = ToGrid(roomLength);
-    const std::int64_t widthTenths = ToGrid(roomWidth);
-    int chosen = -1;
-    std::int64_t bestRest = 0;
-    // The smallest rest wins; of the same rest the board earlier in the list.
-    const auto beats = [&](std::int64_t rest, int i) {
-        return chosen < 0 || rest < bestRest || (rest == bestRest && i < chosen);
+    // The smallest rest wins; of the same rest the board earlier in the list, and of one board
+    // the lower code: the codes are searched in turn and only a smaller rest or an earlier board
+    // beats the best found.
+    RestChoice best;
+    for (int code = 0; code < 4; ++code) {
+        if (IsTurned(code) && !allowTurn)
+            continue;
+        const bool alongLength = RowAxisOf(code) == Axis::Length;
+        SeekSmallestRest(RowRoom{.Code = code,
+                                 .Row = alongLength ? roomLength : roomWidth,
+                                 .Depth = alongLength ? roomWidth : roomLength},
+                         best);
+    }
+    arrangetype = best.Code;
+    return best.Chosen;
+}
+
+int NestingJob::CountInRow(int pendingIndex, const RowRoom& room) const {
+    const PendingBoard& pending = Pending[pendingIndex];
+    const RowShape shape = ShapeOf(room.Code, pending);
+    if (!(shape.Depth <= room.Depth + kRoundingNoise) || ToGrid(shape.Depth) > ToGrid(room.Depth))
+        return 0;
+    return CountFitting(shape.Side, room.Row, pending.Quantity);
+}
+
+void NestingJob::Offer(int pendingIndex, int count, const RowRoom& room, RestChoice& best) const {
+    const double side = ShapeOf(room.Code, Pending[pendingIndex]).Side;
+    const std::int64_t rest = ToGrid(room.Row - RowLength(side, count));
+    if (best.IsBeatenBy(rest, pendingIndex))
+        best = {pendingIndex, rest, room.Code};
+}
+
+void NestingJob::SeekSmallestRest(const RowRoom& room, RestChoice& best) const {
+    const SideOrder& order = Index().BySide(SideIsWidth(room.Code));
+    const auto lastFitting = [&](int count) {
+        return order.LastFitting(
+            [&](double side) { return Fits(RowLength(side, count), room.Row); });
     };
-    const auto consider = [&](int i) {
-        const PendingBoard& pending = Pending[i];
-        if (pending.Quantity <= 0)
-            return;  // no row of it fits
-        int boardCode = -1;
-        std::int64_t boardRest = 0;
-        for (int code = 0; code < 4; ++code) {
-            if (IsTurned(code) && !allowTurn)
-                continue;
-            const RowShape shape = ShapeOf(code, pending);
-            const bool alongLength = shape.Row == Axis::Length;
-            const double rowRoom = alongLength ? roomLength : roomWidth;
-            const double depthRoom = alongLength ? roomWidth : roomLength;
-            // Fits, with the rooms on the grid worked out once; no row without one part.
-            if (!(shape.Depth <= depthRoom + kRoundingNoise) ||
-                !(shape.Side <= rowRoom + kRoundingNoise) ||
-                ToGrid(shape.Depth) > (alongLength ? widthTenths : lengthTenths))
-                continue;
-            // Counting is dear, and on a long list most boards cannot beat the best one found.
-            if (chosen >= 0 && !beats(LeastRest(shape.Side, rowRoom, pending.Quantity), i))
-                continue;
-            const int count = CountFitting(shape.Side, rowRoom, pending.Quantity);
-            if (count < 1)
-                continue;
-            const std::int64_t rest = ToGrid(rowRoom - (count * shape.Side + (count - 1) * Kerf));
-            if (boardCode < 0 || rest < boardRest) {
-                boardCode = code;
-                boardRest = rest;
-            }
-        }
-        if (boardCode >= 0 && beats(boardRest, i)) {
-            chosen = i;
-            bestRest = boardRest;
-            arrangetype = boardCode;
-        }
+    // A long list is searched by the parts in a row, up to some; a short one needs no more than
+    // a look at every board.
+    const int countedParts = std::ssize(Pending) < kFewForCountedSearch ? 0 : kMostCountedParts;
+    int count = 1;
+    int last = lastFitting(count);
+    for (; count <= countedParts && count <= order.MostQuantity() && last >= 0; ++count) {
+        const int lastOfMore = lastFitting(count + 1);
+        SeekRowsOf(count, order, last, lastOfMore, room, best);
+        last = lastOfMore;
+    }
+    if (count > order.MostQuantity())
+        return;
+    // Every board of which a row takes more parts than were searched by count.
+    const SideOrder::Filter filter{.DepthMost = room.Depth + kRoundingNoise,
+                                   .QuantityLeast = count};
+    for (int slot = order.LastPassing(last, filter); slot >= 0;
+         slot = order.LastPassing(slot - 1, filter)) {
+        const int i = order.Position(slot);
+        if (const int parts = CountInRow(i, room); parts > 0)
+            Offer(i, parts, room, best);
+    }
+}
+
+// The boards of which a row takes count parts: those whose side fits count parts and no more, of
+// at least that many, and those whose side fits more, of that many. Of these a longer side leaves
+// less, so the search goes down from the longest and stops at the first that cannot beat the best.
+void NestingJob::SeekRowsOf(int count, const SideOrder& order, int last, int lastOfMore,
+                            const RowRoom& room, RestChoice& best) const {
+    const auto restOf = [&](int slot) {
+        return ToGrid(room.Row - RowLength(order.Side(slot), count));
     };
-    // Only the boards the room holds one way or the other.
-    Index().ForEachWithin(std::min(roomLength, roomWidth) + kRoundingNoise,
-                          std::max(roomLength, roomWidth) + kRoundingNoise, consider);
-    return chosen;
+    if (last < 0 || (best.Chosen >= 0 && restOf(last) > best.Rest))
+        return;
+    SideOrder::Filter filter{.DepthMost = room.Depth + kRoundingNoise, .QuantityLeast = count};
+    int slot = last;
+    while (slot >= 0) {
+        const bool fitsMore = slot <= lastOfMore;
+        filter.QuantityMost = fitsMore ? count : SideOrder::kAnyQuantity;
+        const int found = order.LastPassing(slot, filter);
+        if (found < 0)
+            return;
+        if (!fitsMore && found <= lastOfMore) {
+            slot = lastOfMore;  // on to the sides that fit more
+            continue;
+        }
+        const std::int64_t rest = restOf(found);
+        const int i = order.Position(found);
+        if (!best.IsBeatenBy(rest, i)) {
+            if (rest > best.Rest)
+                return;
+            slot = order.SameSideStart(found) - 1;  // the others of this side come later
+            continue;
+        }
+        if (CountInRow(i, room) == count) {
+            best = {i, rest, room.Code};
+            slot = order.SameSideStart(found) - 1;
+        } else {
+            slot = found - 1;
+        }
+    }
 }

@@ -1,11 +1,13 @@
 #pragma once
 // Lookups over the pending list for a run's selectors and its repeat count, so that a region or
 // a sheet need not walk the whole list. An index holds positions in the list it was made from and
-// stays valid while that list's entries are only used up, never moved, added or resized.
+// stays valid while that list's entries only lose parts (it is told of each, TakeOut for one used
+// up), never moved, added or resized.
 
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <numeric>
 #include <span>
 #include <string>
@@ -34,6 +36,9 @@ public:
         for (const int i : positions_)
             keys_.push_back(key[i]);
     }
+    // All positions, by rising key, and the key of each.
+    std::span<const int> Positions() const { return positions_; }
+    std::span<const Key> Keys() const { return keys_; }
     std::span<const int> Of(const Key& key) const {
         const auto [first, last] = std::equal_range(keys_.begin(), keys_.end(), key);
         return {positions_.data() + (first - keys_.begin()),
@@ -45,6 +50,75 @@ private:
     std::vector<int> positions_;
 };
 
+// The entries by the side that a row of them repeats (their width or their length), each with its
+// other side, the row's depth: walked from a side down, passing over the entries used up, too
+// deep for a room or of a quantity outside a range, in a tree of each stretch's least depth and
+// quantities. Entries of a side that is no number or not above zero, or of a depth that is no
+// number, are left out: no row holds them.
+class SideOrder {
+public:
+    static constexpr std::int32_t kAnyQuantity = std::numeric_limits<std::int32_t>::max();
+    struct Filter {
+        double DepthMost;
+        std::int32_t QuantityLeast;
+        std::int32_t QuantityMost = kAnyQuantity;
+    };
+
+    SideOrder() = default;
+    // bySideWidth: the width is the side, else the length; bySideOnGrid holds the entries by
+    // that side on the grid.
+    SideOrder(const std::vector<PendingBoard>& pending, bool bySideWidth,
+              const GroupedPositions<std::int64_t>& bySideOnGrid);
+
+    // Slots run by rising side, and of the same side in list order from the last slot down.
+    std::int32_t MostQuantity() const { return nodes_[1].MostQuantity; }
+    int Position(int slot) const { return slots_[slot].Position; }
+    double Side(int slot) const { return slots_[slot].Side; }
+    // The first slot of the same side as slot.
+    int SameSideStart(int slot) const { return slots_[slot].SameSideStart; }
+    // The last slot whose side fits (fits holds for all sides up to some length); -1 when none.
+    template <class Fits>
+    int LastFitting(Fits fits) const {
+        const auto end = std::partition_point(
+            slots_.begin(), slots_.end(), [&fits](const Slot& slot) { return fits(slot.Side); });
+        return static_cast<int>(end - slots_.begin()) - 1;
+    }
+    // The last slot at or below slot whose entry the filter passes; -1 when none.
+    int LastPassing(int slot, const Filter& filter) const;
+    // A quantity of 0 or less takes the entry out.
+    void SetQuantity(int position, std::int32_t quantity);
+
+private:
+    struct Slot {
+        double Side;
+        double Depth;
+        int Position;
+        int SameSideStart;
+    };
+    // The least depth and the quantities of the entries left under a node of the tree.
+    struct Node {
+        double LeastDepth = std::numeric_limits<double>::infinity();
+        std::int32_t LeastQuantity = kAnyQuantity;
+        std::int32_t MostQuantity = 0;
+    };
+    bool Passes(int node, const Filter& filter) const {
+        const Node& values = nodes_[node];
+        return values.LeastDepth <= filter.DepthMost &&
+               values.LeastQuantity <= filter.QuantityMost &&
+               values.MostQuantity >= filter.QuantityLeast;
+    }
+    int LastIn(int node, const Filter& filter) const;  // the last slot under node that passes
+    void SetLeaf(int slot, std::int32_t quantity);
+    void Join(int node);  // the node's values from its halves
+
+    std::vector<Slot> slots_;
+    std::vector<int> slotOf_;  // per position; -1 when left out
+    // The tree: node 1 holds all leaves, node n the halves 2n and 2n + 1, leaf slot is node
+    // leaves_ + slot.
+    int leaves_ = 1;
+    std::vector<Node> nodes_{2};
+};
+
 class PendingIndex {
 public:
     using Grid = std::int64_t (*)(double mm);
@@ -54,11 +128,8 @@ public:
     std::span<const int> WithLength(std::int64_t tenths) const { return withLength_.Of(tenths); }
     std::span<const int> WithWidth(std::int64_t tenths) const { return withWidth_.Of(tenths); }
 
-    // Calls visit for each entry whose smaller side is at most smallerMost and whose larger side
-    // is at most largerMost (mm): all that a room of those sides may hold, one way or the other.
-    // The entries come in no particular order.
-    template <class Visit>
-    void ForEachWithin(double smallerMost, double largerMost, Visit visit) const;
+    // The entries by width (bySideWidth) or by length, for the rows that repeat that side.
+    const SideOrder& BySide(bool bySideWidth) const { return bySideWidth ? byWidth_ : byLength_; }
 
     // Of the entries not taken out whose width on the grid is at most maxWidth and whose length
     // lies within [minLength, maxLength], the longest on the grid that accept takes, of the same
@@ -68,6 +139,8 @@ public:
                         Accept accept);
     // No later search meets the entry.
     void TakeOut(int position);
+    // The entry's quantity has fallen; 0 takes it out as TakeOut does.
+    void SetQuantity(int position, std::int32_t quantity);
 
     // Entries of the name, or of the turned size's name, in list order. The turned names are
     // those the list holds when AddTurnedNames is called; the list keeps the names looked up.
@@ -95,43 +168,20 @@ private:
         int FirstAtMost(std::int64_t length);
         int Live(int slot);
     };
-    // Entries of a band of smaller sides by rising larger side.
-    struct BySides {
-        std::vector<int> Positions;
-        std::vector<double> SmallerSides;
-        std::vector<double> LargerSides;
-        double SmallestSide = 0.0;
-    };
-
     void MakeLengthBands(const std::vector<std::int64_t>& length,
                          const std::vector<std::int64_t>& width);
-    void MakeSideBands(const std::vector<PendingBoard>& pending);
 
     GroupedPositions<std::int64_t> withLength_;
     GroupedPositions<std::int64_t> withWidth_;
     GroupedPositions<NameKey> named_;
     GroupedPositions<NameKey> turnedNamed_;
     bool hasTurnedNames_ = false;
-    std::vector<ByLength> bands_;     // by rising width
-    std::vector<int> bandOf_;         // per position
-    std::vector<int> slotOf_;         // per position, in its band
-    std::vector<BySides> sideBands_;  // by rising smaller side
+    std::vector<ByLength> bands_;  // by rising width
+    std::vector<int> bandOf_;      // per position
+    std::vector<int> slotOf_;      // per position, in its band
+    SideOrder byWidth_;
+    SideOrder byLength_;
 };
-
-template <class Visit>
-void PendingIndex::ForEachWithin(double smallerMost, double largerMost, Visit visit) const {
-    for (const BySides& band : sideBands_) {
-        if (band.SmallestSide > smallerMost)
-            break;
-        const auto end =
-            std::upper_bound(band.LargerSides.begin(), band.LargerSides.end(), largerMost);
-        for (auto larger = band.LargerSides.begin(); larger != end; ++larger) {
-            const std::size_t slot = larger - band.LargerSides.begin();
-            if (band.SmallerSides[slot] <= smallerMost)
-                visit(band.Positions[slot]);
-        }
-    }
-}
 
 template <class Accept>
 int PendingIndex::LongestAccepted(std::int64_t minLength, std::int64_t maxLength,

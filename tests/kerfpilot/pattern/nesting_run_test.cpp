@@ -200,6 +200,151 @@ TEST_F(NestingRunTest, NestingEndsWhenASheetTakesNothing) {
     EXPECT_EQ(job.Pending[0].Width, 590.0);
 }
 
+// The smallest-rest choice as its rule states it, from a look at every pending board in every
+// code: the smallest rest on the grid, then the earlier board, then the lower code.
+struct SmallestRest {
+    int Chosen = -1;
+    int Code = 0;
+};
+SmallestRest SmallestRestOfEveryBoard(const NestingJob& job, bool allowTurn) {
+    const PatternBoard& room = job.Boards[0];
+    const double roomLength = room.UsableLength - job.Trim;
+    const double roomWidth = room.UsableWidth - job.Trim;
+    SmallestRest best;
+    std::int64_t bestRest = 0;
+    if (roomLength < job.MinRegion || roomWidth < job.MinRegion)
+        return best;
+    for (int i = 0; i < std::ssize(job.Pending); ++i) {
+        const PendingBoard& board = job.Pending[i];
+        for (int code = 0; code < 4; ++code) {
+            if (code % 2 == 1 && !allowTurn)
+                continue;
+            const bool sideIsWidth = code == 0 || code == 1;
+            const bool alongLength = code == 1 || code == 2;
+            const double side = sideIsWidth ? board.Width : board.Length;
+            const double depth = sideIsWidth ? board.Length : board.Width;
+            const double rowRoom = alongLength ? roomLength : roomWidth;
+            if (!NestingJob::Fits(depth, alongLength ? roomWidth : roomLength))
+                continue;
+            int count = 0;
+            while (count < board.Quantity &&
+                   NestingJob::Fits((count + 1) * side + count * job.Kerf, rowRoom))
+                ++count;
+            if (count == 0)
+                continue;
+            const std::int64_t rest =
+                NestingJob::ToGrid(rowRoom - (count * side + (count - 1) * job.Kerf));
+            if (best.Chosen < 0 || rest < bestRest || (rest == bestRest && i < best.Chosen)) {
+                best = {i, code};
+                bestRest = rest;
+            }
+        }
+    }
+    return best;
+}
+
+// Lists long enough to be searched by the parts in a row, and short ones, of sizes in whole
+// millimetres (many sides alike), in hundredths close together (many rests alike on the grid), or
+// of small parts in large numbers (rows of more parts than are searched by count): between the
+// sheets of an import's series, whose lookups have followed every part taken, rooms of every size
+// choose as a look at every board.
+TEST(NestingSmallestRestTest, TheSearchChoosesAsALookAtEveryBoardDoes) {
+    struct ListKind {
+        int Boards;
+        int StepsPerMm;
+        int MinSide;
+        int MaxLength;
+        int MaxWidth;
+        int MaxQuantity;
+        double Kerf;
+    };
+    const ListKind kinds[] = {
+        {300, 1, 200, 1200, 600, 3, 4.8},  {300, 100, 100, 2400, 1200, 5, 4.8},
+        {300, 100, 300, 320, 310, 4, 4.8}, {400, 10, 20, 400, 150, 60, 3.2},
+        {300, 1, 100, 900, 500, 8, 0.0},   {60, 1, 50, 1500, 800, 4, 4.8},
+        {150, 100, 200, 215, 210, 7, 4.8},
+    };
+    for (const bool allowTurn : {true, false}) {
+        for (unsigned seed = 1; seed <= std::size(kinds) * 3; ++seed) {
+            const ListKind& kind = kinds[seed % std::size(kinds)];
+            SCOPED_TRACE("seed " + std::to_string(seed) + (allowTurn ? " OPT" : " EOPT"));
+            std::mt19937 random(seed);
+            const int steps = kind.StepsPerMm;
+            std::uniform_int_distribution<int> length(kind.MinSide * steps, kind.MaxLength * steps);
+            std::uniform_int_distribution<int> width(kind.MinSide * steps, kind.MaxWidth * steps);
+            std::uniform_int_distribution<int> quantity(1, kind.MaxQuantity);
+            std::vector<PendingBoard> boards;
+            for (int i = 0; i < kind.Boards; ++i)
+                boards.push_back(MakePendingBoard(length(random) / static_cast<double>(steps),
+                                                  width(random) / static_cast<double>(steps),
+                                                  quantity(random)));
+            NestingJob job;
+            ASSERT_TRUE(job.Init(2440, 1220, kind.Kerf, 10, 10));
+            job.AddRemnants(boards, !allowTurn);
+            job.BeginSeries();
+            // Rooms of every size, and small ones that few boards fit.
+            std::uniform_real_distribution<double> roomLength(30, 2440);
+            std::uniform_real_distribution<double> roomWidth(30, 1220);
+            std::uniform_real_distribution<double> smallRoom(30, 2.5 * kind.MinSide);
+            RunResult result = RunResult::BoardsLeft;
+            while (result == RunResult::BoardsLeft) {
+                for (int probe = 0; probe < 6; ++probe) {
+                    const bool small = probe % 2 == 1;
+                    job.Boards[0].UsableLength = small ? smallRoom(random) : roomLength(random);
+                    job.Boards[0].UsableWidth = small ? smallRoom(random) : roomWidth(random);
+                    int code = -1;
+                    const int chosen =
+                        allowTurn ? job.SelectPieceC(0, code) : job.SelectPieceCE(0, code);
+                    const SmallestRest expected = SmallestRestOfEveryBoard(job, allowTurn);
+                    ASSERT_EQ(chosen, expected.Chosen)
+                        << job.Boards[0].UsableLength << " x " << job.Boards[0].UsableWidth;
+                    ASSERT_EQ(code, expected.Code);
+                }
+                job.Reset();
+                result = allowTurn ? job.RunOpt() : job.RunEopt();
+            }
+        }
+    }
+}
+
+// Boards too large for any sheet change no layout; in numbers they make a list long enough to be
+// searched by the parts in a row, and rows that take part of a board leave the rest of it to be
+// found again: the long list, nested as an import does in one series, lays out every sheet as the
+// short list alone, whose every board is looked at.
+TEST(NestingSmallestRestTest, ALongListLaysOutTheSheetsOfItsShortPart) {
+    for (const bool allowTurn : {true, false}) {
+        for (unsigned seed = 1; seed <= 6; ++seed) {
+            SCOPED_TRACE("seed " + std::to_string(seed) + (allowTurn ? " OPT" : " EOPT"));
+            std::mt19937 random(seed);
+            std::uniform_int_distribution<int> length(seed % 2 == 0 ? 200 : 150, 1200);
+            std::uniform_int_distribution<int> width(seed % 2 == 0 ? 100 : 150, 600);
+            std::uniform_int_distribution<int> quantity(1, seed % 2 == 0 ? 3 : 12);
+            std::vector<PendingBoard> boards;
+            for (int i = 0; i < 100; ++i)
+                boards.push_back(MakePendingBoard(length(random), width(random), quantity(random)));
+            NestingJob shortList;
+            ASSERT_TRUE(shortList.Init(2440, 1220, 4.8, 10, 10));
+            shortList.AddRemnants(boards, !allowTurn);
+            NestingJob longList = shortList;
+            std::vector<PendingBoard> tooLarge;
+            for (int i = 0; i < 100; ++i)
+                tooLarge.push_back(MakePendingBoard(3000 + i, 3000, 1));
+            longList.AddRemnants(tooLarge, !allowTurn);
+            longList.BeginSeries();
+            RunResult result = RunResult::BoardsLeft;
+            for (int sheet = 0; result == RunResult::BoardsLeft; ++sheet) {
+                SCOPED_TRACE("sheet " + std::to_string(sheet));
+                shortList.Reset();
+                longList.Reset();
+                result = allowTurn ? shortList.RunOpt() : shortList.RunEopt();
+                allowTurn ? longList.RunOpt() : longList.RunEopt();
+                ASSERT_EQ(longList.Boards, shortList.Boards);
+                ASSERT_EQ(longList.RepeatCount, shortList.RepeatCount);
+            }
+        }
+    }
+}
+
 // Cutting lists of random sizes and quantities, nested to the end.
 struct GeneratedList {
     double kerf;

@@ -16,6 +16,7 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include <cstdlib>
 #include <functional>
 
 #include "kerfpilot/app/stationscreens.h"
@@ -48,7 +49,7 @@ using Columns = CDialogSetQingdan;
 
 // Rows of a list long enough that its import is still at work when the tests answer its
 // progress dialog (some tenths of a second after it shows): a few seconds of work.
-constexpr int kLongList = 40000;
+constexpr int kLongList = 200000;
 
 // Runs the test's steps on a dialog as it is shown and answers with its return code.
 template <class Dialog>
@@ -371,7 +372,7 @@ TEST_F(ImportFromTree, ALongListShowsItsProgressAndStopsAtCancel) {
     for (std::size_t line = leftRows.find("\n\n") + 1; line + 1 < leftRows.size();
          line = leftRows.find('\n', line + 1)) {
         const std::size_t quantity = leftRows.find(',', leftRows.find(',', line) + 1) + 1;
-        left += std::stoll(leftRows.substr(quantity));
+        left += std::strtoll(leftRows.c_str() + quantity, nullptr, 10);
     }
     EXPECT_GT(left, 0);
     EXPECT_EQ(parts + left, kLongList);
