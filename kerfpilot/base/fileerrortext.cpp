@@ -48,3 +48,12 @@ std::string FileFailureText(const std::string& what, const std::filesystem::path
     }
     return text;
 }
+
+std::string FileFailureLine(const std::string& what, const std::filesystem::path& path,
+                            const std::error_code& error) {
+    std::string line = what + path.string();
+    if (error) {
+        line += "，原因：" + FileErrorText(error);
+    }
+    return line;
+}

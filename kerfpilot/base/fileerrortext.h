@@ -12,3 +12,6 @@ std::string FileErrorText(const std::error_code& error);
 // when the error says.
 std::string FileFailureText(const std::string& what, const std::filesystem::path& path,
                             const std::error_code& error);
+// The same on one line, for the event log: what failed, the path and "，原因：" with why.
+std::string FileFailureLine(const std::string& what, const std::filesystem::path& path,
+                            const std::error_code& error);

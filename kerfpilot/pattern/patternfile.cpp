@@ -196,10 +196,17 @@ std::optional<PatternCounts> ReadPatternCounts(const std::filesystem::path& path
                          static_cast<std::int32_t>(text::Uint32At(header, kRemainingCountOffset))};
 }
 
-bool WriteRemainingCount(const std::filesystem::path& path, std::int32_t remaining) {
+bool WriteRemainingCount(const std::filesystem::path& path, std::int32_t remaining,
+                         std::error_code* error) {
+    const auto keepError = [error] {
+        if (error)
+            *error = std::error_code(errno, std::generic_category());
+    };
     const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
+    if (fd < 0) {
+        keepError();
         return false;
+    }
     struct stat status {};
     std::string header;
     bool written = false;
@@ -209,6 +216,8 @@ bool WriteRemainingCount(const std::filesystem::path& path, std::int32_t remaini
         std::string count;
         text::ByteWriter(count).PutInt32(remaining);
         written = ::pwrite(fd, count.data(), count.size(), kRemainingCountOffset) == 4;
+        if (!written)
+            keepError();
     }
     ::close(fd);
     return written;

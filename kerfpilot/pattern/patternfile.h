@@ -71,8 +71,10 @@ struct PatternCounts {
 // the magic and holds both counts.
 std::optional<PatternCounts> ReadPatternCounts(const std::filesystem::path& path);
 // The remaining count written in place into a regular file that starts with the magic and holds
-// both counts; false, with the file untouched, for any other file or when the write fails.
-bool WriteRemainingCount(const std::filesystem::path& path, std::int32_t remaining);
+// both counts; false, with the file untouched, for any other file or when the write fails (the
+// system's error in `error`, where one failed).
+bool WriteRemainingCount(const std::filesystem::path& path, std::int32_t remaining,
+                         std::error_code* error = nullptr);
 
 struct PatternFileEntry {
     std::filesystem::path Path;  // as the folder lists it, letter case kept

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "kerfpilot/base/fileerrortext.h"
 #include "kerfpilot/base/messageformat.h"
 #include "kerfpilot/controls/keypadentry.h"
 #include "kerfpilot/cutting/cuttinggroups.h"
@@ -410,16 +411,18 @@ void AutomaticCutting::ResumeInterruptedRun() {
 void AutomaticCutting::UpdateRemainingCount() {
     const std::int32_t remaining = document_.Job().remainingSheets;
     bool written = false;
+    std::error_code error;
     if (document_.PatternOpen() && SamePath(cutPatternPath_, document_.PatternPath())) {
         PatternModel& pattern = document_.Pattern();
         pattern.RemainingCount = remaining;
         pattern.Modified = 1;
-        written = document_.WritePattern() != 0;
+        written = document_.WritePattern(&error) != 0;
     } else {
-        written = WriteRemainingCount(cutPatternPath_, remaining);
+        written = WriteRemainingCount(cutPatternPath_, remaining, &error);
     }
     if (!written) {
-        document_.WriteLog("剩余数量未能写入图案文件：" + cutPatternPath_.string(), 0);
+        const std::string what = "剩余数量未能写入图案文件：";
+        document_.WriteLog(FileFailureLine(what, cutPatternPath_, error), 0);
     }
 }
 

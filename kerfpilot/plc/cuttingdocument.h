@@ -39,7 +39,7 @@ public:
 
     // The document's operations of the same names.
     virtual int BuildCuttingJob(int remnantFirst) = 0;
-    virtual int WritePattern() = 0;
+    virtual int WritePattern(std::error_code* error) = 0;
     virtual int ListRemainingPatterns() = 0;
     virtual bool RemainingPatternsLeft() const = 0;
     virtual int ListPlanPatternsWithSheets(const std::vector<std::filesystem::path>& skipped) = 0;

@@ -25,7 +25,7 @@ public:
     int BuildCuttingJob(int remnantFirst) override {
         return document_.BuildCuttingJob(remnantFirst);
     }
-    int WritePattern() override { return document_.WritePattern(); }
+    int WritePattern(std::error_code* error) override { return document_.WritePattern(error); }
     int ListRemainingPatterns() override { return document_.ListRemainingPatterns(); }
     bool RemainingPatternsLeft() const override { return !document_.RemainingPatterns.empty(); }
     int ListPlanPatternsWithSheets(const std::vector<std::filesystem::path>& skipped) override {

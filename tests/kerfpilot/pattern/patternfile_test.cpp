@@ -10,6 +10,7 @@
 #include <limits>
 #include <type_traits>
 
+#include "kerfpilot/base/fileerrortext.h"
 #include "platform/text/bytecodec.h"
 #include "tests/kerfpilot/pattern/patterntest.h"
 
@@ -178,6 +179,16 @@ TEST_F(PatternFileTest, FailedSaveKeepsThePreviousFileAndTheModifiedFlag) {
     EXPECT_EQ(ReadFileBytes(path), before);
     for (const auto& entry : std::filesystem::directory_iterator(path.parent_path()))
         EXPECT_EQ(entry.path().filename(), "P.ncp");  // no half-written file left beside it
+}
+
+// F3 writes the count of a pattern that is not open in place; the log says why it could not.
+TEST_F(PatternFileTest, ARemainingCountThatCannotBeWrittenSaysWhy) {
+    std::error_code error;
+    const auto missing = PlanFile("gone.ncp");
+    EXPECT_FALSE(WriteRemainingCount(missing, 1, &error));
+    EXPECT_EQ(error, std::errc::no_such_file_or_directory);
+    EXPECT_EQ(FileFailureLine("剩余数量未能写入图案文件：", missing, error),
+              "剩余数量未能写入图案文件：" + missing.string() + "，原因：文件或文件夹不存在");
 }
 
 // Bad files: each is refused with a reason and leaves the open pattern as it was.
