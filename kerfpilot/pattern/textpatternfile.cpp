@@ -475,8 +475,7 @@ int ImportTextPatternFile(const std::filesystem::path& textPath,
         } else if (!files::ReplaceFile(patternPath, bytes)) {
             // The save's own failure is the last to set errno.
             const std::error_code cause(errno, std::generic_category());
-            reason =
-                "图案文件无法写入：" + patternPath.string() + "，原因：" + FileErrorText(cause);
+            reason = FileFailureLine("图案文件无法写入：", patternPath, cause);
         }
     }
     if (!reason.empty()) {
