@@ -11,6 +11,7 @@ namespace {
 
 constexpr SentMessage kUpdateFailed{plc_message::kPlcUpdate, 255, plc_message::kUpdateFailed};
 constexpr SentMessage kUpdateDone{plc_message::kPlcUpdate, 255, plc_message::kUpdateDone};
+constexpr SentMessage kLinkLost{plc_message::kPlcLinkLost, 0, 0};
 
 class PlcLinkFaults : public ::testing::Test {
 protected:
@@ -29,13 +30,18 @@ TEST_F(PlcLinkFaults, BadDataChangeStoresNothingAndRunsNoDownloadStep) {
     link.Plc->Pump();
     EXPECT_EQ(link.Image.VD[100], 0.0f);
     EXPECT_EQ(link.Job.IsArmed(), 0);
-    EXPECT_EQ(link.Frame.Messages, std::vector<SentMessage>{kUpdateFailed});
+    // The frame hears that the PLC is out of reach once, while the link stays lost.
+    EXPECT_EQ(link.Frame.Messages, (std::vector<SentMessage>{kUpdateFailed, kLinkLost}));
+    EXPECT_FALSE(link.Client.PlcReachable());
+    link.Plc->Pump();
+    EXPECT_EQ(link.Frame.Messages.size(), 2u);
 
     link.Plc->RestoreLink();
     link.Plc->Pump();
     EXPECT_FLOAT_EQ(link.Image.VD[100], 812.5f);
     EXPECT_EQ(link.Job.IsArmed(), 1);
     EXPECT_EQ(link.Frame.Messages.back(), kUpdateDone);
+    EXPECT_TRUE(link.Client.PlcReachable());
 }
 
 TEST_F(PlcLinkFaults, FailedWritesLeaveTheImageAsThePlcHasIt) {

@@ -1,0 +1,209 @@
+// The station's start-up with its link to a PLC over S7 (snap7's server in this process): the
+// PLC's address settings, a PLC out of reach at the start, and the link lost and back.
+
+#include <gtest/gtest.h>
+#include <snap7.h>
+#include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/utils.h>
+
+#include <cstdlib>
+#include <functional>
+#include <optional>
+
+#include "kerfpilot/app/stationscreens.h"
+#include "kerfpilot/controls/ledstate.h"
+#include "kerfpilot/controls/ui/dialogerrorwarning.h"
+#include "kerfpilot/controls/ui/dynamicled.h"
+#include "kerfpilot/plc/ui/s7plcserver.h"
+#include "kerfpilot/shell/kerfpilotdoc.h"
+#include "kerfpilot/shell/ui/kerfpilotapp.h"
+#include "kerfpilot/shell/ui/statusscreen.h"
+#include "tests/kerfpilot/shell/ui/expectmessagebox.h"
+#include "tests/support/s7testplc.h"
+#include "tests/support/tempappfolder.h"
+
+namespace {
+
+// Handles the events until done() holds or the time is up; whether it held.
+bool SettleUntil(const std::function<bool()>& done, int milliseconds) {
+    const wxLongLong until = wxGetLocalTimeMillis() + milliseconds;
+    while (!done()) {
+        if (wxGetLocalTimeMillis() >= until) {
+            return false;
+        }
+        wxYield();
+        wxTheApp->ProcessPendingEvents();
+        wxMilliSleep(5);
+    }
+    return true;
+}
+
+void Settle(int milliseconds) {
+    SettleUntil([] { return false; }, milliseconds);
+}
+
+class S7Station : public ::testing::Test {
+protected:
+    void TearDown() override {
+        if (frame) {
+            frame->Destroy();
+            wxTheApp->ProcessIdle();
+        }
+    }
+
+    // The site's PLC at 127.0.0.1 and the port, the link on.
+    void SetUpSite(std::uint16_t port) {
+        folder.WriteFile("ini/plclink.txt", "1\r\n");
+        folder.WriteFile("ini/opcprefix.txt", s7test::TestPlc::ItemPrefix() + "\r\n");
+        folder.WriteFile("ini/plcport.txt", std::to_string(port) + "\r\n");
+    }
+
+    // The program's start-up: its S7 server, then the windows and the link.
+    void StartStation() {
+        server.emplace();
+        frame = CreateStationWindows(document, StationScreens());
+        ShowStationFrame(*frame);
+    }
+
+    int LogCount(const std::string& line) const {
+        int count = 0;
+        for (const std::string& logged : document.LogLines) {
+            count += logged.ends_with(" 0 " + line) ? 1 : 0;
+        }
+        return count;
+    }
+
+    // The display as shown, as name.png where KP_SCREENSHOT_DIR names a folder, for a look.
+    void SaveScreenshot(const std::string& name) const {
+        const char* shots = std::getenv("KP_SCREENSHOT_DIR");
+        if (!shots) {
+            return;
+        }
+        frame->Refresh();
+        Settle(300);
+        const wxRect rect = frame->GetScreenRect();
+        wxBitmap shot(rect.width, rect.height, 24);
+        {
+            wxScreenDC screen;
+            wxMemoryDC memory(shot);
+            memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+        }
+        shot.SaveFile(wxString::FromUTF8(std::string(shots) + "/" + name + ".png"),
+                      wxBITMAP_TYPE_PNG);
+    }
+
+    int LinkLed() const {
+        auto* screen = dynamic_cast<CStatusScreen*>(frame->ActiveScreen());
+        return screen->StatusRow().LinkLed().State().ColourCode();
+    }
+
+    TempAppFolder folder;
+    std::optional<S7PlcServer> server;
+    DefaultSettings defaults;
+    CKerfpilotDoc document{defaults};
+    CMainFrame* frame = nullptr;
+};
+
+struct BadSetting {
+    const char* File;
+    const char* Content;
+};
+
+class S7StationSettings : public S7Station, public ::testing::WithParamInterface<BadSetting> {};
+
+TEST_P(S7StationSettings, ASettingThatIsNoAddressIsSaidAndTheLinkStaysOff) {
+    SetUpSite(s7test::FreePort());
+    folder.WriteFile(GetParam().File, GetParam().Content);
+    const std::string prefixText =
+        "ini/opcprefix.txt 中的PLC地址“MicroWin:2:127.0.0.1:1000:301”无效：应为 "
+        "MicroWin:2:<IPv4地址>:<本地TSAP>:<远程TSAP>，如 MicroWin:2:192.168.2.1:1000:0301。"
+        "PLC连接未启动。";
+    const std::string portText =
+        "ini/plcport.txt 应只含一个1到65535之间的端口号（无此文件时为102）。PLC连接未启动。";
+    const std::string& text =
+        std::string(GetParam().File) == "ini/opcprefix.txt" ? prefixText : portText;
+    wxTEST_DIALOG(StartStation(), ExpectMessageBox(wxID_OK, text, "PLC连接"));
+    EXPECT_EQ(document.Plc.Connected, 0);
+    EXPECT_FALSE(frame->RetryingPlcLink());
+    EXPECT_EQ(LogCount(text), 1);
+    // Nothing else was touched: the file is as the site wrote it.
+    EXPECT_EQ(ReadFileBytes(folder.Path() / GetParam().File), GetParam().Content);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, S7StationSettings,
+                         ::testing::Values(BadSetting{"ini/opcprefix.txt",
+                                                      "MicroWin:2:127.0.0.1:1000:301\r\n"},
+                                           BadSetting{"ini/plcport.txt", "abc\r\n"},
+                                           BadSetting{"ini/plcport.txt", "0\r\n"},
+                                           BadSetting{"ini/plcport.txt", "65536\r\n"},
+                                           BadSetting{"ini/plcport.txt", "102\r\n103\r\n"},
+                                           BadSetting{"ini/plcport.txt", "\r\n"}));
+
+TEST_F(S7Station, APlcOutOfReachAtTheStartIsSaidAndTheLinkComesUpWhenItAppears) {
+    const std::uint16_t port = s7test::FreePort();
+    SetUpSite(port);
+    const auto started = wxGetLocalTimeMillis();
+    StartStation();
+    EXPECT_LT(wxGetLocalTimeMillis() - started, 3000);
+    const std::string address = "127.0.0.1:" + std::to_string(port);
+    const std::string failure = "无法连接PLC " + address + "：连接被拒绝，PLC连接将自动重试";
+    EXPECT_EQ(document.Plc.Connected, 0);
+    EXPECT_EQ(LogCount(failure), 1);
+    EXPECT_TRUE(frame->FaultDialog()->IsShown());
+    EXPECT_EQ(frame->FaultDialog()->MessageText(), failure);
+
+    // The station works meanwhile, and says it once only.
+    frame->SwitchView(static_cast<win::LParam>(station::ScreenId::F8));
+    Settle(1500);
+    EXPECT_EQ(frame->ActiveScreen(), frame->Screen(station::ScreenId::F8));
+    EXPECT_EQ(LogCount(failure), 1);
+
+    s7test::TestPlc plc(port);
+    plc.SetReal(424, 12.5f);  // a machine parameter the station's list will overwrite
+    folder.WriteFile("ini/system.txt", "ClampOrigin 2 424 0 7.5\r\n");
+    ASSERT_TRUE(SettleUntil([&] { return document.Plc.Connected == 1; }, 5000));
+    EXPECT_EQ(LogCount("与PLC " + address + " 的连接已建立"), 1);
+    EXPECT_FALSE(frame->FaultDialog()->IsShown());
+    EXPECT_FALSE(frame->RetryingPlcLink());
+    // The parameter list went to the PLC once the link was up.
+    EXPECT_EQ(plc.Real(424), 7.5f);
+}
+
+TEST_F(S7Station, ALostLinkTurnsTheLedRedAndIsLoggedOnceEachWay) {
+    s7test::TestPlc plc;
+    SetUpSite(plc.Port());
+    plc.SetWord(6, 0);
+    StartStation();
+    ASSERT_EQ(document.Plc.Connected, 1);
+    frame->SwitchView(static_cast<win::LParam>(station::ScreenId::F10));
+    plc.SetReal(424, 3.5f);
+    ASSERT_TRUE(SettleUntil([&] { return document.Image.VD[106] == 3.5f; }, 3000));
+    EXPECT_EQ(LinkLed(), led::kGreen);
+
+    const std::string lost =
+        "与PLC 127.0.0.1:" + std::to_string(plc.Port()) + " 的连接中断，正在重新连接";
+    const std::string back = "与PLC 127.0.0.1:" + std::to_string(plc.Port()) + " 的连接已恢复";
+    plc.Stop();
+    ASSERT_TRUE(SettleUntil([&] { return LogCount(lost) == 1; }, 3000));
+    EXPECT_EQ(LinkLed(), led::kRed);
+    // While the PLC is out of reach the LED stays red, its last values are not taken as news,
+    // and a confirmed entry fails at once.
+    plc.SetReal(424, 4.5f);
+    Settle(1500);
+    EXPECT_EQ(LinkLed(), led::kRed);
+    EXPECT_EQ(LogCount(lost), 1);
+    const auto writeStarted = wxGetLocalTimeMillis();
+    EXPECT_EQ(document.Plc.WriteValue(0xA0, 2, 428, 0.1), 0);
+    EXPECT_LT(wxGetLocalTimeMillis() - writeStarted, 200);
+    SaveScreenshot("s7station-link-lost");
+
+    plc.Start();
+    ASSERT_TRUE(SettleUntil([&] { return LogCount(back) == 1; }, 5000));
+    ASSERT_TRUE(SettleUntil([&] { return document.Image.VD[106] == 4.5f; }, 2000));
+    EXPECT_EQ(LinkLed(), led::kGreen);
+    EXPECT_EQ(LogCount(lost), 1);
+}
+
+}  // namespace
