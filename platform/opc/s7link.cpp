@@ -45,6 +45,8 @@ int WireArea(Area area) {
 
 constexpr int kVMemoryDb = 1;
 
+constexpr char kNoS7Answer[] = "对方不是S7 PLC，或不接受本站的TSAP";
+
 // A failure of the connection or of the peer's speech, rather than the PLC refusing a request.
 bool IsLinkFailure(int code) {
     return code == S7Link::kLinkDown || (code & 0x000FFFFF) != 0 ||
@@ -204,7 +206,12 @@ bool S7Link::Connect() {
     std::lock_guard state(stateLock_);
     if (code != 0) {
         Cli_Disconnect(cli);
-        lastError_ = ErrorText(code);
+        // Past the TCP connect, a peer that does not answer as an S7 PLC does, however it
+        // fails, is another service or a PLC that does not take the TSAPs.
+        const bool pastTcp = (code & 0x000F0000) != 0 ||
+                             code == static_cast<int>(errNegotiatingPDU) ||
+                             code == static_cast<int>(errCliInvalidPlcAnswer);
+        lastError_ = pastTcp ? kNoS7Answer : ErrorText(code);
         return false;
     }
     up_ = true;
@@ -378,7 +385,7 @@ std::string S7Link::ErrorText(int code) {
     }
     if ((code & 0x000F0000) != 0 || code == static_cast<int>(errNegotiatingPDU) ||
         code == static_cast<int>(errCliInvalidPlcAnswer)) {
-        return "对方不是S7 PLC，或不接受本站的TSAP";
+        return kNoS7Answer;
     }
     if (code == static_cast<int>(errCliJobTimeout)) {
         return "无应答";

@@ -160,22 +160,29 @@ void TestPlc::ClearReadSizes() {
     readSizes_.clear();
 }
 
-ClosingPeer::ClosingPeer() : socket_(ListeningSocket(&port_)) {
-    acceptor_ = std::thread([fd = socket_] {
+OtherService::OtherService(Manner manner) : socket_(ListeningSocket(&port_)) {
+    acceptor_ = std::thread([this, manner] {
         for (;;) {
-            const int connection = ::accept(fd, nullptr, nullptr);
+            const int connection = ::accept(socket_, nullptr, nullptr);
             if (connection < 0) {
                 return;  // the listening socket was shut down
             }
-            ::close(connection);
+            if (manner == Manner::kClosesAtOnce) {
+                ::close(connection);
+            } else {
+                open_.push_back(connection);
+            }
         }
     });
 }
 
-ClosingPeer::~ClosingPeer() {
+OtherService::~OtherService() {
     ::shutdown(socket_, SHUT_RDWR);
     acceptor_.join();
     ::close(socket_);
+    for (const int connection : open_) {
+        ::close(connection);
+    }
 }
 
 class TestLoop::Timer : public opc::LoopTimer {

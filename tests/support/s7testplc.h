@@ -66,16 +66,19 @@ private:
     std::vector<int> readSizes_;
 };
 
-// Listens on a free port and closes every connection as soon as it comes.
-class ClosingPeer {
+// Another service on the port, no PLC: it listens on a free port and closes every connection as
+// soon as it comes, or keeps it open and says nothing.
+class OtherService {
 public:
-    ClosingPeer();
-    ~ClosingPeer();
+    enum class Manner { kClosesAtOnce, kSaysNothing };
+    explicit OtherService(Manner manner);
+    ~OtherService();
     std::uint16_t Port() const { return port_; }
 
 private:
     int socket_;
     std::uint16_t port_;
+    std::vector<int> open_;  // the connections kept, by the acceptor
     std::thread acceptor_;
 };
 

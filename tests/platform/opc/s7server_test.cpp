@@ -271,14 +271,20 @@ TEST_F(S7Server, NoPlcAtTheAddressFailsAddItemsNamingTheAddress) {
     EXPECT_TRUE(WaitForChanges(1));
 }
 
-TEST_F(S7Server, APeerThatClosesAtOnceIsNoPlc) {
-    s7test::ClosingPeer peer;
-    const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(Connect(peer.Port()), kPlcUnreachable);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 1500ms);
-    std::string text;
-    opcServer->GetErrorString(kPlcUnreachable, kLocaleEnglish, &text);
-    EXPECT_NE(text.find("127.0.0.1"), std::string::npos) << text;
+// Another service on the port is refused within the first connect's wait, whatever it does.
+TEST_F(S7Server, AnotherServiceOnThePortIsNoPlc) {
+    using Manner = s7test::OtherService::Manner;
+    for (const Manner manner : {Manner::kClosesAtOnce, Manner::kSaysNothing}) {
+        s7test::OtherService service(manner);
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(Connect(service.Port()), kPlcUnreachable);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 1500ms);
+        std::string text;
+        opcServer->GetErrorString(kPlcUnreachable, kLocaleEnglish, &text);
+        EXPECT_EQ(text, "无法连接PLC 127.0.0.1:" + std::to_string(service.Port()) +
+                            "：对方不是S7 PLC，或不接受本站的TSAP");
+        Release();
+    }
 }
 
 TEST_F(S7Server, ALostLinkGivesEveryItemBadOnceThenAFullUpdateWhenBack) {
