@@ -1,5 +1,7 @@
 #include "platform/opc/opcda.h"
 
+#include <bit>
+
 namespace opc {
 
 Variant Variant::Byte(std::uint8_t value) {
@@ -44,6 +46,22 @@ double VariantToDouble(const Variant& value) {
             break;
     }
     return 0.0;
+}
+
+std::uint32_t VariantBits(const Variant& value) {
+    switch (value.vt) {
+        case VT_UI1:
+            return value.bVal;
+        case VT_BOOL:
+            return static_cast<std::uint16_t>(value.boolVal);
+        case VT_UI2:
+            return value.uiVal;
+        case VT_R4:
+            return std::bit_cast<std::uint32_t>(value.fltVal);
+        case VT_EMPTY:
+            break;
+    }
+    return 0;
 }
 
 HRESULT Advise(const std::shared_ptr<IOPCGroupStateMgt>& group,

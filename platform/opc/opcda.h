@@ -70,6 +70,8 @@ struct Variant {
 
 // The value as a number, whatever its type; 0 for an empty one (a boolean true gives 1).
 double VariantToDouble(const Variant& value);
+// The value's bits as its type holds them, to tell whether it changed; 0 for an empty one.
+std::uint32_t VariantBits(const Variant& value);
 
 // Item qualities.
 constexpr std::uint16_t kQualityGood = 0xC0;

@@ -1,7 +1,6 @@
 #include "platform/opc/s7server.h"
 
 #include <algorithm>
-#include <bit>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -39,22 +38,6 @@ constexpr std::uint16_t kQualityBad = 0x00;
 
 // Bytes this close together are read as one block: cheaper than another item's header.
 constexpr int kMergeGap = 16;
-
-std::uint32_t RawBits(const Variant& value) {
-    switch (value.vt) {
-        case VT_UI1:
-            return value.bVal;
-        case VT_BOOL:
-            return static_cast<std::uint16_t>(value.boolVal);
-        case VT_UI2:
-            return value.uiVal;
-        case VT_R4:
-            return std::bit_cast<std::uint32_t>(value.fltVal);
-        case VT_EMPTY:
-            break;
-    }
-    return 0;
-}
 
 // The few blocks that cover the items' bytes, area by area.
 std::vector<S7Block> CoveringBlocks(const std::vector<s7::ItemAddress>& items) {
@@ -332,10 +315,10 @@ void S7Group::Deliver() {
         const auto area = static_cast<std::size_t>(item.Where.area);
         const bool good = WasRead(snapshot, item.Where);
         const Variant value = item.Where.ValueIn(snapshot.Bytes[area].data());
-        if (item.LastSent == RawBits(value) && item.LastGood == good) {
+        if (item.LastSent == VariantBits(value) && item.LastGood == good) {
             continue;
         }
-        item.LastSent = RawBits(value);
+        item.LastSent = VariantBits(value);
         item.LastGood = good;
         handles.push_back(item.ClientHandle);
         values.push_back(value);
