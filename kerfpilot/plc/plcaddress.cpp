@@ -9,6 +9,20 @@
 namespace {
 
 constexpr char kPrefixFile[] = "ini/opcprefix.txt";
+// A line quoted in a message: enough to see what is wrong with it.
+constexpr std::size_t kQuotedBytes = 60;
+
+// The line's head, cut at a character's start.
+std::string Quoted(const std::string& line) {
+    if (line.size() <= kQuotedBytes) {
+        return line;
+    }
+    std::size_t end = kQuotedBytes;
+    while (end > 0 && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    return line.substr(0, end) + "…";
+}
 constexpr char kPortFile[] = "ini/plcport.txt";
 
 }  // namespace
@@ -36,7 +50,7 @@ PlcAddressSetting LoadPlcAddress(const std::filesystem::path& programFolder) {
     const std::string prefix = LoadOpcItemIdPrefix(programFolder);
     const auto plc = opc::s7::ParseEndpoint(prefix);
     if (!plc) {
-        return {std::nullopt, std::string(kPrefixFile) + " 中的PLC地址“" + prefix +
+        return {std::nullopt, std::string(kPrefixFile) + " 中的PLC地址“" + Quoted(prefix) +
                                   "”无效：应为 MicroWin:2:<IPv4地址>:<本地TSAP>:<远程TSAP>，"
                                   "如 MicroWin:2:192.168.2.1:1000:0301。PLC连接未启动。"};
     }

@@ -301,10 +301,7 @@ int CMainFrame::StartSitePlcLink() {
     const PlcAddressSetting setting = LoadPlcAddress(document_->AppFolder);
     if (!setting.Address) {
         document_->WriteLog(setting.Error, 0);
-        wxMessageDialog box(this, Utf8(setting.Error), wxString::FromUTF8("PLC连接"),
-                            wxOK | wxICON_ERROR);
-        box.SetOKLabel(wxString::FromUTF8("确定"));
-        box.ShowModal();
+        ShowErrorText(true, setting.Error);
         return 0;
     }
     plcAddress_ = setting.Address->Text();

@@ -73,8 +73,8 @@ public:
     // machine parameter list into the PLC. A link that fails logs the client's status text and
     // the station runs on without it; a PLC out of reach is also shown in the fault window, and
     // the link is tried again each second until it comes up (then the list is sent). An address
-    // setting that is not valid is said in a message box, and the link stays off. 1 when the
-    // link came up.
+    // setting that is not valid is said in the fault window and the log, and the link stays
+    // off. 1 when the link came up.
     int StartSitePlcLink();
     bool RetryingPlcLink() const { return retryingPlcLink_; }
 

@@ -20,7 +20,6 @@
 #include "kerfpilot/shell/kerfpilotdoc.h"
 #include "kerfpilot/shell/ui/kerfpilotapp.h"
 #include "kerfpilot/shell/ui/statusscreen.h"
-#include "tests/kerfpilot/shell/ui/expectmessagebox.h"
 #include "tests/support/s7testplc.h"
 #include "tests/support/tempappfolder.h"
 
@@ -124,7 +123,9 @@ TEST_P(S7StationSettings, ASettingThatIsNoAddressIsSaidAndTheLinkStaysOff) {
         "ini/plcport.txt 应只含一个1到65535之间的端口号（无此文件时为102）。PLC连接未启动。";
     const std::string& text =
         std::string(GetParam().File) == "ini/opcprefix.txt" ? prefixText : portText;
-    wxTEST_DIALOG(StartStation(), ExpectMessageBox(wxID_OK, text, "PLC连接"));
+    StartStation();
+    EXPECT_TRUE(frame->FaultDialog()->IsShown());
+    EXPECT_EQ(frame->FaultDialog()->MessageText(), text);
     EXPECT_EQ(document.Plc.Connected, 0);
     EXPECT_FALSE(frame->RetryingPlcLink());
     EXPECT_EQ(LogCount(text), 1);
@@ -140,6 +141,17 @@ INSTANTIATE_TEST_SUITE_P(Files, S7StationSettings,
                                            BadSetting{"ini/plcport.txt", "65536\r\n"},
                                            BadSetting{"ini/plcport.txt", "102\r\n103\r\n"},
                                            BadSetting{"ini/plcport.txt", "\r\n"}));
+
+TEST_F(S7Station, AnOverlongAddressLineIsQuotedByItsHeadOnly) {
+    SetUpSite(s7test::FreePort());
+    folder.WriteFile("ini/opcprefix.txt", "MicroWin:" + std::string(100000, '9') + "\r\n");
+    StartStation();
+    const std::string& shown = frame->FaultDialog()->MessageText();
+    EXPECT_TRUE(shown.starts_with("ini/opcprefix.txt 中的PLC地址“MicroWin:99")) << shown;
+    EXPECT_NE(shown.find("9999…”无效"), std::string::npos) << shown;
+    EXPECT_LT(shown.size(), 400u);
+    EXPECT_EQ(document.Plc.Connected, 0);
+}
 
 TEST_F(S7Station, APlcOutOfReachAtTheStartIsSaidAndTheLinkComesUpWhenItAppears) {
     const std::uint16_t port = s7test::FreePort();
