@@ -16,8 +16,8 @@ namespace {
 
 struct S7BenchLink {
     S7BenchLink() {
-        folder = std::filesystem::temp_directory_path() /
-                 ("s7poll-bench-" + std::to_string(plc.Port()));
+        folder =
+            std::filesystem::temp_directory_path() / ("s7poll-bench-" + std::to_string(plc.Port()));
         std::filesystem::create_directories(folder / "ini");
         std::ofstream(folder / "ini" / "opcprefix.txt") << s7test::TestPlc::ItemPrefix() << "\r\n";
         connected = client.Init(nullptr, {&image, &job, &downloadActive, folder});
