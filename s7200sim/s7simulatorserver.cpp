@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <limits>
+#include <locale>
 #include <span>
 
 namespace {
@@ -208,6 +210,9 @@ void S7SimulatorServer::RecordProgress() {
     if (!options_.RecordFile.empty() &&
         (taken.size() > recordedTaken_ || plc_.FinishedGroups() > recordedCut_)) {
         record.open(options_.RecordFile, std::ios::app);
+        // Every real as it was taken, to the last bit.
+        record.imbue(std::locale::classic());
+        record.precision(std::numeric_limits<float>::max_digits10);
     }
     for (; recordedTaken_ < taken.size(); ++recordedTaken_) {
         if (record) {

@@ -147,9 +147,10 @@ TEST_F(S7SimulatorServerTest, ScansThePlcProgramAndRecordsEachGroupTakenAndCut) 
     }
     EXPECT_EQ(server.TakenGroups(), 1);
     EXPECT_EQ(server.FinishedGroups(), 1);
-    const auto taken = RecordLines(folder_.Path() / "record.txt", "taken");
+    const auto taken = RecordedBlocks(folder_.Path() / "record.txt");
     ASSERT_EQ(taken.size(), 1u);
-    EXPECT_NE(taken[0].find("VD500=600"), std::string::npos) << taken[0];
+    EXPECT_EQ(taken[0].at(500), 600.0f);
+    EXPECT_EQ(taken[0].at(556), 2.0f);
     EXPECT_EQ(RecordLines(folder_.Path() / "record.txt", "cut"), std::vector<std::string>{"cut 1"});
     server.WithPlc([](opc::SimulatedPlc& plc) { EXPECT_TRUE(plc.Marker(14, 1)); });
 }

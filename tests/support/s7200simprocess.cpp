@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 extern char** environ;
 
@@ -126,4 +127,21 @@ std::vector<std::string> RecordLines(const std::filesystem::path& recordFile,
         }
     }
     return lines;
+}
+
+std::vector<std::map<int, float>> RecordedBlocks(const std::filesystem::path& recordFile) {
+    std::vector<std::map<int, float>> blocks;
+    for (const std::string& line : RecordLines(recordFile, "taken")) {
+        std::istringstream words(line);
+        std::map<int, float> block;
+        for (std::string word; words >> word;) {
+            // "VD500=600"
+            if (const auto equals = word.find('='); word.starts_with("VD") && equals != word.npos) {
+                block[std::stoi(word.substr(2, equals - 2))] =
+                    std::strtof(word.c_str() + equals + 1, nullptr);
+            }
+        }
+        blocks.push_back(std::move(block));
+    }
+    return blocks;
 }

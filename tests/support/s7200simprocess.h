@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -48,3 +49,6 @@ private:
 // The lines of a record file of S7200Sim that begin with the word ("taken" or "cut").
 std::vector<std::string> RecordLines(const std::filesystem::path& recordFile,
                                      const std::string& word);
+
+// The blocks of the "taken" lines, each its REALs by VD address, in the order taken.
+std::vector<std::map<int, float>> RecordedBlocks(const std::filesystem::path& recordFile);
