@@ -1,10 +1,10 @@
-// The station program: the application with the station's screens and, for a site without a
-// saw, the simulated S7-200 as its OPC server.
+// The station program: the application with the station's screens and, as its OPC server, the
+// saw's S7-200 reached over Ethernet.
 
 #include <memory>
 
 #include "kerfpilot/app/stationscreens.h"
-#include "kerfpilot/plc/ui/simulatedplcserver.h"
+#include "kerfpilot/plc/ui/s7plcserver.h"
 #include "kerfpilot/shell/ui/kerfpilotapp.h"
 
 namespace {
@@ -14,10 +14,10 @@ public:
     KerfpilotProgram() : CKerfpilotApp(StationScreens()) {}
 
 private:
-    void StartPlcServer() override { plcServer_ = std::make_unique<SimulatedPlcServer>(); }
+    void StartPlcServer() override { plcServer_ = std::make_unique<S7PlcServer>(); }
     void StopPlcServer() override { plcServer_.reset(); }
 
-    std::unique_ptr<SimulatedPlcServer> plcServer_;
+    std::unique_ptr<S7PlcServer> plcServer_;
 };
 
 }  // namespace

@@ -59,6 +59,7 @@ int COPCClient::Connect() {
     requestAfterLabels_ = false;
     labelRequestBeforeSend_ = false;
     status_.clear();
+    connectFailure_.clear();
 
     const opc::HRESULT init = opc::CoInitialize();
     if (init == opc::S_FALSE) {
@@ -91,6 +92,7 @@ int COPCClient::Connect() {
     const opc::HRESULT itemsAdded = itemMgt_->AddItems(items_, &addResults_, &addErrors_);
     if ((itemsAdded != opc::S_OK && itemsAdded != opc::S_FALSE) ||
         addResults_.size() != items_.size() || addErrors_.size() != items_.size()) {
+        connectFailure_ = opc::Failed(itemsAdded) ? ErrorString(itemsAdded) : std::string();
         return FailConnect("AddItems failed!");
     }
     const auto refused = std::find_if(addErrors_.begin(), addErrors_.end(),
@@ -118,6 +120,7 @@ int COPCClient::Connect() {
     }
     status_ = "启动OPC服务器成功！";
     Connected = 1;
+    plcReachable_ = true;
     return 1;
 }
 
@@ -453,8 +456,13 @@ void COPCClient::OnDataChange(std::span<const opc::OPCHANDLE> handles,
     } else {
         requestMayBeUnanswered_ = true;  // a request may come and go while the link is lost
     }
+    const bool reachable = plcReachable_;
+    plcReachable_ = allGood;
     Notify(plc_message::kPlcUpdate, kAnyWriter,
            stepResult ? plc_message::kUpdateDone : plc_message::kUpdateFailed);
+    if (reachable && !allGood) {
+        Notify(plc_message::kPlcLinkLost, 0, 0);
+    }
     // The notice's handlers may have closed the link meanwhile.
     if (std::exchange(requestAfterLabels_, false) && Connected) {
         AnswerRequestAfterLabels();

@@ -83,6 +83,12 @@ public:
 
     // The outcome of the last operation, for diagnosis.
     const std::string& StatusText() const { return status_; }
+    // Why the last Connect failed in the server's words when the server gave them (a PLC out of
+    // reach names its address); empty otherwise.
+    const std::string& ConnectFailure() const { return connectFailure_; }
+    // False from a data change that reports the PLC out of reach (the frame is then told by
+    // kPlcLinkLost) until the next good one.
+    bool PlcReachable() const { return plcReachable_; }
     int ItemCount() const { return static_cast<int>(items_.size()); }
     const std::vector<opc::OpcItemDef>& ItemDefinitions() const { return items_; }
 
@@ -144,6 +150,8 @@ private:
     // labels, until it is seen clear.
     bool labelRequestBeforeSend_ = false;
     std::string status_;
+    std::string connectFailure_;
+    bool plcReachable_ = false;
     PendingReleases pendingReleases_;
     PendingReleases pendingRequestClears_;
 };

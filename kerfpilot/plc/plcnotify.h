@@ -10,6 +10,7 @@ using station::kDownloadFinished;
 using station::kDownloadNotice;  // the frame passes only these notices to the cutting screen
 using station::kGroupSent;
 using station::kGroupWrap;
+using station::kPlcLinkLost;  // the PLC went out of reach: the screens' link LED turns red
 using station::kPlcUpdate;
 
 // lParam of a kPlcUpdate that reports a failed write or data change. A marker write's success

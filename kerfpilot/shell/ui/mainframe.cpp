@@ -14,6 +14,7 @@
 #include "kerfpilot/base/plclinksetting.h"
 #include "kerfpilot/controls/ui/dialogerrorwarning.h"
 #include "kerfpilot/pattern/ui/dialogsetlayer.h"
+#include "kerfpilot/plc/plcaddress.h"
 #include "kerfpilot/shell/ui/helpfile.h"
 #include "kerfpilot/shell/ui/stationscreen.h"
 #include "platform/win/questionbox.h"
@@ -108,6 +109,7 @@ void CMainFrame::BindMessages() {
     });
     win::BindMessage(*this, kPlcLinkLost, [this](win::WParam wParam, win::LParam lParam) {
         lastLinkLostParam_ = static_cast<std::int32_t>(wParam);
+        NotePlcReachability(true);
         return RelayToActive(kPlcLinkLost, wParam, lParam);
     });
     win::BindMessage(*this, kDownloadState, [this](win::WParam wParam, win::LParam lParam) {
@@ -150,6 +152,7 @@ win::LResult CMainFrame::RelayToActive(win::MessageId message, win::WParam wPara
 // each load's labels through them, the last load's after the download has ended, and for the
 // next pattern.
 win::LResult CMainFrame::RelayPlcUpdate(win::WParam wParam, win::LParam lParam) {
+    NotePlcReachability(false);
     RelayToActive(station::kPlcUpdate, wParam, lParam);
     CStationScreen* cutting = Screen(ScreenId::F3);
     if (cutting && cutting != active_) {
@@ -295,12 +298,59 @@ int CMainFrame::StartSitePlcLink() {
     if (!document_ || !PlcLinkWanted(document_->AppFolder)) {
         return 0;
     }
+    const PlcAddressSetting setting = LoadPlcAddress(document_->AppFolder);
+    if (!setting.Address) {
+        document_->WriteLog(setting.Error, 0);
+        wxMessageDialog box(this, Utf8(setting.Error), wxString::FromUTF8("PLC连接"),
+                            wxOK | wxICON_ERROR);
+        box.SetOKLabel(wxString::FromUTF8("确定"));
+        box.ShowModal();
+        return 0;
+    }
+    plcAddress_ = setting.Address->Text();
     if (!StartPlcLink()) {
         document_->WriteLog(document_->Plc.StatusText(), 0);
+        const std::string& failure = document_->Plc.ConnectFailure();
+        if (!failure.empty()) {
+            // The PLC is out of reach: the link keeps trying, and the station works meanwhile.
+            const std::string text = failure + "，PLC连接将自动重试";
+            document_->WriteLog(text, 0);
+            ShowErrorText(true, text);
+            retryingPlcLink_ = true;
+        }
         return 0;
     }
     DownloadSystemParameters();
     return 1;
+}
+
+// Each clock tick while the PLC was out of reach at the start; a PLC still out of reach fails
+// at once, as its link is known down.
+void CMainFrame::RetryPlcLink() {
+    if (!StartPlcLink()) {
+        return;
+    }
+    retryingPlcLink_ = false;
+    document_->WriteLog("与PLC " + plcAddress_ + " 的连接已建立", 0);
+    if (faultDialog_ && faultDialog_->IsShown()) {
+        ShowErrorText(false, {});
+    }
+    DownloadSystemParameters();
+}
+
+// The link went down while the station was connected: the screens' LED turns red, and the log
+// says so once, and once when the PLC answers again.
+void CMainFrame::NotePlcReachability(bool lost) {
+    if (!document_ || !document_->Plc.Connected) {
+        return;
+    }
+    if (lost && !plcLinkLost_) {
+        plcLinkLost_ = true;
+        document_->WriteLog("与PLC " + plcAddress_ + " 的连接中断，正在重新连接", 0);
+    } else if (!lost && plcLinkLost_ && document_->Plc.PlcReachable()) {
+        plcLinkLost_ = false;
+        document_->WriteLog("与PLC " + plcAddress_ + " 的连接已恢复", 0);
+    }
 }
 
 void CMainFrame::ShowLogLine(const std::string& line) {
@@ -352,6 +402,9 @@ void CMainFrame::OnClockTimer(wxTimerEvent&) {
     }
     // A hold release the PLC missed must not wait for the PLC's next change.
     document_->Plc.RetryHoldReleases();
+    if (retryingPlcLink_) {
+        RetryPlcLink();
+    }
     win::PostMessage(active_, station::kClockTick);
 }
 

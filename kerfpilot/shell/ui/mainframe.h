@@ -71,8 +71,12 @@ public:
     int DownloadSystemParameters();
     // Start-up's last step where the site wants the link (ini/plclink.txt): the link, then the
     // machine parameter list into the PLC. A link that fails logs the client's status text and
-    // the station runs on without it. 1 when the link came up.
+    // the station runs on without it; a PLC out of reach is also shown in the fault window, and
+    // the link is tried again each second until it comes up (then the list is sent). An address
+    // setting that is not valid is said in a message box, and the link stays off. 1 when the
+    // link came up.
     int StartSitePlcLink();
+    bool RetryingPlcLink() const { return retryingPlcLink_; }
 
     std::int32_t LastLinkLostParam() const { return lastLinkLostParam_; }
     std::int32_t LastDownloadStateParam() const { return lastDownloadStateParam_; }
@@ -95,6 +99,8 @@ private:
     win::LResult RelayToCuttingScreen(win::MessageId message, win::WParam wParam,
                                       win::LParam lParam);
     void OnClockTimer(wxTimerEvent& event);
+    void RetryPlcLink();
+    void NotePlcReachability(bool lost);
     void FillWorkArea();
     // F12 held, as the fault-recovery button held: the marker M9.7 and the fault window hidden.
     void HoldFaultRecovery(bool pressed);
@@ -120,5 +126,8 @@ private:
     wxTimer f12Release_;
     bool f12Held_ = false;
     std::int32_t lastLinkLostParam_ = 0;
+    std::string plcAddress_;  // as the log lines name it
+    bool retryingPlcLink_ = false;
+    bool plcLinkLost_ = false;
     std::int32_t lastDownloadStateParam_ = 0;
 };

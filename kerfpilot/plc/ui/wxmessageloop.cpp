@@ -1,0 +1,26 @@
+#include "kerfpilot/plc/ui/wxmessageloop.h"
+
+#include <wx/timer.h>
+
+namespace {
+
+class TickTimer : public opc::LoopTimer, private wxTimer {
+public:
+    TickTimer(std::chrono::milliseconds period, std::function<void()> tick)
+        : tick_(std::move(tick)) {
+        Start(static_cast<int>(period.count()));
+    }
+    ~TickTimer() override { Stop(); }
+
+private:
+    void Notify() override { tick_(); }
+
+    std::function<void()> tick_;
+};
+
+}  // namespace
+
+std::unique_ptr<opc::LoopTimer> WxMessageLoop::StartTimer(std::chrono::milliseconds period,
+                                                          std::function<void()> tick) {
+    return std::make_unique<TickTimer>(period, std::move(tick));
+}

@@ -1,0 +1,479 @@
+#include "platform/opc/s7server.h"
+
+#include <algorithm>
+#include <bit>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/opc/messageloop.h"
+
+namespace opc {
+
+// Every link of a registration, one per PLC, kept while the registration or a server lives.
+struct S7Links {
+    explicit S7Links(S7LinkOptions options) : Options(options) {}
+
+    std::shared_ptr<S7Link> To(const s7::Endpoint& plc) {
+        std::lock_guard lock(Lock);
+        for (const auto& link : Links) {
+            if (link->Plc() == plc) {
+                return link;
+            }
+        }
+        Links.push_back(std::make_shared<S7Link>(plc, Options));
+        return Links.back();
+    }
+
+    const S7LinkOptions Options;
+    std::mutex Lock;
+    std::vector<std::shared_ptr<S7Link>> Links;
+};
+
+namespace {
+
+constexpr std::uint16_t kQualityBad = 0x00;
+
+// Bytes this close together are read as one block: cheaper than another item's header.
+constexpr int kMergeGap = 16;
+
+std::uint32_t RawBits(const Variant& value) {
+    switch (value.vt) {
+        case VT_UI1:
+            return value.bVal;
+        case VT_BOOL:
+            return static_cast<std::uint16_t>(value.boolVal);
+        case VT_UI2:
+            return value.uiVal;
+        case VT_R4:
+            return std::bit_cast<std::uint32_t>(value.fltVal);
+        case VT_EMPTY:
+            break;
+    }
+    return 0;
+}
+
+// The few blocks that cover the items' bytes, area by area.
+std::vector<S7Block> CoveringBlocks(const std::vector<s7::ItemAddress>& items) {
+    std::vector<S7Block> blocks;
+    for (int area = 0; area < s7::kAreaCount; ++area) {
+        std::vector<std::pair<int, int>> spans;
+        for (const auto& item : items) {
+            if (static_cast<int>(item.area) == area) {
+                spans.emplace_back(item.byte, item.byte + item.Bytes());
+            }
+        }
+        std::sort(spans.begin(), spans.end());
+        std::optional<S7Block> open;
+        for (const auto& [start, end] : spans) {
+            if (open && start <= open->Start + open->Size + kMergeGap) {
+                open->Size = std::max(open->Size, end - open->Start);
+                continue;
+            }
+            if (open) {
+                blocks.push_back(*open);
+            }
+            open = S7Block{static_cast<s7::Area>(area), start, end - start};
+        }
+        if (open) {
+            blocks.push_back(*open);
+        }
+    }
+    return blocks;
+}
+
+// Whether every byte of the item came with the snapshot's poll.
+bool WasRead(const S7Snapshot& snapshot, const s7::ItemAddress& where) {
+    const auto& read = snapshot.Read[static_cast<std::size_t>(where.area)];
+    return std::all_of(read.begin() + where.byte, read.begin() + where.byte + where.Bytes(),
+                       std::identity());
+}
+
+std::string ErrorText(HRESULT error) {
+    switch (error) {
+        case S_OK:
+            return "The operation succeeded.";
+        case kInvalidHandle:
+            return "The value of the handle is invalid.";
+        case kBadRights:
+            return "PLC拒绝了对该地址的写入";
+        case kUnknownItemId:
+            return "The item ID is not defined in the server address space.";
+        case kInvalidItemId:
+            return "The item ID does not conform to the server's syntax.";
+        case kFailed:
+            return "Unspecified error.";
+    }
+    return {};
+}
+
+// What a server and its groups share: the links, and the words of the last link failure.
+struct ServerState {
+    std::shared_ptr<S7Links> Links;
+    std::string LinkFailure;
+};
+
+class S7Group : public IOPCItemMgt,
+                public IOPCGroupStateMgt,
+                public IOPCSyncIO,
+                public IOPCAsyncIO2,
+                public IDataCallbackPoint,
+                public std::enable_shared_from_this<S7Group> {
+public:
+    S7Group(std::shared_ptr<ServerState> server, OPCHANDLE clientGroup, bool active,
+            std::uint32_t rate)
+        : server_(std::move(server)), clientGroup_(clientGroup), active_(active), rate_(rate) {}
+    ~S7Group() override {
+        timer_.reset();
+        if (link_) {
+            link_->SetPoll(this, {}, {});
+        }
+    }
+
+    HRESULT AddItems(std::span<const OpcItemDef> items, std::vector<OpcItemResult>* results,
+                     std::vector<HRESULT>* errors) override;
+    HRESULT RemoveItems(std::span<const OPCHANDLE> serverHandles,
+                        std::vector<HRESULT>* errors) override;
+    HRESULT SetState(const std::uint32_t* requestedRate, std::uint32_t* revisedRate,
+                     const bool* active) override;
+    HRESULT Read(OPCDATASOURCE source, std::span<const OPCHANDLE> serverHandles,
+                 std::vector<OpcItemState>* states, std::vector<HRESULT>* errors) override;
+    HRESULT Write(std::span<const OPCHANDLE> serverHandles, std::span<const Variant> values,
+                  std::vector<HRESULT>* errors) override;
+    HRESULT Advise(std::shared_ptr<IOPCDataCallback> sink, std::uint32_t* cookie) override;
+    HRESULT Unadvise(std::uint32_t cookie) override;
+
+private:
+    struct Item {
+        OPCHANDLE ClientHandle;
+        s7::ItemAddress Where;
+        std::optional<std::uint32_t> LastSent;  // none: to be sent with the next data change
+        bool LastGood = false;
+    };
+
+    bool Delivers() const { return active_ && callback_ != nullptr && link_ != nullptr; }
+    void Restart();
+    void Deliver();
+    void DeliverEveryItemBad();
+    void Send(const std::vector<OPCHANDLE>& handles, const std::vector<Variant>& values,
+              const std::vector<std::uint16_t>& qualities);
+    void ForgetSentValues();
+    HRESULT LinkError();
+
+    std::shared_ptr<ServerState> server_;
+    OPCHANDLE clientGroup_;
+    bool active_;
+    std::uint32_t rate_;
+    std::shared_ptr<S7Link> link_;
+    std::map<OPCHANDLE, Item> items_;
+    OPCHANDLE nextItem_ = 1;
+    std::shared_ptr<IOPCDataCallback> callback_;
+    std::uint32_t cookie_ = 0;
+    std::unique_ptr<LoopTimer> timer_;
+    std::uint64_t lastPoll_ = 0;
+    std::uint64_t seenLosses_ = 0;
+    bool sentBad_ = false;
+};
+
+class S7Server : public IOPCServer {
+public:
+    explicit S7Server(std::shared_ptr<S7Links> links)
+        : state_(std::make_shared<ServerState>(ServerState{std::move(links), {}})) {}
+
+    HRESULT AddGroup(std::string_view, bool active, std::uint32_t requestedRate,
+                     OPCHANDLE clientGroup, std::int32_t, float, std::uint32_t,
+                     OPCHANDLE* serverGroup, std::uint32_t* revisedRate,
+                     std::shared_ptr<IOPCItemMgt>* group) override {
+        const std::uint32_t rate = std::max<std::uint32_t>(requestedRate, 1);
+        auto added = std::make_shared<S7Group>(state_, clientGroup, active, rate);
+        *serverGroup = nextGroup_++;
+        *revisedRate = rate;
+        *group = added;
+        groups_[*serverGroup] = std::move(added);
+        return rate == requestedRate ? S_OK : OPC_S_UNSUPPORTEDRATE;
+    }
+
+    HRESULT GetErrorString(HRESULT error, std::uint32_t, std::string* text) override {
+        *text = error == kPlcUnreachable ? state_->LinkFailure : ErrorText(error);
+        return text->empty() ? kInvalidArgument : S_OK;
+    }
+
+    HRESULT RemoveGroup(OPCHANDLE serverGroup, bool) override {
+        return groups_.erase(serverGroup) ? S_OK : kInvalidHandle;
+    }
+
+private:
+    std::shared_ptr<ServerState> state_;
+    std::map<OPCHANDLE, std::shared_ptr<S7Group>> groups_;
+    OPCHANDLE nextGroup_ = 1;
+};
+
+HRESULT S7Group::AddItems(std::span<const OpcItemDef> items, std::vector<OpcItemResult>* results,
+                          std::vector<HRESULT>* errors) {
+    results->assign(items.size(), {});
+    errors->assign(items.size(), S_OK);
+    std::vector<std::optional<s7::ItemId>> parsed;
+    for (const OpcItemDef& def : items) {
+        parsed.push_back(s7::ParseItemId(def.ItemId));
+        if (!link_ && parsed.back()) {
+            link_ = server_->Links->To(parsed.back()->Plc);
+            link_->WaitForFirstAttempt(kFirstConnectWait);
+            seenLosses_ = link_->Losses();
+        }
+    }
+    if (link_ && !link_->Up()) {
+        const std::string reason = link_->LastError();
+        server_->LinkFailure =
+            "无法连接PLC " + link_->AddressText() + "：" + (reason.empty() ? "无应答" : reason);
+        results->clear();
+        errors->clear();
+        return kPlcUnreachable;
+    }
+    HRESULT overall = S_OK;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        // A group speaks to one PLC.
+        if (!parsed[i] || parsed[i]->Plc != link_->Plc()) {
+            (*errors)[i] = parsed[i] ? kUnknownItemId : kInvalidItemId;
+            overall = S_FALSE;
+            continue;
+        }
+        (*results)[i] = {nextItem_, parsed[i]->Where.Type()};
+        items_.emplace(nextItem_++,
+                       Item{items[i].ClientHandle, parsed[i]->Where, std::nullopt, false});
+    }
+    Restart();
+    return overall;
+}
+
+HRESULT S7Group::RemoveItems(std::span<const OPCHANDLE> serverHandles,
+                             std::vector<HRESULT>* errors) {
+    errors->clear();
+    HRESULT overall = S_OK;
+    for (const OPCHANDLE handle : serverHandles) {
+        const bool removed = items_.erase(handle) != 0;
+        errors->push_back(removed ? S_OK : kInvalidHandle);
+        overall = removed ? overall : S_FALSE;
+    }
+    Restart();
+    return overall;
+}
+
+HRESULT S7Group::SetState(const std::uint32_t* requestedRate, std::uint32_t* revisedRate,
+                          const bool* active) {
+    if (requestedRate) {
+        rate_ = std::max<std::uint32_t>(*requestedRate, 1);
+    }
+    if (revisedRate) {
+        *revisedRate = rate_;
+    }
+    if (active) {
+        // A group that becomes active sends all its values with its next data change.
+        if (*active && !active_) {
+            ForgetSentValues();
+        }
+        active_ = *active;
+    }
+    Restart();
+    return requestedRate && rate_ != *requestedRate ? OPC_S_UNSUPPORTEDRATE : S_OK;
+}
+
+// The link polls what the group delivers, and the loop's timer delivers it.
+void S7Group::Restart() {
+    if (!link_) {
+        return;
+    }
+    std::vector<s7::ItemAddress> wanted;
+    if (Delivers()) {
+        for (const auto& [handle, item] : items_) {
+            wanted.push_back(item.Where);
+        }
+    }
+    const std::chrono::milliseconds period(rate_);
+    // Only a poll from now on is news: the link may hold one from long ago.
+    lastPoll_ = link_->Latest().Poll;
+    link_->SetPoll(this, CoveringBlocks(wanted), period);
+    MessageLoop* loop = CurrentMessageLoop();
+    timer_.reset();
+    if (Delivers() && loop) {
+        timer_ = loop->StartTimer(period, [weak = weak_from_this()] {
+            if (const auto group = weak.lock()) {
+                group->Deliver();
+            }
+        });
+    }
+}
+
+// One tick: every item bad once for a link lost since the last tick, then what a new poll of
+// the current connection changed (every item after a connect).
+void S7Group::Deliver() {
+    if (!Delivers()) {
+        return;
+    }
+    const S7Snapshot snapshot = link_->Latest();
+    if (snapshot.Losses != seenLosses_) {
+        seenLosses_ = snapshot.Losses;
+        if (!sentBad_) {
+            DeliverEveryItemBad();
+        }
+    }
+    // Only a poll of the connection that is up now is news; one of a lost connection is stale.
+    if (snapshot.Connection <= snapshot.Losses || snapshot.Poll == lastPoll_ || !Delivers()) {
+        return;
+    }
+    lastPoll_ = snapshot.Poll;
+    sentBad_ = false;
+    std::vector<OPCHANDLE> handles;
+    std::vector<Variant> values;
+    std::vector<std::uint16_t> qualities;
+    for (auto& [serverHandle, item] : items_) {
+        const auto area = static_cast<std::size_t>(item.Where.area);
+        const bool good = WasRead(snapshot, item.Where);
+        const Variant value = item.Where.ValueIn(snapshot.Bytes[area].data());
+        if (item.LastSent == RawBits(value) && item.LastGood == good) {
+            continue;
+        }
+        item.LastSent = RawBits(value);
+        item.LastGood = good;
+        handles.push_back(item.ClientHandle);
+        values.push_back(value);
+        qualities.push_back(good ? kQualityGood : kQualityBad);
+    }
+    Send(handles, values, qualities);
+}
+
+void S7Group::DeliverEveryItemBad() {
+    std::vector<OPCHANDLE> handles;
+    std::vector<Variant> values;
+    for (const auto& [serverHandle, item] : items_) {
+        handles.push_back(item.ClientHandle);
+        values.push_back(Variant::Byte(0));
+    }
+    // After the link is back every item is sent again.
+    ForgetSentValues();
+    sentBad_ = true;
+    Send(handles, values, std::vector<std::uint16_t>(handles.size(), kQualityCommFailure));
+}
+
+void S7Group::Send(const std::vector<OPCHANDLE>& handles, const std::vector<Variant>& values,
+                   const std::vector<std::uint16_t>& qualities) {
+    if (handles.empty()) {
+        return;
+    }
+    const bool good = std::all_of(qualities.begin(), qualities.end(), IsGoodQuality);
+    const std::vector<std::uint64_t> timeStamps(handles.size(), 0);
+    const std::vector<HRESULT> errors(handles.size(), S_OK);
+    // The callback may unadvise, or release the group, while it runs.
+    const auto callback = callback_;
+    const auto keep = shared_from_this();
+    callback->OnDataChange(0, clientGroup_, good ? S_OK : S_FALSE, S_OK, handles, values, qualities,
+                           timeStamps, errors);
+}
+
+void S7Group::ForgetSentValues() {
+    for (auto& [handle, item] : items_) {
+        item.LastSent.reset();
+    }
+}
+
+HRESULT S7Group::LinkError() {
+    server_->LinkFailure = "与PLC " + link_->AddressText() + " 的连接中断：" + link_->LastError();
+    return kPlcUnreachable;
+}
+
+HRESULT S7Group::Read(OPCDATASOURCE source, std::span<const OPCHANDLE> serverHandles,
+                      std::vector<OpcItemState>* states, std::vector<HRESULT>* errors) {
+    states->assign(serverHandles.size(), {});
+    errors->assign(serverHandles.size(), S_OK);
+    std::vector<s7::ItemAddress> wanted;
+    for (const OPCHANDLE handle : serverHandles) {
+        if (const auto found = items_.find(handle); found != items_.end()) {
+            wanted.push_back(found->second.Where);
+        }
+    }
+    S7Snapshot snapshot = link_ ? link_->Latest() : S7Snapshot{};
+    int code = 0;
+    if (link_ && source == OPC_DS_DEVICE && !wanted.empty()) {
+        code = link_->Read(CoveringBlocks(wanted), snapshot);
+    }
+    const bool linkFailed = !link_ || (code != 0 && !S7Link::IsRefusal(code)) ||
+                            (source == OPC_DS_CACHE && !snapshot.Up);
+    HRESULT overall = S_OK;
+    for (std::size_t i = 0; i < serverHandles.size(); ++i) {
+        const auto found = items_.find(serverHandles[i]);
+        if (found == items_.end() || linkFailed) {
+            (*errors)[i] = found == items_.end() ? kInvalidHandle : LinkError();
+            (*states)[i].Quality = kQualityCommFailure;
+            overall = S_FALSE;
+            continue;
+        }
+        const Item& item = found->second;
+        const auto area = static_cast<std::size_t>(item.Where.area);
+        const bool read = WasRead(snapshot, item.Where);
+        (*states)[i] = {item.ClientHandle, item.Where.ValueIn(snapshot.Bytes[area].data()),
+                        read ? kQualityGood : kQualityBad};
+        if (!read) {
+            (*errors)[i] = kBadRights;
+            overall = S_FALSE;
+        }
+    }
+    return overall;
+}
+
+HRESULT S7Group::Write(std::span<const OPCHANDLE> serverHandles, std::span<const Variant> values,
+                       std::vector<HRESULT>* errors) {
+    errors->clear();
+    if (serverHandles.size() != values.size()) {
+        return kInvalidArgument;
+    }
+    HRESULT overall = S_OK;
+    for (std::size_t i = 0; i < serverHandles.size(); ++i) {
+        const auto found = items_.find(serverHandles[i]);
+        HRESULT error = kInvalidHandle;
+        if (found != items_.end()) {
+            const s7::ItemAddress& where = found->second.Where;
+            const int code = link_->Write(where, where.Encode(values[i]));
+            error = code == 0 ? S_OK : S7Link::IsRefusal(code) ? kBadRights : LinkError();
+        }
+        overall = error == S_OK ? overall : S_FALSE;
+        errors->push_back(error);
+    }
+    return overall;
+}
+
+HRESULT S7Group::Advise(std::shared_ptr<IOPCDataCallback> sink, std::uint32_t* cookie) {
+    if (!sink || callback_) {
+        return kCannotConnect;  // one callback per group
+    }
+    callback_ = std::move(sink);
+    *cookie = ++cookie_;
+    ForgetSentValues();
+    Restart();
+    return S_OK;
+}
+
+HRESULT S7Group::Unadvise(std::uint32_t cookie) {
+    if (!callback_ || cookie != cookie_) {
+        return kNoConnection;
+    }
+    callback_.reset();
+    Restart();
+    return S_OK;
+}
+
+}  // namespace
+
+S7200Server::S7200Server(S7LinkOptions options) : links_(std::make_shared<S7Links>(options)) {}
+
+S7200Server::~S7200Server() = default;
+
+ServerRegistration S7200Server::Register() {
+    return ServerRegistration(std::string(kProgId),
+                              [links = links_]() -> std::shared_ptr<IOPCServer> {
+                                  return std::make_shared<S7Server>(links);
+                              });
+}
+
+}  // namespace opc

@@ -1,0 +1,309 @@
+// The server "S7200.OPCServer" against snap7's server in this process, over 127.0.0.1.
+
+#include "platform/opc/s7server.h"
+
+#include <gtest/gtest.h>
+#include <snap7.h>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+
+#include "tests/support/s7testplc.h"
+
+namespace {
+
+using namespace opc;
+using namespace std::chrono_literals;
+
+struct Change {
+    std::map<OPCHANDLE, Variant> Values;
+    std::map<OPCHANDLE, std::uint16_t> Qualities;
+};
+
+class RecordingCallback : public IOPCDataCallback {
+public:
+    HRESULT OnDataChange(std::uint32_t, OPCHANDLE, HRESULT, HRESULT,
+                         std::span<const OPCHANDLE> handles, std::span<const Variant> values,
+                         std::span<const std::uint16_t> qualities, std::span<const std::uint64_t>,
+                         std::span<const HRESULT>) override {
+        Change change;
+        for (std::size_t i = 0; i < handles.size(); ++i) {
+            change.Values[handles[i]] = values[i];
+            change.Qualities[handles[i]] = qualities[i];
+        }
+        Changes.push_back(change);
+        return S_OK;
+    }
+    HRESULT OnReadComplete(std::uint32_t, OPCHANDLE, HRESULT, HRESULT, std::span<const OPCHANDLE>,
+                           std::span<const Variant>, std::span<const std::uint16_t>,
+                           std::span<const std::uint64_t>, std::span<const HRESULT>) override {
+        return S_OK;
+    }
+    HRESULT OnWriteComplete(std::uint32_t, OPCHANDLE, HRESULT, std::span<const OPCHANDLE>,
+                            std::span<const HRESULT>) override {
+        return S_OK;
+    }
+    HRESULT OnCancelComplete(std::uint32_t, OPCHANDLE) override { return S_OK; }
+
+    std::vector<Change> Changes;
+};
+
+std::string Item(std::string_view name, std::string_view type) {
+    std::string padded(name);
+    padded.resize(7, ' ');
+    return s7test::TestPlc::ItemPrefix() + "," + padded + "," + std::string(type) + ",RW";
+}
+
+// The 358 items of the station's table.
+std::vector<OpcItemDef> StationItems() {
+    std::vector<OpcItemDef> items;
+    auto add = [&](std::string name, std::string_view type) {
+        OpcItemDef def;
+        def.ItemId = Item(name, type);
+        def.ClientHandle = static_cast<OPCHANDLE>(items.size());
+        items.push_back(def);
+    };
+    for (int b = 0; b < 16; ++b)
+        add("IB" + std::to_string(b), "BYTE");
+    for (int b = 0; b < 16; ++b)
+        add("QB" + std::to_string(b), "BYTE");
+    for (int b = 0; b < 32; ++b) {
+        for (int bit = 0; bit < 8; ++bit)
+            add("M" + std::to_string(b) + "." + std::to_string(bit), "BOOL");
+    }
+    for (int a = 0; a <= 38; a += 2)
+        add("VW" + std::to_string(a), "WORD");
+    for (int a = 400; a <= 596; a += 4)
+        add("VD" + std::to_string(a), "REAL");
+    return items;
+}
+
+constexpr OPCHANDLE kIB3 = 3;
+constexpr OPCHANDLE kQB5 = 21;
+constexpr OPCHANDLE kM31_7 = 32 + 31 * 8 + 7;
+constexpr OPCHANDLE kM4_2 = 32 + 4 * 8 + 2;
+constexpr OPCHANDLE kVW38 = 307;
+constexpr OPCHANDLE kVW10 = 293;
+constexpr OPCHANDLE kVD400 = 308;
+constexpr OPCHANDLE kVD596 = 357;
+
+class S7Server : public ::testing::Test {
+protected:
+    // The server of a site whose PLC listens on the port.
+    void RegisterServer(std::uint16_t port) {
+        if (server_ && port == serverPort_) {
+            return;
+        }
+        S7LinkOptions options;
+        options.Port = port;
+        options.FirstRetry = 50ms;
+        options.LongestRetry = 200ms;
+        registration_.reset();
+        server_ = std::make_unique<S7200Server>(options);
+        registration_.reset(new ServerRegistration(server_->Register()));
+        serverPort_ = port;
+    }
+
+    void SetUp() override { CoInitialize(); }
+    void TearDown() override {
+        Release();
+        CoUninitialize();
+    }
+
+    // AddItems' result for the items on a PLC at the port.
+    HRESULT Connect(std::uint16_t port, std::vector<OpcItemDef> items = StationItems()) {
+        RegisterServer(port);
+        ClassId id = 0;
+        EXPECT_EQ(CLSIDFromProgID("S7200.OPCServer", &id), S_OK);
+        EXPECT_EQ(CoCreateInstance(id, &opcServer), S_OK);
+        OPCHANDLE groupHandle = 0;
+        std::uint32_t rate = 0;
+        EXPECT_EQ(opcServer->AddGroup("grp1", true, 50, 1, 0, 0.0f, kLocaleEnglish, &groupHandle,
+                                      &rate, &itemMgt),
+                  S_OK);
+        const HRESULT added = itemMgt->AddItems(items, &results, &errors);
+        if (Failed(added)) {
+            return added;
+        }
+        QueryInterface(itemMgt, &groupState);
+        QueryInterface(itemMgt, &syncIO);
+        std::uint32_t cookie = 0;
+        EXPECT_EQ(Advise(groupState, callback, &cookie), S_OK);
+        return added;
+    }
+
+    void Release() {
+        syncIO.reset();
+        groupState.reset();
+        itemMgt.reset();
+        opcServer.reset();
+    }
+
+    bool WaitForChanges(std::size_t count, std::chrono::milliseconds longest = 3s) {
+        return loop.RunUntil([&] { return callback->Changes.size() >= count; }, longest);
+    }
+
+    HRESULT WriteItem(OPCHANDLE handle, const Variant& value) {
+        std::vector<HRESULT> writeErrors;
+        const OPCHANDLE serverHandle = results[handle].ServerHandle;
+        const HRESULT written = syncIO->Write({&serverHandle, 1}, {&value, 1}, &writeErrors);
+        return written == S_FALSE ? writeErrors.at(0) : written;
+    }
+
+    s7test::TestLoop loop;
+    s7test::TestPlc plc;
+    std::unique_ptr<S7200Server> server_;
+    std::uint16_t serverPort_ = 0;
+    std::unique_ptr<ServerRegistration> registration_;
+    std::shared_ptr<IOPCServer> opcServer;
+    std::shared_ptr<IOPCItemMgt> itemMgt;
+    std::shared_ptr<IOPCGroupStateMgt> groupState;
+    std::shared_ptr<IOPCSyncIO> syncIO;
+    std::vector<OpcItemResult> results;
+    std::vector<HRESULT> errors;
+    std::shared_ptr<RecordingCallback> callback = std::make_shared<RecordingCallback>();
+};
+
+TEST_F(S7Server, FirstDataChangeCarriesEveryItemFromEachArea) {
+    plc.SetByte(S7AreaPE, 3, 0x12);
+    plc.SetByte(S7AreaPA, 5, 0x34);
+    plc.SetByte(S7AreaMK, 31, 0x80);
+    plc.SetWord(38, 0x1234);
+    plc.SetReal(400, 1.5f);
+    plc.SetReal(596, -2.25f);
+    ASSERT_EQ(Connect(plc.Port()), S_OK);
+    ASSERT_TRUE(WaitForChanges(1));
+    const Change& first = callback->Changes[0];
+    EXPECT_EQ(first.Values.size(), 358u);
+    EXPECT_TRUE(std::all_of(first.Qualities.begin(), first.Qualities.end(),
+                            [](const auto& q) { return q.second == kQualityGood; }));
+    EXPECT_EQ(first.Values.at(kIB3).bVal, 0x12);
+    EXPECT_EQ(first.Values.at(kQB5).bVal, 0x34);
+    EXPECT_NE(first.Values.at(kM31_7).boolVal, VARIANT_FALSE);
+    EXPECT_EQ(first.Values.at(kM31_7 - 1).boolVal, VARIANT_FALSE);
+    EXPECT_EQ(first.Values.at(kVW38).uiVal, 0x1234);
+    EXPECT_EQ(first.Values.at(kVD400).fltVal, 1.5f);
+    EXPECT_EQ(first.Values.at(kVD596).fltVal, -2.25f);
+
+    // Then only what changed.
+    plc.SetWord(10, 2);
+    ASSERT_TRUE(WaitForChanges(2));
+    EXPECT_EQ(callback->Changes[1].Values.size(), 1u);
+    EXPECT_EQ(callback->Changes[1].Values.at(kVW10).uiVal, 2);
+}
+
+TEST_F(S7Server, WritesGoToThePlcHighByteFirstAndMarkersBitByBit) {
+    plc.SetByte(S7AreaMK, 4, 0xFF);
+    ASSERT_EQ(Connect(plc.Port()), S_OK);
+    EXPECT_EQ(WriteItem(kM4_2, Variant::Bool(false)), S_OK);
+    EXPECT_EQ(plc.Byte(S7AreaMK, 4), 0xFB);
+    EXPECT_EQ(WriteItem(kVW38, Variant::Word(0xABCD)), S_OK);
+    EXPECT_EQ(plc.Byte(S7AreaDB, 38), 0xAB);
+    EXPECT_EQ(plc.Byte(S7AreaDB, 39), 0xCD);
+    EXPECT_EQ(WriteItem(kVD596, Variant::Real(424.5f)), S_OK);
+    EXPECT_EQ(plc.Real(596), 424.5f);
+
+    // A read from the device sees the PLC's memory now.
+    plc.SetWord(10, 7);
+    std::vector<OpcItemState> states;
+    std::vector<HRESULT> readErrors;
+    const OPCHANDLE handle = results[kVW10].ServerHandle;
+    ASSERT_EQ(syncIO->Read(OPC_DS_DEVICE, {&handle, 1}, &states, &readErrors), S_OK);
+    EXPECT_EQ(states[0].Value.uiVal, 7);
+}
+
+TEST_F(S7Server, AWriteThePlcRefusesGivesThatItemsError) {
+    plc.RefuseWrites(S7AreaDB, 504);
+    ASSERT_EQ(Connect(plc.Port()), S_OK);
+    const OPCHANDLE vd504 = kVD400 + 26;
+    EXPECT_EQ(WriteItem(vd504, Variant::Real(1.0f)), kBadRights);
+    std::string text;
+    EXPECT_EQ(opcServer->GetErrorString(kBadRights, kLocaleEnglish, &text), S_OK);
+    EXPECT_FALSE(text.empty());
+    // The link stays up: the next write goes through.
+    EXPECT_EQ(WriteItem(vd504 + 1, Variant::Real(2.0f)), S_OK);
+    EXPECT_EQ(plc.Real(508), 2.0f);
+}
+
+TEST_F(S7Server, ReadsAreSplitToFitThePduThePlcOffers) {
+    s7test::TestPlc smallPlc(0, 240);
+    std::vector<OpcItemDef> reals;
+    for (int address = 0; address < 1000; address += 4) {
+        OpcItemDef def;
+        def.ItemId = Item("VD" + std::to_string(address), "REAL");
+        def.ClientHandle = static_cast<OPCHANDLE>(reals.size());
+        reals.push_back(def);
+        smallPlc.SetReal(address, static_cast<float>(address));
+    }
+    ASSERT_EQ(Connect(smallPlc.Port(), reals), S_OK);
+    ASSERT_TRUE(WaitForChanges(1));
+    const Change& first = callback->Changes[0];
+    ASSERT_EQ(first.Values.size(), 250u);
+    for (const auto& [handle, value] : first.Values) {
+        EXPECT_EQ(value.fltVal, static_cast<float>(handle * 4));
+    }
+    const auto sizes = smallPlc.ReadSizes();
+    ASSERT_FALSE(sizes.empty());
+    EXPECT_TRUE(std::all_of(sizes.begin(), sizes.end(), [](int size) { return size <= 222; }));
+    EXPECT_EQ(*std::max_element(sizes.begin(), sizes.end()), 222);
+}
+
+TEST_F(S7Server, NoPlcAtTheAddressFailsAddItemsNamingTheAddress) {
+    const std::uint16_t nobody = s7test::FreePort();
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(Connect(nobody), kPlcUnreachable);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1500ms);
+    std::string text;
+    EXPECT_EQ(opcServer->GetErrorString(kPlcUnreachable, kLocaleEnglish, &text), S_OK);
+    EXPECT_NE(text.find("127.0.0.1:" + std::to_string(nobody)), std::string::npos) << text;
+    EXPECT_NE(text.find("连接被拒绝"), std::string::npos) << text;
+    Release();
+
+    // The link keeps trying: once the PLC is there, the next client gets it.
+    s7test::TestPlc late(nobody);
+    ASSERT_TRUE(loop.RunUntil(
+        [&] {
+            Release();
+            return Connect(nobody) == S_OK;
+        },
+        3s));
+    EXPECT_TRUE(WaitForChanges(1));
+}
+
+TEST_F(S7Server, APeerThatClosesAtOnceIsNoPlc) {
+    s7test::ClosingPeer peer;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(Connect(peer.Port()), kPlcUnreachable);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1500ms);
+    std::string text;
+    opcServer->GetErrorString(kPlcUnreachable, kLocaleEnglish, &text);
+    EXPECT_NE(text.find("127.0.0.1"), std::string::npos) << text;
+}
+
+TEST_F(S7Server, ALostLinkGivesEveryItemBadOnceThenAFullUpdateWhenBack) {
+    ASSERT_EQ(Connect(plc.Port()), S_OK);
+    ASSERT_TRUE(WaitForChanges(1));
+    plc.Stop();
+    ASSERT_TRUE(WaitForChanges(2));
+    const Change& lost = callback->Changes[1];
+    EXPECT_EQ(lost.Values.size(), 358u);
+    EXPECT_TRUE(std::all_of(lost.Qualities.begin(), lost.Qualities.end(),
+                            [](const auto& q) { return q.second == kQualityCommFailure; }));
+    // While it is down: no more callbacks, and a write fails at once.
+    loop.RunFor(300ms);
+    EXPECT_EQ(callback->Changes.size(), 2u);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(WriteItem(kVW10, Variant::Word(1)), kPlcUnreachable);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 100ms);
+
+    plc.SetWord(10, 9);
+    plc.Start();
+    ASSERT_TRUE(WaitForChanges(3));
+    const Change& back = callback->Changes[2];
+    EXPECT_EQ(back.Values.size(), 358u);
+    EXPECT_EQ(back.Values.at(kVW10).uiVal, 9);
+    EXPECT_EQ(back.Qualities.at(kVW10), kQualityGood);
+}
+
+}  // namespace
