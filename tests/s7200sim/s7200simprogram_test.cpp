@@ -4,6 +4,7 @@
 
 #include "tests/support/childprocess.h"
 #include "tests/support/s7200simprocess.h"
+#include "tests/support/s7testplc.h"
 #include "tests/support/tempappfolder.h"
 
 namespace {
@@ -27,7 +28,7 @@ TEST(S7200SimProgram, BadArgumentsAreNamedWithExitCodeTwo) {
 }
 
 TEST(S7200SimProgram, AnswersTheInstructorsCommands) {
-    S7200SimProcess sim(FreeLocalPort(), 0);
+    S7200SimProcess sim(s7test::FreePort(), 0);
     ASSERT_TRUE(sim.Serving());
     EXPECT_EQ(sim.Command("fault 3"), "ok");
     EXPECT_EQ(sim.Command("get VW0"), "3");

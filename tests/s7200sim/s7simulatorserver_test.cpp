@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "tests/support/s7200simprocess.h"
+#include "tests/support/s7testplc.h"
 #include "tests/support/tempappfolder.h"
 
 namespace {
@@ -37,7 +38,7 @@ protected:
     }
 
     TempAppFolder folder_;
-    std::uint16_t port_ = FreeLocalPort();
+    std::uint16_t port_ = s7test::FreePort();
 };
 
 TEST_F(S7SimulatorServerTest, ServesTheAreasHighByteFirst) {

@@ -1,12 +1,9 @@
 #include "tests/support/s7200simprocess.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,19 +16,6 @@ extern char** environ;
 std::filesystem::path S7200SimProgram() {
     const char* programDir = std::getenv("KP_PROGRAM_DIR");
     return std::filesystem::path(programDir ? programDir : ".") / "S7200Sim";
-}
-
-std::uint16_t FreeLocalPort() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof address;
-    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-    close(s);
-    return ntohs(address.sin_port);
 }
 
 S7200SimProcess::S7200SimProcess(std::uint16_t port, int updatesPerStroke,

@@ -14,9 +14,6 @@
 // The built S7200Sim: in KP_PROGRAM_DIR, which ctest sets, else in the working folder.
 std::filesystem::path S7200SimProgram();
 
-// A TCP port of 127.0.0.1 that nothing listens on at the moment of asking.
-std::uint16_t FreeLocalPort();
-
 class S7200SimProcess {
 public:
     // Started on the port; its record of groups goes to recordFile when one is given.

@@ -7,7 +7,11 @@
 // has cut its load's last group, and the load is counted off in the file, the job and on the
 // screen alike; the run ends by itself, announced only once the PLC has cut the last group; and
 // no label request the station served stays set after the run, though nothing changes any more.
-// A failing run names its seed: KP_FAULT_SEED=<seed> runs that one alone.
+// A share of the schedules also runs over the S7 link: the station's S7 server against the same
+// simulation hosted by snap7's server in this process, an update being one scan of the PLC
+// program and the station's poll that sees it.
+// A failing run names its seed: KP_FAULT_SEED=<seed> runs that one alone (in process, and over
+// the link too where its share says so).
 
 #include <gtest/gtest.h>
 
@@ -15,15 +19,22 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "kerfpilot/pattern/patternfile.h"
 #include "kerfpilot/plc/automaticcutting.h"
 #include "kerfpilot/shell/documentforcutting.h"
 #include "kerfpilot/shell/kerfpilotdoc.h"
+#include "platform/opc/plcaddress.h"
+#include "platform/opc/s7server.h"
 #include "platform/opc/simulateds7200.h"
+#include "platform/text/files.h"
+#include "s7200sim/s7simulatorserver.h"
 #include "tests/kerfpilot/cutting/cuttingtestpattern.h"
 #include "tests/kerfpilot/plc/cuttingscreenrecorders.h"
+#include "tests/support/s7200simprocess.h"
+#include "tests/support/s7testplc.h"
 #include "tests/support/tempappfolder.h"
 
 namespace {
@@ -31,6 +42,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kSeeds = 300;
+// Every this many seeds the schedule also runs over the S7 link.
+constexpr unsigned kS7Share = 50;
 constexpr int kMostUpdates = 4000;
 // The station's clock writes again the clears the PLC missed, once a second: every 20 updates.
 constexpr int kUpdatesPerClockTick = 20;
@@ -44,19 +57,159 @@ struct LabelPrint {
     bool operator==(const LabelPrint&) const = default;
 };
 
+// The PLC a run talks to, with the faults a schedule brings in.
+class Saw {
+public:
+    virtual ~Saw() = default;
+    // One update: the PLC program scans once and the station gets what changed.
+    virtual void Update() = 0;
+    virtual bool Marker(int byte, int bit) = 0;
+    virtual void SetMarker(int byte, int bit, bool value) = 0;
+    virtual std::uint16_t Word(int address) = 0;
+    virtual float Real(int address) = 0;
+    virtual std::vector<opc::GroupBlock> TakenGroups() = 0;
+    virtual int FinishedGroups() = 0;
+    virtual bool LinkDropped() = 0;
+    // The next count writes of the item refused.
+    virtual void RefuseWrites(const std::string& item, int count) = 0;
+    // The next count writes fail.
+    virtual void FailWrites(int count) = 0;
+    // Out of reach for that many updates; restarted, its program still meanwhile.
+    virtual void DropLinkFor(int updates) = 0;
+    virtual void Restart(int updates) = 0;
+};
+
+// The simulated S7-200 as the in-process OPC server.
+class InProcessSaw : public Saw {
+public:
+    explicit InProcessSaw(int updatesPerStroke) {
+        plc_->SetPlaysDownload(true);
+        plc_->SetUpdatesPerStroke(updatesPerStroke);
+    }
+    void Update() override { plc_->Pump(); }
+    bool Marker(int byte, int bit) override { return plc_->Marker(byte, bit); }
+    void SetMarker(int byte, int bit, bool value) override { plc_->SetMarker(byte, bit, value); }
+    std::uint16_t Word(int address) override { return plc_->Word(address); }
+    float Real(int address) override { return plc_->Real(address); }
+    std::vector<opc::GroupBlock> TakenGroups() override { return plc_->TakenGroups(); }
+    int FinishedGroups() override { return plc_->FinishedGroups(); }
+    bool LinkDropped() override { return plc_->LinkDropped(); }
+    void RefuseWrites(const std::string& item, int count) override {
+        plc_->RefuseWrites(item, count);
+    }
+    void FailWrites(int count) override { plc_->FailWrites(count); }
+    void DropLinkFor(int updates) override { plc_->DropLinkFor(updates); }
+    void Restart(int updates) override { plc_->Restart(updates); }
+
+private:
+    std::shared_ptr<opc::SimulatedS7200> plc_ = std::make_shared<opc::SimulatedS7200>();
+    opc::ServerRegistration registration_ = plc_->Register();
+};
+
+// The same simulation behind snap7's server, reached by the station's S7 server over the
+// loopback; the station's data changes come on this thread's timers while an update waits for
+// the station to see the scan it made.
+class S7LinkSaw : public Saw {
+public:
+    S7LinkSaw(int updatesPerStroke, const PlcImage& image)
+        : image_(image),
+          sim_({.Port = s7test::FreePort(),
+                .UpdatesPerStroke = updatesPerStroke,
+                .ScanPeriod = std::chrono::milliseconds(0),
+                .RecordFile = {}}),
+          listening_(!sim_.Start()),
+          server_(opc::S7LinkOptions{.Port = sim_.Port()}),
+          registration_(server_.Register()) {}
+
+    bool Listening() const { return listening_; }
+    void Update() override {
+        if (stillUpdates_ > 0) {
+            --stillUpdates_;
+        } else {
+            sim_.ScanOnce();
+        }
+        loop_.RunUntil([this] { return StationSeesTheSaw(); }, kUpdateWait);
+    }
+    bool Marker(int byte, int bit) override {
+        return Read([&](opc::SimulatedPlc& plc) { return plc.Marker(byte, bit); });
+    }
+    void SetMarker(int byte, int bit, bool value) override {
+        sim_.WithPlc([&](opc::SimulatedPlc& plc) { plc.SetMarker(byte, bit, value); });
+    }
+    std::uint16_t Word(int address) override {
+        return Read([&](opc::SimulatedPlc& plc) { return plc.Word(address); });
+    }
+    float Real(int address) override {
+        return Read([&](opc::SimulatedPlc& plc) { return plc.Real(address); });
+    }
+    std::vector<opc::GroupBlock> TakenGroups() override {
+        return Read([](opc::SimulatedPlc& plc) { return plc.TakenGroups(); });
+    }
+    int FinishedGroups() override { return sim_.FinishedGroups(); }
+    bool LinkDropped() override {
+        return std::chrono::steady_clock::now() < outageEnds_ || !StationSeesTheSaw();
+    }
+    void RefuseWrites(const std::string& item, int count) override {
+        sim_.RefuseWrites(*opc::ParsePlcAddress(item), count);
+    }
+    void FailWrites(int count) override { sim_.RefuseNextWrites(count); }
+    void DropLinkFor(int updates) override {
+        const auto outage = updates * kUpdateWait;
+        outageEnds_ = std::chrono::steady_clock::now() + outage;
+        sim_.DropConnections(outage);
+    }
+    void Restart(int updates) override {
+        sim_.WithPlc([](opc::SimulatedPlc& plc) { plc.Restart(); });
+        stillUpdates_ = updates;
+        DropLinkFor(updates);
+    }
+
+private:
+    static constexpr std::chrono::milliseconds kUpdateWait{200};
+
+    template <typename Reader>
+    std::invoke_result_t<Reader, opc::SimulatedPlc&> Read(Reader reader) {
+        std::invoke_result_t<Reader, opc::SimulatedPlc&> value{};
+        sim_.WithPlc([&](opc::SimulatedPlc& plc) { value = reader(plc); });
+        return value;
+    }
+    // The station's image holds the words and markers of the download as the saw has them.
+    bool StationSeesTheSaw() {
+        return Read([this](opc::SimulatedPlc& plc) {
+            for (const int word : {10, 16, 18, 20}) {
+                if (image_.VW[word / 2] != plc.Word(word)) {
+                    return false;
+                }
+            }
+            for (const int byte : {6, 8, 14, 30}) {
+                if (image_.MB[byte] != plc.ByteAt(opc::SimulatedPlc::kMarkerArea, byte)) {
+                    return false;
+                }
+            }
+            return true;
+        });
+    }
+
+    const PlcImage& image_;
+    S7SimulatorServer sim_;
+    bool listening_;
+    s7test::TestLoop loop_;
+    opc::S7200Server server_;
+    opc::ServerRegistration registration_;
+    int stillUpdates_ = 0;
+    std::chrono::steady_clock::time_point outageEnds_;
+};
+
 class RecordingDocument : public DocumentForCutting {
 public:
-    RecordingDocument(CKerfpilotDoc& document, const opc::SimulatedS7200& plc)
-        : DocumentForCutting(document), plc_(plc) {}
+    explicit RecordingDocument(CKerfpilotDoc& document) : DocumentForCutting(document) {}
     int PrintLoadLabels(const LoadLabelSource& source) override {
-        Prints.push_back({source.Group, source.Job.sheetsPerLoad, plc_.TakenGroups().size()});
+        Prints.push_back({source.Group, source.Job.sheetsPerLoad, Plc->TakenGroups().size()});
         return 1;
     }
 
+    Saw* Plc = nullptr;
     std::vector<LabelPrint> Prints;
-
-private:
-    const opc::SimulatedS7200& plc_;
 };
 
 // A sheet cut into three strips, each across into two parts: four groups.
@@ -69,16 +222,28 @@ TestPattern ThreeStrips() {
     return pattern;
 }
 
+enum class Link { kInProcess, kS7 };
+
 // One station with its link, and the run the seed chose.
 class SeededRun {
 public:
-    explicit SeededRun(unsigned seed) : random_(seed) {
+    SeededRun(unsigned seed, Link link) : random_(seed) {
         doc_.AppFolder = folder_.Path();
         doc_.NCDataRoot = folder_.Path() / "NCData";
         fs::create_directories(folder_.Path() / "ini");
         fs::create_directories(doc_.NCDataRoot / "Plan1");
-        plc_->SetPlaysDownload(true);
-        plc_->SetUpdatesPerStroke(Pick(0, 4));
+        const int updatesPerStroke = Pick(0, 4);
+        if (link == Link::kS7) {
+            auto saw = std::make_unique<S7LinkSaw>(updatesPerStroke, doc_.Image);
+            listening_ = saw->Listening();
+            plc_ = std::move(saw);
+            // The link's items name the simulation's address.
+            files::ReplaceFile(folder_.Path() / "ini" / "opcprefix.txt",
+                               "MicroWin:2:127.0.0.1:1000:0301\r\n");
+        } else {
+            plc_ = std::make_unique<InProcessSaw>(updatesPerStroke);
+        }
+        document_.Plc = plc_.get();
         sheets_ = Pick(2, 6);
         sheetsPerLoad_ = Pick(1, 3);
         path_ = doc_.NCDataRoot / "Plan1" / "p.ncp";
@@ -86,6 +251,9 @@ public:
 
     // Returns what went wrong, empty when nothing did.
     std::string Run() {
+        if (!listening_) {
+            return "the simulation is not served";
+        }
         if (!Start()) {
             return "the download did not start";
         }
@@ -162,7 +330,7 @@ private:
         }
         relay_.Screen = &screen_;
         plc_->SetMarker(6, 0, true);
-        plc_->Pump();
+        plc_->Update();
         screen_.Start();
         if (!screen_.LoadPatternForCutting()) {
             return false;
@@ -185,7 +353,7 @@ private:
     }
 
     void Update(int update) {
-        plc_->Pump();
+        plc_->Update();
         if (update % kUpdatesPerClockTick == 0) {
             doc_.Plc.RetryHoldReleases();
         }
@@ -261,7 +429,7 @@ private:
 
     void CheckBlocks(const CuttingJob& job, const std::vector<int>& groups,
                      std::ostringstream& failure) const {
-        const auto& taken = plc_->TakenGroups();
+        const auto taken = plc_->TakenGroups();
         if (taken.size() != groups.size()) {
             failure << taken.size() << " blocks taken instead of " << groups.size() << "; ";
         }
@@ -288,11 +456,11 @@ private:
 
     std::mt19937 random_;
     TempAppFolder folder_;
-    std::shared_ptr<opc::SimulatedS7200> plc_ = std::make_shared<opc::SimulatedS7200>();
-    opc::ServerRegistration registration_ = plc_->Register();
+    std::unique_ptr<Saw> plc_;  // made once the document is, outliving its link
+    bool listening_ = true;
     DefaultSettings defaults_;
     CKerfpilotDoc doc_{defaults_};
-    RecordingDocument document_{doc_, *plc_};
+    RecordingDocument document_{doc_};
     RecordingWindow window_;
     AutomaticCutting screen_{document_, window_};
     Relay relay_;
@@ -309,12 +477,16 @@ TEST(FaultSchedules, EveryBlockAndItsLabelsOnceInOrderAndTheRunEndsByItself) {
         first = last = static_cast<unsigned>(std::strtoul(seed, nullptr, 10));
     }
     int failed = 0;
-    for (unsigned seed = first; seed <= last; ++seed) {
-        const std::string failure = SeededRun(seed).Run();
-        if (!failure.empty()) {
-            ADD_FAILURE() << "seed " << seed << " (KP_FAULT_SEED=" << seed << "): " << failure;
-            if (++failed == 5) {
-                break;
+    for (unsigned seed = first; seed <= last && failed < 5; ++seed) {
+        for (const Link link : {Link::kInProcess, Link::kS7}) {
+            if (link == Link::kS7 && seed % kS7Share != 0) {
+                continue;
+            }
+            const std::string failure = SeededRun(seed, link).Run();
+            if (!failure.empty()) {
+                ADD_FAILURE() << "seed " << seed << (link == Link::kS7 ? " over the S7 link" : "")
+                              << " (KP_FAULT_SEED=" << seed << "): " << failure;
+                ++failed;
             }
         }
     }

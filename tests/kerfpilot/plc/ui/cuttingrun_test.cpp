@@ -27,13 +27,17 @@
 #include <vector>
 
 #include "kerfpilot/controls/ui/colorstatic.h"
+#include "kerfpilot/controls/ui/continuebutton.h"
 #include "kerfpilot/controls/ui/pushbutton.h"
 #include "kerfpilot/controls/ui/statusrow.h"
 #include "kerfpilot/cutting/sceneconstants.h"
 #include "kerfpilot/cutting/ui/formviewf4.h"
 #include "kerfpilot/cutting/ui/preparecuttingdialog.h"
 #include "kerfpilot/pattern/patternfile.h"
+#include "kerfpilot/plc/ui/formviewf10.h"
 #include "kerfpilot/plc/ui/formviewf3.h"
+#include "kerfpilot/plc/ui/formviewf9.h"
+#include "kerfpilot/plc/ui/s7plcserver.h"
 #include "kerfpilot/plc/ui/simulatedplcserver.h"
 #include "labelsmith/postekprinting.h"
 #include "platform/text/files.h"
@@ -47,6 +51,8 @@
 #include "tests/platform/postek/labelpicture.h"
 #include "tests/support/allowdialog.h"
 #include "tests/support/childprocess.h"
+#include "tests/support/s7200simprocess.h"
+#include "tests/support/s7testplc.h"
 #include "tests/support/shownwindows.h"
 
 namespace {
@@ -185,6 +191,10 @@ protected:
     // The station with the link and the plan written, the first pattern open.
     void StartStation() {
         MachineStation::Start<CStationScreen>(ScreenId::F9);
+        WritePlan();
+    }
+    // The plan's two patterns written, the first open.
+    void WritePlan() {
         document.NCDataRoot = folder.Path() / "NCData";
         fs::create_directories(document.NCDataRoot / "PLAN1");
         WritePattern(second);
@@ -1004,6 +1014,361 @@ TEST(KilledStationTest, EveryGroupIsCutAndLabelledOnce) {
         EXPECT_EQ(nextStart->WaitForEnd(std::chrono::seconds(120)), 0) << nextStart->ErrorOutput();
         EXPECT_EQ(RemainingInFile(shared.Path() / "NCData/PLAN1/P1.ncp"), 0);
     }
+}
+
+// The station against the saw's PLC over the S7 link: S7200Sim, a process of its own on a free
+// port of 127.0.0.1, and the station started as a child process of this test (the stages below
+// are disabled tests of this program), the operator tapping the screens. The first pattern is
+// three loads of two sheets, its labels written as text files.
+constexpr const char* kS7StageVariable = "KP_S7_STAGE";
+constexpr const char* kS7PortVariable = "KP_S7_PORT";
+constexpr const char* kSawRecord = "saw-record.txt";  // S7200Sim's record, when the parent runs it
+constexpr const char* kS7Prefix = "MicroWin:2:127.0.0.1:1000:0301";
+
+// A message box answered with OK, its text kept.
+class KeptMessageBox : public wxExpectModal<wxMessageDialog> {
+public:
+    explicit KeptMessageBox(std::string* text)
+        : wxExpectModal<wxMessageDialog>(wxID_OK), text_(text) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override {
+        *text_ = Utf8(dialog->GetMessage());
+        return wxExpectModal<wxMessageDialog>::OnInvoked(dialog);
+    }
+
+private:
+    std::string* text_;
+};
+
+class S7Station : public SiteCuttingRun {
+protected:
+    void SetUp() override {
+        if (!std::getenv(kS7StageVariable)) {
+            GTEST_SKIP() << "a stage of S7StationTest";
+        }
+        CuttingRun::SetUp();
+        first.Sheets = 6;
+        first.Parts = 3;
+        folder.WriteFile("ini/opcprefix.txt", std::string(kS7Prefix) + "\r\n");
+        folder.WriteFile("ini/plcport.txt", std::to_string(port) + "\r\n");
+        // The station's OPC server as the program makes it, registered after the in-process
+        // simulation, which it hides.
+        s7 = std::make_unique<S7PlcServer>();
+    }
+    void TearDown() override {
+        SiteCuttingRun::TearDown();
+        s7.reset();
+    }
+
+    // The station started with its plan, F3 shown by its key in manual mode.
+    void StartOnF3() {
+        StartStation();
+        document.PrintSettings.PrintMode = PrintSettings::kLabelTextFiles;
+        ShowF3ByTap();
+    }
+    void ShowF3ByTap() {
+        ShowScreenByTap(3);
+        Tap(Control(CFormViewF3::kManualId));
+        ASSERT_TRUE(F3().Controller().CutPatternLoaded());
+    }
+    // The start of the log line of the link's state ("中断", "已恢复", "已建立").
+    std::string LinkLine(const std::string& state) const {
+        return "与PLC 127.0.0.1:" + std::to_string(port) + " 的连接" + state;
+    }
+    // The event lines that hold the text.
+    int LogLinesWith(const std::string& text) const {
+        return static_cast<int>(std::count_if(
+            document.LogLines.begin(), document.LogLines.end(),
+            [&](const std::string& line) { return line.find(text) != std::string::npos; }));
+    }
+    // Events until done holds, for at most that long.
+    static bool WithinSeconds(int seconds, const std::function<bool()>& done) {
+        const wxLongLong until = wxGetLocalTimeMillis() + 1000 * seconds;
+        return RunUntil([&] { return done() || wxGetLocalTimeMillis() > until; }) && done();
+    }
+    // A download asked for on F3: the stopped run's message answered when one is expected, the
+    // prepare dialog too; what the dialog proposed as the current group.
+    std::string DownloadProposing(std::string* stoppedRunMessage = nullptr);
+    // The display as it is now, saved as name.png where KP_SCREENSHOT_DIR names a folder.
+    static void SaveScreenshot(const std::string& name) {
+        Settle();
+        if (const char* shots = std::getenv("KP_SCREENSHOT_DIR")) {
+            const std::string file = std::string(shots) + "/" + name + ".png";
+            EXPECT_EQ(std::system(("import -window root '" + file + "'").c_str()), 0);
+        }
+    }
+    std::vector<opc::GroupBlock> RecordedGroupBlocks(const fs::path& record) const {
+        std::vector<opc::GroupBlock> blocks;
+        for (auto block : RecordedBlocks(record)) {
+            for (int address = 480; address <= 496; address += 4) {
+                block.erase(address);  // in the block's range but no group values
+            }
+            blocks.push_back(block);
+        }
+        return blocks;
+    }
+
+    static std::uint16_t PortOfTheStage() {
+        const char* port = std::getenv(kS7PortVariable);
+        return static_cast<std::uint16_t>(port ? std::atoi(port) : 0);
+    }
+
+    const std::uint16_t port = PortOfTheStage();
+    std::unique_ptr<S7PlcServer> s7;
+};
+
+// The whole run, as with the in-process PLC: every block taken once, in order, as S7200Sim
+// recorded it, every label once, the pattern file counted down to 0.
+TEST_F(S7Station, DISABLED_AWholeRunOfThreeLoads) {
+    S7200SimProcess saw(port, 2, folder.Path() / kSawRecord);
+    ASSERT_TRUE(saw.Serving());
+    StartOnF3();
+    const CuttingJob job = document.Job;
+    wxTEST_DIALOG(Tap(Control(CFormViewF3::kDownloadId)), ConfirmPrepare());
+    ASSERT_EQ(document.DownloadActive, 1);
+    ASSERT_TRUE(RunUntil([&] { return WorkState() == kEndText; }));
+    EXPECT_EQ(RecordedGroupBlocks(folder.Path() / kSawRecord), RunBlocks(job, 3));
+    EXPECT_EQ(saw.Command("record"),
+              text::FormatC("taken %d cut %d", 3 * job.groupCount, 3 * job.groupCount));
+    CheckRunEnded(6);
+    CheckLabelFiles(job, 6);
+    EXPECT_EQ(RemainingInFile(first.Path), 0);
+    EXPECT_TRUE(Logged("开始下载数据:PLAN1_P1"));
+    EXPECT_EQ(LinkLed(), led::kGreen);
+}
+
+std::string S7Station::DownloadProposing(std::string* stoppedRunMessage) {
+    std::string proposed;
+    const ConfirmPrepareWith prepare({.Check = {}, .ProposedCurrentGroup = &proposed});
+    if (stoppedRunMessage) {
+        wxTEST_DIALOG(Tap(Control(CFormViewF3::kDownloadId)), KeptMessageBox(stoppedRunMessage),
+                      prepare);
+    } else {
+        wxTEST_DIALOG(Tap(Control(CFormViewF3::kDownloadId)), prepare);
+    }
+    return proposed;
+}
+
+// The station starts while the saw cuts (the first start was killed in the middle of a block):
+// the saw has finished that block and asks for its labels. They print once, the block counts
+// as cut, and the download goes on with the next group to the end.
+TEST_F(S7Station, DISABLED_FirstStartUntilKilled) {
+    StartOnF3();
+    wxTEST_DIALOG(Tap(Control(CFormViewF3::kDownloadId)), ConfirmPrepare());
+    ASSERT_EQ(document.DownloadActive, 1);
+    RunUntil([] { return false; });
+}
+
+TEST_F(S7Station, DISABLED_NextStartPrintsTheLabelsTheSawAskedForOnce) {
+    MachineStation::Start<CStationScreen>(ScreenId::F9);
+    document.NCDataRoot = folder.Path() / "NCData";
+    ASSERT_EQ(document.ReadPattern(first.Path), 1);
+    document.PrintSettings.PrintMode = PrintSettings::kLabelTextFiles;
+    ShowF3ByTap();
+    const CuttingJob job = document.Job;
+    const int killedBlock = std::atoi(std::getenv(kKilledBlockVariable));
+    const int groupInLoad = (killedBlock - 1) % job.groupCount + 1;  // 1-based, as F3 shows it
+    // The block the saw finished while no station was there: its labels, once.
+    const fs::path labels =
+        folder.Path() / "QLprint" / ("P1_Prn" + std::to_string(groupInLoad) + ".txt");
+    const int twoLoads = 2 * 2 * SizesOf(job.sizeTexts[groupInLoad - 1]);
+    ASSERT_TRUE(WithinSeconds(10, [&] { return ReadLabelFile(labels).Rows == twoLoads; }));
+
+    std::string message;
+    const std::string proposed = DownloadProposing(&message);
+    EXPECT_EQ(proposed, std::to_string(groupInLoad % job.groupCount + 1)) << message;
+    ASSERT_EQ(document.DownloadActive, 1);
+    ASSERT_TRUE(RunUntil([&] { return WorkState() == kEndText; }));
+    CheckRunEnded(6);
+    CheckLabelFiles(job, 6);
+    EXPECT_EQ(RemainingInFile(first.Path), 0);
+    EXPECT_EQ(RecordedGroupBlocks(folder.Path() / kSawRecord), RunBlocks(job, 3));
+}
+
+// The PLC's power cut in the middle of the third block: the link LED red and one line in the
+// log; the operator stops the download meanwhile. The PLC back, its memory lost, the station
+// connects by itself; in manual mode again, the next download proposes the block the saw did
+// not finish, and the run goes on from it to the end.
+TEST_F(S7Station, DISABLED_APlcPowerCutMidRun) {
+    const fs::path beforeCut = folder.Path() / "before-cut.txt";
+    auto saw = std::make_unique<S7200SimProcess>(port, 8, beforeCut);
+    ASSERT_TRUE(saw->Serving());
+    StartOnF3();
+    const CuttingJob job = document.Job;
+    wxTEST_DIALOG(Tap(Control(CFormViewF3::kDownloadId)), ConfirmPrepare());
+    ASSERT_TRUE(RunUntil([&] { return RecordLines(beforeCut, "taken").size() == 3; }));
+    ASSERT_EQ(RecordLines(beforeCut, "cut").size(), 2u);
+    saw->Kill();
+    ASSERT_TRUE(WithinSeconds(5, [&] { return LinkLed() == led::kRed; }));
+    ASSERT_TRUE(WithinSeconds(5, [&] { return LogLinesWith(LinkLine("中断")) == 1; }));
+    Tap(Control(CFormViewF3::kDownloadId));  // stop
+    EXPECT_EQ(document.DownloadActive, 0);
+
+    const fs::path afterCut = folder.Path() / "after-cut.txt";
+    saw = std::make_unique<S7200SimProcess>(port, 2, afterCut);
+    ASSERT_TRUE(saw->Serving());
+    ASSERT_TRUE(WithinSeconds(5, [&] { return LinkLed() == led::kGreen; }));
+    EXPECT_EQ(LogLinesWith(LinkLine("中断")), 1);
+    EXPECT_EQ(LogLinesWith(LinkLine("已恢复")), 1);
+
+    Tap(Control(CFormViewF3::kManualId));  // the PLC came up in no mode
+    EXPECT_EQ(DownloadProposing(), "1");
+    ASSERT_EQ(document.DownloadActive, 1);
+    ASSERT_TRUE(RunUntil([&] { return WorkState() == kEndText; }));
+    auto blocks = RecordedGroupBlocks(beforeCut);
+    blocks.resize(2);  // those the saw cut before its power went
+    const auto after = RecordedGroupBlocks(afterCut);
+    blocks.insert(blocks.end(), after.begin(), after.end());
+    EXPECT_EQ(blocks, RunBlocks(job, 3));
+    CheckLabelFiles(job, 6);
+    EXPECT_EQ(RemainingInFile(first.Path), 0);
+}
+
+// Every connection dropped for 3 s in the middle of the run: the link LED red, one log line
+// each way, connected again within 5 s of the PLC's return, and the run goes on to its end.
+TEST_F(S7Station, DISABLED_ConnectionsDroppedForThreeSeconds) {
+    const fs::path record = folder.Path() / kSawRecord;
+    S7200SimProcess saw(port, 4, record);
+    ASSERT_TRUE(saw.Serving());
+    StartOnF3();
+    const CuttingJob job = document.Job;
+    wxTEST_DIALOG(Tap(Control(CFormViewF3::kDownloadId)), ConfirmPrepare());
+    ASSERT_TRUE(RunUntil([&] { return RecordLines(record, "taken").size() == 2; }));
+    ASSERT_EQ(saw.Command("drop 3"), "ok");
+    const auto dropped = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WithinSeconds(3, [&] { return LinkLed() == led::kRed; }));
+    SaveScreenshot("f3_link_lost");
+    ASSERT_TRUE(WithinSeconds(10, [&] { return LinkLed() == led::kGreen; }));
+    const auto outage = std::chrono::steady_clock::now() - dropped;
+    EXPECT_GE(outage, std::chrono::milliseconds(2900));
+    EXPECT_LE(outage, std::chrono::seconds(3 + 5));
+    SaveScreenshot("f3_link_back");
+    EXPECT_EQ(LogLinesWith(LinkLine("中断")), 1);
+    EXPECT_EQ(LogLinesWith(LinkLine("已恢复")), 1);
+
+    ASSERT_TRUE(RunUntil([&] { return WorkState() == kEndText; }));
+    EXPECT_EQ(RecordedGroupBlocks(record), RunBlocks(job, 3));
+    CheckLabelFiles(job, 6);
+    EXPECT_EQ(RemainingInFile(first.Path), 0);
+}
+
+// A value confirmed on F10 reads on the PLC's side as the same real; a write the PLC refuses
+// takes the failure path, named in the log; a VW and a marker set at the PLC show on F3 and F9.
+TEST_F(S7Station, DISABLED_ARefusedWriteAndValuesBothWays) {
+    S7200SimProcess saw(port, 4);
+    ASSERT_TRUE(saw.Serving());
+    auto& f10 = Start<CFormViewF10>(ScreenId::F10);
+    ASSERT_TRUE(EnterByTaps(f10.Field(1083), "2"));
+    EXPECT_EQ(saw.Command("get VD440"), "2");
+    ASSERT_EQ(saw.Command("refuse VD440"), "ok");
+    ASSERT_TRUE(EnterByTaps(f10.Field(1083), "1"));
+    EXPECT_TRUE(Logged("写入PLC失败：夹料时间： 1.00"));
+    EXPECT_EQ(saw.Command("get VD440"), "2");
+    EXPECT_TRUE(WithinSeconds(2, [&] { return f10.Field(1083).Text() == "2.0"; }));
+
+    ASSERT_EQ(saw.Command("set VW18 4"), "ok");
+    WritePlan();
+    ShowF3ByTap();
+    EXPECT_TRUE(WithinSeconds(2, [&] { return Text(1243) == "5"; }));
+    ShowScreenByTap(9);
+    auto& f9 = dynamic_cast<CFormViewF9&>(*frame->ActiveScreen());
+    const PaintedCaption painted(f9.Button(1078));
+    ASSERT_EQ(saw.Command("set M6.2 1"), "ok");  // the main saw started at the machine
+    EXPECT_TRUE(WithinSeconds(2, [&] { return painted() == "主锯停止"; }));
+}
+
+// No PLC at the address when the station starts: the start says so, naming the address, within
+// a few seconds, and the station stays usable; the PLC started later, the link comes up by
+// itself.
+TEST_F(S7Station, DISABLED_NoPlcAtTheStart) {
+    folder.WriteFile("ini/plclink.txt", "1\r\n");
+    const std::string address = "127.0.0.1:" + std::to_string(port);
+    const auto started = std::chrono::steady_clock::now();
+    frame = CreateStationWindows(document, StationScreens());
+    ShowStationFrame(*frame);
+    ASSERT_TRUE(WithinSeconds(5, [&] { return LogLinesWith(address) > 0; }));
+    EXPECT_LE(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_EQ(document.Plc.Connected, 0);
+    frame->SwitchView(static_cast<win::LParam>(ScreenId::F2));  // the station works meanwhile
+    Settle();
+    EXPECT_NE(frame->ActiveScreen(), nullptr);
+
+    S7200SimProcess saw(port, 4);
+    ASSERT_TRUE(saw.Serving());
+    ASSERT_EQ(saw.Command("set VW18 2"), "ok");
+    ASSERT_TRUE(WithinSeconds(10, [&] { return document.Plc.Connected == 1; }));
+    EXPECT_EQ(LogLinesWith(LinkLine("已建立")), 1);
+    WritePlan();
+    frame->SwitchView(static_cast<win::LParam>(ScreenId::F9));
+    ShowF3ByTap();
+    EXPECT_TRUE(WithinSeconds(5, [&] { return LinkLed() == led::kGreen && Text(1243) == "3"; }));
+}
+
+// Each stage a station of its own, a child process of this test on a program folder of its
+// own, S7200Sim on a free port.
+std::unique_ptr<ChildProgram> StartS7Station(const fs::path& folder, const std::string& stage,
+                                             std::uint16_t port,
+                                             std::map<std::string, std::string> environment = {}) {
+    environment[kSharedAppFolderVariable] = folder.string();
+    environment[kS7StageVariable] = "1";
+    environment[kS7PortVariable] = std::to_string(port);
+    return std::make_unique<ChildProgram>(
+        fs::read_symlink("/proc/self/exe"),
+        std::vector<std::string>{"--gtest_also_run_disabled_tests",
+                                 "--gtest_filter=S7Station.DISABLED_" + stage},
+        environment, folder / (stage + ".err"));
+}
+
+class S7StationTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(S7StationTest, RunsAsAStationOfItsOwn) {
+    const TempAppFolder folder;
+    auto station = StartS7Station(folder.Path(), GetParam(), s7test::FreePort());
+    EXPECT_EQ(station->WaitForEnd(std::chrono::seconds(150)), 0) << station->ErrorOutput();
+}
+
+INSTANTIATE_TEST_SUITE_P(, S7StationTest,
+                         ::testing::Values("AWholeRunOfThreeLoads", "APlcPowerCutMidRun",
+                                           "ConnectionsDroppedForThreeSeconds",
+                                           "ARefusedWriteAndValuesBothWays", "NoPlcAtTheStart"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
+
+// Killed with SIGKILL while the saw cuts the middle load's first block: S7200Sim, which outlives
+// the station, finishes the block and asks for its labels before the station starts again.
+TEST(S7KilledStationTest, TheSawFinishesItsBlockAndEveryBlockIsCutAndLabelledOnce) {
+    const TempAppFolder shared;
+    const fs::path record = shared.Path() / kSawRecord;
+    S7200SimProcess saw(s7test::FreePort(), 8, record);
+    ASSERT_TRUE(saw.Serving());
+    constexpr int kKilledBlock = 3;
+    auto firstStart = StartS7Station(shared.Path(), "FirstStartUntilKilled", saw.Port());
+    bool underTheSaw = false;
+    for (int wait = 0; wait < 3000 && !underTheSaw; ++wait) {
+        underTheSaw = RecordLines(record, "taken").size() == kKilledBlock &&
+                      RecordLines(record, "cut").size() == kKilledBlock - 1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(underTheSaw) << firstStart->ErrorOutput();
+    firstStart->Signal(SIGKILL);
+    EXPECT_EQ(firstStart->WaitForEnd(std::chrono::seconds(10)), 128 + SIGKILL);
+
+    bool askedForLabels = false;
+    for (int wait = 0; wait < 1000 && !askedForLabels; ++wait) {
+        askedForLabels =
+            RecordLines(record, "cut").size() == kKilledBlock && saw.Command("get M14.1") == "1";
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(askedForLabels);
+    EXPECT_EQ(RemainingInFile(shared.Path() / "NCData/PLAN1/P1.ncp"), 4);  // one load counted
+
+    auto nextStart =
+        StartS7Station(shared.Path(), "NextStartPrintsTheLabelsTheSawAskedForOnce", saw.Port(),
+                       {{kKilledBlockVariable, std::to_string(kKilledBlock)}});
+    EXPECT_EQ(nextStart->WaitForEnd(std::chrono::seconds(150)), 0) << nextStart->ErrorOutput();
+    EXPECT_EQ(RecordLines(record, "cut").size(), RecordLines(record, "taken").size());
 }
 
 }  // namespace
