@@ -55,8 +55,8 @@ struct RestartedStation {
     }
     // The group the prepare dialog proposes at the next download, which then starts.
     int ProposedGroup() {
-        int proposed = -1;
-        window.Prepare = [&](PrepareCuttingValues& values) {
+        proposed = -1;
+        window.Prepare = [this](PrepareCuttingValues& values) {
             proposed = values.CurrentGroup;
             return true;
         };
@@ -68,6 +68,7 @@ struct RestartedStation {
     DocumentForCutting cuttingDoc{doc};
     RecordingWindow window;
     AutomaticCutting screen{cuttingDoc, window};
+    int proposed = -1;
 };
 
 class AutomaticCuttingTest : public ::testing::Test {
