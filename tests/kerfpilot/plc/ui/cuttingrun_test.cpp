@@ -4,6 +4,7 @@
 // one is done; then the same run through a refused write, a lost link and a PLC restart, a stop
 // and a new download, and a station closed in the middle of a pattern.
 
+#include <dlfcn.h>
 #include <signal.h>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
@@ -20,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -33,6 +35,9 @@
 #include "kerfpilot/cutting/sceneconstants.h"
 #include "kerfpilot/cutting/ui/formviewf4.h"
 #include "kerfpilot/cutting/ui/preparecuttingdialog.h"
+#include "kerfpilot/editor/plantreemenu.h"
+#include "kerfpilot/editor/ui/formviewf2.h"
+#include "kerfpilot/editor/ui/plantree.h"
 #include "kerfpilot/pattern/patternfile.h"
 #include "kerfpilot/plc/ui/formviewf10.h"
 #include "kerfpilot/plc/ui/formviewf3.h"
@@ -51,9 +56,44 @@
 #include "tests/platform/postek/labelpicture.h"
 #include "tests/support/allowdialog.h"
 #include "tests/support/childprocess.h"
+#include "tests/support/fullfilesystem.h"
 #include "tests/support/s7200simprocess.h"
 #include "tests/support/s7testplc.h"
 #include "tests/support/shownwindows.h"
+
+// The killed station's moment: the child dies at the Nth rename of the run's position file or of a
+// label file (each written beside itself, then renamed over), before or after it, as the
+// variables below say. Everything else renames as always.
+namespace killmoment {
+
+constexpr const char* kRenameVariable = "KP_KILL_AT_RENAME";
+constexpr const char* kAfterVariable = "KP_KILL_AFTER_RENAME";
+std::function<void()> BeforeKill;  // what the child notes for the parent first
+
+bool Counted(std::string_view target) {
+    return target.ends_with("runposition.txt") || target.find("_Prn") != std::string_view::npos;
+}
+
+}  // namespace killmoment
+
+extern "C" int rename(const char* from, const char* to) noexcept {
+    using Rename = int (*)(const char*, const char*);
+    static const auto real = reinterpret_cast<Rename>(dlsym(RTLD_NEXT, "rename"));
+    static const char* const killAt = std::getenv(killmoment::kRenameVariable);
+    static int counted = 0;
+    static bool noting = false;
+    if (!killAt || noting || !killmoment::Counted(to) || ++counted != std::atoi(killAt)) {
+        return real(from, to);
+    }
+    const bool after = std::getenv(killmoment::kAfterVariable) != nullptr;
+    const int result = after ? real(from, to) : 0;
+    noting = true;
+    if (killmoment::BeforeKill) {
+        killmoment::BeforeKill();
+    }
+    raise(SIGKILL);
+    return result;
+}
 
 namespace {
 
@@ -608,6 +648,72 @@ TEST_F(CuttingRun, AStationClosedMidPatternStartsAgainWithTheSheetsLeft) {
     EXPECT_EQ(reopened->Job.remainingSheets, 2);
 }
 
+// Stopped once the first group was cut, the pattern's cutting information cleared on F2 (its
+// count stays as it was): the next download proposes the first group, and no position is kept.
+TEST_F(CuttingRun, AfterClearingThePatternsCuttingInformationTheNextDownloadStartsAtGroupOne) {
+    plc->SetUpdatesPerStroke(2);
+    StartStation();
+    document.PrintSettings.PrintMode = PrintSettings::kLabelTextFiles;
+    ShowF3();
+    wxTEST_DIALOG(Press(CFormViewF3::kDownloadId), ConfirmPrepare());
+    RunUntilTaken(1);
+    Press(CFormViewF3::kDownloadId);  // stop
+    ASSERT_EQ(document.DownloadActive, 0);
+    for (int update = 0; update < 100 && (plc->Word(10) != 2 || plc->Marker(30, 0)); ++update) {
+        Update();  // the saw ends the group it holds
+    }
+    ASSERT_EQ(RemainingInFile(first.Path), 4);  // nothing counted off: the clear changes no count
+
+    frame->SwitchView(static_cast<win::LParam>(ScreenId::F2));
+    Update();
+    auto& f2 = *dynamic_cast<CFormViewF2*>(frame->ActiveScreen());
+    wxTEST_DIALOG(
+        f2.Plans().OnPlanTreeCommand(tree_command::kPatternClearProgress),
+        ExpectMessageBox(wxID_YES, "清除加工状态信息过程不可逆，是否继续？", "清除加工状态信息"));
+    EXPECT_FALSE(fs::exists(folder.Path() / "ini" / "runposition.txt"));
+
+    frame->SwitchView(static_cast<win::LParam>(ScreenId::F3));
+    Update();
+    std::string proposed;
+    wxTEST_DIALOG(Press(CFormViewF3::kDownloadId),
+                  ConfirmPrepareWith({.Check = {}, .ProposedCurrentGroup = &proposed}));
+    EXPECT_EQ(proposed, "1");
+    Press(CFormViewF3::kDownloadId);  // stop
+}
+
+// Label text files on a full disk during a run: the fault line says so, the saw waits with the
+// label request set; once there is room the labels are written once and the run goes on to its
+// end.
+TEST_F(CuttingRun, LabelsThatCannotBeWrittenHoldTheSawUntilThereIsRoom) {
+    fs::create_directories(folder.Path() / "QLprint");
+    const CuttingJob job = StartTextRun();
+    {
+        const FullFileSystem full(folder.Path() / "QLprint");
+        if (!full.Failure().empty()) {
+            GTEST_SKIP() << full.Failure();
+        }
+        for (int update = 0; update < 60 && !plc->Marker(14, 1); ++update) {
+            Update();
+        }
+        for (int update = 0; update < 20; ++update) {
+            Update();
+        }
+        EXPECT_TRUE(plc->Marker(14, 1));
+        EXPECT_EQ(plc->TakenGroups().size(), 1u);
+        EXPECT_EQ(F3().StatusRow().FaultLine().Text(), "故障：标签打印失败，标签文件未能写入");
+        EXPECT_EQ(std::count_if(document.LogLines.begin(), document.LogLines.end(),
+                                [](const std::string& line) {
+                                    return line.find("标签打印失败：标签文件未能写入：") !=
+                                           std::string::npos;
+                                }),
+                  1);
+        CheckScreenshot("f3_labels_not_written");
+    }
+    RunToTheEnd();
+    CheckLabelFiles(job, 2 * 2);
+    EXPECT_EQ(RemainingInFile(first.Path), 0);
+}
+
 TEST_F(CuttingRun, ARunWhileAnotherScreenIsShownPrintsEveryLoadsLabels) {
     const CuttingJob job = StartTextRun();
     RunUntilTaken(1);
@@ -845,6 +951,28 @@ TEST_P(CuttingRunFaults, TheRunGoesOnThroughTheFaultToItsEnd) {
 
 INSTANTIATE_TEST_SUITE_P(, CuttingRunFaults, ::testing::ValuesIn(AllFaultCases()), FaultCaseName);
 
+// 跳过当前组 pressed once, at one of the updates from the saw taking the second group to past its
+// end (the parameter): while the saw cuts it, the group is replaced and its labels printed; once
+// the saw has cut it, nothing is skipped. Either way each group's labels are printed once a sheet.
+class SkipAroundAGroupsEnd : public CuttingRun, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SkipAroundAGroupsEnd, PrintsEveryGroupsLabelsOnce) {
+    const CuttingJob job = StartTextRun();
+    RunUntilTaken(2);
+    for (int update = 0; update < GetParam(); ++update) {
+        Update();
+    }
+    ASSERT_EQ(plc->TakenGroups().size(), 2u);  // the press comes before the next group is sent
+    if (win::FindControl(F3(), CFormViewF3::kSkipId)->IsEnabled()) {
+        Press(CFormViewF3::kSkipId);
+    }
+    RunToTheEnd();
+    CheckLabelFiles(job, 2 * 2);
+    EXPECT_EQ(RemainingInFile(first.Path), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(, SkipAroundAGroupsEnd, ::testing::Range(0, 6));
+
 // The clear of the label request for the run's last group refused twice, the run then at its
 // end and the PLC resting: the clear is written again until the PLC shows the request clear,
 // and the labels are printed once.
@@ -902,6 +1030,44 @@ protected:
                                                          " " +
                                                          std::to_string(Saw().FinishedGroups()));
     }
+
+    // The next start's download answered as the operator does, every few tenths of a second:
+    // the message saying where the run stopped with Enter (looked at once, saved as shot where
+    // screenshots are wanted), the prepare dialog with OK, its proposed group kept.
+    static void AnswerTheNextStart(wxTimer& timer, std::string& proposed, bool& messageShown,
+                                   const std::string& shot) {
+        timer.Bind(wxEVT_TIMER, [&proposed, &messageShown, shot](wxTimerEvent&) {
+            for (const ShownWindow& window : ShownTopLevelWindows()) {
+                if (window.Title == "下载数据" && !messageShown) {
+                    messageShown = true;
+                    if (const char* shots = std::getenv("KP_SCREENSHOT_DIR")) {
+                        const std::string file = std::string(shots) + "/" + shot;
+                        EXPECT_EQ(std::system(("import -window root '" + file + "'").c_str()), 0);
+                    }
+                    EXPECT_TRUE(window.OnScreen());
+                    wxUIActionSimulator keys;
+                    keys.MouseMove(window.X + window.Width / 2, window.Y + window.Height / 2);
+                    keys.Char(WXK_RETURN);
+                }
+            }
+            for (wxWindow* window : wxTopLevelWindows) {
+                auto* dialog = dynamic_cast<CPrepareCuttingDialog*>(window);
+                if (dialog && dialog->IsModal()) {
+                    proposed =
+                        Utf8(static_cast<wxComboBox*>(
+                                 win::FindControl(*dialog, CPrepareCuttingDialog::kCurrentGroupId))
+                                 ->GetValue());
+                    for (int press = 0; press < 2; ++press) {
+                        wxCommandEvent ok(wxEVT_BUTTON, CPrepareCuttingDialog::kOkId);
+                        win::FindControl(*dialog, CPrepareCuttingDialog::kOkId)
+                            ->GetEventHandler()
+                            ->ProcessEvent(ok);
+                    }
+                }
+            }
+        });
+        timer.Start(300);
+    }
 };
 
 TEST_F(KilledStation, DISABLED_FirstStartCutsUntilKilled) {
@@ -925,37 +1091,7 @@ TEST_F(KilledStation, DISABLED_NextStartGoesOnWithTheFirstGroupNotYetCut) {
     std::string proposed;
     bool messageShown = false;
     wxTimer answer;
-    answer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        for (const ShownWindow& window : ShownTopLevelWindows()) {
-            if (window.Title == "下载数据" && !messageShown) {
-                messageShown = true;
-                if (const char* shots = std::getenv("KP_SCREENSHOT_DIR")) {
-                    const std::string file = std::string(shots) + "/f3_run_stopped.png";
-                    EXPECT_EQ(std::system(("import -window root '" + file + "'").c_str()), 0);
-                }
-                EXPECT_TRUE(window.OnScreen());
-                wxUIActionSimulator keys;
-                keys.MouseMove(window.X + window.Width / 2, window.Y + window.Height / 2);
-                keys.Char(WXK_RETURN);
-            }
-        }
-        for (wxWindow* window : wxTopLevelWindows) {
-            auto* dialog = dynamic_cast<CPrepareCuttingDialog*>(window);
-            if (dialog && dialog->IsModal()) {
-                proposed =
-                    Utf8(static_cast<wxComboBox*>(
-                             win::FindControl(*dialog, CPrepareCuttingDialog::kCurrentGroupId))
-                             ->GetValue());
-                for (int press = 0; press < 2; ++press) {
-                    wxCommandEvent ok(wxEVT_BUTTON, CPrepareCuttingDialog::kOkId);
-                    win::FindControl(*dialog, CPrepareCuttingDialog::kOkId)
-                        ->GetEventHandler()
-                        ->ProcessEvent(ok);
-                }
-            }
-        }
-    });
-    answer.Start(300);
+    AnswerTheNextStart(answer, proposed, messageShown, "f3_run_stopped.png");
     Tap(Control(CFormViewF3::kDownloadId));
     answer.Stop();
     EXPECT_TRUE(messageShown);
@@ -1013,6 +1149,90 @@ TEST(KilledStationTest, EveryGroupIsCutAndLabelledOnce) {
         auto nextStart = start("next", "DISABLED_NextStartGoesOnWithTheFirstGroupNotYetCut");
         EXPECT_EQ(nextStart->WaitForEnd(std::chrono::seconds(120)), 0) << nextStart->ErrorOutput();
         EXPECT_EQ(RemainingInFile(shared.Path() / "NCData/PLAN1/P1.ncp"), 0);
+    }
+}
+
+// The first start killed inside the handling of a group's label request, at a rename the parent
+// chose; the saw, which dies with it, noted first.
+TEST_F(KilledStation, DISABLED_FirstStartKilledAtAWrite) {
+    killmoment::BeforeKill = [this] { NoteTheSaw(); };
+    wxTEST_DIALOG(Tap(Control(CFormViewF3::kDownloadId)), ConfirmPrepare());
+    ASSERT_EQ(document.DownloadActive, 1);
+    RunUntil([] { return false; });
+}
+
+// The next start cuts every group the killed one's saw had not cut, once, and the label files
+// end with every group's labels once per sheet.
+TEST_F(KilledStation, DISABLED_NextStartCutsTheRestOnce) {
+    std::istringstream note(ReadFileBytes(folder.Path() / kSawNote));
+    std::size_t taken = 0;
+    std::size_t finished = 0;
+    ASSERT_TRUE(note >> taken >> finished);
+    ASSERT_EQ(taken, finished);  // killed while the station served the saw's last group
+    groupsCutBefore = static_cast<int>(finished);
+    const AllowDialog real([](wxDialog&) { return true; });
+    std::string proposed;
+    bool messageShown = false;
+    wxTimer answer;
+    AnswerTheNextStart(answer, proposed, messageShown, "f3_killed_at_a_write.png");
+    Tap(Control(CFormViewF3::kDownloadId));
+    answer.Stop();
+    std::string sheets;
+    ASSERT_TRUE(RunUntil([&] { return WorkState() == kEndText; },
+                         [&] { WatchTheSheetsDone(document.Job, sheets); }));
+    EXPECT_EQ(sheets, "");
+    const auto all = RunBlocks(document.Job, 3);
+    ASSERT_LE(finished, all.size());
+    EXPECT_EQ(TakenBlocksOf(Saw()),
+              std::vector<opc::GroupBlock>(all.begin() + static_cast<long>(finished), all.end()));
+    CheckLabelFiles(document.Job, 6);
+    EXPECT_EQ(RemainingInFile(first.Path), 0);
+    CheckRunEnded(6);
+}
+
+// Killed with SIGKILL at each step of a group's label request, from the position saying the
+// group is cut and its labels owed to the position past it: before and after the label file and
+// each position (and, at a load's end, after its count in the pattern file). The groups come from
+// a seeded draw (KP_KILL_SEED picks another). Over both starts every group is cut once and every
+// label written once. The run's writes, counted from its start: the first position, then for
+// each group its owed position, its label file and its position past it.
+TEST(KilledStationTest, AKillAtAnyStepOfALabelRequestCutsAndLabelsEveryGroupOnce) {
+    unsigned seed = 49;
+    if (const char* chosen = std::getenv("KP_KILL_SEED")) {
+        seed = static_cast<unsigned>(std::strtoul(chosen, nullptr, 10));
+    }
+    std::mt19937 random(seed);
+    struct Step {
+        int Write;  // of the group's three
+        bool After;
+    };
+    const Step steps[] = {{0, true}, {1, false}, {1, true}, {2, false}, {2, true}};
+    for (const Step& step : steps) {
+        const int group = std::uniform_int_distribution(0, 4)(random);
+        const int rename = 2 + 3 * group + step.Write;
+        SCOPED_TRACE(text::FormatC("seed %u, group %d, %s write %d", seed, group,
+                                   step.After ? "after" : "before", rename));
+        const TempAppFolder shared;
+        std::map<std::string, std::string> environment{
+            {kSharedAppFolderVariable, shared.Path().string()},
+            {killmoment::kRenameVariable, std::to_string(rename)}};
+        if (step.After) {
+            environment[killmoment::kAfterVariable] = "1";
+        }
+        const auto start = [&](const char* stage, const char* test) {
+            environment[kStageVariable] = stage;
+            return std::make_unique<ChildProgram>(
+                fs::read_symlink("/proc/self/exe"),
+                std::vector<std::string>{"--gtest_also_run_disabled_tests",
+                                         std::string("--gtest_filter=KilledStation.") + test},
+                environment, shared.Path() / (std::string(stage) + ".err"));
+        };
+        auto firstStart = start("first", "DISABLED_FirstStartKilledAtAWrite");
+        EXPECT_EQ(firstStart->WaitForEnd(std::chrono::seconds(120)), 128 + SIGKILL)
+            << firstStart->ErrorOutput();
+        environment.erase(killmoment::kRenameVariable);
+        auto nextStart = start("next", "DISABLED_NextStartCutsTheRestOnce");
+        EXPECT_EQ(nextStart->WaitForEnd(std::chrono::seconds(120)), 0) << nextStart->ErrorOutput();
     }
 }
 
