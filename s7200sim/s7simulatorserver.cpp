@@ -106,23 +106,20 @@ void S7SimulatorServer::WithPlc(const std::function<void(opc::SimulatedPlc&)>& u
     use(plc_);
 }
 
-void S7SimulatorServer::RefuseWrites(const opc::PlcAddress& address, int count) {
+void S7SimulatorServer::RefuseWrites(const opc::PlcAddress& address) {
     std::lock_guard lock(plcLock_);
-    refusedWrites_.push_back({address, count});
-}
-
-void S7SimulatorServer::RefuseNextWrites(int count) {
-    std::lock_guard lock(plcLock_);
-    refusedNextWrites_ = count;
+    refusedWrites_.push_back(address);
 }
 
 void S7SimulatorServer::AcceptWrites(const std::optional<opc::PlcAddress>& address) {
     std::lock_guard lock(plcLock_);
-    refusedNextWrites_ = 0;
-    std::erase_if(refusedWrites_, [&](const RefusedAddress& refused) {
-        return !address ||
-               (refused.Address.Area == address->Area && refused.Address.Byte == address->Byte &&
-                refused.Address.Bit == address->Bit);
+    if (!address) {
+        refusedWrites_.clear();
+        return;
+    }
+    std::erase_if(refusedWrites_, [&](const opc::PlcAddress& refused) {
+        return refused.Area == address->Area && refused.Byte == address->Byte &&
+               refused.Bit == address->Bit;
     });
 }
 
@@ -147,22 +144,10 @@ int S7SimulatorServer::FinishedGroups() {
     return plc_.FinishedGroups();
 }
 
-// A refusal with a count is used up by the write it refuses.
-bool S7SimulatorServer::Refused(opc::SimulatedPlc::Area area, int start, int bytes, int bit) {
-    if (refusedNextWrites_ > 0) {
-        --refusedNextWrites_;
-        return true;
-    }
-    const auto refused = std::find_if(
-        refusedWrites_.begin(), refusedWrites_.end(),
-        [&](const RefusedAddress& r) { return r.Address.TouchedBy(area, start, bytes, bit); });
-    if (refused == refusedWrites_.end()) {
-        return false;
-    }
-    if (refused->Count != kUntilAccepted && --refused->Count == 0) {
-        refusedWrites_.erase(refused);
-    }
-    return true;
+bool S7SimulatorServer::Refused(opc::SimulatedPlc::Area area, int start, int bytes, int bit) const {
+    return std::any_of(refusedWrites_.begin(), refusedWrites_.end(), [&](const opc::PlcAddress& a) {
+        return a.TouchedBy(area, start, bytes, bit);
+    });
 }
 
 // snap7 gives a bit's address as byte * 8 + bit, every other start in bytes; a bit is read as
@@ -193,14 +178,11 @@ int S7SimulatorServer::ServeArea(int operation, int s7Area, int dbNumber, int st
     return plc_.WriteBytes(*area, byte, std::span<const std::uint8_t>(buffer, bytes)) ? 0 : 1;
 }
 
-// Without scans of its own it still ends the outages.
 void S7SimulatorServer::ScanLoop() {
-    const bool scans = options_.ScanPeriod.count() > 0;
-    const auto tick = scans ? options_.ScanPeriod : std::chrono::milliseconds(10);
     auto next = std::chrono::steady_clock::now();
     std::unique_lock scan(scanLock_);
     while (!stopping_) {
-        next += tick;
+        next += options_.ScanPeriod;
         wake_.wait_until(scan, next, [this] { return stopping_; });
         if (stopping_) {
             break;
@@ -214,16 +196,10 @@ void S7SimulatorServer::ScanLoop() {
                 outageEnds_ = std::chrono::steady_clock::now();  // tried again next scan
             }
         }
-        if (scans) {
-            ScanOnce();
-        }
+        std::lock_guard lock(plcLock_);
+        plc_.Scan();
+        RecordProgress();
     }
-}
-
-void S7SimulatorServer::ScanOnce() {
-    std::lock_guard lock(plcLock_);
-    plc_.Scan();
-    RecordProgress();
 }
 
 // One line a group taken (its block of reals) and a group cut, flushed at once: the record

@@ -22,12 +22,9 @@
 
 class S7SimulatorServer {
 public:
-    static constexpr int kUntilAccepted = -1;
-
     struct Options {
         std::uint16_t Port = 102;
         int UpdatesPerStroke = 4;
-        // 0: no scans of its own, only ScanOnce.
         std::chrono::milliseconds ScanPeriod{50};
         // Where every group taken and cut is appended; none: kept in memory only.
         std::filesystem::path RecordFile;
@@ -38,23 +35,17 @@ public:
     S7SimulatorServer(const S7SimulatorServer&) = delete;
     S7SimulatorServer& operator=(const S7SimulatorServer&) = delete;
 
-    std::uint16_t Port() const { return options_.Port; }
     // Listens and scans; the error's text when the port cannot be served.
     std::optional<std::string> Start();
 
     // Runs `use` on the PLC's memory under the lock.
     void WithPlc(const std::function<void(opc::SimulatedPlc&)>& use);
-    // Writes touching the address are refused until AcceptWrites, or the next count of them.
-    void RefuseWrites(const opc::PlcAddress& address, int count = kUntilAccepted);
+    // Writes touching the address are refused until AcceptWrites.
+    void RefuseWrites(const opc::PlcAddress& address);
     // Takes writes to the address again; none: to every address.
     void AcceptWrites(const std::optional<opc::PlcAddress>& address);
-    // The next count writes are refused, whatever their address.
-    void RefuseNextWrites(int count);
     // Every connection is closed and new ones are refused for that long.
     void DropConnections(std::chrono::milliseconds outage);
-
-    // One scan of the PLC program, the record written.
-    void ScanOnce();
 
     // The groups taken and cut so far.
     int TakenGroups();
@@ -67,7 +58,7 @@ public:
 private:
     void ScanLoop();
     void RecordProgress();
-    bool Refused(opc::SimulatedPlc::Area area, int start, int bytes, int bit);
+    bool Refused(opc::SimulatedPlc::Area area, int start, int bytes, int bit) const;
     std::optional<std::string> Listen();
 
     Options options_;
@@ -75,12 +66,7 @@ private:
 
     std::mutex plcLock_;  // the memory, the refused writes and the record
     opc::SimulatedPlc plc_;
-    struct RefusedAddress {
-        opc::PlcAddress Address;
-        int Count;  // writes left to refuse; kUntilAccepted
-    };
-    std::vector<RefusedAddress> refusedWrites_;
-    int refusedNextWrites_ = 0;
+    std::vector<opc::PlcAddress> refusedWrites_;
     std::size_t recordedTaken_ = 0;
     int recordedCut_ = 0;
 

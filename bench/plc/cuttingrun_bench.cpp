@@ -1,9 +1,7 @@
 // A cutting run of 100 groups against the simulated S7-200 answering at once, its updates
 // driven back to back: per group the PLC's two updates, the handshake's writes, the automatic
 // cutting screen's controller following every update, and the label request served with a
-// label text file. Beside it the same run over the S7 link: the station's S7 server polling, at
-// the group's rate, the simulated S7-200 that snap7's server hosts in this process, scanning
-// on its own.
+// label text file.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -13,11 +11,7 @@
 
 #include "kerfpilot/plc/automaticcutting.h"
 #include "kerfpilot/shell/documentforcutting.h"
-#include "platform/opc/s7server.h"
 #include "platform/opc/simulateds7200.h"
-#include "s7200sim/s7simulatorserver.h"
-#include "tests/support/s7200simprocess.h"
-#include "tests/support/s7testplc.h"
 
 namespace {
 
@@ -87,10 +81,9 @@ struct RunBench {
         plc->SetPlaysDownload(true);
         plc->SetMarker(6, 0, true);  // manual mode: a download may start and stop
         relay.Cutting = &cutting;
-    }
-    bool Connect() {
-        return document.Plc.Init(&relay, {&document.Image, &document.Job, &document.DownloadActive,
-                                          document.AppFolder}) != 0;
+        connected =
+            document.Plc.Init(&relay, {&document.Image, &job, &document.DownloadActive, name}) != 0;
+        plc->Pump();
     }
     ~RunBench() {
         relay.Cutting = nullptr;
@@ -123,36 +116,6 @@ struct RunBench {
     QuietWindow window;
     AutomaticCutting cutting{cuttingDocument, window};
     Relay relay;
-};
-
-// The run over the S7 link; the saw scans every 10 ms, the station polls at its 50 ms.
-struct S7RunBench {
-    S7RunBench() {
-        saw.WithPlc([](opc::SimulatedPlc& plc) { plc.SetMarker(6, 0, true); });
-        connected = !saw.Start() && run.Connect();
-    }
-    ~S7RunBench() { run.document.Plc.Disconnect(); }  // before its server goes
-    bool Run() {
-        run.document.Job.currentGroup = 0;
-        const int taken = saw.TakenGroups();
-        run.cutting.OnDownloadData();
-        if (!run.document.DownloadActive) {
-            return false;
-        }
-        const bool done = loop.RunUntil([&] { return saw.TakenGroups() - taken == kGroups; },
-                                        std::chrono::minutes(5));
-        run.cutting.OnDownloadData();
-        return done;
-    }
-
-    S7SimulatorServer saw{{.Port = s7test::FreePort(),
-                           .UpdatesPerStroke = 0,
-                           .ScanPeriod = std::chrono::milliseconds(10),
-                           .RecordFile = {}}};
-    s7test::TestLoop loop;
-    RunBench run;  // its in-process PLC registered first, hidden by the S7 server's
-    opc::S7200Server server{opc::S7LinkOptions{.Port = saw.Port()}};
-    opc::ServerRegistration registration = server.Register();
     bool connected = false;
 };
 
@@ -167,11 +130,10 @@ int LabelFiles(const std::filesystem::path& folder) {
 
 void BM_CuttingRunOf100Groups(benchmark::State& state) {
     RunBench bench;
-    if (!bench.Connect()) {
+    if (!bench.connected) {
         state.SkipWithError("no link");
         return;
     }
-    bench.plc->Pump();
     int labelFiles = 0;
     for (auto _ : state) {
         if (!bench.Run()) {
@@ -192,26 +154,5 @@ void BM_CuttingRunOf100Groups(benchmark::State& state) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_CuttingRunOf100Groups)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_CuttingRunOf100GroupsOverTheS7Link(benchmark::State& state) {
-    S7RunBench bench;
-    if (!bench.connected) {
-        state.SkipWithError("no link");
-        return;
-    }
-    for (auto _ : state) {
-        if (!bench.Run()) {
-            state.SkipWithError("the run did not reach its end");
-            break;
-        }
-    }
-    state.counters["per_group"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * kGroups),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-BENCHMARK(BM_CuttingRunOf100GroupsOverTheS7Link)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1);
 
 }  // namespace

@@ -112,15 +112,6 @@ TEST_F(S7SimulatorServerTest, RefusedAddressFailsItsWritesOnlyUntilAccepted) {
     EXPECT_NE(Cli_WriteArea(client.Handle(), S7AreaMK, 0, 20 * 8, 1, S7WLBit, &on), 0);
     server.AcceptWrites(std::nullopt);
     EXPECT_EQ(Cli_WriteArea(client.Handle(), S7AreaMK, 0, 20 * 8, 1, S7WLBit, &on), 0);
-
-    // Refusals that are used up.
-    server.RefuseWrites(*opc::ParsePlcAddress("VD448"), 1);
-    EXPECT_NE(Cli_DBWrite(client.Handle(), 1, 448, 4, bytes), 0);
-    EXPECT_EQ(Cli_DBWrite(client.Handle(), 1, 448, 4, bytes), 0);
-    server.RefuseNextWrites(2);
-    EXPECT_NE(Cli_DBWrite(client.Handle(), 1, 100, 4, bytes), 0);
-    EXPECT_NE(Cli_WriteArea(client.Handle(), S7AreaMK, 0, 20 * 8, 1, S7WLBit, &on), 0);
-    EXPECT_EQ(Cli_DBWrite(client.Handle(), 1, 100, 4, bytes), 0);
 }
 
 TEST_F(S7SimulatorServerTest, DroppedConnectionsAreRefusedForTheOutageAndMemoryIsKept) {

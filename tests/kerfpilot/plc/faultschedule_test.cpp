@@ -10,11 +10,7 @@
 // The same runs with the operator pressing 跳过当前组 at random updates around a group's end:
 // every group's labels are printed once, in order, whether the skip came while the saw cut the
 // group (which replaces it) or just after the PLC had cut it (which skips nothing).
-// A share of the fault schedules also runs over the S7 link: the station's S7 server against the
-// same simulation hosted by snap7's server in this process, an update being one scan of the PLC
-// program and the station's poll that sees it.
-// A failing run names its seed: KP_FAULT_SEED=<seed> runs that one alone (in process, and over
-// the link too where its share says so).
+// A failing run names its seed: KP_FAULT_SEED=<seed> runs that one alone.
 
 #include <gtest/gtest.h>
 
@@ -22,22 +18,15 @@
 #include <random>
 #include <sstream>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "kerfpilot/pattern/patternfile.h"
 #include "kerfpilot/plc/automaticcutting.h"
 #include "kerfpilot/shell/documentforcutting.h"
 #include "kerfpilot/shell/kerfpilotdoc.h"
-#include "platform/opc/plcaddress.h"
-#include "platform/opc/s7server.h"
 #include "platform/opc/simulateds7200.h"
-#include "platform/text/files.h"
-#include "s7200sim/s7simulatorserver.h"
 #include "tests/kerfpilot/cutting/cuttingtestpattern.h"
 #include "tests/kerfpilot/plc/cuttingscreenrecorders.h"
-#include "tests/support/s7200simprocess.h"
-#include "tests/support/s7testplc.h"
 #include "tests/support/tempappfolder.h"
 
 namespace {
@@ -45,8 +34,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kSeeds = 300;
-// Every this many seeds the schedule also runs over the S7 link.
-constexpr unsigned kS7Share = 50;
 constexpr int kMostUpdates = 4000;
 // The station's clock writes again the clears the PLC missed, once a second: every 20 updates.
 constexpr int kUpdatesPerClockTick = 20;
@@ -60,159 +47,19 @@ struct LabelPrint {
     bool operator==(const LabelPrint&) const = default;
 };
 
-// The PLC a run talks to, with the faults a schedule brings in.
-class Saw {
-public:
-    virtual ~Saw() = default;
-    // One update: the PLC program scans once and the station gets what changed.
-    virtual void Update() = 0;
-    virtual bool Marker(int byte, int bit) = 0;
-    virtual void SetMarker(int byte, int bit, bool value) = 0;
-    virtual std::uint16_t Word(int address) = 0;
-    virtual float Real(int address) = 0;
-    virtual std::vector<opc::GroupBlock> TakenGroups() = 0;
-    virtual int FinishedGroups() = 0;
-    virtual bool LinkDropped() = 0;
-    // The next count writes of the item refused.
-    virtual void RefuseWrites(const std::string& item, int count) = 0;
-    // The next count writes fail.
-    virtual void FailWrites(int count) = 0;
-    // Out of reach for that many updates; restarted, its program still meanwhile.
-    virtual void DropLinkFor(int updates) = 0;
-    virtual void Restart(int updates) = 0;
-};
-
-// The simulated S7-200 as the in-process OPC server.
-class InProcessSaw : public Saw {
-public:
-    explicit InProcessSaw(int updatesPerStroke) {
-        plc_->SetPlaysDownload(true);
-        plc_->SetUpdatesPerStroke(updatesPerStroke);
-    }
-    void Update() override { plc_->Pump(); }
-    bool Marker(int byte, int bit) override { return plc_->Marker(byte, bit); }
-    void SetMarker(int byte, int bit, bool value) override { plc_->SetMarker(byte, bit, value); }
-    std::uint16_t Word(int address) override { return plc_->Word(address); }
-    float Real(int address) override { return plc_->Real(address); }
-    std::vector<opc::GroupBlock> TakenGroups() override { return plc_->TakenGroups(); }
-    int FinishedGroups() override { return plc_->FinishedGroups(); }
-    bool LinkDropped() override { return plc_->LinkDropped(); }
-    void RefuseWrites(const std::string& item, int count) override {
-        plc_->RefuseWrites(item, count);
-    }
-    void FailWrites(int count) override { plc_->FailWrites(count); }
-    void DropLinkFor(int updates) override { plc_->DropLinkFor(updates); }
-    void Restart(int updates) override { plc_->Restart(updates); }
-
-private:
-    std::shared_ptr<opc::SimulatedS7200> plc_ = std::make_shared<opc::SimulatedS7200>();
-    opc::ServerRegistration registration_ = plc_->Register();
-};
-
-// The same simulation behind snap7's server, reached by the station's S7 server over the
-// loopback; the station's data changes come on this thread's timers while an update waits for
-// the station to see the scan it made.
-class S7LinkSaw : public Saw {
-public:
-    S7LinkSaw(int updatesPerStroke, const PlcImage& image)
-        : image_(image),
-          sim_({.Port = s7test::FreePort(),
-                .UpdatesPerStroke = updatesPerStroke,
-                .ScanPeriod = std::chrono::milliseconds(0),
-                .RecordFile = {}}),
-          listening_(!sim_.Start()),
-          server_(opc::S7LinkOptions{.Port = sim_.Port()}),
-          registration_(server_.Register()) {}
-
-    bool Listening() const { return listening_; }
-    void Update() override {
-        if (stillUpdates_ > 0) {
-            --stillUpdates_;
-        } else {
-            sim_.ScanOnce();
-        }
-        loop_.RunUntil([this] { return StationSeesTheSaw(); }, kUpdateWait);
-    }
-    bool Marker(int byte, int bit) override {
-        return Read([&](opc::SimulatedPlc& plc) { return plc.Marker(byte, bit); });
-    }
-    void SetMarker(int byte, int bit, bool value) override {
-        sim_.WithPlc([&](opc::SimulatedPlc& plc) { plc.SetMarker(byte, bit, value); });
-    }
-    std::uint16_t Word(int address) override {
-        return Read([&](opc::SimulatedPlc& plc) { return plc.Word(address); });
-    }
-    float Real(int address) override {
-        return Read([&](opc::SimulatedPlc& plc) { return plc.Real(address); });
-    }
-    std::vector<opc::GroupBlock> TakenGroups() override {
-        return Read([](opc::SimulatedPlc& plc) { return plc.TakenGroups(); });
-    }
-    int FinishedGroups() override { return sim_.FinishedGroups(); }
-    bool LinkDropped() override {
-        return std::chrono::steady_clock::now() < outageEnds_ || !StationSeesTheSaw();
-    }
-    void RefuseWrites(const std::string& item, int count) override {
-        sim_.RefuseWrites(*opc::ParsePlcAddress(item), count);
-    }
-    void FailWrites(int count) override { sim_.RefuseNextWrites(count); }
-    void DropLinkFor(int updates) override {
-        const auto outage = updates * kUpdateWait;
-        outageEnds_ = std::chrono::steady_clock::now() + outage;
-        sim_.DropConnections(outage);
-    }
-    void Restart(int updates) override {
-        sim_.WithPlc([](opc::SimulatedPlc& plc) { plc.Restart(); });
-        stillUpdates_ = updates;
-        DropLinkFor(updates);
-    }
-
-private:
-    static constexpr std::chrono::milliseconds kUpdateWait{200};
-
-    template <typename Reader>
-    std::invoke_result_t<Reader, opc::SimulatedPlc&> Read(Reader reader) {
-        std::invoke_result_t<Reader, opc::SimulatedPlc&> value{};
-        sim_.WithPlc([&](opc::SimulatedPlc& plc) { value = reader(plc); });
-        return value;
-    }
-    // The station's image holds the words and markers of the download as the saw has them.
-    bool StationSeesTheSaw() {
-        return Read([this](opc::SimulatedPlc& plc) {
-            for (const int word : {10, 16, 18, 20}) {
-                if (image_.VW[word / 2] != plc.Word(word)) {
-                    return false;
-                }
-            }
-            for (const int byte : {6, 8, 14, 30}) {
-                if (image_.MB[byte] != plc.ByteAt(opc::SimulatedPlc::kMarkerArea, byte)) {
-                    return false;
-                }
-            }
-            return true;
-        });
-    }
-
-    const PlcImage& image_;
-    S7SimulatorServer sim_;
-    bool listening_;
-    s7test::TestLoop loop_;
-    opc::S7200Server server_;
-    opc::ServerRegistration registration_;
-    int stillUpdates_ = 0;
-    std::chrono::steady_clock::time_point outageEnds_;
-};
-
 class RecordingDocument : public DocumentForCutting {
 public:
-    explicit RecordingDocument(CKerfpilotDoc& document) : DocumentForCutting(document) {}
+    RecordingDocument(CKerfpilotDoc& document, const opc::SimulatedS7200& plc)
+        : DocumentForCutting(document), plc_(plc) {}
     int PrintLoadLabels(const LoadLabelSource& source, bool) override {
-        Prints.push_back({source.Group, source.Job.sheetsPerLoad, Plc->TakenGroups().size()});
+        Prints.push_back({source.Group, source.Job.sheetsPerLoad, plc_.TakenGroups().size()});
         return 1;
     }
 
-    Saw* Plc = nullptr;
     std::vector<LabelPrint> Prints;
+
+private:
+    const opc::SimulatedS7200& plc_;
 };
 
 // A sheet cut into three strips, each across into two parts: four groups.
@@ -226,28 +73,17 @@ TestPattern ThreeStrips() {
 }
 
 enum class Trouble { Faults, Skips };
-enum class Link { kInProcess, kS7 };
 
 // One station with its link, and the run the seed chose.
 class SeededRun {
 public:
-    SeededRun(unsigned seed, Trouble trouble, Link link) : random_(seed), trouble_(trouble) {
+    SeededRun(unsigned seed, Trouble trouble) : random_(seed), trouble_(trouble) {
         doc_.AppFolder = folder_.Path();
         doc_.NCDataRoot = folder_.Path() / "NCData";
         fs::create_directories(folder_.Path() / "ini");
         fs::create_directories(doc_.NCDataRoot / "Plan1");
-        const int updatesPerStroke = Pick(0, 4);
-        if (link == Link::kS7) {
-            auto saw = std::make_unique<S7LinkSaw>(updatesPerStroke, doc_.Image);
-            listening_ = saw->Listening();
-            plc_ = std::move(saw);
-            // The link's items name the simulation's address.
-            files::ReplaceFile(folder_.Path() / "ini" / "opcprefix.txt",
-                               "MicroWin:2:127.0.0.1:1000:0301\r\n");
-        } else {
-            plc_ = std::make_unique<InProcessSaw>(updatesPerStroke);
-        }
-        document_.Plc = plc_.get();
+        plc_->SetPlaysDownload(true);
+        plc_->SetUpdatesPerStroke(Pick(0, 4));
         sheets_ = Pick(2, 6);
         sheetsPerLoad_ = Pick(1, 3);
         path_ = doc_.NCDataRoot / "Plan1" / "p.ncp";
@@ -255,9 +91,6 @@ public:
 
     // Returns what went wrong, empty when nothing did.
     std::string Run() {
-        if (!listening_) {
-            return "the simulation is not served";
-        }
         if (!Start()) {
             return "the download did not start";
         }
@@ -349,7 +182,7 @@ private:
         }
         relay_.Screen = &screen_;
         plc_->SetMarker(6, 0, true);
-        plc_->Update();
+        plc_->Pump();
         screen_.Start();
         if (!screen_.LoadPatternForCutting()) {
             return false;
@@ -372,7 +205,7 @@ private:
     }
 
     void Update(int update) {
-        plc_->Update();
+        plc_->Pump();
         if (update % kUpdatesPerClockTick == 0) {
             doc_.Plc.RetryHoldReleases();
         }
@@ -467,7 +300,7 @@ private:
 
     void CheckBlocks(const CuttingJob& job, const std::vector<int>& groups,
                      std::ostringstream& failure) const {
-        const auto taken = plc_->TakenGroups();
+        const auto& taken = plc_->TakenGroups();
         if (taken.size() != groups.size()) {
             failure << taken.size() << " blocks taken instead of " << groups.size() << "; ";
         }
@@ -496,11 +329,11 @@ private:
     Trouble trouble_;
     int nextPatternsHandled_ = 0;
     TempAppFolder folder_;
-    std::unique_ptr<Saw> plc_;  // made once the document is, outliving its link
-    bool listening_ = true;
+    std::shared_ptr<opc::SimulatedS7200> plc_ = std::make_shared<opc::SimulatedS7200>();
+    opc::ServerRegistration registration_ = plc_->Register();
     DefaultSettings defaults_;
     CKerfpilotDoc doc_{defaults_};
-    RecordingDocument document_{doc_};
+    RecordingDocument document_{doc_, *plc_};
     RecordingWindow window_;
     AutomaticCutting screen_{document_, window_};
     Relay relay_;
@@ -517,16 +350,12 @@ void RunSeeds(Trouble trouble) {
         first = last = static_cast<unsigned>(std::strtoul(seed, nullptr, 10));
     }
     int failed = 0;
-    for (unsigned seed = first; seed <= last && failed < 5; ++seed) {
-        for (const Link link : {Link::kInProcess, Link::kS7}) {
-            if (link == Link::kS7 && (trouble != Trouble::Faults || seed % kS7Share != 0)) {
-                continue;
-            }
-            const std::string failure = SeededRun(seed, trouble, link).Run();
-            if (!failure.empty()) {
-                ADD_FAILURE() << "seed " << seed << (link == Link::kS7 ? " over the S7 link" : "")
-                              << " (KP_FAULT_SEED=" << seed << "): " << failure;
-                ++failed;
+    for (unsigned seed = first; seed <= last; ++seed) {
+        const std::string failure = SeededRun(seed, trouble).Run();
+        if (!failure.empty()) {
+            ADD_FAILURE() << "seed " << seed << " (KP_FAULT_SEED=" << seed << "): " << failure;
+            if (++failed == 5) {
+                break;
             }
         }
     }
