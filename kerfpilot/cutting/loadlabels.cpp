@@ -1,9 +1,11 @@
 #include "kerfpilot/cutting/loadlabels.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <string_view>
 #include <system_error>
 
+#include "kerfpilot/base/fileerrortext.h"
 #include "kerfpilot/cutting/labelprinterjob.h"
 #include "kerfpilot/pattern/patternboard.h"
 #include "platform/text/encoding.h"
@@ -108,13 +110,17 @@ int WriteLabelTextFile(const LabelOutputContext& context, const LoadLabelSource&
     // over, so a stop or a crash during output never leaves half a block behind.
     std::string bytes;
     const bool appending = std::filesystem::exists(path, ignored);
-    if (appending && !files::ReadWholeFile(path, bytes)) {
-        return 0;
-    }
     std::string block = appending ? std::string() : Header(source);
     block += SizeRows(sizes, source.Job.sheetsPerLoad, context.Settings.Collate != 0);
-    bytes += text::Utf8ToCodePage(block);
-    return files::ReplaceFile(path, bytes) ? 1 : 0;
+    if ((appending && !files::ReadWholeFile(path, bytes)) ||
+        !files::ReplaceFile(path, bytes + text::Utf8ToCodePage(block))) {
+        const std::error_code error(errno, std::generic_category());
+        if (context.Log) {
+            context.Log(FileFailureLine("标签打印失败：标签文件未能写入：", path, error));
+        }
+        return kLabelFileNotWritten;
+    }
+    return 1;
 }
 
 // The label texts of the load that belong to the group's parts: one per part and sheet.

@@ -45,8 +45,12 @@ struct LoadLabelSource {
     std::int32_t RemainingQuantity = 0;
 };
 
+// What PrintLoadLabels gives when the label text file could not be written: the labels are not
+// out, and the log says why.
+constexpr int kLabelFileNotWritten = -1;
+
 // 1 when the file was written or the printer path ran (also without the printer library); 0
-// when there was nothing to do or the file could not be written.
+// when there was nothing to do; kLabelFileNotWritten.
 int PrintLoadLabels(const LabelOutputContext& context, const LoadLabelSource& source);
 
 // AppFolder/QLprint/<pattern>_Prn<group + 1>.txt

@@ -1,5 +1,8 @@
 #include "kerfpilot/cutting/runposition.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <map>
@@ -12,6 +15,10 @@
 namespace {
 
 constexpr std::string_view kPatternKey = "pattern";
+
+// Files of earlier versions have no labels keys: nothing owed.
+constexpr std::string_view kLabelsOwedKey = "labelsowed";
+constexpr std::string_view kLabelFileSizeKey = "labelbytes";
 
 struct NumberKey {
     std::string_view Key;
@@ -32,9 +39,36 @@ int* NumberField(RunPosition& position, std::string_view key) {
     return nullptr;
 }
 
-bool ParseInt(std::string_view text, int& value) {
+template <typename Number>
+bool ParseNumber(std::string_view text, Number& value) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return error == std::errc() && end == text.data() + text.size();
+}
+
+bool ParseLabelsKey(std::string_view key, std::string_view value, RunPosition& position) {
+    if (key == kLabelsOwedKey) {
+        int owed = 0;
+        if (!ParseNumber(value, owed) || (owed != 0 && owed != 1)) {
+            return false;
+        }
+        position.LabelsOwed = owed == 1;
+        return true;
+    }
+    return key == kLabelFileSizeKey && ParseNumber(value, position.LabelFileSize) &&
+           position.LabelFileSize >= -1;
+}
+
+// Every number checked against the job before any sum of them is made.
+bool FitsJob(const RunPosition& position, const CuttingJob& job) {
+    const int groups = job.groupCount;
+    const bool sheets = job.ready && job.remainingSheets > 0 &&
+                        position.RemainingSheets == job.remainingSheets &&
+                        position.SheetsPerLoad >= 1 && position.SheetsPerLoad <= job.totalSheets;
+    const bool run = position.GroupCount == groups && position.StartGroup >= 0 &&
+                     position.StartGroup < groups && position.ContinuousCount >= 0 &&
+                     position.ContinuousCount < groups - position.StartGroup;
+    return sheets && run && position.LastGroupCut >= position.StartGroup - 1 &&
+           position.LastGroupCut <= position.StartGroup + position.ContinuousCount;
 }
 
 }  // namespace
@@ -55,12 +89,14 @@ bool WriteRunPosition(const std::filesystem::path& file, const RunPosition& posi
     for (const NumberKey& number : kNumberKeys) {
         text << number.Key << '=' << position.*number.Field << '\n';
     }
+    text << kLabelsOwedKey << '=' << (position.LabelsOwed ? 1 : 0) << '\n';
+    text << kLabelFileSizeKey << '=' << position.LabelFileSize << '\n';
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
     return files::ReplaceFile(file, text.str());
 }
 
-// Every key once, every number whole, the pattern named.
+// Every key once, every number whole, the pattern named; the labels keys may be missing.
 std::optional<RunPosition> ReadRunPosition(const std::filesystem::path& file) {
     std::string bytes;
     if (!files::ReadWholeFile(file, bytes)) {
@@ -81,26 +117,58 @@ std::optional<RunPosition> ReadRunPosition(const std::filesystem::path& file) {
         }
         if (key == kPatternKey) {
             position.Pattern = std::string(value);
-        } else if (int* field = NumberField(position, key); !field || !ParseInt(value, *field)) {
+        } else if (int* field = NumberField(position, key)) {
+            if (!ParseNumber(value, *field)) {
+                return std::nullopt;
+            }
+        } else if (!ParseLabelsKey(key, value, position)) {
             return std::nullopt;
         }
     }
-    if (seen.size() != std::size(kNumberKeys) + 1 || position.Pattern.empty()) {
+    const std::size_t labelsKeys =
+        seen.count(std::string(kLabelsOwedKey)) + seen.count(std::string(kLabelFileSizeKey));
+    if (seen.size() != std::size(kNumberKeys) + 1 + labelsKeys || position.Pattern.empty()) {
         return std::nullopt;
     }
     return position;
 }
 
+std::optional<RunPosition> ReadKeptRunPosition(const std::filesystem::path& file) {
+    const bool folderWritable =
+        faccessat(AT_FDCWD, file.parent_path().c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+    return folderWritable ? ReadRunPosition(file) : std::nullopt;
+}
+
+void ForgetRunPosition(const std::filesystem::path& file, const std::filesystem::path& pattern) {
+    const std::optional<RunPosition> position = ReadRunPosition(file);
+    std::error_code error;
+    if (position &&
+        (std::filesystem::equivalent(position->Pattern, pattern, error) ||
+         std::filesystem::equivalent(position->Pattern.parent_path(), pattern, error))) {
+        std::filesystem::remove(file, error);
+    }
+}
+
+// In a folder that takes no change the file itself may still be emptied, which is no position.
+void RemoveStaleRunPosition(const std::filesystem::path& file) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error) || std::filesystem::remove(file, error)) {
+        return;
+    }
+    const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+    }
+}
+
 std::optional<int> NextGroupToCut(const RunPosition& position, const CuttingJob& job) {
+    if (!FitsJob(position, job)) {
+        return std::nullopt;
+    }
+    // A load cut to its last group is counted off once its labels are out: its position then
+    // no longer names this load.
     const int loadEnd = position.StartGroup + position.ContinuousCount;
-    const bool sameLoad = job.ready && job.remainingSheets > 0 &&
-                          position.RemainingSheets == job.remainingSheets &&
-                          position.GroupCount == job.groupCount && position.SheetsPerLoad >= 1;
-    const bool groupsInJob =
-        position.StartGroup >= 0 && position.ContinuousCount >= 0 && loadEnd < job.groupCount;
-    // A load cut to its last group is counted off: its position no longer names this load.
-    if (!sameLoad || !groupsInJob || position.LastGroupCut < position.StartGroup - 1 ||
-        position.LastGroupCut >= loadEnd) {
+    if (position.LastGroupCut == loadEnd && !position.LabelsOwed) {
         return std::nullopt;
     }
     return position.LastGroupCut + 1;
@@ -113,7 +181,7 @@ bool ResumeRun(const RunPosition& position, CuttingJob& job) {
     }
     job.startGroup = position.StartGroup;
     job.continuousCount = position.ContinuousCount;
-    job.currentGroup = *next;
+    job.currentGroup = *next > job.startGroup + job.continuousCount ? job.startGroup : *next;
     job.sheetsPerLoad = std::min(position.SheetsPerLoad, job.remainingSheets);
     return true;
 }
@@ -124,7 +192,8 @@ std::string InterruptedRunText(const RunPosition& position, const CuttingJob& jo
     const int last = std::min(first + position.SheetsPerLoad - 1, job.totalSheets);
     const std::string sheets = first >= last ? text::FormatC("第 %d 块板", first)
                                              : text::FormatC("第 %d-%d 块板", first, last);
-    const int next = position.LastGroupCut + 2;
+    const bool loadCut = position.LastGroupCut == position.StartGroup + position.ContinuousCount;
+    const int next = (loadCut ? position.StartGroup : position.LastGroupCut + 1) + 1;
     const std::string done = position.LastGroupCut < position.StartGroup
                                  ? std::string("尚未加工完任何一组")
                                  : text::FormatC("已加工完第 %d 组", position.LastGroupCut + 1);

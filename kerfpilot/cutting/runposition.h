@@ -1,7 +1,9 @@
 #pragma once
 // Where a cutting run stands, kept in the program folder as the saw goes: a station killed or
-// cut off from its power goes on at its next download with the first group the saw has not cut.
+// cut off from its power goes on at its next download with the first group the saw has not cut,
+// and prints the labels of a group cut before it could print them.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -16,6 +18,11 @@ struct RunPosition {
     int StartGroup = 0;
     int ContinuousCount = 0;
     int LastGroupCut = -1;  // the last group of the load cut to its end; StartGroup - 1 for none
+    // The labels of LastGroupCut are not printed yet; the load is counted off after them.
+    bool LabelsOwed = false;
+    // The label text file's size before the owed labels: once it has another, they were written.
+    // -1 when they go to the label printer.
+    std::int64_t LabelFileSize = -1;
     bool operator==(const RunPosition&) const = default;
 };
 
@@ -28,9 +35,19 @@ RunPosition PositionAfterCut(const std::filesystem::path& pattern, const Cutting
 bool WriteRunPosition(const std::filesystem::path& file, const RunPosition& position);
 // None when the file is missing or is no position.
 std::optional<RunPosition> ReadRunPosition(const std::filesystem::path& file);
+// The position an earlier start left, when this start could have kept it up to date: one in a
+// folder the station cannot write may be stale.
+std::optional<RunPosition> ReadKeptRunPosition(const std::filesystem::path& file);
+// The file removed when it keeps the position of that pattern or of a pattern in that plan
+// folder.
+void ForgetRunPosition(const std::filesystem::path& file, const std::filesystem::path& pattern);
+// A position file that could not be written no longer says where the run stands: removed, or
+// emptied where the folder takes no change.
+void RemoveStaleRunPosition(const std::filesystem::path& file);
 
 // The group the saw goes on with; none when the position is not one of the job's loads (another
-// sheet count, other groups, or the load counted off).
+// sheet count, other groups, numbers out of the job's range, or the load counted off). With
+// labels owed for the load's last group, the group after it (past the load).
 std::optional<int> NextGroupToCut(const RunPosition& position, const CuttingJob& job);
 // The job's run set to go on where the position says; false, the job unchanged, when it cannot.
 bool ResumeRun(const RunPosition& position, CuttingJob& job);

@@ -1,6 +1,7 @@
 #include "kerfpilot/plc/automaticcutting.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <mutex>
 #include <system_error>
@@ -23,6 +24,8 @@ namespace address = plc_address;
 
 constexpr const char* kUnreadablePatternText = "图案无法读取：";
 constexpr const char* kPlcCuttingText = "锯机仍在加工当前组，请等待加工完毕后再下载数据！";
+constexpr const char* kPositionNotKeptNotice = "故障：加工位置无法保存，中断后不能续接";
+constexpr const char* kLabelsNotWrittenNotice = "故障：标签打印失败，标签文件未能写入";
 
 // Markers and outputs only this screen reads.
 constexpr PlcMarker kSawStroke{8, 2};   // set during a saw stroke
@@ -67,7 +70,7 @@ AutomaticCutting::AutomaticCutting(CuttingDocument& document, CuttingScreenWindo
 }
 
 void AutomaticCutting::Start() {
-    interruptedRun_ = ReadRunPosition(RunPositionPath(document_.ProgramFolder()));
+    interruptedRun_ = ReadKeptRunPosition(RunPositionPath(document_.ProgramFolder()));
     SyncFirstInFirstCut();
     RefreshPlcMirror();
     ShowDownloadState();
@@ -148,19 +151,37 @@ bool AutomaticCutting::LoadPatternForCutting() {
         document_.DownloadActive() = 0;
         view_.DownloadButton = Text(kTakePatternStopMessage, "下载数据");
     }
-    const bool samePattern = SamePath(cutPatternPath_, document_.PatternPath());
+    const bool samePattern =
+        SamePath(cutPatternPath_, document_.PatternPath()) && !DropForgottenRunPositions();
     const CuttingJob previous = document_.Job();
     if (!document_.BuildCuttingJob(remnantFirst_)) {
         cutPatternLoaded_ = 0;
         return false;
     }
     // Taken again unchanged, the pattern goes on where its run stood, not from its first group.
-    if (samePattern && SameGroupsForPlc(previous, document_.Job())) {
+    if (samePattern && SameGroupsForPlc(previous, document_.Job()) &&
+        previous.remainingSheets == document_.Job().remainingSheets) {
         KeepRunPosition(previous, document_.Job());
     }
     TakeDocumentPattern();
     cutDataChanged_ = 1;
     return true;
+}
+
+// The positions of patterns whose cutting information was cleared are proposed no more; true when
+// the open pattern's is one of them.
+bool AutomaticCutting::DropForgottenRunPositions() {
+    bool openPatternForgotten = false;
+    for (const std::filesystem::path& forgotten : document_.TakeForgottenRunPositions()) {
+        const auto names = [&](const std::filesystem::path& pattern) {
+            return SamePath(pattern, forgotten) || SamePath(pattern.parent_path(), forgotten);
+        };
+        openPatternForgotten = openPatternForgotten || names(document_.PatternPath());
+        if (interruptedRun_ && names(interruptedRun_->Pattern)) {
+            interruptedRun_.reset();
+        }
+    }
+    return openPatternForgotten;
 }
 
 void AutomaticCutting::TakeDocumentPattern() {
@@ -245,8 +266,8 @@ void AutomaticCutting::OnDownloadData() {
                             MessageIcon::None);
         return;
     }
-    if (continueWithRemaining_ == 0) {
-        ResumeInterruptedRun();
+    if (continueWithRemaining_ == 0 && !ResumeInterruptedRun()) {
+        return;
     }
     PrepareCuttingValues values{job.groupCount,
                                 job.currentGroup,
@@ -294,7 +315,9 @@ void AutomaticCutting::StartDownload() {
     ResetCutProgress();
     loadEndInPlc_ = false;
     runPositionKept_ = true;
-    SaveRunPosition(job.currentGroup - 1);
+    positionFailureTold_ = false;
+    labelFailureTold_ = false;
+    SaveRunPosition(PositionAfterCut(cutPatternPath_, job, job.currentGroup - 1));
     // A run started inside a load prints that load's labels.
     document_.SetLoadSheets(CurrentLoadSheets(job));
     document_.DownloadActive() = 1;
@@ -363,49 +386,118 @@ void AutomaticCutting::OnGroupWrap() {
     }
 }
 
-// The saw has cut the group, its labels printed: the run's position moves on past it, and after
-// the load's last group the load is counted off the pattern. True when no sheet is left.
+// The saw has cut the group, or the operator skipped it: its labels print once. The run's position
+// says first that the group is cut and its labels owed, so that a station killed at any moment
+// neither cuts the group again nor repeats or loses its labels. False, the labels still owed,
+// when they could not be written.
+bool AutomaticCutting::PrintLabelsOfCutGroup(int group) {
+    SaveRunPosition(OwedLabelsPosition(group));
+    if (PrintLoadLabels() != kLabelFileNotWritten) {
+        return true;
+    }
+    if (!std::exchange(labelFailureTold_, true)) {
+        document_.ShowFault(kLabelsNotWrittenNotice);
+    }
+    return false;
+}
+
+// The group cut, its labels not yet out; for label text files, the size their file has before.
+RunPosition AutomaticCutting::OwedLabelsPosition(int group) const {
+    RunPosition position = PositionAfterCut(cutPatternPath_, document_.Job(), group);
+    position.LabelsOwed = true;
+    if (document_.LabelPrintSettings().PrintMode == PrintSettings::kLabelTextFiles) {
+        position.LabelFileSize = LabelFileSize(group);
+    }
+    return position;
+}
+
+std::int64_t AutomaticCutting::LabelFileSize(int group) const {
+    const PatternNames names = NamesFromPatternPath(cutPatternPath_);
+    std::error_code error;
+    const auto size = std::filesystem::file_size(
+        LabelTextFilePath(document_.ProgramFolder(), names.PatternName, group), error);
+    return error ? 0 : static_cast<std::int64_t>(size);
+}
+
+// The group's labels are out: the run's position moves on past it, and after the load's last
+// group the load is counted off the pattern. True when no sheet is left.
 bool AutomaticCutting::OnGroupCut(int group) {
     CuttingJob& job = document_.Job();
     if (!std::exchange(loadEndInPlc_, false)) {
-        SaveRunPosition(group);
+        SaveRunPosition(PositionAfterCut(cutPatternPath_, job, group));
         return false;
     }
     job.remainingSheets = std::max(0, job.remainingSheets - job.sheetsPerLoad);
     UpdateRemainingCount();
     ShowSheetCounters();
-    SaveRunPosition(job.startGroup - 1);  // the next load, none of it cut
+    // The next load, none of it cut.
+    SaveRunPosition(PositionAfterCut(cutPatternPath_, job, job.startGroup - 1));
     return job.remainingSheets == 0;
 }
 
-// Written after the labels and the pattern file: a station cut off between them goes on with
-// the group once more rather than lose a group or a load.
-void AutomaticCutting::SaveRunPosition(int lastGroupCut) {
+// A position that cannot be written no longer says where the run stands: the stale file goes
+// where it can, and the operator learns once a run that a crash will not be resumed.
+void AutomaticCutting::SaveRunPosition(const RunPosition& position) {
     if (!runPositionKept_) {
         return;
     }
     const std::filesystem::path file = RunPositionPath(document_.ProgramFolder());
-    if (!WriteRunPosition(file, PositionAfterCut(cutPatternPath_, document_.Job(), lastGroupCut))) {
-        document_.WriteLog("加工位置未能写入：" + file.string(), 0);
+    if (WriteRunPosition(file, position)) {
+        return;
+    }
+    const std::error_code error(errno, std::generic_category());
+    RemoveStaleRunPosition(file);
+    if (!std::exchange(positionFailureTold_, true)) {
+        document_.WriteLog(FileFailureLine("加工位置未能写入：", file, error), 0);
+        document_.ShowFault(kPositionNotKeptNotice);
     }
 }
 
 // A run that an earlier start of the station left goes on with the first group the saw has not
-// cut; the operator and the log are told where it stopped.
-void AutomaticCutting::ResumeInterruptedRun() {
+// cut; the operator and the log are told where it stopped. Labels the saw's last cut group still
+// owes are printed first, unless their text file shows them written. False when the download
+// cannot go on: those labels could not be written, or no sheet is left after them.
+bool AutomaticCutting::ResumeInterruptedRun() {
+    DropForgottenRunPositions();
     if (!interruptedRun_ || !SamePath(interruptedRun_->Pattern, cutPatternPath_)) {
-        return;
+        return true;
     }
-    const RunPosition run = *std::exchange(interruptedRun_, std::nullopt);
+    const RunPosition run = *interruptedRun_;
     CuttingJob& job = document_.Job();
     if (!ResumeRun(run, job)) {
-        return;
+        interruptedRun_.reset();
+        return true;
     }
     ShowSheetCounters();
     const PatternNames names = NamesFromPatternPath(cutPatternPath_);
     const std::string text = InterruptedRunText(run, job, names.PlanName + "_" + names.PatternName);
     document_.WriteLog(text, 0);
     window_.ShowMessage(text, Text(kNoGroupsCaptionMessage, "下载数据"), MessageIcon::Information);
+    if (run.LabelsOwed && !PayOwedLabels(run)) {
+        return false;
+    }
+    interruptedRun_.reset();
+    if (job.remainingSheets <= 0) {
+        EndRun(kStoppedMessage);  // those labels were the pattern's last
+        return false;
+    }
+    return true;
+}
+
+// The labels of the position's last cut group, then the position past it.
+bool AutomaticCutting::PayOwedLabels(const RunPosition& run) {
+    const int group = run.LastGroupCut;
+    const bool written = run.LabelFileSize >= 0 && LabelFileSize(group) != run.LabelFileSize;
+    CuttingJob& job = document_.Job();
+    progress_.currentGroup = group;
+    document_.SetLoadSheets(CurrentLoadSheets(job));
+    runPositionKept_ = true;
+    if (!written && !PrintLabelsOfCutGroup(group)) {
+        return false;
+    }
+    loadEndInPlc_ = group == run.StartGroup + run.ContinuousCount;
+    OnGroupCut(group);
+    return true;
 }
 
 void AutomaticCutting::UpdateRemainingCount() {
@@ -457,16 +549,15 @@ void AutomaticCutting::OnSkipGroup() {
     if (!document_.DownloadActive()) {
         return;
     }
-    bool skipLocked = false;
-    {
-        std::lock_guard lock(document_.Plc().ImageLock);
-        const auto bits = document_.Image().MB[address::kSkipLock.Byte];
-        skipLocked = (bits >> address::kSkipLock.Bit & 1) != 0;
-    }
-    if (skipLocked) {
+    // Only a group the PLC holds uncut is skipped, as the PLC has it now: one it has just finished
+    // prints its labels by its own request.
+    document_.Plc().ReadAll();
+    if (!PlcCutting() || Marker(address::kLabelRequest) || Marker(address::kSkipLock)) {
         return;
     }
-    PrintLoadLabels();
+    if (!PrintLabelsOfCutGroup(progress_.currentGroup)) {
+        return;
+    }
     OnGroupCut(progress_.currentGroup);  // a skipped group counts as cut
     if (document_.Job().remainingSheets != 0) {
         document_.Plc().FirstDownload();
@@ -604,8 +695,14 @@ void AutomaticCutting::ServeLabelRequest() {
     if (refreshDepth_ > 1 || labelRequestServed_) {
         return;
     }
+    // The group under the saw is cut: nothing is left to skip until the next one is sent.
+    DisableSkip();
+    // Labels that could not be written stay owed: the request stays set, the PLC waits for them,
+    // and every update tries again.
+    if (!PrintLabelsOfCutGroup(progress_.currentGroup)) {
+        return;
+    }
     labelRequestServed_ = true;
-    PrintLoadLabels();
     const bool patternCut = OnGroupCut(progress_.currentGroup);
     document_.Plc().ClearServedRequest(kCuttingScreenWriter, address::kLabelRequest.Byte,
                                        address::kLabelRequest.Bit);
@@ -753,7 +850,8 @@ int AutomaticCutting::PrintLoadLabels() {
     const PatternNames names = NamesFromPatternPath(cutPatternPath_);
     source.PlanName = names.PlanName;
     source.PatternName = names.PatternName;
-    return document_.PrintLoadLabels(source);
+    // Labels still owed are tried again at every update: why they failed is logged once a run.
+    return document_.PrintLoadLabels(source, !labelFailureTold_);
 }
 
 // Buttons --------------------------------------------------------------------------------------

@@ -157,9 +157,14 @@ private:
     void UpdateCounters();
     void ShowSheetCounters();
     void UpdateRemainingCount();
+    bool DropForgottenRunPositions();
+    bool PrintLabelsOfCutGroup(int group);
+    RunPosition OwedLabelsPosition(int group) const;
+    std::int64_t LabelFileSize(int group) const;
     bool OnGroupCut(int group);
-    void SaveRunPosition(int lastGroupCut);
-    void ResumeInterruptedRun();
+    void SaveRunPosition(const RunPosition& position);
+    bool ResumeInterruptedRun();
+    bool PayOwedLabels(const RunPosition& run);
 
     void Refresh(bool render);
     void RefreshAreas();
@@ -194,6 +199,9 @@ private:
     bool loadEndInPlc_ = false;
     // This start's run keeps its position in the program folder.
     bool runPositionKept_ = false;
+    // The operator was told in this run that its position or its labels could not be written.
+    bool positionFailureTold_ = false;
+    bool labelFailureTold_ = false;
     // The run an earlier start of the station left, until a download of its pattern.
     std::optional<RunPosition> interruptedRun_;
     // The document's open pattern was not taken while a download ran or the PLC still cut a

@@ -45,13 +45,19 @@ public:
     virtual int ListPlanPatternsWithSheets(const std::vector<std::filesystem::path>& skipped) = 0;
     virtual int OpenNextRemainingPattern(std::filesystem::path* unreadable) = 0;
     virtual void WriteLog(const std::string& text, int code) = 0;
+    // A failure the operator must see, on every screen's fault line.
+    virtual void ShowFault(const std::string& notice) = 0;
+    // The patterns and plan folders whose cutting information was cleared since the last call:
+    // no run's position of theirs may be proposed.
+    virtual std::vector<std::filesystem::path> TakeForgottenRunPositions() = 0;
 
     // The most sheets the stack takes at this sheet thickness.
     virtual int MostSheetsPerLoad(double thickness) const = 0;
     // The print settings, with the label template's size.
     virtual PrintSettings& LabelPrintSettings() = 0;
-    // The labels of the load the document holds, by its settings and template.
-    virtual int PrintLoadLabels(const LoadLabelSource& source) = 0;
+    // The labels of the load the document holds, by its settings and template; why they could not
+    // come out is logged when logFailures is set.
+    virtual int PrintLoadLabels(const LoadLabelSource& source, bool logFailures) = 0;
 };
 
 // The values the prepare-cutting dialog shows and gives back after OK.

@@ -18,8 +18,9 @@ PrintSettings& DocumentForCutting::LabelPrintSettings() {
     return document_.PrintSettings;
 }
 
-int DocumentForCutting::PrintLoadLabels(const LoadLabelSource& source) {
+int DocumentForCutting::PrintLoadLabels(const LoadLabelSource& source, bool logFailures) {
     CKerfpilotDoc& document = document_;
+    auto log = [&document](const std::string& line) { document.WriteLog(line, 0); };
     const LabelOutputContext context{
         document.PrintSettings,
         document.LabelTemplate.Template,
@@ -28,7 +29,7 @@ int DocumentForCutting::PrintLoadLabels(const LoadLabelSource& source) {
         {document.LabelFirstSheet, document.LabelEndSheet},
         document.AppFolder,
         document.AppFolder / kLabelPrinterLibraryName,
-        [&document](const std::string& line) { document.WriteLog(line, 0); },
+        logFailures ? std::function<void(const std::string&)>(log) : nullptr,
     };
     return ::PrintLoadLabels(context, source);
 }

@@ -35,10 +35,14 @@ public:
         return document_.OpenNextRemainingPattern(unreadable);
     }
     void WriteLog(const std::string& text, int code) override { document_.WriteLog(text, code); }
+    void ShowFault(const std::string& notice) override { document_.ShowFault(notice); }
+    std::vector<std::filesystem::path> TakeForgottenRunPositions() override {
+        return document_.TakeForgottenRunPositions();
+    }
 
     int MostSheetsPerLoad(double thickness) const override;
     PrintSettings& LabelPrintSettings() override;
-    int PrintLoadLabels(const LoadLabelSource& source) override;
+    int PrintLoadLabels(const LoadLabelSource& source, bool logFailures) override;
 
 private:
     CKerfpilotDoc& document_;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "kerfpilot/base/appfolder.h"
 #include "kerfpilot/base/eventlog.h"
@@ -13,6 +14,7 @@
 #include "kerfpilot/base/startuptexts.h"
 #include "kerfpilot/cutting/cuttingcsv.h"
 #include "kerfpilot/cutting/cuttinggroups.h"
+#include "kerfpilot/cutting/runposition.h"
 #include "kerfpilot/pattern/patternfile.h"
 #include "kerfpilot/pattern/textpatternfile.h"
 #include "kerfpilot/plc/machinecontrols.h"
@@ -165,6 +167,15 @@ void CKerfpilotDoc::ShowFault(const std::string& faultNotice) {
     if (listener_) {
         listener_->ShowFaultNotice(FaultNotice);
     }
+}
+
+void CKerfpilotDoc::ForgetRunPosition(const std::filesystem::path& patternOrPlan) {
+    ::ForgetRunPosition(RunPositionPath(AppFolder), patternOrPlan);
+    forgottenRunPositions_.push_back(patternOrPlan);
+}
+
+std::vector<std::filesystem::path> CKerfpilotDoc::TakeForgottenRunPositions() {
+    return std::exchange(forgottenRunPositions_, {});
 }
 
 int CKerfpilotDoc::ListPlanPatternsWithSheets(const std::vector<std::filesystem::path>& skipped) {

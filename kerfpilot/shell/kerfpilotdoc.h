@@ -84,6 +84,15 @@ public:
     // layers' sheets add up to another planned count, the operator may take their sum.
     int EditLayers();
 
+    // A pattern's cutting information, or that of every pattern of a plan folder, was cleared:
+    // the run's position kept for it goes from ini/runposition.txt now and from the cutting
+    // screen when it next takes a pattern (TakeForgottenRunPositions).
+    void ForgetRunPosition(const std::filesystem::path& patternOrPlan);
+    std::vector<std::filesystem::path> TakeForgottenRunPositions();
+
+    // The notice on every screen's fault line.
+    void ShowFault(const std::string& faultNotice);
+
     // The patterns of the plan after the open one that still have sheets to cut; their count.
     int ListRemainingPatterns();
     // Every pattern of the plan that still has sheets to cut, but the skipped ones; their count.
@@ -177,8 +186,6 @@ private:
     void CreateWorkFolders();
     void ReportLogFailure();
     void ReportClosedUndoStore();
-    // The notice on every screen's fault line.
-    void ShowFault(const std::string& faultNotice);
     void ReadSettingsFiles();
     void OpenedPattern(const std::filesystem::path& path);
 
@@ -187,4 +194,5 @@ private:
     std::array<std::optional<std::uint16_t>, 2> loggedStatusWords_;
     bool logFailureReported_ = false;
     bool undoStoreReported_ = false;
+    std::vector<std::filesystem::path> forgottenRunPositions_;
 };

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/opc/simulateds7200.h"
+#include "platform/opc/simulatedplc.h"
 
 namespace opc {
 
@@ -41,18 +41,18 @@ constexpr int kCuts = 10;
 constexpr int kSawPosition = 400;    // VD400
 constexpr int kClampPosition = 460;  // VD460
 
-void Set(SimulatedS7200& plc, Bit marker, bool value) {
+void Set(SimulatedPlc& plc, Bit marker, bool value) {
     plc.SetMarker(marker.Byte, marker.Bit, value);
 }
 
 // A count as the PLC rounds it; nothing sensible counts as none.
-int CountOf(const SimulatedS7200& plc, int cut) {
+int CountOf(const SimulatedPlc& plc, int cut) {
     const float count = plc.Real(kFirstCount + 4 * cut);
     return std::isfinite(count) && count >= 0.5f ? static_cast<int>(std::lround(count)) : 0;
 }
 
 // The first cut with strokes left; -1 when the group is cut.
-int CutInHand(const SimulatedS7200& plc) {
+int CutInHand(const SimulatedPlc& plc) {
     for (int cut = 0; cut < kCuts; ++cut) {
         if (CountOf(plc, cut) > 0) {
             return cut;
@@ -66,14 +66,14 @@ float Finite(float value) {
 }
 
 // One stroke of the cut: the clamp pushes the board on by the distance and the saw cuts it off.
-void MakeStroke(SimulatedS7200& plc, int cut) {
+void MakeStroke(SimulatedPlc& plc, int cut) {
     plc.SetReal(kFirstCount + 4 * cut, static_cast<float>(CountOf(plc, cut) - 1));
     plc.SetReal(kClampPosition,
                 Finite(plc.Real(kClampPosition)) + Finite(plc.Real(kFirstDistance + 4 * cut)));
 }
 
 // The group after the one in VW18, back to VW16 after VW16 + VW20.
-std::uint16_t NextGroup(const SimulatedS7200& plc) {
+std::uint16_t NextGroup(const SimulatedPlc& plc) {
     const int start = plc.Word(kStartGroupWord);
     const int next = plc.Word(kCurrentGroupWord) + 1;
     return static_cast<std::uint16_t>(next > start + plc.Word(kContinuousWord) ? start : next);
@@ -81,7 +81,7 @@ std::uint16_t NextGroup(const SimulatedS7200& plc) {
 
 }  // namespace
 
-void SimulatedCutting::Step(SimulatedS7200& plc, std::vector<GroupBlock>& taken) {
+void SimulatedCutting::Step(SimulatedPlc& plc, std::vector<GroupBlock>& taken) {
     if (plc.Marker(kGroupReady.Byte, kGroupReady.Bit)) {
         TakeGroup(plc, taken);
         return;
@@ -103,7 +103,7 @@ void SimulatedCutting::Restart() {
     readyShown_ = false;
 }
 
-void SimulatedCutting::TakeGroup(SimulatedS7200& plc, std::vector<GroupBlock>& taken) {
+void SimulatedCutting::TakeGroup(SimulatedPlc& plc, std::vector<GroupBlock>& taken) {
     if (plc.Word(kHandshakeWord) == kCutting) {
         plc.SetWord(kCurrentGroupWord, NextGroup(plc));  // the group in hand was skipped
     }
@@ -127,7 +127,7 @@ void SimulatedCutting::TakeGroup(SimulatedS7200& plc, std::vector<GroupBlock>& t
     }
 }
 
-void SimulatedCutting::CutStroke(SimulatedS7200& plc) {
+void SimulatedCutting::CutStroke(SimulatedPlc& plc) {
     const int cut = CutInHand(plc);
     if (cut < 0 || updatesPerStroke_ == 0) {
         FinishGroup(plc);
@@ -149,7 +149,7 @@ void SimulatedCutting::CutStroke(SimulatedS7200& plc) {
     }
 }
 
-void SimulatedCutting::FinishGroup(SimulatedS7200& plc) {
+void SimulatedCutting::FinishGroup(SimulatedPlc& plc) {
     Set(plc, kStroking, false);
     Set(plc, kStrokeDone, true);
     Set(plc, kBoardsOnTable, false);
@@ -163,7 +163,7 @@ void SimulatedCutting::FinishGroup(SimulatedS7200& plc) {
 }
 
 // Ready: VW10 = 0 stays out for one update.
-void SimulatedCutting::AskForNextGroup(SimulatedS7200& plc) {
+void SimulatedCutting::AskForNextGroup(SimulatedPlc& plc) {
     if (!readyShown_) {
         readyShown_ = true;
         return;

@@ -13,7 +13,7 @@
 
 namespace opc {
 
-class SimulatedS7200;
+class SimulatedPlc;
 
 // The REALs of the group block, by VD address, as the PLC took them.
 using GroupBlock = std::map<int, float>;
@@ -26,7 +26,7 @@ public:
     int UpdatesPerStroke() const { return updatesPerStroke_; }
 
     // One update of the program; every block it takes is added to taken.
-    void Step(SimulatedS7200& plc, std::vector<GroupBlock>& taken);
+    void Step(SimulatedPlc& plc, std::vector<GroupBlock>& taken);
     // The PLC restarted: a stroke under way is made again, and VW10 = 0 is shown for an update
     // before the program asks.
     void Restart();
@@ -34,10 +34,10 @@ public:
     int FinishedGroups() const { return finishedGroups_; }
 
 private:
-    void TakeGroup(SimulatedS7200& plc, std::vector<GroupBlock>& taken);
-    void CutStroke(SimulatedS7200& plc);
-    void FinishGroup(SimulatedS7200& plc);
-    void AskForNextGroup(SimulatedS7200& plc);
+    void TakeGroup(SimulatedPlc& plc, std::vector<GroupBlock>& taken);
+    void CutStroke(SimulatedPlc& plc);
+    void FinishGroup(SimulatedPlc& plc);
+    void AskForNextGroup(SimulatedPlc& plc);
 
     int updatesPerStroke_ = 0;
     int strokeUpdate_ = 0;        // updates of the stroke in hand made so far

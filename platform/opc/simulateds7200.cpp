@@ -1,18 +1,15 @@
 #include "platform/opc/simulateds7200.h"
 
+#include "platform/opc/plcaddress.h"
+
 #include <algorithm>
 #include <bit>
 #include <charconv>
 #include <optional>
 
-#include "platform/opc/simulatedsaw.h"
-
 namespace opc {
 
 namespace {
-
-// MB14 and on are retentive: a restart keeps them.
-constexpr int kRetentiveMarkerBytes = 14;
 
 // A fault of the PLC's own, outside the error codes the server can name.
 constexpr HRESULT kDeviceFault = static_cast<HRESULT>(0xC004F001);
@@ -32,19 +29,10 @@ std::vector<std::string_view> Split(std::string_view text, char separator) {
     }
 }
 
-std::optional<int> ParseNumber(std::string_view digits) {
-    int value = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 bool IsIpv4Address(std::string_view text) {
     const auto parts = Split(text, '.');
     return parts.size() == 4 && std::all_of(parts.begin(), parts.end(), [](std::string_view p) {
-               const auto n = ParseNumber(p);
+               const auto n = ParseDecimal(p);
                return p.size() <= 3 && n && *n >= 0 && *n <= 255;
            });
 }
@@ -98,7 +86,7 @@ std::string ErrorText(HRESULT error) {
 
 // Where an item's value lives in the PLC.
 struct SimulatedS7200::Location {
-    SimulatedS7200::Area area = SimulatedS7200::kVArea;
+    SimulatedPlc::Area area = SimulatedPlc::kVArea;
     enum Width { kBit, kByte, kWord, kReal } width = kByte;
     int byte = 0;
     int bit = 0;
@@ -411,11 +399,7 @@ void SimulatedGroup::DeliverChanges(bool everyItem, std::uint16_t quality) {
                            timeStamps, errors);
 }
 
-SimulatedS7200::SimulatedS7200() {
-    for (int area = 0; area < kAreaCount; ++area) {
-        memory_[area].assign(kAreaBytes[area], 0);
-    }
-}
+SimulatedS7200::SimulatedS7200() = default;
 
 SimulatedS7200::~SimulatedS7200() = default;
 
@@ -444,66 +428,24 @@ bool SimulatedS7200::ParseItemId(std::string_view itemId, Location* location, st
     if (!IsIpv4Address(address) || itemName.size() < 2) {
         return false;
     }
-    Location where;
-    switch (itemName[0]) {
-        case 'I':
-            where.area = kInputArea;
-            break;
-        case 'Q':
-            where.area = kOutputArea;
-            break;
-        case 'M':
-            where.area = kMarkerArea;
-            break;
-        case 'V':
-            where.area = kVArea;
-            break;
-        default:
-            return false;
-    }
-    std::string_view rest = itemName.substr(1);
-    std::string_view typeWord = "BOOL";
-    switch (rest[0]) {
-        case 'B':
-            where.width = Location::kByte;
-            typeWord = "BYTE";
-            break;
-        case 'W':
-            where.width = Location::kWord;
-            typeWord = "WORD";
-            break;
-        case 'D':
-            where.width = Location::kReal;
-            typeWord = "REAL";
-            break;
-        default:
-            where.width = Location::kBit;
-            break;
-    }
-    if (where.width != Location::kBit) {
-        rest.remove_prefix(1);
-    }
-    std::optional<int> byte;
-    std::optional<int> bit = 0;
-    if (where.width == Location::kBit) {
-        const auto parts = Split(rest, '.');
-        if (parts.size() != 2) {
-            return false;
-        }
-        byte = ParseNumber(parts[0]);
-        bit = ParseNumber(parts[1]);
-    } else {
-        byte = ParseNumber(rest);
-    }
-    const int size = where.width == Location::kWord ? 2 : where.width == Location::kReal ? 4 : 1;
-    // Bits are of I, Q and M; words and reals of V memory.
-    const bool fitsArea = where.area == kVArea ? where.width != Location::kBit : size == 1;
-    if (fields[2] != typeWord || !fitsArea || !byte || !bit || *byte < 0 ||
-        *byte + size > kAreaBytes[where.area] || *bit < 0 || *bit > 7) {
+    const auto parsed = ParsePlcAddress(itemName);
+    if (!parsed) {
         return false;
     }
-    where.byte = *byte;
-    where.bit = *bit;
+    Location where;
+    where.area = parsed->Area;
+    where.width = parsed->IsBit()      ? Location::kBit
+                  : parsed->Bytes == 1 ? Location::kByte
+                  : parsed->Bytes == 2 ? Location::kWord
+                                       : Location::kReal;
+    constexpr std::string_view kTypeWords[] = {"BOOL", "BYTE", "WORD", "REAL"};
+    // Bits are of I, Q and M; words and reals of V memory.
+    const bool fitsArea = where.area == kVArea ? where.width != Location::kBit : parsed->Bytes == 1;
+    if (fields[2] != kTypeWords[where.width] || !fitsArea) {
+        return false;
+    }
+    where.byte = parsed->Byte;
+    where.bit = std::max(parsed->Bit, 0);
     *location = where;
     *name = std::string(itemName);
     return true;
@@ -541,75 +483,6 @@ void SimulatedS7200::Write(const Location& where, const Variant& value) {
     }
 }
 
-std::uint8_t SimulatedS7200::ByteAt(Area area, int byte) const {
-    return byte >= 0 && byte < kAreaBytes[area] ? memory_[area][byte] : 0;
-}
-
-void SimulatedS7200::SetByteAt(Area area, int byte, std::uint8_t value) {
-    if (byte >= 0 && byte < kAreaBytes[area]) {
-        memory_[area][byte] = value;
-    }
-}
-
-void SimulatedS7200::SetBitAt(Area area, int byte, int bit, bool value) {
-    if (bit >= 0 && bit < 8) {
-        const std::uint8_t old = ByteAt(area, byte);
-        SetByteAt(area, byte,
-                  static_cast<std::uint8_t>(value ? old | (1u << bit) : old & ~(1u << bit)));
-    }
-}
-
-std::uint8_t SimulatedS7200::InputByte(int byte) const {
-    return ByteAt(kInputArea, byte);
-}
-
-void SimulatedS7200::SetInputByte(int byte, std::uint8_t value) {
-    SetByteAt(kInputArea, byte, value);
-}
-
-std::uint8_t SimulatedS7200::OutputByte(int byte) const {
-    return ByteAt(kOutputArea, byte);
-}
-
-void SimulatedS7200::SetOutputByte(int byte, std::uint8_t value) {
-    SetByteAt(kOutputArea, byte, value);
-}
-
-bool SimulatedS7200::Marker(int byte, int bit) const {
-    return bit >= 0 && bit < 8 && (ByteAt(kMarkerArea, byte) >> bit) & 1;
-}
-
-void SimulatedS7200::SetMarker(int byte, int bit, bool value) {
-    SetBitAt(kMarkerArea, byte, bit, value);
-}
-
-std::uint16_t SimulatedS7200::Word(int address) const {
-    return static_cast<std::uint16_t>(ByteAt(kVArea, address) << 8 | ByteAt(kVArea, address + 1));
-}
-
-void SimulatedS7200::SetWord(int address, std::uint16_t value) {
-    if (address >= 0 && address + 2 <= kVBytes) {
-        SetByteAt(kVArea, address, static_cast<std::uint8_t>(value >> 8));
-        SetByteAt(kVArea, address + 1, static_cast<std::uint8_t>(value));
-    }
-}
-
-float SimulatedS7200::Real(int address) const {
-    if (address < 0 || address + 4 > kVBytes) {
-        return 0.0f;
-    }
-    const std::uint32_t bits = static_cast<std::uint32_t>(Word(address)) << 16 | Word(address + 2);
-    return std::bit_cast<float>(bits);
-}
-
-void SimulatedS7200::SetReal(int address, float value) {
-    if (address >= 0 && address + 4 <= kVBytes) {
-        const auto bits = std::bit_cast<std::uint32_t>(value);
-        SetWord(address, static_cast<std::uint16_t>(bits >> 16));
-        SetWord(address + 2, static_cast<std::uint16_t>(bits));
-    }
-}
-
 void SimulatedS7200::FailWrites(int count, WriteFault fault) {
     failingWrites_ = count;
     writeFault_ = fault;
@@ -643,13 +516,7 @@ HRESULT SimulatedS7200::WriteFaultFor(const std::string& itemName) {
 
 void SimulatedS7200::Pump() {
     if (!restarting_) {
-        // The cutting comes last: while a group is cut, its strokes drive the carriage.
-        if (playsMachine_) {
-            RunSawStep(*this);
-        }
-        if (playsDownload_) {
-            cutting_.Step(*this, takenGroups_);
-        }
+        Scan();
     }
     lastUpdateMissed_ = missedUpdates_ > 0;
     if (lastUpdateMissed_) {
@@ -682,10 +549,7 @@ void SimulatedS7200::DropLinkFor(int updates) {
 }
 
 void SimulatedS7200::Restart(int downUpdates) {
-    std::fill(memory_[kInputArea].begin(), memory_[kInputArea].end(), 0);
-    std::fill(memory_[kOutputArea].begin(), memory_[kOutputArea].end(), 0);
-    std::fill_n(memory_[kMarkerArea].begin(), kRetentiveMarkerBytes, 0);
-    cutting_.Restart();
+    SimulatedPlc::Restart();
     restarting_ = true;
     DropLinkFor(downUpdates);
 }
@@ -733,7 +597,7 @@ int SimulatedS7200::AdvisedCallbacks() const {
 void SimulatedS7200::ClearJournal() {
     calls_.clear();
     writes_.clear();
-    takenGroups_.clear();
+    ClearTakenGroups();
 }
 
 void SimulatedS7200::UpdateTimer() {

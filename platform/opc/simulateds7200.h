@@ -1,8 +1,8 @@
 #pragma once
-// A simulated S7-200 behind its OPC server "S7200.OPCServer", in this process: the inputs,
-// outputs, markers and V memory, items named as "MicroWin:2:<IPv4>:1000:0301,<name>,<type>,RW",
-// the PLC's side of the group download, and faults on demand. A site without a saw trains on
-// it, and every test of the PLC side talks to it. All of it runs on the user-interface thread.
+// The simulated S7-200 (simulatedplc.h) behind its OPC server "S7200.OPCServer", in this
+// process: items named as "MicroWin:2:<IPv4>:1000:0301,<name>,<type>,RW" on its memory, one scan
+// of its program an update, and faults on demand. The fast tests of the PLC side talk to it. All
+// of it runs on the user-interface thread.
 
 #include <algorithm>
 #include <array>
@@ -18,19 +18,15 @@
 #include "platform/opc/comruntime.h"
 #include "platform/opc/messageloop.h"
 #include "platform/opc/opcda.h"
-#include "platform/opc/simulatedcutting.h"
+#include "platform/opc/simulatedplc.h"
 
 namespace opc {
 
 class SimulatedGroup;
 
-class SimulatedS7200 : public std::enable_shared_from_this<SimulatedS7200> {
+class SimulatedS7200 : public SimulatedPlc, public std::enable_shared_from_this<SimulatedS7200> {
 public:
     static constexpr std::string_view kProgId = "S7200.OPCServer";
-    static constexpr int kInputBytes = 16;
-    static constexpr int kOutputBytes = 16;
-    static constexpr int kMarkerBytes = 32;
-    static constexpr int kVBytes = 10240;
 
     // How a write is made to fail.
     enum class WriteFault {
@@ -51,32 +47,6 @@ public:
 
     // Makes this PLC the server of "S7200.OPCServer" while the registration lives.
     ServerRegistration Register();
-
-    // Memory; an address outside the area reads 0 and writes nothing. Words and reals are
-    // stored high byte first, as the PLC does.
-    std::uint8_t InputByte(int byte) const;
-    void SetInputByte(int byte, std::uint8_t value);
-    std::uint8_t OutputByte(int byte) const;
-    void SetOutputByte(int byte, std::uint8_t value);
-    bool Marker(int byte, int bit) const;
-    void SetMarker(int byte, int bit, bool value);
-    std::uint16_t Word(int address) const;
-    void SetWord(int address, std::uint16_t value);
-    float Real(int address) const;
-    void SetReal(int address, float value);
-
-    // The PLC's side of the download, cutting each group it takes like the saw
-    // (simulatedcutting.h). Off, VW10 is left to the caller.
-    void SetPlaysDownload(bool plays) { playsDownload_ = plays; }
-    // Updates one stroke of the saw takes; 0 (as constructed) cuts a group at once.
-    void SetUpdatesPerStroke(int updates) { cutting_.SetUpdatesPerStroke(updates); }
-    // Every block the PLC took, in order.
-    const std::vector<GroupBlock>& TakenGroups() const { return takenGroups_; }
-    // How many of them the saw has cut to their end.
-    int FinishedGroups() const { return cutting_.FinishedGroups(); }
-    // The saw's side of the manual buttons, one step per update (simulatedsaw.h). It drives the
-    // outputs paired with markers: a test that sets those outputs by hand leaves it off.
-    void SetPlaysMachine(bool plays) { playsMachine_ = plays; }
 
     // One update: the PLC program takes one step, then every active group with a callback gets
     // the items that changed since its last data change. With a message loop installed, this
@@ -102,9 +72,9 @@ public:
     // The last update was one of those.
     bool LastUpdateMissed() const { return lastUpdateMissed_; }
     bool LinkDropped() const { return link_ != LinkState::kUp; }
-    // The PLC restarts: inputs, outputs and MB0 to MB13 are cleared, V memory and MB14 to MB31
-    // (the retentive areas) kept. For that many updates (at least one) it is out of reach as in
-    // DropLink and its program does not run; then it carries on from the kept handshake state.
+    // The PLC restarts (SimulatedPlc::Restart). For that many updates (at least one) it is out of
+    // reach as in DropLink and its program does not run; then it carries on from the kept handshake
+    // state.
     void Restart(int downUpdates);
     // Refused at AddItems.
     void RefuseItem(std::string itemName) { refusedItems_.insert(std::move(itemName)); }
@@ -143,15 +113,7 @@ private:
 
     enum class LinkState { kUp, kDropping, kDown, kRestoring };
 
-    enum Area { kInputArea, kOutputArea, kMarkerArea, kVArea, kAreaCount };
-    static constexpr int kAreaBytes[kAreaCount] = {kInputBytes, kOutputBytes, kMarkerBytes,
-                                                   kVBytes};
-
     struct Location;
-    // A byte or bit of an area; outside it reads 0 and writes nothing.
-    std::uint8_t ByteAt(Area area, int byte) const;
-    void SetByteAt(Area area, int byte, std::uint8_t value);
-    void SetBitAt(Area area, int byte, int bit, bool value);
     static bool ParseItemId(std::string_view itemId, Location* location, std::string* name);
     Variant Read(const Location& location) const;
     void Write(const Location& location, const Variant& value);
@@ -162,17 +124,11 @@ private:
     void UpdateTimer();
     void Log(std::string call) { calls_.push_back(std::move(call)); }
 
-    std::array<std::vector<std::uint8_t>, kAreaCount> memory_;
-
-    bool playsDownload_ = false;
-    bool playsMachine_ = false;
     LinkState link_ = LinkState::kUp;
     int outageUpdates_ = 0;  // updates until the link comes back by itself; 0: not by itself
     int missedUpdates_ = 0;
     bool lastUpdateMissed_ = false;
     bool restarting_ = false;
-    SimulatedCutting cutting_;
-    std::vector<GroupBlock> takenGroups_;
     bool deliversDuringWrite_ = false;
 
     std::set<std::string, std::less<>> refusedItems_;

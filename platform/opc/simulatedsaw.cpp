@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/opc/simulateds7200.h"
+#include "platform/opc/simulatedplc.h"
 
 namespace opc {
 
@@ -59,11 +59,11 @@ constexpr int kFaultWord = 0;           // VW
 constexpr double kMinCarriageSpeed = 5.0;
 constexpr double kMaxCarriageSpeed = 80.0;
 
-bool Held(const SimulatedS7200& plc, Bit marker) {
+bool Held(const SimulatedPlc& plc, Bit marker) {
     return plc.Marker(marker.Byte, marker.Bit);
 }
 
-void Set(SimulatedS7200& plc, Bit marker, bool value) {
+void Set(SimulatedPlc& plc, Bit marker, bool value) {
     plc.SetMarker(marker.Byte, marker.Bit, value);
 }
 
@@ -72,7 +72,7 @@ double StepLength(double metresPerMinute) {
     return metresPerMinute * 1000.0 * kSawStepMs / 60000.0;
 }
 
-double CarriageStep(const SimulatedS7200& plc) {
+double CarriageStep(const SimulatedPlc& plc) {
     double speed = plc.Real(kCarriageSpeed);
     if (!std::isfinite(speed)) {
         speed = kMinCarriageSpeed;
@@ -86,7 +86,7 @@ double Toward(double position, double target, double step) {
                              : std::max(position - step, target);
 }
 
-void FollowOutputs(SimulatedS7200& plc) {
+void FollowOutputs(SimulatedPlc& plc) {
     for (const OutputPair& pair : kOutputPairs) {
         const std::uint8_t old = plc.OutputByte(pair.Output.Byte);
         const auto mask = static_cast<std::uint8_t>(1u << pair.Output.Bit);
@@ -95,7 +95,7 @@ void FollowOutputs(SimulatedS7200& plc) {
     }
 }
 
-void MoveCarriage(SimulatedS7200& plc) {
+void MoveCarriage(SimulatedPlc& plc) {
     const bool forward = Held(plc, kCarriageForward);
     const bool back = Held(plc, kCarriageBack) && !forward;
     const double step = CarriageStep(plc);
@@ -115,7 +115,7 @@ void MoveCarriage(SimulatedS7200& plc) {
     Set(plc, kCarriageHoming, homing);
 }
 
-void MoveClamp(SimulatedS7200& plc) {
+void MoveClamp(SimulatedPlc& plc) {
     const bool forward = Held(plc, kClampForward);
     const bool back = Held(plc, kClampBack) && !forward;
     const double step = StepLength(kClampSpeedMetresPerMinute);
@@ -137,7 +137,7 @@ void MoveClamp(SimulatedS7200& plc) {
 
 }  // namespace
 
-void RunSawStep(SimulatedS7200& plc) {
+void RunSawStep(SimulatedPlc& plc) {
     FollowOutputs(plc);
     MoveCarriage(plc);
     MoveClamp(plc);

@@ -6,7 +6,7 @@
 
 namespace opc {
 
-class SimulatedS7200;
+class SimulatedPlc;
 
 // Machine time of one update, the group's update rate.
 inline constexpr double kSawStepMs = 50.0;
@@ -14,6 +14,6 @@ inline constexpr double kSawStepMs = 50.0;
 // The clamp's own travel speed; the carriage takes its speed from VD408.
 inline constexpr double kClampSpeedMetresPerMinute = 20.0;
 
-void RunSawStep(SimulatedS7200& plc);
+void RunSawStep(SimulatedPlc& plc);
 
 }  // namespace opc

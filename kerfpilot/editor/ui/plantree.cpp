@@ -643,6 +643,7 @@ bool CPlanTree::ClearPlanProgress() {
         document_.Pattern.RemainingCount = document_.Pattern.PlannedCount;
     }
     ResetPlanRemainingCounts(PlanFolder(plan));
+    document_.ForgetRunPosition(PlanFolder(plan));
     wxWindowUpdateLocker noRedraw(&tree_);
     for (const wxTreeItemId& item : Children(plan)) {
         PaintBlack(item);
@@ -746,6 +747,7 @@ bool CPlanTree::ClearPatternProgress() {
     }
     if (ResetRemainingCount(document_.PatternPath)) {
         document_.Pattern.RemainingCount = document_.Pattern.PlannedCount;
+        document_.ForgetRunPosition(document_.PatternPath);
         if (const wxTreeItemId open = OpenPatternItem(); open.IsOk()) {
             wxWindowUpdateLocker noRedraw(&tree_);
             PaintBlack(open);

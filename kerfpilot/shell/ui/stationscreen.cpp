@@ -131,16 +131,14 @@ std::optional<ScreenId> CStationScreen::ScreenAskedFor(const wxKeyEvent& key) co
     return screen;
 }
 
-// An F-key that asks for another screen closes the keypad, its entry not taken, and switches;
-// every other key is the keypad's.
+// An F-key that asks for another screen, and F12, close the keypad, its entry not taken, and do
+// what they do on the screen; every other key is the keypad's.
 bool CStationScreen::HandleKeyOnKeypad(CNumKeyboardDlg& keypad, const wxKeyEvent& key) {
-    const auto screen = ScreenAskedFor(key);
-    if (!screen) {
+    if (key.GetKeyCode() != WXK_F12 && !ScreenAskedFor(key)) {
         return false;
     }
     keypad.Close();
-    AskFrame(static_cast<win::LParam>(*screen));
-    return true;
+    return HandleFunctionKey(key);
 }
 
 // A keypad opened on a control of the frame's screens.

@@ -25,4 +25,13 @@ run_headless
 [ "$(cat "$station/ini/opcprefix.txt")" = "site prefix" ] || { echo "site edit lost"; exit 1; }
 [ "$(cat "$station/log/site.log")" = "kept" ] || { echo "log lost"; exit 1; }
 if find "$station" -name .keep | grep -q .; then echo "placeholder files"; exit 1; fi
+
+# The training run against S7200Sim: the station links to it, and afterwards the site's PLC
+# address is as it was and the simulator is gone.
+rm -f "$shot"
+env -u DISPLAY -u WAYLAND_DISPLAY KP_STATION_DIR="$station" "$root/scripts/run" machine > /dev/null
+[ -s "$shot" ] || { echo "no screenshot of the machine run"; exit 1; }
+[ "$(cat "$station/ini/opcprefix.txt")" = "site prefix" ] || { echo "PLC address left changed"; exit 1; }
+[ ! -e "$station/ini/plcport.txt" ] || { echo "plcport.txt left behind"; exit 1; }
+if (exec 3<> /dev/tcp/127.0.0.1/10102) 2> /dev/null; then echo "S7200Sim still runs"; exit 1; fi
 echo "ok"

@@ -116,9 +116,14 @@ TEST_F(LoadLabels, ATextFileWriteThatFailsPartWayLeavesThePreviousFile) {
     const std::string before = LabelFile();
     {
         const FileSizeLimit limit(before.size() + 20);
-        EXPECT_EQ(Print(), 0);
+        EXPECT_EQ(Print(), kLabelFileNotWritten);
     }
     EXPECT_EQ(LabelFile(), before);
+    ASSERT_EQ(log_.size(), 1u);
+    EXPECT_TRUE(log_[0].starts_with("标签打印失败：标签文件未能写入：" +
+                                    (folder_.Path() / "QLprint" / "P1_Prn1.txt").string() +
+                                    "，原因："))
+        << log_[0];
     EXPECT_EQ(
         std::distance(fs::directory_iterator(folder_.Path() / "QLprint"), fs::directory_iterator()),
         1);

@@ -9,13 +9,17 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "kerfpilot/pattern/patternfile.h"
 #include "kerfpilot/shell/documentforcutting.h"
 #include "kerfpilot/shell/kerfpilotdoc.h"
+#include "platform/text/files.h"
 #include "tests/kerfpilot/cutting/cuttingtestpattern.h"
 #include "tests/kerfpilot/plc/cuttingscreenrecorders.h"
 #include "tests/kerfpilot/plc/plclink.h"
+#include "tests/support/fullfilesystem.h"
+#include "tests/support/readonlyfolder.h"
 #include "tests/support/tempappfolder.h"
 
 namespace {
@@ -31,6 +35,41 @@ TestPattern FiveStrips() {
     }
     return pattern;
 }
+
+// Another start of the station on the same program folder and PLC, its screen started with the
+// pattern open; the first start's link is gone.
+struct RestartedStation {
+    RestartedStation(CKerfpilotDoc& before, DefaultSettings& defaults, Relay& relay,
+                     opc::SimulatedS7200& plc, const fs::path& pattern)
+        : doc(defaults) {
+        doc.AppFolder = before.AppFolder;
+        doc.PrintSettings = before.PrintSettings;
+        EXPECT_EQ(doc.ReadPattern(pattern), 1);
+        before.Plc.Disconnect();
+        EXPECT_EQ(doc.Plc.Init(&relay, {&doc.Image, &doc.Job, &doc.DownloadActive, doc.AppFolder}),
+                  1);
+        relay.Screen = &screen;
+        plc.Pump();
+        screen.Start();
+        EXPECT_TRUE(screen.LoadPatternForCutting());
+    }
+    // The group the prepare dialog proposes at the next download, which then starts.
+    int ProposedGroup() {
+        proposed = -1;
+        window.Prepare = [this](PrepareCuttingValues& values) {
+            proposed = values.CurrentGroup;
+            return true;
+        };
+        screen.OnDownloadData();
+        return proposed;
+    }
+
+    CKerfpilotDoc doc;
+    DocumentForCutting cuttingDoc{doc};
+    RecordingWindow window;
+    AutomaticCutting screen{cuttingDoc, window};
+    int proposed = -1;
+};
 
 class AutomaticCuttingTest : public ::testing::Test {
 protected:
@@ -310,27 +349,11 @@ TEST_F(AutomaticCuttingTest, TheRunsPositionIsKeptAndALaterStartGoesOnFromIt) {
 
     // The station cut off, the PLC started afresh: another start on the same folder and pattern.
     plc->SetMarker(30, 0, false);
-    CKerfpilotDoc restarted{defaults};
-    restarted.AppFolder = doc.AppFolder;
-    ASSERT_EQ(restarted.ReadPattern(first), 1);
-    DocumentForCutting restartedDoc{restarted};
-    RecordingWindow restartedWindow;
-    AutomaticCutting restartedScreen{restartedDoc, restartedWindow};
-    doc.Plc.Disconnect();
-    ASSERT_EQ(restarted.Plc.Init(&relay, {&restarted.Image, &restarted.Job,
-                                          &restarted.DownloadActive, restarted.AppFolder}),
-              1);
-    relay.Screen = &restartedScreen;
-    plc->Pump();
-    restartedScreen.Start();
-    ASSERT_TRUE(restartedScreen.LoadPatternForCutting());
-    int proposed = -1;
-    restartedWindow.Prepare = [&](PrepareCuttingValues& values) {
-        proposed = values.CurrentGroup;
-        return true;
-    };
-    restartedScreen.OnDownloadData();
-    EXPECT_EQ(proposed, 2);
+    RestartedStation station(doc, defaults, relay, *plc, first);
+    CKerfpilotDoc& restarted = station.doc;
+    RecordingWindow& restartedWindow = station.window;
+    AutomaticCutting& restartedScreen = station.screen;
+    EXPECT_EQ(station.ProposedGroup(), 2);
     const std::string stopped =
         "上次加工停在：图案 Plan1_p1，第 1-2 块板已加工完第 2 组，本次从第 3 组开始。";
     EXPECT_EQ(restartedWindow.Messages, std::vector<std::string>{stopped});
@@ -804,5 +827,173 @@ TEST_F(AutomaticCuttingTest, MachineButtonsToggleTheirMarkers) {
     screen.OnPauseAfterFirstCut(true);
     EXPECT_TRUE(plc->Marker(4, 4));
 }
+
+// A run stopped after its first group; the pattern's cutting information cleared as the plan
+// tree does it: the next download proposes the first group, and a later start finds no position.
+TEST_F(AutomaticCuttingTest, ClearingThePatternsCuttingInformationDropsTheRunsPosition) {
+    StartDownload(0, 0, 5, 2);
+    PlcCutsTheGroup();
+    screen.OnDownloadData();  // stop
+    ASSERT_NE(ReadRunPosition(RunPositionPath(doc.AppFolder)), std::nullopt);
+    ASSERT_TRUE(WriteRemainingCount(first, 6));  // as the plan tree clears it
+    doc.ForgetRunPosition(first);
+    EXPECT_FALSE(fs::exists(RunPositionPath(doc.AppFolder)));
+    screen.OnShown();
+    int proposed = -1;
+    window.Prepare = [&](PrepareCuttingValues& values) {
+        proposed = values.CurrentGroup;
+        return false;
+    };
+    screen.OnDownloadData();
+    EXPECT_EQ(proposed, 0);
+
+    // A remaining count changed outside a run drops the position kept in the session too.
+    StartDownload(0, 0, 5, 2);
+    PlcCutsTheGroup();
+    screen.OnDownloadData();  // stop
+    doc.Pattern.RemainingCount = 5;
+    screen.OnShown();
+    screen.OnDownloadData();
+    EXPECT_EQ(proposed, 0);
+}
+
+// ini/ read-only: the operator is told once a run on the fault line and once in the log, and the
+// stale position is emptied, so that a later start proposes nothing from it.
+TEST_F(AutomaticCuttingTest, APositionThatCannotBeWrittenIsToldOnceAndNeverProposed) {
+    const fs::path file = RunPositionPath(doc.AppFolder);
+    StartDownload(0, 0, 5, 2);
+    PlcCutsTheGroup();
+    {
+        // The station's own file, in a folder it may not change.
+        fs::permissions(folder.Path(), fs::perms::group_exec, fs::perm_options::add);
+        fs::permissions(file, fs::perms::group_read | fs::perms::group_write,
+                        fs::perm_options::add);
+        const ReadOnlyFolder locked(file.parent_path());
+        PlcCutsTheGroup();
+        PlcCutsTheGroup();
+    }
+    EXPECT_EQ(doc.FaultNotice, "故障：加工位置无法保存，中断后不能续接");
+    const std::string failure = "加工位置未能写入：" + file.string() + "，原因：";
+    EXPECT_EQ(std::count_if(
+                  doc.LogLines.begin(), doc.LogLines.end(),
+                  [&](const std::string& line) { return line.find(failure) != std::string::npos; }),
+              1);
+    EXPECT_EQ(ReadRunPosition(file), std::nullopt);
+    screen.OnDownloadData();  // stop
+    plc->SetMarker(30, 0, false);
+    RestartedStation station(doc, defaults, relay, *plc, first);
+    EXPECT_EQ(station.ProposedGroup(), 0);
+    EXPECT_TRUE(station.window.Messages.empty());
+}
+
+// Label text files on a full disk: the failure logged with its cause and shown, the request
+// left set so that the PLC waits, the position saying the group's labels are owed; once there is
+// room, the labels are written once and the run goes on.
+TEST_F(AutomaticCuttingTest, LabelsThatCannotBeWrittenStayOwedUntilThereIsRoom) {
+    doc.PrintSettings.PrintMode = PrintSettings::kLabelTextFiles;
+    fs::create_directories(folder.Path() / "QLprint");
+    StartDownload(0, 0, 5, 2);
+    const int sent = relay.Count(station::kGroupSent);
+    {
+        const FullFileSystem full(folder.Path() / "QLprint");
+        if (!full.Failure().empty()) {
+            GTEST_SKIP() << full.Failure();
+        }
+        for (int update = 0; update < 5; ++update) {
+            PlcCutsTheGroup();
+        }
+        EXPECT_TRUE(plc->Marker(14, 1));
+        EXPECT_EQ(relay.Count(station::kGroupSent), sent);
+        const auto failures =
+            std::count_if(doc.LogLines.begin(), doc.LogLines.end(), [](const std::string& line) {
+                return line.find("标签打印失败：标签文件未能写入：") != std::string::npos &&
+                       line.find("，原因：") != std::string::npos;
+            });
+        EXPECT_EQ(failures, 1);
+        EXPECT_EQ(doc.FaultNotice, "故障：标签打印失败，标签文件未能写入");
+        const auto position = ReadRunPosition(RunPositionPath(doc.AppFolder));
+        ASSERT_NE(position, std::nullopt);
+        EXPECT_TRUE(position->LabelsOwed);
+        EXPECT_EQ(position->LastGroupCut, 0);
+    }
+    PlcCutsTheGroup();
+    EXPECT_FALSE(plc->Marker(14, 1));
+    EXPECT_EQ(relay.Count(station::kGroupSent), sent + 1);
+    const std::string written = ReadFileBytes(LabelTextFilePath(doc.AppFolder, "p1", 0));
+    EXPECT_EQ(written.find("Plan name"), 0u);
+    EXPECT_EQ(written.find("Plan name", 1), std::string::npos);
+    EXPECT_EQ(ReadRunPosition(RunPositionPath(doc.AppFolder)),
+              (RunPosition{first, 6, 2, 6, 0, 5, 0}));
+}
+
+// The PLC has cut the group: a skip then, whether the station has served the label request yet
+// or not, prints nothing again and sends nothing.
+TEST_F(AutomaticCuttingTest, ASkipAfterTheGroupIsCutSkipsNothing) {
+    doc.PrintSettings.PrintMode = PrintSettings::kLabelTextFiles;
+    StartDownload(0, 0, 5, 2);
+    const fs::path labels = LabelTextFilePath(doc.AppFolder, "p1", 0);
+    plc->SetMarker(30, 0, false);
+    plc->SetWord(10, 1);  // under the saw
+    plc->Pump();
+    const int sent = relay.Count(station::kGroupSent);
+
+    // Cut, not yet seen by the station: the skip reads the PLC first.
+    plc->SetMarker(14, 1, true);
+    plc->SetWord(10, 0);
+    screen.OnSkipGroup();
+    EXPECT_FALSE(fs::exists(labels));
+    EXPECT_EQ(relay.Count(station::kGroupSent), sent);
+    plc->Pump();
+    const std::string once = ReadFileBytes(labels);
+    EXPECT_FALSE(once.empty());
+    screen.OnSkipGroup();  // after the labels
+    EXPECT_FALSE(screen.View().SkipEnabled);
+    EXPECT_EQ(ReadFileBytes(labels), once);
+    EXPECT_EQ(relay.Count(station::kGroupSent), sent);
+}
+
+// Labels a killed station owed for the last group the saw cut are printed by the next start
+// before it goes on, once: not when their text file already holds them. Owed for a load's last
+// group, the load is counted off after them.
+struct OwedLabelsCase {
+    const char* name;
+    int lastCut;
+    bool written;
+    int proposed;
+    int remaining;
+};
+
+class OwedLabels : public AutomaticCuttingTest,
+                   public ::testing::WithParamInterface<OwedLabelsCase> {};
+
+TEST_P(OwedLabels, ArePrintedOnceByTheNextStart) {
+    const OwedLabelsCase& c = GetParam();
+    doc.PrintSettings.PrintMode = PrintSettings::kLabelTextFiles;
+    const fs::path file = RunPositionPath(doc.AppFolder);
+    const fs::path labels = LabelTextFilePath(doc.AppFolder, "p1", c.lastCut);
+    fs::create_directories(labels.parent_path());
+    ASSERT_TRUE(files::ReplaceFile(labels, "earlier\r\n"));
+    ASSERT_TRUE(WriteRunPosition(file, {first, 6, 2, 6, 0, 5, c.lastCut, true, 9}));
+    if (c.written) {
+        ASSERT_TRUE(files::ReplaceFile(labels, "earlier\r\nand these\r\n"));
+    }
+    const std::string before = ReadFileBytes(labels);
+    plc->SetMarker(30, 0, false);
+    RestartedStation station(doc, defaults, relay, *plc, first);
+    station.doc.Job.sizeTexts[c.lastCut] = "SIZE: 1000.00,200.00";  // the group cuts a part
+    EXPECT_EQ(station.ProposedGroup(), c.proposed);
+    EXPECT_EQ(ReadFileBytes(labels).size() > before.size(), !c.written);
+    EXPECT_EQ(RemainingInFile(first), c.remaining);
+    EXPECT_EQ(station.doc.DownloadActive, 1);
+    const auto position = ReadRunPosition(file);
+    ASSERT_NE(position, std::nullopt);
+    EXPECT_FALSE(position->LabelsOwed);
+}
+
+INSTANTIATE_TEST_SUITE_P(, OwedLabels,
+                         ::testing::Values(OwedLabelsCase{"InTheLoad", 2, false, 3, 6},
+                                           OwedLabelsCase{"AlreadyWritten", 2, true, 3, 6},
+                                           OwedLabelsCase{"ForTheLoadsLastGroup", 5, false, 0, 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -7,6 +7,9 @@
 // has cut its load's last group, and the load is counted off in the file, the job and on the
 // screen alike; the run ends by itself, announced only once the PLC has cut the last group; and
 // no label request the station served stays set after the run, though nothing changes any more.
+// The same runs with the operator pressing 跳过当前组 at random updates around a group's end:
+// every group's labels are printed once, in order, whether the skip came while the saw cut the
+// group (which replaces it) or just after the PLC had cut it (which skips nothing).
 // A failing run names its seed: KP_FAULT_SEED=<seed> runs that one alone.
 
 #include <gtest/gtest.h>
@@ -48,7 +51,7 @@ class RecordingDocument : public DocumentForCutting {
 public:
     RecordingDocument(CKerfpilotDoc& document, const opc::SimulatedS7200& plc)
         : DocumentForCutting(document), plc_(plc) {}
-    int PrintLoadLabels(const LoadLabelSource& source) override {
+    int PrintLoadLabels(const LoadLabelSource& source, bool) override {
         Prints.push_back({source.Group, source.Job.sheetsPerLoad, plc_.TakenGroups().size()});
         return 1;
     }
@@ -69,10 +72,12 @@ TestPattern ThreeStrips() {
     return pattern;
 }
 
+enum class Trouble { Faults, Skips };
+
 // One station with its link, and the run the seed chose.
 class SeededRun {
 public:
-    explicit SeededRun(unsigned seed) : random_(seed) {
+    SeededRun(unsigned seed, Trouble trouble) : random_(seed), trouble_(trouble) {
         doc_.AppFolder = folder_.Path();
         doc_.NCDataRoot = folder_.Path() / "NCData";
         fs::create_directories(folder_.Path() / "ini");
@@ -108,10 +113,15 @@ public:
         int update = 0;
         std::ostringstream failure;
         for (; update < kMostUpdates && Running(); ++update) {
-            MaybeInjectFault(faults);
             const bool downloading = doc_.DownloadActive != 0;
-            Update(update);
-            CheckSheetsLeft(remainingAfterGroup);
+            if (trouble_ == Trouble::Faults) {
+                MaybeInjectFault(faults);
+                Update(update);
+                CheckSheetsLeft(remainingAfterGroup);
+            } else {
+                MaybeSkip(faults);
+                Update(update);
+            }
             if (downloading && !doc_.DownloadActive) {
                 CheckEndAnnounced(expectedGroups.size(), failure);
             }
@@ -126,10 +136,20 @@ public:
         if (plc_->Marker(14, 1)) {
             failure << "a served label request stays set after the run; ";
         }
-        CheckBlocks(job, expectedGroups, failure);
         std::vector<LabelPrint> expectedPrints;
         for (std::size_t i = 0; i < expectedGroups.size(); ++i) {
             expectedPrints.push_back({expectedGroups[i], expectedSheets[i], i + 1});
+        }
+        if (trouble_ == Trouble::Skips) {
+            // A skipped group's block may be replaced before the PLC took it.
+            for (LabelPrint& print : document_.Prints) {
+                print.Taken = 0;
+            }
+            for (LabelPrint& print : expectedPrints) {
+                print.Taken = 0;
+            }
+        } else {
+            CheckBlocks(job, expectedGroups, failure);
         }
         if (document_.Prints != expectedPrints) {
             failure << "labels printed: " << Describe(document_.Prints) << " instead of "
@@ -191,6 +211,25 @@ private:
         }
     }
 
+    // Around a group's end: its last stroke, or the PLC done with it and not yet under way with
+    // the next.
+    void MaybeSkip(std::ostringstream& skips) {
+        int strokesLeft = 0;
+        for (int cut = 0; cut < kPlcMainCuts; ++cut) {
+            strokesLeft += static_cast<int>(plc_->Real(556 + 4 * cut));
+        }
+        const bool aroundTheEnd = strokesLeft <= 1 || plc_->Word(10) != 1;
+        if (aroundTheEnd && Pick(0, 2) == 0) {
+            skips << " skip@" << plc_->TakenGroups().size() << "/" << plc_->FinishedGroups();
+            screen_.OnSkipGroup();
+        }
+        // The window posts the next-pattern handling of a skip that left no sheet.
+        if (window_.NextPatternPosts > nextPatternsHandled_) {
+            ++nextPatternsHandled_;
+            screen_.OnNextPattern();
+        }
+    }
+
     void MaybeInjectFault(std::ostringstream& faults) {
         if (Pick(0, 99) >= 6) {
             return;
@@ -249,9 +288,9 @@ private:
         for (int cut = 0; cut < kPlcMainCuts; ++cut) {
             strokesLeft = strokesLeft || plc_->Real(556 + 4 * cut) != 0.0f;
         }
-        if (window_.WorkState != "全部数据加工完毕！" || plc_->TakenGroups().size() != blocks ||
-            strokesLeft || plc_->Marker(30, 0) || plc_->Word(10) == 1 ||
-            document_.Prints.size() != blocks) {
+        const bool allTaken = trouble_ == Trouble::Skips || plc_->TakenGroups().size() == blocks;
+        if (window_.WorkState != "全部数据加工完毕！" || !allTaken || strokesLeft ||
+            plc_->Marker(30, 0) || plc_->Word(10) == 1 || document_.Prints.size() != blocks) {
             failure << "the end was announced (\"" << window_.WorkState << "\") with "
                     << plc_->TakenGroups().size() << " of " << blocks << " blocks taken, "
                     << (strokesLeft ? "strokes left, " : "") << "VW10 " << plc_->Word(10) << ", "
@@ -287,6 +326,8 @@ private:
     }
 
     std::mt19937 random_;
+    Trouble trouble_;
+    int nextPatternsHandled_ = 0;
     TempAppFolder folder_;
     std::shared_ptr<opc::SimulatedS7200> plc_ = std::make_shared<opc::SimulatedS7200>();
     opc::ServerRegistration registration_ = plc_->Register();
@@ -302,7 +343,7 @@ private:
     std::ostringstream sheetsFailure_;
 };
 
-TEST(FaultSchedules, EveryBlockAndItsLabelsOnceInOrderAndTheRunEndsByItself) {
+void RunSeeds(Trouble trouble) {
     unsigned first = 1;
     unsigned last = kSeeds;
     if (const char* seed = std::getenv("KP_FAULT_SEED")) {
@@ -310,7 +351,7 @@ TEST(FaultSchedules, EveryBlockAndItsLabelsOnceInOrderAndTheRunEndsByItself) {
     }
     int failed = 0;
     for (unsigned seed = first; seed <= last; ++seed) {
-        const std::string failure = SeededRun(seed).Run();
+        const std::string failure = SeededRun(seed, trouble).Run();
         if (!failure.empty()) {
             ADD_FAILURE() << "seed " << seed << " (KP_FAULT_SEED=" << seed << "): " << failure;
             if (++failed == 5) {
@@ -318,6 +359,14 @@ TEST(FaultSchedules, EveryBlockAndItsLabelsOnceInOrderAndTheRunEndsByItself) {
             }
         }
     }
+}
+
+TEST(FaultSchedules, EveryBlockAndItsLabelsOnceInOrderAndTheRunEndsByItself) {
+    RunSeeds(Trouble::Faults);
+}
+
+TEST(SkipSchedules, EveryGroupsLabelsOnceWheneverTheSkipComes) {
+    RunSeeds(Trouble::Skips);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // one is done; then the same run through a refused write, a lost link and a PLC restart, a stop
 // and a new download, and a station closed in the middle of a pattern.
 
+#include <dlfcn.h>
 #include <signal.h>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
@@ -20,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -27,13 +29,20 @@
 #include <vector>
 
 #include "kerfpilot/controls/ui/colorstatic.h"
+#include "kerfpilot/controls/ui/continuebutton.h"
 #include "kerfpilot/controls/ui/pushbutton.h"
 #include "kerfpilot/controls/ui/statusrow.h"
 #include "kerfpilot/cutting/sceneconstants.h"
 #include "kerfpilot/cutting/ui/formviewf4.h"
 #include "kerfpilot/cutting/ui/preparecuttingdialog.h"
+#include "kerfpilot/editor/plantreemenu.h"
+#include "kerfpilot/editor/ui/formviewf2.h"
+#include "kerfpilot/editor/ui/plantree.h"
 #include "kerfpilot/pattern/patternfile.h"
+#include "kerfpilot/plc/ui/formviewf10.h"
 #include "kerfpilot/plc/ui/formviewf3.h"
+#include "kerfpilot/plc/ui/formviewf9.h"
+#include "kerfpilot/plc/ui/s7plcserver.h"
 #include "kerfpilot/plc/ui/simulatedplcserver.h"
 #include "labelsmith/postekprinting.h"
 #include "platform/text/files.h"
@@ -47,7 +56,44 @@
 #include "tests/platform/postek/labelpicture.h"
 #include "tests/support/allowdialog.h"
 #include "tests/support/childprocess.h"
+#include "tests/support/fullfilesystem.h"
+#include "tests/support/s7200simprocess.h"
+#include "tests/support/s7testplc.h"
 #include "tests/support/shownwindows.h"
+
+// The killed station's moment: the child dies at the Nth rename of the run's position file or of a
+// label file (each written beside itself, then renamed over), before or after it, as the
+// variables below say. Everything else renames as always.
+namespace killmoment {
+
+constexpr const char* kRenameVariable = "KP_KILL_AT_RENAME";
+constexpr const char* kAfterVariable = "KP_KILL_AFTER_RENAME";
+std::function<void()> BeforeKill;  // what the child notes for the parent first
+
+bool Counted(std::string_view target) {
+    return target.ends_with("runposition.txt") || target.find("_Prn") != std::string_view::npos;
+}
+
+}  // namespace killmoment
+
+extern "C" int rename(const char* from, const char* to) noexcept {
+    using Rename = int (*)(const char*, const char*);
+    static const auto real = reinterpret_cast<Rename>(dlsym(RTLD_NEXT, "rename"));
+    static const char* const killAt = std::getenv(killmoment::kRenameVariable);
+    static int counted = 0;
+    static bool noting = false;
+    if (!killAt || noting || !killmoment::Counted(to) || ++counted != std::atoi(killAt)) {
+        return real(from, to);
+    }
+    const bool after = std::getenv(killmoment::kAfterVariable) != nullptr;
+    const int result = after ? real(from, to) : 0;
+    noting = true;
+    if (killmoment::BeforeKill) {
+        killmoment::BeforeKill();
+    }
+    raise(SIGKILL);
+    return result;
+}
 
 namespace {
 
@@ -185,6 +231,10 @@ protected:
     // The station with the link and the plan written, the first pattern open.
     void StartStation() {
         MachineStation::Start<CStationScreen>(ScreenId::F9);
+        WritePlan();
+    }
+    // The plan's two patterns written, the first open.
+    void WritePlan() {
         document.NCDataRoot = folder.Path() / "NCData";
         fs::create_directories(document.NCDataRoot / "PLAN1");
         WritePattern(second);
@@ -598,6 +648,72 @@ TEST_F(CuttingRun, AStationClosedMidPatternStartsAgainWithTheSheetsLeft) {
     EXPECT_EQ(reopened->Job.remainingSheets, 2);
 }
 
+// Stopped once the first group was cut, the pattern's cutting information cleared on F2 (its
+// count stays as it was): the next download proposes the first group, and no position is kept.
+TEST_F(CuttingRun, AfterClearingThePatternsCuttingInformationTheNextDownloadStartsAtGroupOne) {
+    plc->SetUpdatesPerStroke(2);
+    StartStation();
+    document.PrintSettings.PrintMode = PrintSettings::kLabelTextFiles;
+    ShowF3();
+    wxTEST_DIALOG(Press(CFormViewF3::kDownloadId), ConfirmPrepare());
+    RunUntilTaken(1);
+    Press(CFormViewF3::kDownloadId);  // stop
+    ASSERT_EQ(document.DownloadActive, 0);
+    for (int update = 0; update < 100 && (plc->Word(10) != 2 || plc->Marker(30, 0)); ++update) {
+        Update();  // the saw ends the group it holds
+    }
+    ASSERT_EQ(RemainingInFile(first.Path), 4);  // nothing counted off: the clear changes no count
+
+    frame->SwitchView(static_cast<win::LParam>(ScreenId::F2));
+    Update();
+    auto& f2 = *dynamic_cast<CFormViewF2*>(frame->ActiveScreen());
+    wxTEST_DIALOG(
+        f2.Plans().OnPlanTreeCommand(tree_command::kPatternClearProgress),
+        ExpectMessageBox(wxID_YES, "清除加工状态信息过程不可逆，是否继续？", "清除加工状态信息"));
+    EXPECT_FALSE(fs::exists(folder.Path() / "ini" / "runposition.txt"));
+
+    frame->SwitchView(static_cast<win::LParam>(ScreenId::F3));
+    Update();
+    std::string proposed;
+    wxTEST_DIALOG(Press(CFormViewF3::kDownloadId),
+                  ConfirmPrepareWith({.Check = {}, .ProposedCurrentGroup = &proposed}));
+    EXPECT_EQ(proposed, "1");
+    Press(CFormViewF3::kDownloadId);  // stop
+}
+
+// Label text files on a full disk during a run: the fault line says so, the saw waits with the
+// label request set; once there is room the labels are written once and the run goes on to its
+// end.
+TEST_F(CuttingRun, LabelsThatCannotBeWrittenHoldTheSawUntilThereIsRoom) {
+    fs::create_directories(folder.Path() / "QLprint");
+    const CuttingJob job = StartTextRun();
+    {
+        const FullFileSystem full(folder.Path() / "QLprint");
+        if (!full.Failure().empty()) {
+            GTEST_SKIP() << full.Failure();
+        }
+        for (int update = 0; update < 60 && !plc->Marker(14, 1); ++update) {
+            Update();
+        }
+        for (int update = 0; update < 20; ++update) {
+            Update();
+        }
+        EXPECT_TRUE(plc->Marker(14, 1));
+        EXPECT_EQ(plc->TakenGroups().size(), 1u);
+        EXPECT_EQ(F3().StatusRow().FaultLine().Text(), "故障：标签打印失败，标签文件未能写入");
+        EXPECT_EQ(std::count_if(document.LogLines.begin(), document.LogLines.end(),
+                                [](const std::string& line) {
+                                    return line.find("标签打印失败：标签文件未能写入：") !=
+                                           std::string::npos;
+                                }),
+                  1);
+        CheckScreenshot("f3_labels_not_written");
+    }
+    RunToTheEnd();
+    CheckLabelFiles(job, 2 * 2);
+    EXPECT_EQ(RemainingInFile(first.Path), 0);
+}
+
 TEST_F(CuttingRun, ARunWhileAnotherScreenIsShownPrintsEveryLoadsLabels) {
     const CuttingJob job = StartTextRun();
     RunUntilTaken(1);
@@ -835,6 +951,28 @@ TEST_P(CuttingRunFaults, TheRunGoesOnThroughTheFaultToItsEnd) {
 
 INSTANTIATE_TEST_SUITE_P(, CuttingRunFaults, ::testing::ValuesIn(AllFaultCases()), FaultCaseName);
 
+// 跳过当前组 pressed once, at one of the updates from the saw taking the second group to past its
+// end (the parameter): while the saw cuts it, the group is replaced and its labels printed; once
+// the saw has cut it, nothing is skipped. Either way each group's labels are printed once a sheet.
+class SkipAroundAGroupsEnd : public CuttingRun, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SkipAroundAGroupsEnd, PrintsEveryGroupsLabelsOnce) {
+    const CuttingJob job = StartTextRun();
+    RunUntilTaken(2);
+    for (int update = 0; update < GetParam(); ++update) {
+        Update();
+    }
+    ASSERT_EQ(plc->TakenGroups().size(), 2u);  // the press comes before the next group is sent
+    if (win::FindControl(F3(), CFormViewF3::kSkipId)->IsEnabled()) {
+        Press(CFormViewF3::kSkipId);
+    }
+    RunToTheEnd();
+    CheckLabelFiles(job, 2 * 2);
+    EXPECT_EQ(RemainingInFile(first.Path), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(, SkipAroundAGroupsEnd, ::testing::Range(0, 6));
+
 // The clear of the label request for the run's last group refused twice, the run then at its
 // end and the PLC resting: the clear is written again until the PLC shows the request clear,
 // and the labels are printed once.
@@ -892,6 +1030,44 @@ protected:
                                                          " " +
                                                          std::to_string(Saw().FinishedGroups()));
     }
+
+    // The next start's download answered as the operator does, every few tenths of a second:
+    // the message saying where the run stopped with Enter (looked at once, saved as shot where
+    // screenshots are wanted), the prepare dialog with OK, its proposed group kept.
+    static void AnswerTheNextStart(wxTimer& timer, std::string& proposed, bool& messageShown,
+                                   const std::string& shot) {
+        timer.Bind(wxEVT_TIMER, [&proposed, &messageShown, shot](wxTimerEvent&) {
+            for (const ShownWindow& window : ShownTopLevelWindows()) {
+                if (window.Title == "下载数据" && !messageShown) {
+                    messageShown = true;
+                    if (const char* shots = std::getenv("KP_SCREENSHOT_DIR")) {
+                        const std::string file = std::string(shots) + "/" + shot;
+                        EXPECT_EQ(std::system(("import -window root '" + file + "'").c_str()), 0);
+                    }
+                    EXPECT_TRUE(window.OnScreen());
+                    wxUIActionSimulator keys;
+                    keys.MouseMove(window.X + window.Width / 2, window.Y + window.Height / 2);
+                    keys.Char(WXK_RETURN);
+                }
+            }
+            for (wxWindow* window : wxTopLevelWindows) {
+                auto* dialog = dynamic_cast<CPrepareCuttingDialog*>(window);
+                if (dialog && dialog->IsModal()) {
+                    proposed =
+                        Utf8(static_cast<wxComboBox*>(
+                                 win::FindControl(*dialog, CPrepareCuttingDialog::kCurrentGroupId))
+                                 ->GetValue());
+                    for (int press = 0; press < 2; ++press) {
+                        wxCommandEvent ok(wxEVT_BUTTON, CPrepareCuttingDialog::kOkId);
+                        win::FindControl(*dialog, CPrepareCuttingDialog::kOkId)
+                            ->GetEventHandler()
+                            ->ProcessEvent(ok);
+                    }
+                }
+            }
+        });
+        timer.Start(300);
+    }
 };
 
 TEST_F(KilledStation, DISABLED_FirstStartCutsUntilKilled) {
@@ -915,37 +1091,7 @@ TEST_F(KilledStation, DISABLED_NextStartGoesOnWithTheFirstGroupNotYetCut) {
     std::string proposed;
     bool messageShown = false;
     wxTimer answer;
-    answer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        for (const ShownWindow& window : ShownTopLevelWindows()) {
-            if (window.Title == "下载数据" && !messageShown) {
-                messageShown = true;
-                if (const char* shots = std::getenv("KP_SCREENSHOT_DIR")) {
-                    const std::string file = std::string(shots) + "/f3_run_stopped.png";
-                    EXPECT_EQ(std::system(("import -window root '" + file + "'").c_str()), 0);
-                }
-                EXPECT_TRUE(window.OnScreen());
-                wxUIActionSimulator keys;
-                keys.MouseMove(window.X + window.Width / 2, window.Y + window.Height / 2);
-                keys.Char(WXK_RETURN);
-            }
-        }
-        for (wxWindow* window : wxTopLevelWindows) {
-            auto* dialog = dynamic_cast<CPrepareCuttingDialog*>(window);
-            if (dialog && dialog->IsModal()) {
-                proposed =
-                    Utf8(static_cast<wxComboBox*>(
-                             win::FindControl(*dialog, CPrepareCuttingDialog::kCurrentGroupId))
-                             ->GetValue());
-                for (int press = 0; press < 2; ++press) {
-                    wxCommandEvent ok(wxEVT_BUTTON, CPrepareCuttingDialog::kOkId);
-                    win::FindControl(*dialog, CPrepareCuttingDialog::kOkId)
-                        ->GetEventHandler()
-                        ->ProcessEvent(ok);
-                }
-            }
-        }
-    });
-    answer.Start(300);
+    AnswerTheNextStart(answer, proposed, messageShown, "f3_run_stopped.png");
     Tap(Control(CFormViewF3::kDownloadId));
     answer.Stop();
     EXPECT_TRUE(messageShown);
@@ -1004,6 +1150,454 @@ TEST(KilledStationTest, EveryGroupIsCutAndLabelledOnce) {
         EXPECT_EQ(nextStart->WaitForEnd(std::chrono::seconds(120)), 0) << nextStart->ErrorOutput();
         EXPECT_EQ(RemainingInFile(shared.Path() / "NCData/PLAN1/P1.ncp"), 0);
     }
+}
+
+// The first start killed inside the handling of a group's label request, at a rename the parent
+// chose; the saw, which dies with it, noted first.
+TEST_F(KilledStation, DISABLED_FirstStartKilledAtAWrite) {
+    killmoment::BeforeKill = [this] { NoteTheSaw(); };
+    wxTEST_DIALOG(Tap(Control(CFormViewF3::kDownloadId)), ConfirmPrepare());
+    ASSERT_EQ(document.DownloadActive, 1);
+    RunUntil([] { return false; });
+}
+
+// The next start cuts every group the killed one's saw had not cut, once, and the label files
+// end with every group's labels once per sheet.
+TEST_F(KilledStation, DISABLED_NextStartCutsTheRestOnce) {
+    std::istringstream note(ReadFileBytes(folder.Path() / kSawNote));
+    std::size_t taken = 0;
+    std::size_t finished = 0;
+    ASSERT_TRUE(note >> taken >> finished);
+    ASSERT_EQ(taken, finished);  // killed while the station served the saw's last group
+    groupsCutBefore = static_cast<int>(finished);
+    const AllowDialog real([](wxDialog&) { return true; });
+    std::string proposed;
+    bool messageShown = false;
+    wxTimer answer;
+    AnswerTheNextStart(answer, proposed, messageShown, "f3_killed_at_a_write.png");
+    Tap(Control(CFormViewF3::kDownloadId));
+    answer.Stop();
+    std::string sheets;
+    ASSERT_TRUE(RunUntil([&] { return WorkState() == kEndText; },
+                         [&] { WatchTheSheetsDone(document.Job, sheets); }));
+    EXPECT_EQ(sheets, "");
+    const auto all = RunBlocks(document.Job, 3);
+    ASSERT_LE(finished, all.size());
+    EXPECT_EQ(TakenBlocksOf(Saw()),
+              std::vector<opc::GroupBlock>(all.begin() + static_cast<long>(finished), all.end()));
+    CheckLabelFiles(document.Job, 6);
+    EXPECT_EQ(RemainingInFile(first.Path), 0);
+    CheckRunEnded(6);
+}
+
+// Killed with SIGKILL at each step of a group's label request, from the position saying the
+// group is cut and its labels owed to the position past it: before and after the label file and
+// each position (and, at a load's end, after its count in the pattern file). The groups come from
+// a seeded draw (KP_KILL_SEED picks another). Over both starts every group is cut once and every
+// label written once. The run's writes, counted from its start: the first position, then for
+// each group its owed position, its label file and its position past it.
+TEST(KilledStationTest, AKillAtAnyStepOfALabelRequestCutsAndLabelsEveryGroupOnce) {
+    unsigned seed = 49;
+    if (const char* chosen = std::getenv("KP_KILL_SEED")) {
+        seed = static_cast<unsigned>(std::strtoul(chosen, nullptr, 10));
+    }
+    std::mt19937 random(seed);
+    struct Step {
+        int Write;  // of the group's three
+        bool After;
+    };
+    const Step steps[] = {{0, true}, {1, false}, {1, true}, {2, false}, {2, true}};
+    for (const Step& step : steps) {
+        const int group = std::uniform_int_distribution(0, 4)(random);
+        const int rename = 2 + 3 * group + step.Write;
+        SCOPED_TRACE(text::FormatC("seed %u, group %d, %s write %d", seed, group,
+                                   step.After ? "after" : "before", rename));
+        const TempAppFolder shared;
+        std::map<std::string, std::string> environment{
+            {kSharedAppFolderVariable, shared.Path().string()},
+            {killmoment::kRenameVariable, std::to_string(rename)}};
+        if (step.After) {
+            environment[killmoment::kAfterVariable] = "1";
+        }
+        const auto start = [&](const char* stage, const char* test) {
+            environment[kStageVariable] = stage;
+            return std::make_unique<ChildProgram>(
+                fs::read_symlink("/proc/self/exe"),
+                std::vector<std::string>{"--gtest_also_run_disabled_tests",
+                                         std::string("--gtest_filter=KilledStation.") + test},
+                environment, shared.Path() / (std::string(stage) + ".err"));
+        };
+        auto firstStart = start("first", "DISABLED_FirstStartKilledAtAWrite");
+        EXPECT_EQ(firstStart->WaitForEnd(std::chrono::seconds(120)), 128 + SIGKILL)
+            << firstStart->ErrorOutput();
+        environment.erase(killmoment::kRenameVariable);
+        auto nextStart = start("next", "DISABLED_NextStartCutsTheRestOnce");
+        EXPECT_EQ(nextStart->WaitForEnd(std::chrono::seconds(120)), 0) << nextStart->ErrorOutput();
+    }
+}
+
+// The station against the saw's PLC over the S7 link: S7200Sim, a process of its own on a free
+// port of 127.0.0.1, and the station started as a child process of this test (the stages below
+// are disabled tests of this program), the operator tapping the screens. The first pattern is
+// three loads of two sheets, its labels written as text files.
+constexpr const char* kS7StageVariable = "KP_S7_STAGE";
+constexpr const char* kS7PortVariable = "KP_S7_PORT";
+constexpr const char* kSawRecord = "saw-record.txt";  // S7200Sim's record, when the parent runs it
+constexpr const char* kS7Prefix = "MicroWin:2:127.0.0.1:1000:0301";
+
+// A message box answered with OK, its text kept.
+class KeptMessageBox : public wxExpectModal<wxMessageDialog> {
+public:
+    explicit KeptMessageBox(std::string* text)
+        : wxExpectModal<wxMessageDialog>(wxID_OK), text_(text) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override {
+        *text_ = Utf8(dialog->GetMessage());
+        return wxExpectModal<wxMessageDialog>::OnInvoked(dialog);
+    }
+
+private:
+    std::string* text_;
+};
+
+class S7Station : public SiteCuttingRun {
+protected:
+    void SetUp() override {
+        if (!std::getenv(kS7StageVariable)) {
+            GTEST_SKIP() << "a stage of S7StationTest";
+        }
+        CuttingRun::SetUp();
+        first.Sheets = 6;
+        first.Parts = 3;
+        folder.WriteFile("ini/opcprefix.txt", std::string(kS7Prefix) + "\r\n");
+        folder.WriteFile("ini/plcport.txt", std::to_string(port) + "\r\n");
+        // The station's OPC server as the program makes it, registered after the in-process
+        // simulation, which it hides.
+        s7 = std::make_unique<S7PlcServer>();
+    }
+    void TearDown() override {
+        SiteCuttingRun::TearDown();
+        s7.reset();
+    }
+
+    // The station started with its plan, F3 shown by its key in manual mode.
+    void StartOnF3() {
+        StartStation();
+        document.PrintSettings.PrintMode = PrintSettings::kLabelTextFiles;
+        ShowF3ByTap();
+    }
+    void ShowF3ByTap() {
+        ShowScreenByTap(3);
+        Tap(Control(CFormViewF3::kManualId));
+        ASSERT_TRUE(F3().Controller().CutPatternLoaded());
+    }
+    // The start of the log line of the link's state ("中断", "已恢复", "已建立").
+    std::string LinkLine(const std::string& state) const {
+        return "与PLC 127.0.0.1:" + std::to_string(port) + " 的连接" + state;
+    }
+    // The event lines that hold the text.
+    int LogLinesWith(const std::string& text) const {
+        return static_cast<int>(std::count_if(
+            document.LogLines.begin(), document.LogLines.end(),
+            [&](const std::string& line) { return line.find(text) != std::string::npos; }));
+    }
+    // Events until done holds, for at most that long.
+    static bool WithinSeconds(int seconds, const std::function<bool()>& done) {
+        const wxLongLong until = wxGetLocalTimeMillis() + 1000 * seconds;
+        return RunUntil([&] { return done() || wxGetLocalTimeMillis() > until; }) && done();
+    }
+    // A download asked for on F3: the stopped run's message answered when one is expected, the
+    // prepare dialog too; what the dialog proposed as the current group.
+    std::string DownloadProposing(std::string* stoppedRunMessage = nullptr);
+    // The display as it is now, saved as name.png where KP_SCREENSHOT_DIR names a folder.
+    static void SaveScreenshot(const std::string& name) {
+        Settle();
+        if (const char* shots = std::getenv("KP_SCREENSHOT_DIR")) {
+            const std::string file = std::string(shots) + "/" + name + ".png";
+            EXPECT_EQ(std::system(("import -window root '" + file + "'").c_str()), 0);
+        }
+    }
+    std::vector<opc::GroupBlock> RecordedGroupBlocks(const fs::path& record) const {
+        std::vector<opc::GroupBlock> blocks;
+        for (auto block : RecordedBlocks(record)) {
+            for (int address = 480; address <= 496; address += 4) {
+                block.erase(address);  // in the block's range but no group values
+            }
+            blocks.push_back(block);
+        }
+        return blocks;
+    }
+
+    static std::uint16_t PortOfTheStage() {
+        const char* port = std::getenv(kS7PortVariable);
+        return static_cast<std::uint16_t>(port ? std::atoi(port) : 0);
+    }
+
+    const std::uint16_t port = PortOfTheStage();
+    std::unique_ptr<S7PlcServer> s7;
+};
+
+// The whole run, as with the in-process PLC: every block taken once, in order, as S7200Sim
+// recorded it, every label once, the pattern file counted down to 0.
+TEST_F(S7Station, DISABLED_AWholeRunOfThreeLoads) {
+    S7200SimProcess saw(port, 2, folder.Path() / kSawRecord);
+    ASSERT_TRUE(saw.Serving());
+    StartOnF3();
+    const CuttingJob job = document.Job;
+    wxTEST_DIALOG(Tap(Control(CFormViewF3::kDownloadId)), ConfirmPrepare());
+    ASSERT_EQ(document.DownloadActive, 1);
+    ASSERT_TRUE(RunUntil([&] { return WorkState() == kEndText; }));
+    EXPECT_EQ(RecordedGroupBlocks(folder.Path() / kSawRecord), RunBlocks(job, 3));
+    EXPECT_EQ(saw.Command("record"),
+              text::FormatC("taken %d cut %d", 3 * job.groupCount, 3 * job.groupCount));
+    CheckRunEnded(6);
+    CheckLabelFiles(job, 6);
+    EXPECT_EQ(RemainingInFile(first.Path), 0);
+    EXPECT_TRUE(Logged("开始下载数据:PLAN1_P1"));
+    EXPECT_EQ(LinkLed(), led::kGreen);
+}
+
+std::string S7Station::DownloadProposing(std::string* stoppedRunMessage) {
+    std::string proposed;
+    const ConfirmPrepareWith prepare({.Check = {}, .ProposedCurrentGroup = &proposed});
+    if (stoppedRunMessage) {
+        wxTEST_DIALOG(Tap(Control(CFormViewF3::kDownloadId)), KeptMessageBox(stoppedRunMessage),
+                      prepare);
+    } else {
+        wxTEST_DIALOG(Tap(Control(CFormViewF3::kDownloadId)), prepare);
+    }
+    return proposed;
+}
+
+// The station starts while the saw cuts (the first start was killed in the middle of a block):
+// the saw has finished that block and asks for its labels. They print once, the block counts
+// as cut, and the download goes on with the next group to the end.
+TEST_F(S7Station, DISABLED_FirstStartUntilKilled) {
+    StartOnF3();
+    wxTEST_DIALOG(Tap(Control(CFormViewF3::kDownloadId)), ConfirmPrepare());
+    ASSERT_EQ(document.DownloadActive, 1);
+    RunUntil([] { return false; });
+}
+
+TEST_F(S7Station, DISABLED_NextStartPrintsTheLabelsTheSawAskedForOnce) {
+    MachineStation::Start<CStationScreen>(ScreenId::F9);
+    document.NCDataRoot = folder.Path() / "NCData";
+    ASSERT_EQ(document.ReadPattern(first.Path), 1);
+    document.PrintSettings.PrintMode = PrintSettings::kLabelTextFiles;
+    ShowF3ByTap();
+    const CuttingJob job = document.Job;
+    const int killedBlock = std::atoi(std::getenv(kKilledBlockVariable));
+    const int groupInLoad = (killedBlock - 1) % job.groupCount + 1;  // 1-based, as F3 shows it
+    // The block the saw finished while no station was there: its labels, once.
+    const fs::path labels =
+        folder.Path() / "QLprint" / ("P1_Prn" + std::to_string(groupInLoad) + ".txt");
+    const int twoLoads = 2 * 2 * SizesOf(job.sizeTexts[groupInLoad - 1]);
+    ASSERT_TRUE(WithinSeconds(10, [&] { return ReadLabelFile(labels).Rows == twoLoads; }));
+
+    std::string message;
+    const std::string proposed = DownloadProposing(&message);
+    EXPECT_EQ(proposed, std::to_string(groupInLoad % job.groupCount + 1)) << message;
+    ASSERT_EQ(document.DownloadActive, 1);
+    ASSERT_TRUE(RunUntil([&] { return WorkState() == kEndText; }));
+    CheckRunEnded(6);
+    CheckLabelFiles(job, 6);
+    EXPECT_EQ(RemainingInFile(first.Path), 0);
+    EXPECT_EQ(RecordedGroupBlocks(folder.Path() / kSawRecord), RunBlocks(job, 3));
+}
+
+// The PLC's power cut in the middle of the third block: the link LED red and one line in the
+// log; the operator stops the download meanwhile. The PLC back, its memory lost, the station
+// connects by itself; in manual mode again, the next download proposes the block the saw did
+// not finish, and the run goes on from it to the end.
+TEST_F(S7Station, DISABLED_APlcPowerCutMidRun) {
+    const fs::path beforeCut = folder.Path() / "before-cut.txt";
+    auto saw = std::make_unique<S7200SimProcess>(port, 8, beforeCut);
+    ASSERT_TRUE(saw->Serving());
+    StartOnF3();
+    const CuttingJob job = document.Job;
+    wxTEST_DIALOG(Tap(Control(CFormViewF3::kDownloadId)), ConfirmPrepare());
+    ASSERT_TRUE(RunUntil([&] { return RecordLines(beforeCut, "taken").size() == 3; }));
+    ASSERT_EQ(RecordLines(beforeCut, "cut").size(), 2u);
+    saw->Kill();
+    ASSERT_TRUE(WithinSeconds(5, [&] { return LinkLed() == led::kRed; }));
+    ASSERT_TRUE(WithinSeconds(5, [&] { return LogLinesWith(LinkLine("中断")) == 1; }));
+    Tap(Control(CFormViewF3::kDownloadId));  // stop
+    EXPECT_EQ(document.DownloadActive, 0);
+
+    const fs::path afterCut = folder.Path() / "after-cut.txt";
+    saw = std::make_unique<S7200SimProcess>(port, 2, afterCut);
+    ASSERT_TRUE(saw->Serving());
+    ASSERT_TRUE(WithinSeconds(5, [&] { return LinkLed() == led::kGreen; }));
+    EXPECT_EQ(LogLinesWith(LinkLine("中断")), 1);
+    EXPECT_EQ(LogLinesWith(LinkLine("已恢复")), 1);
+
+    Tap(Control(CFormViewF3::kManualId));  // the PLC came up in no mode
+    EXPECT_EQ(DownloadProposing(), "1");
+    ASSERT_EQ(document.DownloadActive, 1);
+    ASSERT_TRUE(RunUntil([&] { return WorkState() == kEndText; }));
+    auto blocks = RecordedGroupBlocks(beforeCut);
+    blocks.resize(2);  // those the saw cut before its power went
+    const auto after = RecordedGroupBlocks(afterCut);
+    blocks.insert(blocks.end(), after.begin(), after.end());
+    EXPECT_EQ(blocks, RunBlocks(job, 3));
+    CheckLabelFiles(job, 6);
+    EXPECT_EQ(RemainingInFile(first.Path), 0);
+}
+
+// Every connection dropped for 3 s in the middle of the run: the link LED red, one log line
+// each way, connected again within 5 s of the PLC's return, and the run goes on to its end.
+TEST_F(S7Station, DISABLED_ConnectionsDroppedForThreeSeconds) {
+    const fs::path record = folder.Path() / kSawRecord;
+    S7200SimProcess saw(port, 4, record);
+    ASSERT_TRUE(saw.Serving());
+    StartOnF3();
+    const CuttingJob job = document.Job;
+    wxTEST_DIALOG(Tap(Control(CFormViewF3::kDownloadId)), ConfirmPrepare());
+    ASSERT_TRUE(RunUntil([&] { return RecordLines(record, "taken").size() == 2; }));
+    ASSERT_EQ(saw.Command("drop 3"), "ok");
+    const auto dropped = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WithinSeconds(3, [&] { return LinkLed() == led::kRed; }));
+    SaveScreenshot("f3_link_lost");
+    ASSERT_TRUE(WithinSeconds(10, [&] { return LinkLed() == led::kGreen; }));
+    const auto outage = std::chrono::steady_clock::now() - dropped;
+    EXPECT_GE(outage, std::chrono::milliseconds(2900));
+    EXPECT_LE(outage, std::chrono::seconds(3 + 5));
+    SaveScreenshot("f3_link_back");
+    EXPECT_EQ(LogLinesWith(LinkLine("中断")), 1);
+    EXPECT_EQ(LogLinesWith(LinkLine("已恢复")), 1);
+
+    ASSERT_TRUE(RunUntil([&] { return WorkState() == kEndText; }));
+    EXPECT_EQ(RecordedGroupBlocks(record), RunBlocks(job, 3));
+    CheckLabelFiles(job, 6);
+    EXPECT_EQ(RemainingInFile(first.Path), 0);
+}
+
+// A value confirmed on F10 reads on the PLC's side as the same real; a write the PLC refuses
+// takes the failure path, named in the log; a VW and a marker set at the PLC show on F3 and F9.
+TEST_F(S7Station, DISABLED_ARefusedWriteAndValuesBothWays) {
+    S7200SimProcess saw(port, 4);
+    ASSERT_TRUE(saw.Serving());
+    auto& f10 = Start<CFormViewF10>(ScreenId::F10);
+    ASSERT_TRUE(EnterByTaps(f10.Field(1083), "2"));
+    EXPECT_EQ(saw.Command("get VD440"), "2");
+    ASSERT_EQ(saw.Command("refuse VD440"), "ok");
+    ASSERT_TRUE(EnterByTaps(f10.Field(1083), "1"));
+    EXPECT_TRUE(Logged("写入PLC失败：夹料时间： 1.00"));
+    EXPECT_EQ(saw.Command("get VD440"), "2");
+    EXPECT_TRUE(WithinSeconds(2, [&] { return f10.Field(1083).Text() == "2.0"; }));
+
+    ASSERT_EQ(saw.Command("set VW18 4"), "ok");
+    WritePlan();
+    ShowF3ByTap();
+    EXPECT_TRUE(WithinSeconds(2, [&] { return Text(1243) == "5"; }));
+    ShowScreenByTap(9);
+    auto& f9 = dynamic_cast<CFormViewF9&>(*frame->ActiveScreen());
+    const PaintedCaption painted(f9.Button(1078));
+    ASSERT_EQ(saw.Command("set M6.2 1"), "ok");  // the main saw started at the machine
+    EXPECT_TRUE(WithinSeconds(2, [&] { return painted() == "主锯停止"; }));
+}
+
+// No PLC at the address when the station starts: the start says so, naming the address, within
+// a few seconds, and the station stays usable; the PLC started later, the link comes up by
+// itself.
+TEST_F(S7Station, DISABLED_NoPlcAtTheStart) {
+    folder.WriteFile("ini/plclink.txt", "1\r\n");
+    const std::string address = "127.0.0.1:" + std::to_string(port);
+    const auto started = std::chrono::steady_clock::now();
+    frame = CreateStationWindows(document, StationScreens());
+    ShowStationFrame(*frame);
+    ASSERT_TRUE(WithinSeconds(5, [&] { return LogLinesWith(address) > 0; }));
+    EXPECT_LE(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_EQ(document.Plc.Connected, 0);
+    frame->SwitchView(static_cast<win::LParam>(ScreenId::F2));  // the station works meanwhile
+    Settle();
+    EXPECT_NE(frame->ActiveScreen(), nullptr);
+
+    S7200SimProcess saw(port, 4);
+    ASSERT_TRUE(saw.Serving());
+    ASSERT_EQ(saw.Command("set VW18 2"), "ok");
+    ASSERT_TRUE(WithinSeconds(10, [&] { return document.Plc.Connected == 1; }));
+    EXPECT_EQ(LogLinesWith(LinkLine("已建立")), 1);
+    WritePlan();
+    frame->SwitchView(static_cast<win::LParam>(ScreenId::F9));
+    ShowF3ByTap();
+    EXPECT_TRUE(WithinSeconds(5, [&] { return LinkLed() == led::kGreen && Text(1243) == "3"; }));
+}
+
+// Each stage a station of its own, a child process of this test on a program folder of its
+// own, S7200Sim on a free port.
+std::unique_ptr<ChildProgram> StartS7Station(const fs::path& folder, const std::string& stage,
+                                             std::uint16_t port,
+                                             std::map<std::string, std::string> environment = {}) {
+    environment[kSharedAppFolderVariable] = folder.string();
+    environment[kS7StageVariable] = "1";
+    environment[kS7PortVariable] = std::to_string(port);
+    return std::make_unique<ChildProgram>(
+        fs::read_symlink("/proc/self/exe"),
+        std::vector<std::string>{"--gtest_also_run_disabled_tests",
+                                 "--gtest_filter=S7Station.DISABLED_" + stage},
+        environment, folder / (stage + ".err"));
+}
+
+class S7StationTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(S7StationTest, RunsAsAStationOfItsOwn) {
+    const TempAppFolder folder;
+    auto station = StartS7Station(folder.Path(), GetParam(), s7test::FreePort());
+    EXPECT_EQ(station->WaitForEnd(std::chrono::seconds(150)), 0) << station->ErrorOutput();
+}
+
+std::string StageName(const ::testing::TestParamInfo<const char*>& info) {
+    return info.param;
+}
+
+INSTANTIATE_TEST_SUITE_P(, S7StationTest,
+                         ::testing::Values("AWholeRunOfThreeLoads",
+                                           "ConnectionsDroppedForThreeSeconds",
+                                           "ARefusedWriteAndValuesBothWays", "NoPlcAtTheStart"),
+                         StageName);
+
+// F3 does not pass this yet: after the PLC lost its memory it proposes the group after the one
+// the saw was cutting, so that group is never cut and its labels never printed.
+INSTANTIATE_TEST_SUITE_P(DISABLED_F3, S7StationTest, ::testing::Values("APlcPowerCutMidRun"),
+                         StageName);
+
+// Killed with SIGKILL while the saw cuts the middle load's first block: S7200Sim, which outlives
+// the station, finishes the block and asks for its labels before the station starts again.
+// F3 does not pass this yet: started again, it does not print the labels the saw asked for
+// while no station was there.
+TEST(S7KilledStationTest, DISABLED_TheSawFinishesItsBlockAndEveryBlockIsCutAndLabelledOnce) {
+    const TempAppFolder shared;
+    const fs::path record = shared.Path() / kSawRecord;
+    S7200SimProcess saw(s7test::FreePort(), 8, record);
+    ASSERT_TRUE(saw.Serving());
+    constexpr int kKilledBlock = 3;
+    auto firstStart = StartS7Station(shared.Path(), "FirstStartUntilKilled", saw.Port());
+    bool underTheSaw = false;
+    for (int wait = 0; wait < 3000 && !underTheSaw; ++wait) {
+        underTheSaw = RecordLines(record, "taken").size() == kKilledBlock &&
+                      RecordLines(record, "cut").size() == kKilledBlock - 1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(underTheSaw) << firstStart->ErrorOutput();
+    firstStart->Signal(SIGKILL);
+    EXPECT_EQ(firstStart->WaitForEnd(std::chrono::seconds(10)), 128 + SIGKILL);
+
+    bool askedForLabels = false;
+    for (int wait = 0; wait < 1000 && !askedForLabels; ++wait) {
+        askedForLabels =
+            RecordLines(record, "cut").size() == kKilledBlock && saw.Command("get M14.1") == "1";
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(askedForLabels);
+    EXPECT_EQ(RemainingInFile(shared.Path() / "NCData/PLAN1/P1.ncp"), 4);  // one load counted
+
+    auto nextStart =
+        StartS7Station(shared.Path(), "NextStartPrintsTheLabelsTheSawAskedForOnce", saw.Port(),
+                       {{kKilledBlockVariable, std::to_string(kKilledBlock)}});
+    EXPECT_EQ(nextStart->WaitForEnd(std::chrono::seconds(150)), 0) << nextStart->ErrorOutput();
+    EXPECT_EQ(RecordLines(record, "cut").size(), RecordLines(record, "taken").size());
 }
 
 }  // namespace

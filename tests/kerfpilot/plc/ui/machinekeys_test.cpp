@@ -289,6 +289,36 @@ TEST_F(MachineKeys, AnFKeyClosesTheKeypadAndSwitchesTheScreen) {
     }
 }
 
+// F12 held while a keypad is open closes the keypad without taking its entry and clears the fault
+// as on the screen.
+TEST_F(MachineKeys, HoldingF12OverTheKeypadClosesItAndClearsTheFault) {
+    auto& screen = Start<CFormViewF10>(ScreenId::F10);
+    CNumKeyBoardStatic& field = screen.Field(1084);
+    RaiseFault(2);
+    ClickIntoScreen();
+    plc->ClearJournal();
+    const int startsLogged = LogCount("开始故障恢复");
+    Tap(field);
+    ASSERT_NE(field.Keypad(), nullptr);
+    wxUIActionSimulator keyboard;
+    keyboard.Text("4");
+    Settle();
+    keyboard.KeyDown(WXK_F12);
+    Settle(50);
+    RunPlc(2);
+    EXPECT_EQ(field.Keypad(), nullptr);
+    EXPECT_TRUE(plc->Marker(9, 7));
+    keyboard.KeyUp(WXK_F12);
+    Settle(200);
+    RunPlc(2);
+    EXPECT_FALSE(plc->Marker(9, 7));
+    EXPECT_EQ(RecoveryWrites(), (std::vector<double>{1.0, 0.0}));
+    EXPECT_EQ(LogCount("开始故障恢复") - startsLogged, 1);
+    EXPECT_EQ(FaultLine(), "故障：无");
+    EXPECT_FLOAT_EQ(plc->Real(444), 0.0f);
+    EXPECT_EQ(Shown().Id(), ScreenId::F10);
+}
+
 // A station on its own X server, where the keyboard follows the pointer until a window takes it:
 // the screens switched on the keyboard, the first tap on a value field opens a keypad that stays
 // until it is confirmed.
