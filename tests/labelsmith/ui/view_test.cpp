@@ -317,7 +317,6 @@ TEST_F(LabelsmithViewTest, WithoutAnyPrinterNothingPrintsAndTheUserIsTold) {
     setenv("CUPS_SERVER", "/nonexistent/socket", 1);  // no server, so no default printer
     wxTEST_DIALOG(Command(kPrintDirect), ExpectMessageBox(wxID_OK, editor_text::kNoPrinter,
                                                           editor_text::kApplicationTitle));
-    unsetenv("CUPS_SERVER");
     // The program folder of the test holds no printer library.
     const PrinterVariable postek("POSTEK G-3106");
     wxTEST_DIALOG(Command(kPrintDirect),
@@ -386,7 +385,6 @@ TEST_F(LabelsmithViewTest, WithoutAPrinterThePreviewShowsTheLabel) {
                       win::SetControlText(dialog, control_id::kText, "板件名称");
                   }));
     Command(kPrintPreview);  // no message: a dialog the test does not expect fails it
-    unsetenv("CUPS_SERVER");
     wxPreviewCanvas* canvas = nullptr;
     for (wxWindow* window : wxTopLevelWindows) {
         if (dynamic_cast<wxPreviewFrame*>(window)) {
