@@ -29,6 +29,7 @@
 #include "tests/labelsmith/ui/labelsmithgui.h"
 #include "tests/platform/postek/labelpicture.h"
 #include "tests/support/allowdialog.h"
+#include "tests/support/cupsscheduler.h"
 #include "tests/support/shownwindows.h"
 #include "tests/support/tempappfolder.h"
 #include "tests/support/xbuttons.h"
@@ -253,6 +254,26 @@ TEST_F(LabelsmithViewTest, APostekPrinterPrintsDirectlyWithoutAPreview) {
     for (wxWindow* window : wxTopLevelWindows) {
         EXPECT_TRUE(window == frame) << "no preview window";
     }
+}
+
+// The label printer as a CUPS queue: 打印 sends it the label; a queue that takes no jobs gets the
+// user told and nothing printed.
+TEST_F(LabelsmithViewTest, PrintReachesTheLabelPrintersQueue) {
+    TestCupsScheduler scheduler;
+    scheduler.AddLabelQueue("POSTEK_G3106");
+    const LabelPrinterAsDefault printer(folder.Path() / "postek");
+    Command(kRectangle);
+    wxTEST_DIALOG(Drag(View(), {200, 150}, {500, 400}), AnswerDialog<CDialogSetLine>());
+    Command(kPrint);
+    ASSERT_TRUE(scheduler.WaitForJobsDone());
+    EXPECT_EQ(EplLabelCount(scheduler.PrinterOutput("POSTEK_G3106")), 1);
+
+    scheduler.RejectJobs("POSTEK_G3106");
+    wxTEST_DIALOG(Command(kPrint),
+                  ExpectMessageBox(wxID_OK, *PrintFailureText(PostekJobResult::NotTaken),
+                                   editor_text::kApplicationTitle));
+    EXPECT_EQ(EplLabelCount(scheduler.PrinterOutput("POSTEK_G3106")), 1);
+    EXPECT_TRUE(printer.Output().Pictures().empty());
 }
 
 // With no sample data loaded the label printer gets the fixed items, as a system printer does;
