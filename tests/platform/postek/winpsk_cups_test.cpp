@@ -22,7 +22,8 @@ class WinPskOnCups : public ::testing::Test {
 protected:
     WinPskOnCups() { scheduler_.AddLabelQueue("POSTEK_G3106"); }
 
-    // An 80 x 50 mm label (941 x 588 dots): a frame, a text, a line and an EAN-13.
+    // An 80 x 50 mm label (941 x 588 dots): a frame along its edges, a text, a line and an
+    // EAN-13.
     static int PrintPartLabel(const char* printerName) {
         if (OpenPort(printerName) != 0) {
             return -1;
@@ -31,8 +32,8 @@ protected:
         const bool drawn =
             PTK_ClearBuffer() == 0 && PTK_SetLabelHeight(588, 20) == 0 &&
             PTK_SetLabelWidth(941) == 0 && PTK_SetDarkness(20) == 0 && PTK_SetPrintSpeed(5) == 0 &&
-            PTK_DrawLineOr(20, 20, 900, 4) == 0 && PTK_DrawLineOr(20, 564, 900, 4) == 0 &&
-            PTK_DrawLineOr(20, 20, 4, 548) == 0 && PTK_DrawLineOr(916, 20, 4, 548) == 0 &&
+            PTK_DrawLineOr(0, 0, 941, 4) == 0 && PTK_DrawLineOr(0, 584, 941, 4) == 0 &&
+            PTK_DrawLineOr(0, 0, 4, 588) == 0 && PTK_DrawLineOr(937, 0, 4, 588) == 0 &&
             PTK_DrawLineOr(520, 100, 360, 6) == 0 &&
             PTK_DrawTextTrueTypeW(60, 60, 60, 0, kArial, 1, 400, 0, 0, 0, "1", text.c_str()) == 0 &&
             PTK_DrawBarcode(60, 220, 0, "E30", 4, 8, 200, 'B', "6901234567892") == 0;
@@ -75,8 +76,12 @@ TEST_F(WinPskOnCups, ALabelPrintsOnTheQueueAtItsSizeAsTheLibraryDrawsIt) {
     ASSERT_EQ(labels.size(), 1u);
     EXPECT_EQ(labels[0].Copies, 1);
     // 80 mm at 203 dpi is 639.4 dots, which the driver rounds up to whole bytes; 50 mm is 399.6.
+    // The driver sends no blank rows: the frame along the label's edges shows its length.
     EXPECT_NEAR(labels[0].WidthDots, 639.4, 3);
-    EXPECT_NEAR(labels[0].Picture.Height, 399.6, 4);
+    const auto frame = labels[0].Picture.InkedBox({0, 0, 700, 450});
+    ASSERT_TRUE(frame);
+    EXPECT_NEAR(frame->Right, 639.4, 2);
+    EXPECT_NEAR(frame->Bottom, 399.6, 2);
     // Darkness and speed reach the driver as its own settings.
     EXPECT_NE(epl.find("\nD10\n"), std::string::npos);
     EXPECT_NE(epl.find("\nS5\n"), std::string::npos);
