@@ -63,6 +63,8 @@ function(kp_test name)
     add_test(NAME ${name} COMMAND ${name})
     add_dependencies(kp_core_tests ${name})
   endif()
+  # A socket nobody serves: no test reaches the machine's own printers unless it starts a
+  # scheduler of its own.
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "KP_SOURCE_DIR=${CMAKE_SOURCE_DIR};KP_PROGRAM_DIR=${KP_PROGRAM_DIR}")
+    ENVIRONMENT "KP_SOURCE_DIR=${CMAKE_SOURCE_DIR};KP_PROGRAM_DIR=${KP_PROGRAM_DIR};CUPS_SERVER=${CMAKE_BINARY_DIR}/no-cups-scheduler")
 endfunction()

@@ -93,6 +93,8 @@ std::optional<std::string> PrintFailureText(PostekJobResult result) {
             return "打不开标签打印机的端口，标签未打印。";
         case PostekJobResult::SetupFailed:
             return "标签打印机设置失败，标签未打印。";
+        case PostekJobResult::NotTaken:
+            return "标签打印机没有接受标签，标签未打印。";
         case PostekJobResult::EmptyLabel:
             return editor_text::kEmptyLabel;
         case PostekJobResult::NothingToPrint:

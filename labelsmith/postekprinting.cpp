@@ -334,13 +334,13 @@ PostekJobResult RunPostekJob(LabelPrinterSdk& sdk, const std::string& printerNam
     }
     const int widthDots = MmToDots(layout.Width);
     const int heightDots = MmToDots(layout.Height);
-    const bool setUp = SetUpLabel(sdk, widthDots, heightDots);
-    if (setUp) {
+    PostekJobResult result = PostekJobResult::SetupFailed;
+    if (SetUpLabel(sdk, widthDots, heightDots)) {
         SendLabelItems(sdk, layout, values, widthDots, heightDots);
-        sdk.PrintLabel(1, 1);
+        result = sdk.PrintLabel(1, 1) == 0 ? PostekJobResult::Printed : PostekJobResult::NotTaken;
     }
     sdk.ClosePort();
-    return setUp ? PostekJobResult::Printed : PostekJobResult::SetupFailed;
+    return result;
 }
 
 PostekJobResult PrintToPostek(const std::filesystem::path& library, const std::string& printerName,

@@ -53,6 +53,7 @@ enum class PostekJobResult {
     NoLibrary,
     NoPort,          // neither the chosen printer nor the fallback opened
     SetupFailed,     // a set-up call failed; nothing printed
+    NotTaken,        // the printer did not take the label (a print queue refused it)
     EmptyLabel,      // the label rect has no area: nothing to scale items by
     NothingToPrint,  // no item would print: a blank label is not worth a label
 };
@@ -111,7 +112,8 @@ bool SendLabelItems(LabelPrinterSdk& sdk, const CPrintTemplate& layout,
                     const std::vector<std::string>& values, int widthDots, int heightDots);
 
 // One label: open the port (the fallback name when the chosen one fails), set up, send the
-// items, print, close. A layout with nothing to print is refused before the port opens.
+// items, print, close; NotTaken when the print call fails. A layout with nothing to print is
+// refused before the port opens.
 PostekJobResult RunPostekJob(LabelPrinterSdk& sdk, const std::string& printerName,
                              const CPrintTemplate& layout, const std::vector<std::string>& values);
 PostekJobResult PrintToPostek(const std::filesystem::path& library, const std::string& printerName,

@@ -142,24 +142,31 @@ void Log(const LabelOutputContext& context, const std::string& line) {
     }
 }
 
-// The labels of the records on an open port; how many could not be set up.
-int PrintRecords(LabelPrinterSdk& sdk, const LabelOutputContext& context,
-                 const std::vector<std::string>& records) {
+// What became of the labels of the records on an open port.
+struct RecordsPrinted {
+    int NotSetUp = 0;
+    int NotTaken = 0;  // set up and sent, but the printer did not take them
+};
+
+RecordsPrinted PrintRecords(LabelPrinterSdk& sdk, const LabelOutputContext& context,
+                            const std::vector<std::string>& records) {
     const DotScale scale(context.Template);
-    int skipped = 0;
+    RecordsPrinted printed;
     for (const std::string& record : records) {
         std::vector<std::string> values = RecordValues(record);
         if (values.empty()) {
             continue;
         }
         if (!SetUpLabel(sdk, scale.WidthDots(), scale.HeightDots())) {
-            ++skipped;
+            ++printed.NotSetUp;
             continue;
         }
         RecordLabel(sdk, context, scale, std::move(values)).SendItems();
-        sdk.PrintLabel(1, 1);
+        if (sdk.PrintLabel(1, 1) != 0) {
+            ++printed.NotTaken;
+        }
     }
-    return skipped;
+    return printed;
 }
 
 }  // namespace
@@ -196,8 +203,16 @@ int PrintLabelRecords(const LabelOutputContext& context, const std::vector<std::
         sdk->OpenPort(kFallbackPrinterName) != 0) {
         Log(context, "标签打印失败：打印机端口无法打开（" + printerName + "，" +
                          kFallbackPrinterName + "）");
-    } else if (const int skipped = PrintRecords(*sdk, context, records); skipped > 0) {
-        Log(context, text::FormatC("标签打印失败：打印机设置出错，%d 张标签未打印", skipped));
+    } else {
+        const RecordsPrinted printed = PrintRecords(*sdk, context, records);
+        if (printed.NotSetUp > 0) {
+            Log(context,
+                text::FormatC("标签打印失败：打印机设置出错，%d 张标签未打印", printed.NotSetUp));
+        }
+        if (printed.NotTaken > 0) {
+            Log(context, text::FormatC("标签打印失败：打印机没有接受标签，%d 张标签未打印",
+                                       printed.NotTaken));
+        }
     }
     sdk->ClosePort();
     return 1;

@@ -3,8 +3,7 @@
 #include <png.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <memory>
+#include <fstream>
 
 namespace postek {
 
@@ -60,36 +59,41 @@ void DrawStamp(std::vector<std::uint8_t>& canvas, int width, int height, const S
     }
 }
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
+void AppendToBytes(png_structp png, png_bytep data, png_size_t length) {
+    auto* bytes = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+    bytes->insert(bytes->end(), data, data + length);
+}
+
+void FlushNothing(png_structp) {}
+
+// 0.085 mm a dot, as dots a metre.
+constexpr png_uint_32 kDotsPerMetre = 11765;
 
 }  // namespace
 
-bool WriteLabelPicture(const std::filesystem::path& file, int width, int height,
-                       const std::vector<Stamp>& stamps) {
+std::vector<std::uint8_t> EncodeLabelPicture(int width, int height,
+                                             const std::vector<Stamp>& stamps) {
     if (width <= 0 || height <= 0) {
-        return false;
+        return {};
     }
     std::vector<std::uint8_t> canvas(static_cast<std::size_t>(width) * height, 0);
     for (const Stamp& stamp : stamps) {
         DrawStamp(canvas, width, height, stamp);
     }
-    std::unique_ptr<std::FILE, FileCloser> out(std::fopen(file.c_str(), "wb"));
-    if (!out) {
-        return false;
-    }
     // Declared before setjmp: a libpng error jumps back past nothing that needs destroying.
+    std::vector<std::uint8_t> bytes;
     std::vector<png_byte> row((width + 7) / 8);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (info == nullptr || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        return false;
+        return {};
     }
-    png_init_io(png, out.get());
+    png_set_write_fn(png, &bytes, AppendToBytes, FlushNothing);
     png_set_IHDR(png, info, width, height, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // The printer's resolution goes with the picture, so that it prints at the label's size.
+    png_set_pHYs(png, info, kDotsPerMetre, kDotsPerMetre, PNG_RESOLUTION_METER);
     png_write_info(png, info);
     // Bit 1 is white in a 1-bit grey picture.
     for (int y = 0; y < height; ++y) {
@@ -103,7 +107,20 @@ bool WriteLabelPicture(const std::filesystem::path& file, int width, int height,
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return std::fflush(out.get()) == 0;
+    return bytes;
+}
+
+bool WriteLabelPicture(const std::filesystem::path& file, int width, int height,
+                       const std::vector<Stamp>& stamps) {
+    const std::vector<std::uint8_t> bytes = EncodeLabelPicture(width, height, stamps);
+    if (bytes.empty()) {
+        return false;
+    }
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    return static_cast<bool>(out);
 }
 
 }  // namespace postek

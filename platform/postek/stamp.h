@@ -23,7 +23,11 @@ struct Stamp {
 // the result keeps Left and Top and swaps the size for odd turns.
 Stamp Rotated(const Stamp& stamp, int quarterTurnsCounterClockwise);
 
-// A label of width x height dots with the stamps drawn on it, clipped, written as a 1-bit PNG.
+// A label of width x height dots with the stamps drawn on it, clipped, as a 1-bit PNG that
+// carries the printer's resolution; empty for a label without area.
+std::vector<std::uint8_t> EncodeLabelPicture(int width, int height,
+                                             const std::vector<Stamp>& stamps);
+// The same picture written into a file.
 bool WriteLabelPicture(const std::filesystem::path& file, int width, int height,
                        const std::vector<Stamp>& stamps);
 

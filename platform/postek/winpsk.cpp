@@ -1,21 +1,26 @@
-// The label printer library: draws every label as a 1-bit picture and keeps a trace of the
-// calls, in WINPSK_OUTPUT_DIR or the "postek" folder beside the library.
+// The label printer library: draws every label as a 1-bit picture and sends it as a job to the
+// CUPS queue the port names. Without such a queue (training) it keeps the pictures and a trace
+// of the calls in WINPSK_OUTPUT_DIR or the "postek" folder beside the library.
 // WINPSK_FAIL_CALL=<name>[:<n>] makes that call fail (only its n-th time in a port session).
 
 #include "platform/postek/winpsk.h"
 
 #include <dlfcn.h>
+#include <errno.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/postek/cupsqueue.h"
 #include "platform/postek/stamp.h"
 #include "platform/text/encoding.h"
 
@@ -24,10 +29,14 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kMaxLabelDots = 12000;
+constexpr int kMaxCopies = 999;
+constexpr double kMmPerDot = 0.085;
 constexpr int kFailed = 1;
 constexpr int kPortNotOpen = 2;
 constexpr int kBadArgument = 3;
 constexpr int kCannotWrite = 4;
+constexpr int kJobRefused = 5;
+constexpr std::size_t kMaxTitleTextBytes = 64;
 
 struct Session {
     bool Open = false;
@@ -35,6 +44,11 @@ struct Session {
     int Height = 0;
     std::vector<postek::Stamp> Stamps;
     std::map<std::string, int> CallCounts;
+    // The CUPS queue the port prints on; none in training.
+    std::optional<std::string> Queue;
+    int Darkness = 0;
+    int Speed = 0;
+    std::string FirstText;  // UTF-8, names the label's job
 };
 
 std::mutex gMutex;
@@ -91,6 +105,9 @@ std::string Call(const char* name, const Args&... args) {
 }
 
 int Finish(const std::string& call, int result, const std::string& note = {}) {
+    if (gSession.Queue) {
+        return result;
+    }
     const fs::path dir = OutputDir();
     std::error_code ignored;
     fs::create_directories(dir, ignored);
@@ -161,6 +178,37 @@ int SetSize(const char* name, int dots, int& size, const std::string& call) {
     return Finish(call, 0);
 }
 
+// The program and the label's first text, cut at a character boundary.
+std::string JobTitle() {
+    const std::string& text = gSession.FirstText;
+    std::size_t end = std::min(kMaxTitleTextBytes, text.size());
+    while (end > 0 && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    const std::string label = text.substr(0, end);
+    const std::string program = program_invocation_short_name;
+    return label.empty() ? program + " label" : program + " label " + label;
+}
+
+int SendToQueue(int copies, int sets) {
+    postek::LabelJob job;
+    job.Title = JobTitle();
+    job.Png = postek::EncodeLabelPicture(gSession.Width, gSession.Height, gSession.Stamps);
+    if (job.Png.empty()) {
+        return kBadArgument;
+    }
+    job.WidthMm = gSession.Width * kMmPerDot;
+    job.HeightMm = gSession.Height * kMmPerDot;
+    job.Copies = std::clamp(copies, 1, kMaxCopies) * std::clamp(sets, 1, kMaxCopies);
+    job.Darkness = gSession.Darkness;
+    job.Speed = gSession.Speed;
+    if (const auto refusal = postek::SendLabelJob(*gSession.Queue, job)) {
+        std::fprintf(stderr, "libwinPSK: %s\n", refusal->c_str());
+        return kJobRefused;
+    }
+    return 0;
+}
+
 }  // namespace
 
 extern "C" {
@@ -178,6 +226,7 @@ int OpenPort(const char* printerName) {
     }
     gSession.Open = true;
     gSession.Stamps.clear();
+    gSession.Queue = postek::FindLabelQueue(text::CodePageToUtf8(name));
     return Finish(call, 0);
 }
 
@@ -186,9 +235,12 @@ int ClosePort(void) {
     const std::string call = Call("ClosePort");
     int result = 0;
     const bool refused = Refused("ClosePort", call, result, false);
+    if (!refused) {
+        Finish(call, 0);
+    }
     // A port session ends here, so the next one counts its calls afresh.
     gSession = Session{};
-    return refused ? result : Finish(call, 0);
+    return result;
 }
 
 int PTK_ClearBuffer(void) {
@@ -199,6 +251,7 @@ int PTK_ClearBuffer(void) {
         return result;
     }
     gSession.Stamps.clear();
+    gSession.FirstText.clear();
     return Finish(call, 0);
 }
 
@@ -218,14 +271,22 @@ int PTK_SetDarkness(int darkness) {
     std::lock_guard lock(gMutex);
     const std::string call = Call("PTK_SetDarkness", darkness);
     int result = 0;
-    return Refused("PTK_SetDarkness", call, result) ? result : Finish(call, 0);
+    if (Refused("PTK_SetDarkness", call, result)) {
+        return result;
+    }
+    gSession.Darkness = darkness;
+    return Finish(call, 0);
 }
 
 int PTK_SetPrintSpeed(int speed) {
     std::lock_guard lock(gMutex);
     const std::string call = Call("PTK_SetPrintSpeed", speed);
     int result = 0;
-    return Refused("PTK_SetPrintSpeed", call, result) ? result : Finish(call, 0);
+    if (Refused("PTK_SetPrintSpeed", call, result)) {
+        return result;
+    }
+    gSession.Speed = speed;
+    return Finish(call, 0);
 }
 
 int PTK_DrawLineOr(int x, int y, int width, int height) {
@@ -266,6 +327,9 @@ int PTK_DrawTextTrueTypeW(int x, int y, int fontHeight, int fontWidth, const uin
     if (!stamp.Dots.empty()) {
         gSession.Stamps.push_back(std::move(stamp));
     }
+    if (gSession.FirstText.empty()) {
+        gSession.FirstText = text::CodePageToUtf8(textBytes);
+    }
     return Finish(call, 0);
 }
 
@@ -303,6 +367,9 @@ int PTK_PrintLabel(int copies, int sets) {
     int result = 0;
     if (Refused("PTK_PrintLabel", call, result)) {
         return result;
+    }
+    if (gSession.Queue) {
+        return SendToQueue(copies, sets);
     }
     const fs::path dir = OutputDir();
     std::error_code ignored;

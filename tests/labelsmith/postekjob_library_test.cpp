@@ -5,6 +5,7 @@
 #include "labelsmith/postekprinting.h"
 #include "tests/labelsmith/itemfixture.h"
 #include "tests/platform/postek/labelpicture.h"
+#include "tests/support/cupsscheduler.h"
 #include "tests/support/tempappfolder.h"
 
 namespace {
@@ -75,6 +76,7 @@ TEST_F(PostekJobOnTheLibrary, FailingCallsFollowTheRules) {
     const std::vector<Case> cases = {
         {"OpenPort", PostekJobResult::NoPort, 0, "OpenPort(\"POSTEK G-3106\") = 1"},
         {"PTK_SetLabelWidth", PostekJobResult::SetupFailed, 0, "PTK_SetLabelWidth(705) = 1"},
+        {"PTK_PrintLabel", PostekJobResult::NotTaken, 0, "PTK_PrintLabel(1, 1) = 1"},
         {"PTK_DrawBarcode:2", PostekJobResult::Printed, 1, ""},
     };
     for (const Case& c : cases) {
@@ -97,6 +99,25 @@ TEST_F(PostekJobOnTheLibrary, FailingCallsFollowTheRules) {
                       [](const std::string& line) { return line.starts_with("PTK_DrawText"); }),
         0);
     EXPECT_TRUE(trace[trace.size() - 2].starts_with("PTK_PrintLabel(1, 1) = 0"));
+}
+
+TEST_F(PostekJobOnTheLibrary, ACupsQueuePrintsTheLabelOrRefusesIt) {
+    TestCupsScheduler scheduler;
+    scheduler.AddLabelQueue("POSTEK_C168", "POSTEK C168");
+    ASSERT_EQ(PrintToPostek(PrinterLibrary(), "POSTEK C168", PartLabel(), kValues),
+              PostekJobResult::Printed);
+    ASSERT_TRUE(scheduler.WaitForJobsDone());
+    const auto labels = EplLabels(scheduler.PrinterOutput("POSTEK_C168"));
+    ASSERT_EQ(labels.size(), 1u);
+    const auto printed = folder_.Path() / "printed.png";
+    ASSERT_TRUE(WriteLabelPicture(labels[0].Picture, printed));
+    EXPECT_EQ(DecodeBarcodes(printed),
+              (std::vector<std::string>{"2440122000003", "6901234567892"}));
+
+    scheduler.RejectJobs("POSTEK_C168");
+    EXPECT_EQ(PrintToPostek(PrinterLibrary(), "POSTEK C168", PartLabel(), kValues),
+              PostekJobResult::NotTaken);
+    EXPECT_TRUE(output_.Pictures().empty());
 }
 
 TEST_F(PostekJobOnTheLibrary, AMissingLibraryOrCallPrintsNothing) {

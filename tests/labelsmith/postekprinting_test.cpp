@@ -124,7 +124,7 @@ TEST(PostekJob, FailuresEndTheJobAsTheRulesSay) {
          {"OpenPort(P)", "ClearBuffer", "SetLabelHeight(470,20)", "SetLabelWidth(705)",
           "SetDarkness(20)", "SetPrintSpeed(5)", "ClosePort"}},
         {"DrawLineOr", 1, PostekJobResult::Printed, Job({"DrawLineOr(0,0,705,1)"})},
-        {"PrintLabel", 1, PostekJobResult::Printed,
+        {"PrintLabel", 1, PostekJobResult::NotTaken,
          Job({"DrawLineOr(0,0,705,1)", "DrawLineOr(0,0,1,470)"})},
     };
     for (const Case& c : cases) {

@@ -12,6 +12,7 @@
 #include "platform/text/encoding.h"
 #include "tests/kerfpilot/cutting/labelfixture.h"
 #include "tests/platform/postek/labelpicture.h"
+#include "tests/support/cupsscheduler.h"
 #include "tests/support/tempappfolder.h"
 
 namespace {
@@ -329,6 +330,32 @@ TEST_F(LoadLabels, PrintingThatCannotHappenIsLogged) {
     EXPECT_EQ(output_.Pictures().size(), 3u);
     ASSERT_EQ(log_.size(), 1u);
     EXPECT_NE(log_[0].find("1 张"), std::string::npos) << log_[0];
+
+    // A label the printer does not take is not printed, and says so.
+    fs::remove_all(out_);
+    log_.clear();
+    output_.FailCall("PTK_PrintLabel:3");
+    EXPECT_EQ(Print(), 1);
+    EXPECT_EQ(output_.Pictures().size(), 3u);
+    EXPECT_EQ(log_, std::vector<std::string>{"标签打印失败：打印机没有接受标签，1 张标签未打印"});
+}
+
+// The label printer as a CUPS queue (found by the fallback name): every label of the load comes
+// out of its driver; a queue that takes no jobs prints none and logs them all.
+TEST_F(LoadLabels, OnACupsQueueTheLoadsLabelsComeOutOfThePrinter) {
+    TestCupsScheduler scheduler;
+    scheduler.AddLabelQueue("POSTEK_G3106");
+    ASSERT_EQ(Print(), 1);
+    ASSERT_TRUE(scheduler.WaitForJobsDone());
+    EXPECT_EQ(EplLabelCount(scheduler.PrinterOutput("POSTEK_G3106")), 4);
+    EXPECT_TRUE(output_.Pictures().empty());
+    EXPECT_TRUE(log_.empty());
+
+    scheduler.RejectJobs("POSTEK_G3106");
+    ASSERT_EQ(Print(), 1);
+    EXPECT_EQ(log_, std::vector<std::string>{"标签打印失败：打印机没有接受标签，4 张标签未打印"});
+    EXPECT_EQ(EplLabelCount(scheduler.PrinterOutput("POSTEK_G3106")), 4);
+    EXPECT_TRUE(output_.Pictures().empty());
 }
 
 TEST_F(LoadLabels, AnEmptyLabelRectRefusesWithALogLine) {

@@ -57,7 +57,6 @@ public:
     }
     ~PrintingIntoFolder() {
         std::filesystem::current_path(previous_);
-        unsetenv("CUPS_SERVER");
         unsetenv("PRINTER");
         ConfirmPrintData(wxPrintDialogData());
     }

@@ -29,6 +29,7 @@
 #include "tests/labelsmith/ui/labelsmithgui.h"
 #include "tests/platform/postek/labelpicture.h"
 #include "tests/support/allowdialog.h"
+#include "tests/support/cupsscheduler.h"
 #include "tests/support/shownwindows.h"
 #include "tests/support/tempappfolder.h"
 #include "tests/support/xbuttons.h"
@@ -255,6 +256,26 @@ TEST_F(LabelsmithViewTest, APostekPrinterPrintsDirectlyWithoutAPreview) {
     }
 }
 
+// The label printer as a CUPS queue: 打印 sends it the label; a queue that takes no jobs gets the
+// user told and nothing printed.
+TEST_F(LabelsmithViewTest, PrintReachesTheLabelPrintersQueue) {
+    TestCupsScheduler scheduler;
+    scheduler.AddLabelQueue("POSTEK_G3106");
+    const LabelPrinterAsDefault printer(folder.Path() / "postek");
+    Command(kRectangle);
+    wxTEST_DIALOG(Drag(View(), {200, 150}, {500, 400}), AnswerDialog<CDialogSetLine>());
+    Command(kPrint);
+    ASSERT_TRUE(scheduler.WaitForJobsDone());
+    EXPECT_EQ(EplLabelCount(scheduler.PrinterOutput("POSTEK_G3106")), 1);
+
+    scheduler.RejectJobs("POSTEK_G3106");
+    wxTEST_DIALOG(Command(kPrint),
+                  ExpectMessageBox(wxID_OK, *PrintFailureText(PostekJobResult::NotTaken),
+                                   editor_text::kApplicationTitle));
+    EXPECT_EQ(EplLabelCount(scheduler.PrinterOutput("POSTEK_G3106")), 1);
+    EXPECT_TRUE(printer.Output().Pictures().empty());
+}
+
 // With no sample data loaded the label printer gets the fixed items, as a system printer does;
 // a label with only bound items has nothing to print and says so.
 TEST_F(LabelsmithViewTest, WithoutSampleDataTheLabelPrinterPrintsTheFixedItems) {
@@ -317,7 +338,6 @@ TEST_F(LabelsmithViewTest, WithoutAnyPrinterNothingPrintsAndTheUserIsTold) {
     setenv("CUPS_SERVER", "/nonexistent/socket", 1);  // no server, so no default printer
     wxTEST_DIALOG(Command(kPrintDirect), ExpectMessageBox(wxID_OK, editor_text::kNoPrinter,
                                                           editor_text::kApplicationTitle));
-    unsetenv("CUPS_SERVER");
     // The program folder of the test holds no printer library.
     const PrinterVariable postek("POSTEK G-3106");
     wxTEST_DIALOG(Command(kPrintDirect),
@@ -386,7 +406,6 @@ TEST_F(LabelsmithViewTest, WithoutAPrinterThePreviewShowsTheLabel) {
                       win::SetControlText(dialog, control_id::kText, "板件名称");
                   }));
     Command(kPrintPreview);  // no message: a dialog the test does not expect fails it
-    unsetenv("CUPS_SERVER");
     wxPreviewCanvas* canvas = nullptr;
     for (wxWindow* window : wxTopLevelWindows) {
         if (dynamic_cast<wxPreviewFrame*>(window)) {

@@ -1,6 +1,6 @@
 #pragma once
-// Reading back what the label printer library drew: its pictures, its trace and the barcodes
-// a real reader finds in a picture.
+// Reading back what the label printer library drew: its pictures, its trace, what a label
+// printer driver made of them and the barcodes a real reader finds in a picture.
 
 #include <cstdint>
 #include <filesystem>
@@ -26,6 +26,19 @@ struct LabelPicture {
     // The smallest box holding every black dot of the area; none when it has none.
     std::optional<DotBox> InkedBox(const DotBox& area) const;
 };
+
+// The labels of EPL2 printer output (CUPS's Zebra EPL2 driver), drawn from their graphic rows
+// ("GW"), each as many times as its print command ("P<n>") says.
+struct EplLabel {
+    LabelPicture Picture;
+    int WidthDots = 0;  // the label width it sets ("q<dots>")
+    int Copies = 0;
+};
+std::vector<EplLabel> EplLabels(const std::string& epl);
+// How many labels the output prints.
+int EplLabelCount(const std::string& epl);
+// The picture as a PNG file, for a barcode reader.
+bool WriteLabelPicture(const LabelPicture& picture, const std::filesystem::path& file);
 
 // The library the build put in the program folder (KP_PROGRAM_DIR, else the current folder).
 std::filesystem::path PrinterLibrary();

@@ -29,6 +29,7 @@
 #include "tests/kerfpilot/cutting/labelfixture.h"
 #include "tests/kerfpilot/cutting/ui/confirmprepare.h"
 #include "tests/platform/postek/labelpicture.h"
+#include "tests/support/cupsscheduler.h"
 #include "tests/support/tempappfolder.h"
 
 namespace {
@@ -202,6 +203,27 @@ TEST_F(SimulationScreen, ARunInPrinterModePrintsALabelPerRecordOfEveryLoad) {
     const std::vector<fs::path> printed = output.Pictures();
     ASSERT_EQ(printed.size(), 5u * 5u);
     EXPECT_EQ(DecodeBarcodes(printed.front()), std::vector<std::string>{recordNumbers["000011"]});
+}
+
+// The label printer as a CUPS queue: every label of the run comes out of its driver.
+TEST_F(SimulationScreen, ARunOnALabelPrinterQueuePrintsEveryLabelOnIt) {
+    TestCupsScheduler scheduler;
+    scheduler.AddLabelQueue("POSTEK_G3106");
+    const PrinterOutput output(folder.Path() / "postek");
+    fs::create_symlink(fs::absolute(PrinterLibrary()), folder.Path() / kLabelPrinterLibraryName);
+    document.LabelTemplate.Template = PartLabel();
+    document.PrinterCodes = BuildPrinterCodeTable();
+    document.PrintSettings.PrintMode = PrintSettings::kLabelPrinter;
+    CFormViewF4& f4 = F4();
+    static_cast<wxSlider*>(win::FindControl(f4, CFormViewF4::kSpeedId))->SetValue(11);
+    wxTEST_DIALOG(Press(f4, CFormViewF4::kSimulateId), ConfirmPrepare());
+    ASSERT_TRUE(PlayToTheEnd(f4));
+    ASSERT_TRUE(scheduler.WaitForJobsDone(std::chrono::seconds(60)));
+    EXPECT_EQ(EplLabelCount(scheduler.PrinterOutput("POSTEK_G3106")), 5 * 5);
+    EXPECT_TRUE(output.Pictures().empty());
+    for (const std::string& line : document.LogLines) {
+        EXPECT_EQ(line.find("标签打印失败"), std::string::npos) << line;
+    }
 }
 
 TEST_F(SimulationScreen, TheScenesPixelsChangeBetweenTwoTicksOfARun) {
