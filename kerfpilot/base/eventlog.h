@@ -7,8 +7,12 @@
 #include <string>
 #include <string_view>
 
-// The local time "%Y/%m/%d_%H:%M:%S", the code as " %d ", then the text unchanged.
+// The local time "%Y/%m/%d_%H:%M:%S", the code as " %d ", then the text, each of its line ends
+// a blank: one event is one line, whatever the caller hands over.
 std::string FormatLogLine(std::time_t when, int code, std::string_view text);
+
+// Whether the line begins with a log line's time ("2011/05/03_14:05:09"), then a blank or its end.
+bool StartsWithLogTime(std::string_view line);
 
 // The run's file name: the local start time "%Y_%m_%d_%H_%M_%S" and ".log".
 std::string LogFileName(std::time_t start);

@@ -4,12 +4,14 @@
 #include <fstream>
 #include <limits>
 
+#include "kerfpilot/base/eventlog.h"
 #include "kerfpilot/base/stdiofileex.h"
 #include "kerfpilot/base/workprogress.h"
 
 namespace {
 
 constexpr char kSpace = ' ';
+constexpr std::size_t kLongestRow = std::numeric_limits<std::uint16_t>::max();
 constexpr std::size_t kTextCheckBytes = 65536;
 constexpr std::size_t kLinesPerProgress = 1024;
 constexpr char kReadingLog[] = "正在读取日志文件……";
@@ -65,16 +67,37 @@ void LogReplayRows::Reserve(std::uint64_t fileBytes) {
 }
 
 void LogReplayRows::Append(std::string_view line) {
+    if (!rows_.empty() && rows_.back().Timed && !StartsWithLogTime(line)) {
+        JoinLastRow(line);
+        return;
+    }
     // A row's cells are found by 16-bit places; the file reader hands out far shorter lines.
-    line = line.substr(0, std::numeric_limits<std::uint16_t>::max());
-    Row row{text_.size(), {}, {}};
+    line = line.substr(0, kLongestRow);
+    Row row{text_.size(), {}, {}, StartsWithLogTime(line)};
+    text_ += line;
+    SplitRow(row);
+    rows_.push_back(row);
+}
+
+void LogReplayRows::JoinLastRow(std::string_view line) {
+    Row& row = rows_.back();
+    const std::size_t room = kLongestRow - std::min(text_.size() - row.Start, kLongestRow);
+    if (line.empty() || room < 2) {
+        return;
+    }
+    text_ += kSpace;
+    text_ += line.substr(0, room - 1);
+    SplitRow(row);
+}
+
+void LogReplayRows::SplitRow(Row& row) const {
+    const std::string_view line = std::string_view(text_).substr(row.Start);
     const auto cells = SplitLogRowViews(line);
+    row.CellLength[0] = row.CellLength[1] = row.CellLength[2] = 0;
     for (std::size_t i = 0; i < cells.size(); ++i) {
         row.CellStart[i] = static_cast<std::uint16_t>(cells[i].data() - line.data());
         row.CellLength[i] = static_cast<std::uint16_t>(cells[i].size());
     }
-    text_ += line;
-    rows_.push_back(row);
 }
 
 void LogReplayRows::Clear() {
@@ -104,11 +127,12 @@ LogReplayRead ReadLogReplay(const std::filesystem::path& path, LogReplayRows& ro
     const auto total = static_cast<long long>(file.GetCharCount());
     rows.Reserve(file.GetCharCount());
     long long done = 0;
+    std::size_t lines = 0;
     std::string line;
     while (file.ReadString(line)) {
         rows.Append(line);
         done += static_cast<long long>(line.size()) + 1;
-        if (rows.RowCount() % kLinesPerProgress == 0 &&
+        if (++lines % kLinesPerProgress == 0 &&
             !progress.Update(std::min(done, total), total, kReadingLog)) {
             return LogReplayRead::Stopped;
         }

@@ -20,6 +20,8 @@ public:
     // Room for the text of a file of that many 8-bit bytes, so that the buffer never grows by
     // copying; the pages are taken only as the text fills them.
     void Reserve(std::uint64_t fileBytes);
+    // A new row; a line without a time that follows a row with one joins that row after a
+    // blank: an event's text broken over lines by an older log reads as one row again.
     void Append(std::string_view line);
     void Clear();
 
@@ -32,7 +34,12 @@ private:
         std::size_t Start;  // of the line in text_
         std::uint16_t CellStart[3];
         std::uint16_t CellLength[3];
+        bool Timed;  // the line begins with a time
     };
+
+    void JoinLastRow(std::string_view line);
+    // Finds the row's cells in its text, text_ from its start to the end.
+    void SplitRow(Row& row) const;
 
     std::string text_;
     std::vector<Row> rows_;

@@ -721,8 +721,7 @@ void CuttingListImport::Report() {
 }
 
 void CuttingListImport::Tell(const std::vector<std::string>& lines) {
-    for (std::string line : lines) {
-        std::replace(line.begin(), line.end(), '\n', ' ');
+    for (const std::string& line : lines) {
         document_.WriteLog(line, 1);
     }
     port_.PrintLines(lines);

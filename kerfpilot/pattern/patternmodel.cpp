@@ -83,6 +83,8 @@ void PatternModel::SetSheetBoard() {
     CurrentBoard = 0;
     LayerCount = 0;
     Layers.clear();
+    // Nothing is cut from a bare sheet: no material is used.
+    Utilisation = 0.0f;
 }
 
 void PatternModel::Init(double sheetLength, double sheetWidth, double kerf, double thickness,
@@ -95,7 +97,6 @@ void PatternModel::Init(double sheetLength, double sheetWidth, double kerf, doub
         SheetWidth = sheetWidth;
         SetSheetBoard();
         Kerf = kerf;
-        Utilisation = 0.0f;
         PlannedCount = 1;
         RemainingCount = 1;
     } else {

@@ -111,6 +111,14 @@ wxRect ScreenArea() {
     return wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetClientArea();
 }
 
+wxRect ShownFrameRect(const wxTopLevelWindow& window) {
+    auto* widget = static_cast<GtkWidget*>(window.GetHandle());
+    if (widget == nullptr || !gtk_widget_get_realized(widget)) {
+        return window.GetRect();
+    }
+    return FrameOf(GTK_WINDOW(widget));
+}
+
 void SizeTemplateDialog(wxDialog& dialog, const wxSize& clientSize) {
     // Set once: a second, equal client size before the first show gives a 1 x 1 window when no
     // window manager answers.

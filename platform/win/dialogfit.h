@@ -8,10 +8,16 @@
 #include <wx/modalhook.h>
 #include <wx/timer.h>
 
+class wxTopLevelWindow;
+
 namespace win {
 
 // The part of the screen a dialog may take: the display's work area.
 wxRect ScreenArea();
+
+// Where the window lies on the screen as the user sees it, under a window manager with its
+// caption and borders; before it is first shown, where wx will place it.
+wxRect ShownFrameRect(const wxTopLevelWindow& window);
 
 // A dialog built from a template, at construction: its client size in pixels, kept as its least
 // size, and its place centred on its parent inside the screen.

@@ -4,6 +4,8 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
+
 namespace win {
 namespace {
 
@@ -22,19 +24,41 @@ const char* IconName(GtkMessageType type) {
     }
 }
 
-// GTK's own centring leaves a box at the corner when no window manager places it: the box is
-// moved each time it takes a size, as it may grow once shown.
-void Centre(GtkWidget* widget, GdkRectangle*, gpointer) {
-    GdkDisplay* display = gtk_widget_get_display(widget);
-    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
-    if (monitor == nullptr) {
-        monitor = gdk_display_get_monitor(display, 0);
+// The window on the screen with a window manager's caption and borders, where it has them.
+GdkRectangle FrameOf(GtkWidget* window) {
+    GdkRectangle frame{};
+    if (GdkWindow* shown = gtk_widget_get_window(window)) {
+        gdk_window_get_frame_extents(shown, &frame);
     }
+    return frame;
+}
+
+// A box stands in the middle of the window it belongs to, or of the screen when that window is
+// not shown. GTK's own centring leaves it at the corner when no window manager places it, and a
+// window manager places it by its own rule (in a free corner) when the box is shown before its
+// window is on the screen: the box is moved as it is shown and each time it takes a size, as it
+// may grow once shown.
+void Centre(GtkWidget* widget, GdkRectangle*, gpointer) {
+    GtkWindow* parent = gtk_window_get_transient_for(GTK_WINDOW(widget));
     GdkRectangle area{};
-    gdk_monitor_get_workarea(monitor, &area);
+    if (parent != nullptr && gtk_widget_get_mapped(GTK_WIDGET(parent))) {
+        area = FrameOf(GTK_WIDGET(parent));
+    } else {
+        GdkDisplay* display = gtk_widget_get_display(widget);
+        GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+        if (monitor == nullptr) {
+            monitor = gdk_display_get_monitor(display, 0);
+        }
+        gdk_monitor_get_workarea(monitor, &area);
+    }
     int width = 0;
     int height = 0;
     gtk_window_get_size(GTK_WINDOW(widget), &width, &height);
+    if (gtk_widget_get_mapped(widget)) {
+        const GdkRectangle frame = FrameOf(widget);
+        width = std::max(width, frame.width);
+        height = std::max(height, frame.height);
+    }
     gtk_window_move(GTK_WINDOW(widget), area.x + (area.width - width) / 2,
                     area.y + (area.height - height) / 2);
 }
@@ -44,16 +68,15 @@ gboolean TakeKeyboard(GtkWidget* widget, GdkEvent*, gpointer) {
     return FALSE;
 }
 
-// A box with no shown window to stand over (the refused second start's) is centred on the screen
-// and takes the keyboard: without a window manager it would sit in the corner, and Enter would go
-// to whatever window lies under the pointer.
-void PlaceParentlessBox(GtkWindow* box) {
-    GtkWindow* parent = gtk_window_get_transient_for(box);
-    if (parent != nullptr && gtk_widget_get_mapped(GTK_WIDGET(parent))) {
-        return;
-    }
+void PlaceBox(GtkWindow* box) {
     g_signal_connect(box, "size-allocate", G_CALLBACK(Centre), nullptr);
-    g_signal_connect(box, "map-event", G_CALLBACK(TakeKeyboard), nullptr);
+    Centre(GTK_WIDGET(box), nullptr, nullptr);
+    // A box with no shown window to stand over (the refused second start's) takes the keyboard:
+    // without a window manager Enter would go to whatever window lies under the pointer.
+    GtkWindow* parent = gtk_window_get_transient_for(box);
+    if (parent == nullptr || !gtk_widget_get_mapped(GTK_WIDGET(parent))) {
+        g_signal_connect(box, "map-event", G_CALLBACK(TakeKeyboard), nullptr);
+    }
 }
 
 // Runs as any widget is shown, before it is laid out: its icon and place.
@@ -62,7 +85,7 @@ gboolean StyleMessageBox(GSignalInvocationHint*, guint, const GValue* parameters
     if (!GTK_IS_MESSAGE_DIALOG(widget) || g_object_get_data(widget, "kp-icon") != nullptr) {
         return TRUE;
     }
-    PlaceParentlessBox(GTK_WINDOW(widget));
+    PlaceBox(GTK_WINDOW(widget));
     GtkMessageType type = GTK_MESSAGE_OTHER;
     g_object_get(widget, "message-type", &type, nullptr);
     if (const char* name = IconName(type)) {

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include <gtk/gtk.h>
+
 // Last: Xlib defines None, Bool and Status as macros.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -172,6 +174,40 @@ wxImage ShownPixels(const wxRect& onScreen) {
     }
     XCloseDisplay(display);
     return pixels;
+}
+
+namespace {
+
+// The first label inside a widget, in the order GTK lays them out.
+std::optional<std::string> LabelWithin(GtkWidget* widget) {
+    if (GTK_IS_LABEL(widget)) {
+        return std::string(gtk_label_get_text(GTK_LABEL(widget)));
+    }
+    std::optional<std::string> found;
+    if (GTK_IS_CONTAINER(widget)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+        for (GList* child = children; child && !found; child = child->next) {
+            found = LabelWithin(GTK_WIDGET(child->data));
+        }
+        g_list_free(children);
+    }
+    return found;
+}
+
+}  // namespace
+
+std::optional<std::string> ShownToolTip() {
+    std::optional<std::string> text;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* entry = windows; entry && !text; entry = entry->next) {
+        GtkWidget* window = GTK_WIDGET(entry->data);
+        if (gtk_widget_get_mapped(window) &&
+            gtk_window_get_type_hint(GTK_WINDOW(window)) == GDK_WINDOW_TYPE_HINT_TOOLTIP) {
+            text = LabelWithin(window).value_or(std::string());
+        }
+    }
+    g_list_free(windows);
+    return text;
 }
 
 bool SaveScreen(const std::string& path) {

@@ -43,6 +43,9 @@ std::optional<MeasuredDialog> MeasureModalDialog(const std::function<void()>& op
                                                  const std::string& screenshot = {},
                                                  const std::function<void()>& whileShown = {});
 
+// The text of the tool tip this program shows now; none when no tool tip is shown.
+std::optional<std::string> ShownToolTip();
+
 // The whole screen saved as a PNG; false when that failed.
 bool SaveScreen(const std::string& path);
 

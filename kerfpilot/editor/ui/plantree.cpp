@@ -2,11 +2,11 @@
 
 #include <wx/app.h>
 #include <wx/filedlg.h>
+#include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
 #include <wx/wupdlock.h>
 
-#include <algorithm>
 #include <system_error>
 #include <vector>
 
@@ -108,6 +108,23 @@ public:
 
 }  // namespace
 
+// Every dialog, whoever opens it, takes the tree's tool tip with it.
+class CPlanTree::DialogWatch : public wxModalDialogHook {
+public:
+    explicit DialogWatch(CPlanTree& tree) : tree_(tree) { Register(); }
+    ~DialogWatch() override { Unregister(); }
+
+protected:
+    int Enter(wxDialog*) override {
+        tree_.WithdrawToolTip();
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    CPlanTree& tree_;
+};
+
 CPlanTree::CPlanTree(CEditorScreen& screen, CTreeCtrlEnter& tree)
     : screen_(screen),
       tree_(tree),
@@ -129,12 +146,26 @@ CPlanTree::CPlanTree(CEditorScreen& screen, CTreeCtrlEnter& tree)
     tree_.SetSpacing(kTreeSpacing);
     tree_.SetIndent(kTreeIndent);
     tree_.Bind(wxEVT_TREE_ITEM_GETTOOLTIP, [this](wxTreeEvent& event) {
-        event.SetToolTip(tree_.GetItemText(event.GetItem()));
+        if (toolTipWithdrawnAt_) {
+            event.Veto();
+        } else {
+            event.SetToolTip(tree_.GetItemText(event.GetItem()));
+        }
     });
-    // The tree reports a right click on an item as such, and one on empty space as a context
-    // menu request.
-    tree_.Bind(wxEVT_TREE_ITEM_RIGHT_CLICK,
-               [this](wxTreeEvent& event) { OnRightClick(event.GetPoint()); });
+    tree_.Bind(wxEVT_MOTION, [this](wxMouseEvent& event) {
+        RestoreToolTip(event.GetPosition());
+        event.Skip();
+    });
+    dialogWatch_ = std::make_unique<DialogWatch>(*this);
+    // A screen switch, either way, leaves no name behind and pops none up under the pointer.
+    screen_.Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+        WithdrawToolTip();
+        event.Skip();
+    });
+    // A right click shows a menu and nothing else: the tree's own handling would first select,
+    // and so open, the pattern under the pointer.
+    tree_.Bind(wxEVT_RIGHT_DOWN,
+               [this](wxMouseEvent& event) { OnRightClick(event.GetPosition()); });
     // The keyboard's ways to the menu, as GTK programs have them.
     tree_.Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
         const int key = event.GetKeyCode();
@@ -142,15 +173,6 @@ CPlanTree::CPlanTree(CEditorScreen& screen, CTreeCtrlEnter& tree)
             OnMenuKey();
         } else {
             event.Skip();
-        }
-    });
-    tree_.Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& event) {
-        const wxPoint screenPoint =
-            event.GetPosition() == wxDefaultPosition ? wxGetMousePosition() : event.GetPosition();
-        const wxPoint point = tree_.ScreenToClient(screenPoint);
-        int flags = 0;
-        if (!tree_.HitTest(point, flags).IsOk()) {
-            OnRightClick(point);
         }
     });
 }
@@ -280,9 +302,7 @@ void CPlanTree::RefreshPlanTree() {
     if (open.IsOk()) {
         // The pattern is open already: its selection only empties the clipboard's mode, and
         // after a failed save asks no reload question.
-        selecting_ = true;
-        tree_.SelectItem(open);
-        selecting_ = false;
+        SelectQuietly(open);
         tree_.EnsureVisible(open);
         ClearClipboardMode();
     }
@@ -301,9 +321,7 @@ bool CPlanTree::SaveOpenPattern() {
 void CPlanTree::ReportFileFailure(const std::string& what, const fs::path& path,
                                   const std::error_code& error) const {
     const std::string text = FileFailureText(what, path, error);
-    std::string line = text;
-    std::replace(line.begin(), line.end(), '\n', ' ');
-    document_.WriteLog(line, 1);
+    document_.WriteLog(text, 1);
     wxMessageDialog(&screen_, Utf8(text), wxTheApp->GetAppDisplayName(), wxOK).ShowModal();
 }
 
@@ -326,12 +344,16 @@ void CPlanTree::OpenPattern(const fs::path& path) {
         return;
     }
     screen_.Console().PrintLine(PatternOpenFailureText(path));
-    const wxTreeItemId open = OpenPatternItem();
-    if (open.IsOk()) {
-        selecting_ = true;
-        tree_.SelectItem(open);
-        selecting_ = false;
+    SelectQuietly(OpenPatternItem());
+}
+
+void CPlanTree::SelectQuietly(const wxTreeItemId& item) {
+    if (!item.IsOk()) {
+        return;
     }
+    selecting_ = true;
+    tree_.SelectItem(item);
+    selecting_ = false;
 }
 
 void CPlanTree::ReloadOpenPattern(int question) {
@@ -367,7 +389,12 @@ void CPlanTree::OnSelChanged() {
         }
         const int answer =
             Ask(wxYES_NO | wxCANCEL, variant_.SaveQuestion, kSaveQuestion, kChangePattern);
-        if (answer == wxID_CANCEL || (answer == wxID_YES && !SaveOpenPattern())) {
+        if (answer == wxID_CANCEL) {
+            return;
+        }
+        if (answer == wxID_YES && !SaveOpenPattern()) {
+            // The modified pattern stays open, and the tree says so.
+            SelectQuietly(OpenPatternItem());
             return;
         }
     }
@@ -485,10 +512,27 @@ void CPlanTree::OnMenuKey() {
     ShowMenu(MenuFor(item), point);
 }
 
+void CPlanTree::WithdrawToolTip() {
+    tree_.UnsetToolTip();
+    toolTipWithdrawnAt_ = wxGetMousePosition();
+}
+
+void CPlanTree::RestoreToolTip(const wxPoint& point) {
+    if (!toolTipWithdrawnAt_ || tree_.ClientToScreen(point) == *toolTipWithdrawnAt_) {
+        return;
+    }
+    toolTipWithdrawnAt_.reset();
+    int flags = 0;
+    if (const wxTreeItemId item = tree_.HitTest(point, flags); item.IsOk()) {
+        tree_.SetToolTip(tree_.GetItemText(item));
+    }
+}
+
 void CPlanTree::ShowMenu(std::unique_ptr<wxMenu> menu, const wxPoint& point) {
     // The command runs once the menu has closed and let go of the keyboard and the pointer:
     // a dialog or a label edit opened from a menu still shown loses its input.
     if (menu) {
+        WithdrawToolTip();
         const int chosen = tree_.GetPopupMenuSelectionFromUser(*menu, point);
         if (chosen != wxID_NONE) {
             OnPlanTreeCommand(chosen - MenuId(0));
@@ -858,9 +902,7 @@ void CPlanTree::ImportPatternFiles(const std::vector<fs::path>& files) {
             AppendPattern(plan, target);
         }
     }
-    selecting_ = true;
-    tree_.SelectItem(plan);
-    selecting_ = false;
+    SelectQuietly(plan);
     tree_.EnsureVisible(plan);
     ImportReportTexts texts;
     texts.Summary = Message(variant_.ImportReport, kImportSummary);
@@ -915,9 +957,7 @@ void CPlanTree::OnEndLabelEdit(wxTreeEvent& event) {
     }
     if (result.PatternCreated) {
         AfterOpening();
-        selecting_ = true;
-        tree_.SelectItem(item);
-        selecting_ = false;
+        SelectQuietly(item);
         tree_.EnsureVisible(item);
     }
 }

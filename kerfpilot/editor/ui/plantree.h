@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -75,6 +76,10 @@ private:
     // Shift+F10 or the Menu key: the menu of the selected item, beside it.
     void OnMenuKey();
     void ShowMenu(std::unique_ptr<wxMenu> menu, const wxPoint& point);
+    // The item's name shown under the pointer goes when a menu or a dialog comes up, and shows
+    // again once the pointer moves over the tree: it is no part of what comes up.
+    void WithdrawToolTip();
+    void RestoreToolTip(const wxPoint& point);
 
     // The open pattern as a bare sheet: the button keeps no undo state, the menu command does.
     void ClearOpenPattern(bool undoable);
@@ -85,6 +90,8 @@ private:
     bool OfferSave(int question);
     // Opens the pattern file; a failed read keeps the open pattern and reselects its item.
     void OpenPattern(const std::filesystem::path& path);
+    // Selects the item without opening anything (none: nothing changes).
+    void SelectQuietly(const wxTreeItemId& item);
     void ReloadOpenPattern(int question);
     void AfterOpening();
     void Redraw();
@@ -132,4 +139,7 @@ private:
     PatternClipboard clipboard_;
     wxTreeItemId clipItem_;
     bool selecting_ = false;  // a selection made here, whose handler must not open anything
+    class DialogWatch;
+    std::unique_ptr<DialogWatch> dialogWatch_;
+    std::optional<wxPoint> toolTipWithdrawnAt_;  // on the screen
 };

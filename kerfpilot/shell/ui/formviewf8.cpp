@@ -113,6 +113,20 @@ void AddLogRow(wxListCtrl& list, std::string_view line) {
     }
 }
 
+// The operator reads the newest line unless they scrolled back to older ones.
+bool ShowsLastRow(const wxListCtrl& list) {
+    return list.GetTopItem() + list.GetCountPerPage() >= list.GetItemCount();
+}
+
+// A new row at the end, brought into view when the list showed its end.
+void AddLiveRow(wxListCtrl& list, std::string_view line) {
+    const bool follow = ShowsLastRow(list);
+    AddLogRow(list, line);
+    if (follow) {
+        list.EnsureVisible(list.GetItemCount() - 1);
+    }
+}
+
 bool IsLogFile(const std::filesystem::directory_entry& entry) {
     std::error_code error;
     if (!entry.is_regular_file(error)) {
@@ -154,7 +168,7 @@ void CFormViewF8::OnInitialUpdate() {
     win::ApplyControlTexts(*this, windowTexts.ControlTexts);
     SetUpLists();
     for (const std::string& line : Document().LogLines) {
-        AddLogRow(*liveList_, line);
+        AddLiveRow(*liveList_, line);
     }
     StatusRow().Initialise(StatusTexts());
 }
@@ -183,7 +197,7 @@ StatusRowTexts CFormViewF8::StatusTexts() const {
 }
 
 win::LResult CFormViewF8::OnLogLine(std::string_view line) {
-    AddLogRow(*liveList_, line);
+    AddLiveRow(*liveList_, line);
     return 0;
 }
 

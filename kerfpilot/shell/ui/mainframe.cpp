@@ -6,7 +6,6 @@
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 
-#include <algorithm>
 #include <cstdio>
 
 #include "kerfpilot/base/appfolder.h"
@@ -380,14 +379,18 @@ void CMainFrame::ShowFaultNotice(const std::string& text) {
 
 // The whole of the frame, its caption too, covers the work area at its one size: the screen
 // less a window manager's panels, or the whole screen without one. A window manager may start or
-// end while the station runs, so every clock tick looks again.
+// end while the station runs, so every clock tick looks again. One that starts after the frame
+// is shown puts its caption and borders around the frame without wx learning of them: the frame
+// is made smaller by what they add to it on the screen.
 void CMainFrame::FillWorkArea() {
     const wxRect area = wxDisplay(this).GetClientArea();
-    if (GetMinSize() != area.GetSize() || GetMaxSize() != area.GetSize()) {
-        SetSizeHints(area.GetSize(), area.GetSize());
+    const wxSize unknownDecoration = win::ShownFrameRect(*this).GetSize() - GetSize();
+    const wxRect wanted(area.GetPosition(), area.GetSize() - unknownDecoration);
+    if (GetMinSize() != wanted.GetSize() || GetMaxSize() != wanted.GetSize()) {
+        SetSizeHints(wanted.GetSize(), wanted.GetSize());
     }
-    if (GetRect() != area) {
-        SetSize(area);
+    if (GetRect() != wanted) {
+        SetSize(wanted);
     }
 }
 
@@ -458,9 +461,7 @@ bool CMainFrame::OfferToSavePattern() {
         return true;
     }
     const std::string text = FileFailureText("图案保存失败！", document_->PatternPath, error);
-    std::string line = text;
-    std::replace(line.begin(), line.end(), '\n', ' ');
-    document_->WriteLog(line, 1);
+    document_->WriteLog(text, 1);
     wxMessageDialog failed(this, Utf8(text), wxTheApp->GetAppDisplayName(), wxOK | wxICON_ERROR);
     failed.SetOKLabel(Utf8("确定"));
     failed.ShowModal();

@@ -24,6 +24,22 @@ TEST_F(EventLog, FormatsTheLineAndTheFileName) {
     EXPECT_EQ(LogFileName(kStart), "2011_05_03_14_05_09.log");
 }
 
+TEST_F(EventLog, AnEventIsOneLineWhateverItsTextHolds) {
+    EXPECT_EQ(FormatLogLine(kStart, 1, "完成！\n共3个\r\n失败：\r/a.csv\n"),
+              "2011/05/03_14:05:09 1 完成！ 共3个 失败： /a.csv ");
+}
+
+TEST_F(EventLog, KnowsALineByItsTime) {
+    EXPECT_TRUE(StartsWithLogTime("2011/05/03_14:05:09 0 系统启动！"));
+    EXPECT_TRUE(StartsWithLogTime(FormatLogLine(kStart, 1, "")));
+    EXPECT_TRUE(StartsWithLogTime("2011/05/03_14:05:09"));
+    for (const char* line :
+         {"", "共选择导入3个第三方图案", "2011/05/03_14:05:0", "2011/05/03 14:05:09 0 x",
+          "2011/5/03_14:05:09 0 x", "2011/05/03_14:05:09x", "/work/p/a.csv"}) {
+        EXPECT_FALSE(StartsWithLogTime(line)) << line;
+    }
+}
+
 TEST_F(EventLog, AppendsInTheAnsiCodePageWithCrLf) {
     TempAppFolder folder;
     const auto logFile = folder.WriteFile("log/run.log", "first\r\n");

@@ -5,6 +5,7 @@
 
 #include "kerfpilot/base/workprogress.h"
 #include "kerfpilot/controls/logrow.h"
+#include "platform/text/encoding.h"
 #include "tests/support/tempappfolder.h"
 
 namespace {
@@ -114,6 +115,43 @@ TEST(LogReplay, ABinaryFileIsNoLogAndReadsNothing) {
         LogReplayRead::NotText);
     EXPECT_EQ(ReadLogReplay(folder.Path() / "gone.log", rows, unwatched), LogReplayRead::NotOpened);
     EXPECT_EQ(rows.RowCount(), 1u);
+}
+
+// An older log holds an event's text over several lines: they read as the event's row again.
+TEST(LogReplay, ALineWithoutATimeJoinsTheRowBeforeIt) {
+    TempAppFolder folder;
+    const std::string log =
+        "note without a time\r\n"
+        "2011/05/03_14:05:09 0 系统启动！\r\n"
+        "2011/05/03_14:06:00 1 导入第三方图案文件完成！\r\n"
+        "共选择导入2个第三方图案，1成功，1失败！\r\n"
+        "\r\n"
+        "/data/a.csv\r\n"
+        "2011/05/03_14:06:00 1 /data/a.csv\r\n";
+    LogReplayRows rows;
+    UnwatchedWork unwatched;
+    ASSERT_EQ(
+        ReadLogReplay(folder.WriteFile("old.log", text::Utf8ToCodePage(log)), rows, unwatched),
+        LogReplayRead::Read);
+    ASSERT_EQ(rows.RowCount(), 4u);
+    EXPECT_EQ(rows.Cell(0, 1), "note");
+    EXPECT_EQ(rows.Cell(2, 1), "2011/05/03_14:06:00");
+    EXPECT_EQ(rows.Cell(2, 3),
+              "导入第三方图案文件完成！ 共选择导入2个第三方图案，1成功，1失败！ /data/a.csv");
+    EXPECT_EQ(rows.Cell(3, 3), "/data/a.csv");
+}
+
+// However many lines join it, a row stays within what its cells can address.
+TEST(LogReplay, AJoinedRowEndsAtItsLongestLength) {
+    LogReplayRows rows;
+    rows.Append("2011/05/03_14:06:00 1 x");
+    for (int i = 0; i < 100; ++i) {
+        rows.Append(std::string(1000, 'y'));
+    }
+    rows.Append("2011/05/03_14:07:00 1 z");
+    ASSERT_EQ(rows.RowCount(), 2u);
+    EXPECT_EQ(rows.Cell(0, 3).size(), 65535u - 22u);
+    EXPECT_EQ(rows.Cell(1, 3), "z");
 }
 
 TEST(LogReplay, StoppedItKeepsTheLinesReadSoFar) {

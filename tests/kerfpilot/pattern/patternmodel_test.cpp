@@ -183,6 +183,7 @@ TEST_F(PatternModelTest, RenameKeeps31UnitsAndChangesNothingElse) {
     EXPECT_EQ(model.RenameBoard(-1, "X"), 0);
 }
 
+// A bare sheet of the same size; the nesting's utilisation went with its boards.
 TEST_F(PatternModelTest, ResetToSheetKeepsTheSheetSize) {
     PatternModel model(defaults_);
     NewSheet(model);
@@ -190,7 +191,9 @@ TEST_F(PatternModelTest, ResetToSheetKeepsTheSheetSize) {
     model.SplitBoards();
     model.Layers.resize(2);
     model.PlannedCount = 9;
+    model.Utilisation = 0.662f;
     model.ResetToSheet();
+    EXPECT_EQ(model.Utilisation, 0.0f);
     EXPECT_EQ(model.BoardCount, 1);
     EXPECT_EQ(model.Boards[0].Length, 2440.0);
     EXPECT_EQ(model.Boards[0].CutCount, 0);

@@ -18,6 +18,7 @@
 #include "labelsmith/labelformatfile.h"
 #include "tests/platform/postek/labelpicture.h"
 #include "tests/support/childprocess.h"
+#include "tests/support/openboxsession.h"
 #include "tests/support/shownwindows.h"
 #include "tests/support/tempappfolder.h"
 
@@ -364,6 +365,31 @@ TEST(LabelsmithProgram, ALabelGivenOnTheCommandLineOpensAsFileOpenDoes) {
     const std::string profile =
         ReadFileBytes(labelsmith.Folder() / "config" / "Labelsmith" / "Labelsmith.ini");
     EXPECT_NE(profile.find("label.ini"), std::string::npos) << "the recent files";
+}
+
+// A file of a type the editor does not open (the registered ".fmt"), given on the command line
+// as the desktop gives it under a window manager: the refusal comes up in the middle of the
+// screen, and the editor goes on.
+TEST(LabelsmithProgram, ARefusedFileOnTheCommandLineIsSaidInTheMiddleOfTheScreen) {
+    const OpenboxSession manager;
+    ASSERT_TRUE(manager.Running());
+    TempAppFolder files;
+    const fs::path refused = files.WriteFile("标签.fmt", "LABELFMT");
+    LabelsmithProcess labelsmith({refused.string()});
+    ASSERT_TRUE(WaitForWindow("Labelsmith").has_value()) << ShownTitles();
+    LetTheDisplayCatchUp(1s);  // placed by the window manager, then by the editor
+    const auto box = WaitForWindow("Labelsmith");
+    ASSERT_TRUE(box.has_value()) << ShownTitles();
+    if (const char* program = std::getenv("KP_PROGRAM_DIR")) {
+        LetTheDisplayCatchUp(2s);  // painted
+        Screenshot(fs::path(program).parent_path() / "labelsmith_fmt_refused_managed.png");
+    }
+    EXPECT_NEAR(box->X + box->Width / 2, 512, 16) << box->X << " " << box->Width;
+    EXPECT_NEAR(box->Y + box->Height / 2, 384, 16) << box->Y << " " << box->Height;
+    EXPECT_TRUE(box->OnScreen());
+    EXPECT_TRUE(labelsmith.Answer("Labelsmith", WXK_RETURN));
+    labelsmith.Program().Signal(SIGTERM);
+    EXPECT_EQ(labelsmith.Program().WaitForEnd(5s), 0);
 }
 
 // Saves killed before their rename, in every folder the editor writes (the registration of its

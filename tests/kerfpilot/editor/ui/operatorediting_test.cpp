@@ -39,18 +39,15 @@
 #include "tests/kerfpilot/editor/planfolders.h"
 #include "tests/kerfpilot/editor/ui/simulatedinput.h"
 #include "tests/kerfpilot/shell/ui/expectmessagebox.h"
+#include "tests/support/allowdialog.h"
 #include "tests/support/fullfilesystem.h"
+#include "tests/support/shownwindows.h"
 #include "tests/support/xbuttons.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using station::ScreenId;
-
-void SaveScreen(const std::string& name) {
-    const std::string command = "import -window root '" + ShotPath(name) + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-}
 
 std::string Value(const wxWindow& parent, int id) {
     return Utf8(static_cast<wxTextCtrl*>(win::FindControl(parent, id))->GetValue());
@@ -204,7 +201,7 @@ TEST_F(OperatorEditing, TheImportShowsEachGroupsThicknessAndWholeKey) {
             << Utf8(material.GetValue());
         if (thicknesses.size() == 2) {
             EXPECT_EQ(Utf8(material.GetValue()), "白色背板_H9");
-            SaveScreen("import_sheet_dialog_9mm");
+            EXPECT_TRUE(SaveScreen(ShotPath("import_sheet_dialog_9mm")));
         }
         Click(Centre(*win::FindControl(dialog, wxID_OK)));
     };
@@ -342,7 +339,7 @@ TEST_F(OperatorEditing, ThePlanDeletedOnOneEditorScreenIsGoneFromTheOther) {
         EXPECT_EQ(Value(other, kRemnantLengthId), "0");
         EXPECT_EQ(other.StatusLineText(), "图案      ");
         if (c.other == ScreenId::F5) {
-            SaveScreen("f5_after_plan_deleted_on_f2");
+            EXPECT_TRUE(SaveScreen(ShotPath("f5_after_plan_deleted_on_f2")));
         }
         TearDown();
         frame = nullptr;
@@ -371,6 +368,120 @@ TEST_F(OperatorEditing, ClearingThePatternShowsTheBareSheetInTheStatusLine) {
     Click(Centre(F2().PatternButton(CEditorScreen::kFirstPatternButtonId + 1)));
     ASSERT_EQ(document.Pattern.Boards.size(), 1u);
     EXPECT_EQ(F2().StatusLineText(), bareSheet);
+}
+
+// 清 leaves a bare sheet: nothing is cut from it, so the settings dialog and the file say 0 %
+// where the nesting had used 66.2 %.
+TEST_F(OperatorEditing, AClearedPatternUsesNoMaterial) {
+    PatternModel nested(defaults_);
+    ASSERT_EQ(ReadPatternFile(Root() / "PLAN1" / "P1.ncp", nested), 1);
+    nested.AddCutLines(600.0, LengthCut, 1);
+    nested.Utilisation = 0.662f;
+    ASSERT_EQ(WritePatternFile(Root() / "PLAN1" / "P1.ncp", nested), 1);
+    Start();
+    const auto utilisationShown = [&] {
+        std::string shown;
+        wxTEST_DIALOG(
+            Click(Centre(F2().PatternButton(CEditorScreen::kPatternSettingsId))),
+            ExpectDriven<CSetPatternInfo>([&](CSetPatternInfo& dialog) {
+                shown = Utf8(win::FindControl(dialog, CSetPatternInfo::kUtilisationId)->GetLabel());
+                EXPECT_TRUE(SaveScreen(ShotPath("pattern_settings_after_clear")));
+            }));
+        return shown;
+    };
+    ASSERT_EQ(utilisationShown(), "板材利用率: 66.2%");
+    Click(Centre(F2().PatternButton(CEditorScreen::kFirstPatternButtonId + 1)));  // 清
+    ASSERT_EQ(document.Pattern.Boards.size(), 1u);
+    EXPECT_EQ(utilisationShown(), "板材利用率: 0.0%");
+    Click(Centre(F2().PatternButton(CEditorScreen::kFirstPatternButtonId + 2)));  // 保存图案
+    PatternModel saved(defaults_);
+    ASSERT_EQ(ReadPatternFile(Root() / "PLAN1" / "P1.ncp", saved), 1);
+    EXPECT_EQ(saved.Utilisation, 0.0f);
+}
+
+// The tree shows what is open: a right click on another pattern shows no menu and opens nothing,
+// and a save that fails at the switch to another pattern leaves the selection on the open one.
+TEST_F(OperatorEditing, TheTreeKeepsTheOpenPatternSelected) {
+    Write("PLAN1/P2.ncp", PatternBytes(1, 1));
+    Start();
+    const wxTreeItemId p1 = F2().Plans().OpenPatternItem();
+    wxTreeItemId p2;
+    wxTreeItemIdValue cookie;
+    for (auto item = Tree().GetFirstChild(PlanItem("PLAN1"), cookie); item.IsOk();
+         item = Tree().GetNextChild(PlanItem("PLAN1"), cookie)) {
+        if (Utf8(Tree().GetItemText(item)) == "P2") {
+            p2 = item;
+        }
+    }
+    ASSERT_TRUE(p1.IsOk() && p2.IsOk());
+    Type("l 600");
+    ASSERT_TRUE(document.Pattern.Modified);
+
+    int menusShown = 0;
+    const auto countMenu = [&](wxMenuEvent& event) {
+        ++menusShown;
+        event.Skip();
+    };
+    Tree().Bind(wxEVT_MENU_OPEN, countMenu);
+    wxTimer closeAnyMenu;
+    closeAnyMenu.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { input.Char(WXK_ESCAPE); });
+    closeAnyMenu.StartOnce(800);
+    Click(ItemPoint(p2), wxMOUSE_BTN_RIGHT);
+    Settle(800);
+    Tree().Unbind(wxEVT_MENU_OPEN, countMenu);
+    EXPECT_EQ(menusShown, 0);
+    EXPECT_EQ(document.PatternPath, Root() / "PLAN1" / "P1.ncp");
+    EXPECT_TRUE(document.Pattern.Modified);
+    EXPECT_EQ(Tree().GetSelection(), p1);
+
+    {
+        const FullFileSystem full(Root() / "PLAN1");
+        if (!full.Failure().empty()) {
+            GTEST_SKIP() << full.Failure();
+        }
+        wxTEST_DIALOG(
+            Click(ItemPoint(p2)),
+            ExpectMessageBox(wxID_YES, "当前图案已被修改，是否保存修改后的结果？", "更改图案"),
+            wxExpectModal<wxMessageDialog>(wxID_OK));
+    }
+    Settle();
+    EXPECT_EQ(document.PatternPath, Root() / "PLAN1" / "P1.ncp");
+    EXPECT_TRUE(document.Pattern.Modified);
+    EXPECT_EQ(Tree().GetSelection(), p1);
+}
+
+// A name read whole under the pointer goes when a menu, a dialog or another screen takes its
+// place.
+TEST_F(OperatorEditing, ThePlanTreesToolTipGoesWithItsWindow) {
+    Start();
+    const wxTreeItemId p1 = F2().Plans().OpenPatternItem();
+    ASSERT_TRUE(p1.IsOk());
+    const auto hoverP1 = [&] {
+        input.MouseMove(ItemPoint(p1) + wxPoint(0, 3));
+        Settle(200);
+        input.MouseMove(ItemPoint(p1));
+        Settle(1200);
+        ASSERT_EQ(ShownToolTip().value_or("(none)"), "P1");
+    };
+    hoverP1();
+    RightClickMenu(ItemPoint(p1), 1);  // 保存图案, nothing to save
+    Settle(1000);
+    EXPECT_FALSE(ShownToolTip()) << *ShownToolTip() << " after the menu";
+
+    hoverP1();
+    AllowDialog realBox([](wxDialog& dialog) { return dynamic_cast<wxMessageDialog*>(&dialog); });
+    wxTimer answer;
+    answer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { input.Char(WXK_ESCAPE); });
+    answer.StartOnce(2000);
+    RightClickMenu(ItemPoint(p1), 8);  // 清除加工信息, its question answered 否
+    Settle(1000);
+    EXPECT_FALSE(ShownToolTip()) << *ShownToolTip() << " after the dialog";
+
+    hoverP1();
+    input.Char(WXK_F5);
+    Settle(1500);
+    ASSERT_EQ(frame->ActiveScreen()->Id(), ScreenId::F5);
+    EXPECT_FALSE(ShownToolTip()) << *ShownToolTip() << " on F5";
 }
 
 // Without a PLC link the station has no failed link to show: the communication LED is green.
@@ -469,7 +580,7 @@ TEST_F(OperatorEditing, LongNamesAndLargeQuantitiesReadWhole) {
     EXPECT_EQ(Utf8(list.ItemArea()->GetToolTipText()), "吊柜侧板");
     input.MouseMove(frame->ClientToScreen(wxPoint(1000, 700)));
     Settle();
-    SaveScreen("f2_long_names");
+    EXPECT_TRUE(SaveScreen(ShotPath("f2_long_names")));
 }
 
 }  // namespace

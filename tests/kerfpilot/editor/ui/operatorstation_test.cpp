@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/filedlg.h>
+#include <wx/listctrl.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "kerfpilot/app/stationscreens.h"
+#include "kerfpilot/base/eventlog.h"
 #include "kerfpilot/base/startuptexts.h"
 #include "kerfpilot/controls/ui/pushbutton.h"
 #include "kerfpilot/controls/ui/treectrlenter.h"
@@ -26,6 +28,7 @@
 #include "kerfpilot/editor/ui/plantree.h"
 #include "kerfpilot/shell/kerfpilotdoc.h"
 #include "kerfpilot/shell/ui/aboutdlg.h"
+#include "kerfpilot/shell/ui/formviewf8.h"
 #include "kerfpilot/shell/ui/kerfpilotapp.h"
 #include "kerfpilot/shell/ui/logfiledialog.h"
 #include "kerfpilot/shell/ui/mainframe.h"
@@ -36,9 +39,9 @@
 #include "tests/kerfpilot/shell/ui/expectmessagebox.h"
 #include "tests/support/allowdialog.h"
 #include "tests/support/filechooser.h"
+#include "tests/support/openboxsession.h"
 #include "tests/support/readonlyfolder.h"
 #include "tests/support/shownwindows.h"
-#include "tests/support/openboxsession.h"
 
 namespace {
 
@@ -356,6 +359,44 @@ TEST_F(OperatorDialogs, ARefusedTextPatternIsNamedWithItsLineAndCause) {
     }
     const std::string command = "import -window root '" + ShotPath("text_import_refused") + "'";
     EXPECT_EQ(std::system(command.c_str()), 0);
+}
+
+// The import's report spans lines in the console; in the run's log file and in F8's replay of it
+// it is one event, one line, with its time.
+TEST_F(OperatorDialogs, TheTextPatternImportsReportIsOneLineInTheLogAndItsReplay) {
+    folder_.WriteFile("log/.keep", "");
+    Start();
+    SelectPlan();
+    const fs::path file = folder_.WriteFile("in/bad.csv", "not a pattern\n");
+    ImportTextPatternByMenu(PlanItem("PLAN1"), file);
+    const std::string report =
+        "导入第三方图案文件完成！ 共选择导入1个第三方图案，0成功，1失败！ "
+        "导入失败第三方图案文件如下：";
+    const std::string log = text::CodePageToUtf8(ReadFileBytes(document.LogPath));
+    std::size_t reportLines = 0;
+    for (std::size_t start = 0; start < log.size();) {
+        const std::size_t end = log.find("\r\n", start);
+        ASSERT_NE(end, std::string::npos) << log;
+        const std::string line = log.substr(start, end - start);
+        EXPECT_TRUE(StartsWithLogTime(line)) << line;
+        reportLines += line.find(report) != std::string::npos;
+        start = end + 2;
+    }
+    EXPECT_EQ(reportLines, 1u) << log;
+
+    mouse.Char(WXK_F8);
+    Settle();
+    auto* f8 = dynamic_cast<CFormViewF8*>(frame->ActiveScreen());
+    ASSERT_NE(f8, nullptr);
+    f8->ReplayLogFile(document.LogPath);
+    const wxListCtrl& replay = f8->ReplayList();
+    ASSERT_EQ(replay.GetItemCount(), static_cast<int>(document.LogLines.size()));
+    for (int row = 0; row < replay.GetItemCount(); ++row) {
+        EXPECT_TRUE(StartsWithLogTime(Utf8(replay.GetItemText(row, 1)))) << row;
+    }
+    const int reportRow = replay.GetItemCount() - 2;
+    EXPECT_TRUE(Utf8(replay.GetItemText(reportRow, 3)).starts_with(report))
+        << Utf8(replay.GetItemText(reportRow, 3));
 }
 
 TEST_F(OperatorDialogs, TheHeaderShowsItsCaptionsWholeAndFollowsAPaste) {

@@ -513,7 +513,10 @@ TEST_F(PlanTreeWindow, ImportingTextPatternsReportsTriedFailedAndReplaced) {
     EXPECT_NE(Utf8(F2().Console().GetValue()).find(report + "\n" + bad.string()),
               std::string::npos);
     ASSERT_EQ(document.LogLines.size(), logged + 2);
-    EXPECT_NE(document.LogLines[logged].find(report), std::string::npos);
+    std::string reportLine = report;  // one event, one line
+    std::replace(reportLine.begin(), reportLine.end(), '\n', ' ');
+    EXPECT_NE(document.LogLines[logged].find(reportLine), std::string::npos)
+        << document.LogLines[logged];
     EXPECT_NE(document.LogLines[logged + 1].find(bad.string()), std::string::npos);
     EXPECT_EQ(Children(Item("PLAN1")), (std::vector<std::string>{"B", "c", "D", "E", "new1"}));
     EXPECT_EQ(Listing("PLAN1").size(), 7u);  // B.NCP replaced in place, new1.ncp added

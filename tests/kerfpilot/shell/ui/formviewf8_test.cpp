@@ -8,6 +8,7 @@
 #include <wx/app.h>
 #include <wx/listctrl.h>
 #include <wx/testing.h>
+#include <wx/uiaction.h>
 
 #include <string>
 #include <vector>
@@ -23,9 +24,12 @@
 #include "kerfpilot/shell/ui/logfiledialog.h"
 #include "kerfpilot/shell/ui/statusscreen.h"
 #include "platform/text/encoding.h"
+#include "platform/text/numbers.h"
 #include "platform/win/controltemplate.h"
+#include "tests/kerfpilot/editor/ui/simulatedinput.h"
 #include "tests/kerfpilot/shell/ui/expectmessagebox.h"
 #include "tests/support/tempappfolder.h"
+#include "tests/support/xbuttons.h"
 
 namespace {
 
@@ -123,9 +127,48 @@ TEST_F(LogScreen, ShowsTheStartUpLineAndEachNewLine) {
     EXPECT_EQ(ColumnTitle(live, 3), "说明");
 }
 
+// The newest line comes into view while the list shows its end; scrolled back by the operator
+// (the wheel over the list), the list stays on the lines they read, until they scroll to the end.
+TEST_F(LogScreen, TheLiveListFollowsNewLinesUnlessScrolledBack) {
+    CFormViewF8& f8 = ShowF8();
+    wxListCtrl& live = f8.LiveList();
+    const auto lastRowShown = [&] {
+        return live.GetTopItem() + live.GetCountPerPage() >= live.GetItemCount();
+    };
+    for (int i = 1; i <= 30; ++i) {
+        document.WriteLog(text::FormatC("第%d行", i), 1);
+        EXPECT_TRUE(lastRowShown()) << i;
+    }
+    Settle();
+    ASSERT_GT(live.GetTopItem(), 0);
+    wxUIActionSimulator input;
+    input.MouseMove(live.ClientToScreen(wxPoint(live.GetClientSize().x / 2, 60)));
+    Settle(200);
+    ASSERT_TRUE(TurnMouseWheel(3));
+    Settle();
+    const long readingAt = live.GetTopItem();
+    ASSERT_FALSE(lastRowShown());
+    document.WriteLog("新的一行", 1);
+    Settle();
+    EXPECT_EQ(live.GetTopItem(), readingAt);
+    EXPECT_FALSE(lastRowShown());
+
+    ASSERT_TRUE(TurnMouseWheel(-20));
+    Settle();
+    ASSERT_TRUE(lastRowShown());
+    document.WriteLog("最新的一行", 1);
+    Settle();
+    EXPECT_TRUE(lastRowShown());
+    input.MouseMove(frame->ClientToScreen(wxPoint(1000, 700)));
+    Settle();
+    const std::string command = "import -window root '" + ShotPath("f8_following_new_lines") + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+
 TEST_F(LogScreen, ReplaysALogFileAndASecondPressClearsIt) {
     const auto log = folder.WriteFile(
         "log/old.log", text::Utf8ToCodePage("2011/05/03_14:05:09 0 系统启动！\r\n无空格\r\n"
+                                            "2011/05/03_14:05:10\r\n"
                                             "2011/05/03_14:05:10 1 故障：3   急停 按下\r\n"));
     CFormViewF8& f8 = ShowF8();
     wxListCtrl& replay = f8.ReplayList();
@@ -135,9 +178,10 @@ TEST_F(LogScreen, ReplaysALogFileAndASecondPressClearsIt) {
     EXPECT_EQ(replay.GetItemCount(), 0);
     f8.ReplayLogFile(log);
     ASSERT_EQ(replay.GetItemCount(), 3);
+    // A line without a time is the text of the event before it, broken by an older station.
     EXPECT_EQ(Row(replay, 0),
-              (std::vector<std::string>{"0", "2011/05/03_14:05:09", "0", "系统启动！"}));
-    EXPECT_EQ(Row(replay, 1), (std::vector<std::string>{"1", "无空格", "", ""}));
+              (std::vector<std::string>{"0", "2011/05/03_14:05:09", "0", "系统启动！ 无空格"}));
+    EXPECT_EQ(Row(replay, 1), (std::vector<std::string>{"1", "2011/05/03_14:05:10", "", ""}));
     EXPECT_EQ(Cell(replay, 2, 3), "故障：3   急停 按下");
     f8.OnOpenLogFile();  // no dialog: only clears
     EXPECT_EQ(replay.GetItemCount(), 0);

@@ -1,6 +1,7 @@
 // The station's frame on a display with a window manager and without: started under one (as on a
-// desktop), its caption and its bottom edge both lie on the screen; once the window manager ends
-// (the station's own X server again), the frame covers the whole screen, leaving no strips.
+// desktop), or with one started after it, its caption and its bottom edge both lie on the screen;
+// once the window manager ends (the station's own X server again), the frame covers the whole
+// screen, leaving no strips.
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -17,6 +18,7 @@
 #include "kerfpilot/shell/kerfpilotdoc.h"
 #include "kerfpilot/shell/ui/kerfpilotapp.h"
 #include "kerfpilot/shell/ui/mainframe.h"
+#include "platform/win/dialogfit.h"
 #include "tests/support/openboxsession.h"
 #include "tests/support/tempappfolder.h"
 
@@ -69,6 +71,28 @@ protected:
         }
     }
 
+    // Decorated: the caption above the window, the borders around it, all on the display; then
+    // saved for a look.
+    void ExpectDecoratedInside(const std::string& screenshot) {
+        const auto decoratedInside = [&] {
+            const wxRect window = FrameWindowOnDisplay(*frame);
+            return window.y > 0 && kDisplay.Contains(window) && window.GetBottom() >= 768 - 8 &&
+                   window.width >= 1024 - 16;
+        };
+        EXPECT_TRUE(HandleEventsUntil(decoratedInside))
+            << FrameWindowOnDisplay(*frame).y << " " << FrameWindowOnDisplay(*frame).GetBottom();
+        const wxLongLong painted = wxGetLocalTimeMillis() + 500;
+        HandleEventsUntil([&] { return wxGetLocalTimeMillis() > painted; });
+        SaveDisplay(screenshot);
+    }
+    // The window manager ends: the frame covers the whole screen again.
+    void ExpectWholeScreenAfter(OpenboxSession& openbox) {
+        openbox.Stop();
+        EXPECT_TRUE(HandleEventsUntil([&] { return FrameWindowOnDisplay(*frame) == kDisplay; }))
+            << FrameWindowOnDisplay(*frame).x << "," << FrameWindowOnDisplay(*frame).y << " "
+            << FrameWindowOnDisplay(*frame).width << "x" << FrameWindowOnDisplay(*frame).height;
+    }
+
     TempAppFolder folder;
     DefaultSettings defaults;
     CKerfpilotDoc document{defaults};
@@ -80,23 +104,21 @@ TEST_F(FramePlacement, TheFrameFillsTheWorkAreaWithAWindowManagerAndAfterItEnds)
     ASSERT_TRUE(openbox.Running());
     frame = CreateStationWindows(document, StationScreens());
     ShowStationFrame(*frame);
+    ExpectDecoratedInside("frame_under_window_manager");
+    ExpectWholeScreenAfter(openbox);
+}
 
-    // Decorated: the caption above the window, the borders around it, all on the display.
-    const auto decoratedInside = [&] {
-        const wxRect window = FrameWindowOnDisplay(*frame);
-        return window.y > 0 && kDisplay.Contains(window) && window.GetBottom() >= 768 - 8 &&
-               window.width >= 1024 - 16;
-    };
-    EXPECT_TRUE(HandleEventsUntil(decoratedInside))
-        << FrameWindowOnDisplay(*frame).y << " " << FrameWindowOnDisplay(*frame).GetBottom();
-    const wxLongLong painted = wxGetLocalTimeMillis() + 500;
-    HandleEventsUntil([&] { return wxGetLocalTimeMillis() > painted; });
-    SaveDisplay("frame_under_window_manager");
-
-    openbox.Stop();
-    EXPECT_TRUE(HandleEventsUntil([&] { return FrameWindowOnDisplay(*frame) == kDisplay; }))
-        << FrameWindowOnDisplay(*frame).x << "," << FrameWindowOnDisplay(*frame).y << " "
-        << FrameWindowOnDisplay(*frame).width << "x" << FrameWindowOnDisplay(*frame).height;
+// The station started on its own X server, a window manager started later (`openbox &`): the
+// frame takes its caption and borders and still lies whole on the screen.
+TEST_F(FramePlacement, AWindowManagerStartedLaterLeavesTheFrameWholeOnTheScreen) {
+    ASSERT_FALSE(DisplayHasWindowManager());
+    frame = CreateStationWindows(document, StationScreens());
+    ShowStationFrame(*frame);
+    ASSERT_TRUE(HandleEventsUntil([&] { return FrameWindowOnDisplay(*frame) == kDisplay; }));
+    OpenboxSession openbox;
+    ASSERT_TRUE(openbox.Running());
+    ExpectDecoratedInside("frame_after_window_manager_started");
+    ExpectWholeScreenAfter(openbox);
 }
 
 TEST_F(FramePlacement, WithoutAWindowManagerTheFrameIsTheWholeScreen) {
@@ -104,7 +126,7 @@ TEST_F(FramePlacement, WithoutAWindowManagerTheFrameIsTheWholeScreen) {
     frame = CreateStationWindows(document, StationScreens());
     ShowStationFrame(*frame);
     EXPECT_TRUE(HandleEventsUntil([&] { return FrameWindowOnDisplay(*frame) == kDisplay; }));
-    EXPECT_EQ(frame->GetRect(), kDisplay);
+    EXPECT_EQ(win::ShownFrameRect(*frame), kDisplay);
 }
 
 }  // namespace
