@@ -458,20 +458,33 @@ bool ShowsANewPicture(const ShownWindow& station, wxImage& last) {
     return changed;
 }
 
-// Each screen by its key, the M-signal screen's password question cancelled.
-void ShowEveryScreen(const ShownWindow& station, const std::string& name) {
+// Saves the screen as <KP_SCREENSHOT_DIR>/<name>.png when screenshots are asked for.
+void ScreenshotWhenAsked(const std::string& name) {
+    if (const char* shots = std::getenv("KP_SCREENSHOT_DIR"); shots && *shots) {
+        SaveScreen(std::string(shots) + "/" + name + ".png");
+    }
+}
+
+// Each screen by its key, the M-signal screen's password question cancelled; the signal screens
+// are kept as screenshots when asked for.
+void ShowEveryScreen(const ShownWindow& station, const std::string& name,
+                     const std::string& shots) {
     wxImage last;
     ShowsANewPicture(station, last);
     for (const int key : {WXK_F3, WXK_F4, WXK_F5, WXK_F6, WXK_F8, WXK_F9, WXK_F10, WXK_F2}) {
         Press(key);
         LetTheDisplayCatchUp();
         EXPECT_TRUE(ShowsANewPicture(station, last)) << name << ": F" << key - WXK_F1 + 1;
+        if (key == WXK_F6) {
+            ScreenshotWhenAsked(shots + "-F6");
+        }
     }
     const auto before = ShownTopLevelWindows();
     Press(WXK_F7);
     EXPECT_TRUE(WaitUntilNewlyShown(before)) << name << ": no password question on F7";
     Press(WXK_ESCAPE);
     EXPECT_TRUE(ShowsANewPicture(station, last)) << name << ": F7";
+    ScreenshotWhenAsked(shots + "-F7");
 }
 
 // A site file that is a FIFO, a device, a folder, a link to a huge file or a line of 100,000
@@ -514,12 +527,9 @@ TEST(Station, NoSiteFileHoldsOrBreaksTheStation) {
             ASSERT_TRUE(shown.has_value()) << name;
             EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << name;
             PointAtThePlanTree(*shown);
-            ShowEveryScreen(*shown, name);
-            if (const char* shots = std::getenv("KP_SCREENSHOT_DIR"); shots && *shots) {
-                SaveScreen(std::string(shots) + "/station-sitefiles-" +
-                           std::to_string(static_cast<int>(kind)) + (linkOn ? "-on" : "-off") +
-                           ".png");
-            }
+            ShowEveryScreen(*shown, name,
+                            "station-sitefiles-" + std::to_string(static_cast<int>(kind)) +
+                                (linkOn ? "-on" : "-off"));
             EXPECT_EQ(station.EndWith(SIGTERM), 0) << name;
 
             EXPECT_EQ(FileState(largeFile), largeBefore) << name;
