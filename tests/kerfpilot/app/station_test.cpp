@@ -374,16 +374,20 @@ bool WrittenAtExit(const std::string& file, bool linkOn) {
     return file == "printinfo.ini" || file == "ini/cutdirect.dat" ||
            (linkOn && file == "ini/system.txt");
 }
-// Read only when a dialog opens, or the link starts.
-bool ReadInTheWalk(const std::string& file, bool linkOn) {
-    const std::string name = fs::path(file).stem().string();
-    for (const char* unread :
-         {"F7", "NumKeyboard", "SetLayer", "SetQingdan", "PrepareCutting", "PatternInfo"}) {
-        if (name == unread) {
+
+// Read on every start and screen: not the password (asked for), the texts of dialogs (opened),
+// nor the link's files, read as far as the link gets, whether the PLC is simulated in the
+// station or answers over the network.
+bool ReadInTheWalk(const std::string& file) {
+    for (const char* unread : {"F7.pas", "UI_Language/NumKeyboard.txt", "UI_Language/SetLayer.txt",
+                               "UI_Language/SetQingdan.txt", "UI_Language/PrepareCutting.txt",
+                               "UI_Language/PatternInfo.txt", "ini/system.txt", "ini/opcprefix.txt",
+                               "ini/plcstroke.txt"}) {
+        if (file == unread) {
             return false;
         }
     }
-    return linkOn || (file != "ini/system.txt" && file != "ini/opcprefix.txt");
+    return true;
 }
 
 enum class Hostile { Fifo, DeviceZero, Folder, LinkToLargeFile, LongLine };
@@ -542,7 +546,7 @@ TEST(Station, NoSiteFileHoldsOrBreaksTheStation) {
             }
             if (kind != Hostile::LongLine) {
                 for (const std::string& file : files) {
-                    if (!ReadInTheWalk(file, linkOn)) {
+                    if (!ReadInTheWalk(file)) {
                         continue;
                     }
                     EXPECT_NE(log.find(fs::path(file).filename().string()), std::string::npos)
