@@ -375,10 +375,18 @@ bool WrittenAtExit(const std::string& file, bool linkOn) {
            (linkOn && file == "ini/system.txt");
 }
 
-// Read on every start and screen: not the password (asked for), the texts of dialogs (opened),
-// nor the link's files, read as far as the link gets, whether the PLC is simulated in the
-// station or answers over the network.
-bool ReadInTheWalk(const std::string& file) {
+// Read on every start and screen (the machine screens only with the link): not the password (asked
+// for), the texts of dialogs (opened), nor the link's files, read as far as the link gets, whether
+// the PLC is simulated in the station or answers over the network.
+bool ReadInTheWalk(const std::string& file, bool linkOn) {
+    for (const char* machineScreens :
+         {"I.txt", "Q.txt", "M.txt", "ini/runposition.txt", "UI_Language/F3.txt",
+          "UI_Language/F6.txt", "UI_Language/F7.txt", "UI_Language/F9.txt",
+          "UI_Language/F10.txt"}) {
+        if (!linkOn && file == machineScreens) {
+            return false;
+        }
+    }
     for (const char* unread : {"F7.pas", "UI_Language/NumKeyboard.txt", "UI_Language/SetLayer.txt",
                                "UI_Language/SetQingdan.txt", "UI_Language/PrepareCutting.txt",
                                "UI_Language/PatternInfo.txt", "ini/system.txt", "ini/opcprefix.txt",
@@ -451,15 +459,22 @@ std::string FileState(const fs::path& file) {
     return state;
 }
 
-// Whether the window's picture changed from the last one: a screen was shown.
+// Whether the screen's picture above the status row (whose clocks tick) changes from the last
+// one within a few seconds: a screen was shown.
 bool ShowsANewPicture(const ShownWindow& station, wxImage& last) {
-    const wxImage now = ShownPixels(wxRect(station.X, station.Y, station.Width, station.Height));
-    const bool changed =
-        !last.IsOk() || now.GetWidth() != last.GetWidth() ||
-        std::memcmp(now.GetData(), last.GetData(),
-                    static_cast<std::size_t>(now.GetWidth()) * now.GetHeight() * 3) != 0;
-    last = now;
-    return changed;
+    for (int wait = 0; wait < 50; ++wait) {
+        const wxImage now = ShownPixels(wxRect(station.X, station.Y, station.Width, 560));
+        const bool changed =
+            !last.IsOk() || now.GetWidth() != last.GetWidth() ||
+            std::memcmp(now.GetData(), last.GetData(),
+                        static_cast<std::size_t>(now.GetWidth()) * now.GetHeight() * 3) != 0;
+        last = now;
+        if (changed) {
+            return true;
+        }
+        LetTheDisplayCatchUp(std::chrono::milliseconds(100));
+    }
+    return false;
 }
 
 // Saves the screen as <KP_SCREENSHOT_DIR>/<name>.png when screenshots are asked for.
@@ -470,18 +485,24 @@ void ScreenshotWhenAsked(const std::string& name) {
 }
 
 // Each screen by its key, the M-signal screen's password question cancelled; the signal screens
-// are kept as screenshots when asked for.
-void ShowEveryScreen(const ShownWindow& station, const std::string& name,
+// are kept as screenshots when asked for. Without the link the machine screens are not there.
+void ShowEveryScreen(const ShownWindow& station, const std::string& name, bool linkOn,
                      const std::string& shots) {
     wxImage last;
     ShowsANewPicture(station, last);
-    for (const int key : {WXK_F3, WXK_F4, WXK_F5, WXK_F6, WXK_F8, WXK_F9, WXK_F10, WXK_F2}) {
+    const std::vector<int> keys =
+        linkOn ? std::vector<int>{WXK_F3, WXK_F4, WXK_F5, WXK_F6, WXK_F8, WXK_F9, WXK_F10, WXK_F2}
+               : std::vector<int>{WXK_F4, WXK_F5, WXK_F8, WXK_F2};
+    for (const int key : keys) {
         Press(key);
         LetTheDisplayCatchUp();
         EXPECT_TRUE(ShowsANewPicture(station, last)) << name << ": F" << key - WXK_F1 + 1;
         if (key == WXK_F6) {
             ScreenshotWhenAsked(shots + "-F6");
         }
+    }
+    if (!linkOn) {
+        return;
     }
     const auto before = ShownTopLevelWindows();
     Press(WXK_F7);
@@ -531,7 +552,7 @@ TEST(Station, NoSiteFileHoldsOrBreaksTheStation) {
             ASSERT_TRUE(shown.has_value()) << name;
             EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << name;
             PointAtThePlanTree(*shown);
-            ShowEveryScreen(*shown, name,
+            ShowEveryScreen(*shown, name, linkOn,
                             "station-sitefiles-" + std::to_string(static_cast<int>(kind)) +
                                 (linkOn ? "-on" : "-off"));
             EXPECT_EQ(station.EndWith(SIGTERM), 0) << name;
@@ -546,7 +567,7 @@ TEST(Station, NoSiteFileHoldsOrBreaksTheStation) {
             }
             if (kind != Hostile::LongLine) {
                 for (const std::string& file : files) {
-                    if (!ReadInTheWalk(file)) {
+                    if (!ReadInTheWalk(file, linkOn)) {
                         continue;
                     }
                     EXPECT_NE(log.find(fs::path(file).filename().string()), std::string::npos)
