@@ -101,7 +101,8 @@ private:
         if (column == 0) {
             return wxString::Format(wxASCII_STR("%ld"), item);
         }
-        return CellText(rows_.Cell(static_cast<std::size_t>(item), static_cast<int>(column)));
+        // A replayed line comes in pieces of at most 4095 bytes.
+        return Utf8(rows_.Cell(static_cast<std::size_t>(item), static_cast<int>(column)));
     }
     wxItemAttr* OnGetItemAttr(long) const override { return &rowLook_; }
 
