@@ -121,7 +121,10 @@ std::vector<wxString> CColorStatic::WrapLines(const wxDC& dc, const wxString& te
     for (const wxString& whole : wxSplit(text, '\n', '\0')) {
         const wxString paragraph = whole.Left(shownLength);
         wxArrayInt ends;  // ends[i]: the width of the paragraph's first i + 1 characters
-        dc.GetPartialTextExtents(paragraph, ends);
+        if (!dc.GetPartialTextExtents(paragraph, ends) || ends.size() != paragraph.length()) {
+            lines.push_back(paragraph);  // unmeasured: one line, cut by the clipping
+            continue;
+        }
         size_t start = 0;
         do {
             if (std::ssize(lines) >= maxLines) {
