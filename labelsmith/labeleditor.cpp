@@ -455,23 +455,26 @@ SaveResult LabelEditor::PromptSave() {
     return SaveResult::Cancelled;
 }
 
-bool LabelEditor::SaveAtSessionEnd(const std::filesystem::path& folder, std::time_t now) {
+std::filesystem::path LabelEditor::SaveAtSessionEnd(const std::filesystem::path& folder,
+                                                    std::time_t now) {
     if (!layout_.Modified) {
-        return true;
+        return {};
     }
-    std::filesystem::path file = path_;
-    if (file.empty()) {
-        std::tm local{};
-        localtime_r(&now, &local);
-        char stamp[32] = {};
-        std::strftime(stamp, sizeof stamp, "%Y_%m_%d_%H_%M_%S", &local);
-        file = folder / (std::string(editor_text::kUntitledFilePrefix) + stamp + ".ini");
+    // A label whose own file cannot take it (a full disk) is kept as a new one would be.
+    if (!path_.empty() && label_format::Write(path_, layout_, fields_)) {
+        layout_.Modified = false;
+        return path_;
     }
-    if (!label_format::Write(file, layout_, fields_)) {
-        return false;
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32] = {};
+    std::strftime(stamp, sizeof stamp, "%Y_%m_%d_%H_%M_%S", &local);
+    const auto untitled = folder / (std::string(editor_text::kUntitledFilePrefix) + stamp + ".ini");
+    if (!label_format::Write(untitled, layout_, fields_)) {
+        return {};
     }
     layout_.Modified = false;
-    return true;
+    return untitled;
 }
 
 void LabelEditor::SetPath(const std::filesystem::path& path) {

@@ -148,8 +148,9 @@ public:
     // after Saved, so that no layout is lost.
     SaveResult PromptSave();
     // The end of the session, without asking: a modified layout is saved to its file, or, when
-    // it has none, as "未命名-<time>.ini" into the folder. False when that write failed.
-    bool SaveAtSessionEnd(const std::filesystem::path& folder, std::time_t now);
+    // it has none or that write fails, as "未命名-<time>.ini" into the folder. The file written;
+    // empty when nothing needed saving or no write succeeded (Modified then tells which).
+    std::filesystem::path SaveAtSessionEnd(const std::filesystem::path& folder, std::time_t now);
     void New();
     void Open();
     // A file chosen elsewhere (the command line, a drop, the recent files), opened as Open opens

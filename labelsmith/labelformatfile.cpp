@@ -1,8 +1,7 @@
 #include "labelsmith/labelformatfile.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
 
 #include "platform/text/bytecodec.h"
 #include "platform/text/files.h"
@@ -118,15 +117,15 @@ Contents Decode(std::string_view bytes) {
 }
 
 ReadResult Read(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return {ReadStatus::CannotOpen, {}};
+    // A layout is a few kilobytes; a folder, a FIFO or a huge file is none.
+    std::string bytes;
+    if (!files::ReadWholeFile(path, bytes, files::kMaxSiteFileBytes)) {
+        return {ReadStatus::CannotOpen, {}, std::error_code(errno, std::generic_category())};
     }
-    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     if (!HasMagic(bytes)) {
-        return {ReadStatus::BadMagic, {}};
+        return {ReadStatus::BadMagic, {}, {}};
     }
-    return {ReadStatus::Ok, Decode(bytes)};
+    return {ReadStatus::Ok, Decode(bytes), {}};
 }
 
 bool Apply(const Contents& contents, CPrintTemplate& layout, FieldList& fields) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "labelsmith/fieldlist.h"
@@ -41,6 +42,7 @@ constexpr const char* kErrorCaption = "错误";
 struct ReadResult {
     ReadStatus Status = ReadStatus::CannotOpen;
     Contents Layout;
+    std::error_code Error;  // why it could not be opened
 };
 
 // A label size the editor accepts: 0 < mm <= 1000 (NaN is none).

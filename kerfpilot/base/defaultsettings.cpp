@@ -132,7 +132,7 @@ std::optional<std::vector<std::string>> ReadLimitFileBytes(const std::filesystem
         return lines;
     }
     std::string bytes;
-    if (!files::ReadWholeFile(path, bytes)) {
+    if (!files::ReadWholeFile(path, bytes, files::kMaxSiteFileBytes)) {
         return std::nullopt;
     }
     std::vector<std::string> lines;
@@ -163,7 +163,15 @@ bool DefaultSettings::SaveBladeThickness(const std::filesystem::path& appFolder)
 void DefaultSettings::ReadLimits(const std::filesystem::path& appFolder) {
     const auto limitFile = IniFile(appFolder, "limit.txt");
     const auto backup = IniFile(appFolder, "limit.bak");
-    if (!ReadLimitFile(limitFile, *this) && ReadLimitFile(backup, *this)) {
+    if (ReadLimitFile(limitFile, *this) || !ReadLimitFile(backup, *this)) {
+        return;
+    }
+    // A missing or damaged file is restored from the backup; a FIFO, device or folder in its
+    // place is the site's to mend, and reading changes nothing.
+    std::error_code error;
+    const auto type = std::filesystem::status(limitFile, error).type();
+    if (type == std::filesystem::file_type::regular ||
+        type == std::filesystem::file_type::not_found) {
         files::CopyFileReplacing(backup, limitFile);
     }
 }

@@ -35,6 +35,10 @@ std::string FileErrorText(const std::error_code& error) {
             return "不能跨磁盘移动";
         case EIO:
             return "磁盘读写错误";
+        case ESPIPE:
+            return "不是普通文件（管道或设备）";
+        case EFBIG:
+            return "文件太大";
         default:
             return "系统错误 " + std::to_string(error.value());
     }

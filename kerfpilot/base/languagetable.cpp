@@ -1,5 +1,6 @@
 #include "kerfpilot/base/languagetable.h"
 
+#include "kerfpilot/base/settingsfiles.h"
 #include "kerfpilot/base/stdiofileex.h"
 #include "platform/text/numbers.h"
 #include "platform/text/strings.h"
@@ -27,7 +28,7 @@ std::optional<LanguageEntry> ParseLine(std::string_view line) {
 // Every entry of the file in file order; nothing when the file does not open.
 std::optional<std::vector<LanguageEntry>> ReadLanguageEntries(const std::filesystem::path& file) {
     CStdioFileEx stream;
-    if (!stream.Open(file, CStdioFileEx::kTypeText)) {
+    if (!OpenSiteFile(stream, file)) {
         return std::nullopt;
     }
     std::vector<LanguageEntry> entries;

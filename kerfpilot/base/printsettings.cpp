@@ -1,14 +1,15 @@
 #include "kerfpilot/base/printsettings.h"
 
+#include "kerfpilot/base/settingsfiles.h"
 #include "platform/text/bytecodec.h"
 #include "platform/text/files.h"
 
 bool PrintSettings::Load(const std::filesystem::path& path) {
-    std::string bytes;
-    if (!files::ReadWholeFile(path, bytes) || bytes.size() != kFileSize) {
+    const auto bytes = ReadSiteFile(path);
+    if (!bytes || bytes->size() != kFileSize) {
         return false;
     }
-    text::ByteReader in(bytes);
+    text::ByteReader in(*bytes);
     PrintMode = in.GetInt32();
     LabelWidth = in.GetFloat();
     LabelHeight = in.GetFloat();

@@ -1,7 +1,9 @@
 #include "kerfpilot/base/settingsfiles.h"
 
 #include <bit>
+#include <cerrno>
 
+#include "kerfpilot/base/refusedfiles.h"
 #include "kerfpilot/base/stdiofileex.h"
 #include "platform/text/bytecodec.h"
 #include "platform/text/files.h"
@@ -10,11 +12,11 @@
 namespace {
 
 std::optional<std::uint32_t> ReadUint32File(const std::filesystem::path& path) {
-    std::string bytes;
-    if (!files::ReadWholeFile(path, bytes) || bytes.size() < 4) {
+    const auto bytes = ReadSiteFile(path);
+    if (!bytes || bytes->size() < 4) {
         return std::nullopt;
     }
-    return text::Uint32At(bytes, 0);
+    return text::Uint32At(*bytes, 0);
 }
 
 bool WriteUint32File(const std::filesystem::path& path, std::uint32_t value) {
@@ -25,9 +27,28 @@ bool WriteUint32File(const std::filesystem::path& path, std::uint32_t value) {
 
 }  // namespace
 
+bool OpenSiteFile(CStdioFileEx& file, const std::filesystem::path& path) {
+    std::error_code error;
+    if (file.Open(path, CStdioFileEx::kModeRead | CStdioFileEx::kTypeText, &error,
+                  files::kMaxSiteFileBytes)) {
+        return true;
+    }
+    ReportRefusedSiteFile(path, error);
+    return false;
+}
+
+std::optional<std::string> ReadSiteFile(const std::filesystem::path& path) {
+    std::string bytes;
+    if (files::ReadWholeFile(path, bytes, files::kMaxSiteFileBytes)) {
+        return bytes;
+    }
+    ReportRefusedSiteFile(path, std::error_code(errno, std::generic_category()));
+    return std::nullopt;
+}
+
 std::optional<std::vector<std::string>> ReadNonEmptyLines(const std::filesystem::path& path) {
     CStdioFileEx file;
-    if (!file.Open(path, CStdioFileEx::kModeRead | CStdioFileEx::kTypeText)) {
+    if (!OpenSiteFile(file, path)) {
         return std::nullopt;
     }
     std::vector<std::string> lines;

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/text/encoding.h"
+#include "platform/text/files.h"
 
 namespace {
 
@@ -18,38 +19,40 @@ void SetError(std::error_code* error, int code) {
     }
 }
 
-// Write without create opens an existing file only and keeps its content.
-std::FILE* OpenStream(const std::filesystem::path& path, std::uint32_t flags, int& errorCode) {
+bool StartsWithByteOrderMark(int fd) {
+    std::string head;
+    return files::ReadAt(fd, 0, 2, head) && head == kByteOrderMark;
+}
+
+// Write without create opens an existing file only and keeps its content; reading alone opens
+// a regular file only.
+int OpenDescriptor(const std::filesystem::path& path, std::uint32_t flags, std::uint64_t maxBytes) {
     int openFlags = O_CLOEXEC;
-    const char* streamMode = "r";
     if (flags & CStdioFileEx::kModeReadWrite) {
         openFlags |= O_RDWR;
-        streamMode = "r+";
     } else if (flags & CStdioFileEx::kModeWrite) {
         openFlags |= O_WRONLY;
-        streamMode = "w";  // fdopen never truncates
+    } else {
+        return files::OpenRegularFile(path, maxBytes);
     }
     if (flags & CStdioFileEx::kModeCreate) {
         openFlags |= O_CREAT | O_TRUNC;
     }
     const int fd = ::open(path.c_str(), openFlags, 0666);
-    if (fd < 0) {
-        errorCode = errno;
-        return nullptr;
-    }
     struct stat info {};
-    std::FILE* stream = nullptr;
-    if (::fstat(fd, &info) != 0) {
-        errorCode = errno;
-    } else if (S_ISDIR(info.st_mode)) {
-        errorCode = EISDIR;
-    } else if ((stream = ::fdopen(fd, streamMode)) == nullptr) {
-        errorCode = errno;
-    }
-    if (stream == nullptr) {
+    if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
         ::close(fd);
+        errno = EISDIR;
+        return -1;
     }
-    return stream;
+    return fd;
+}
+
+const char* StreamMode(std::uint32_t flags) {
+    if (flags & CStdioFileEx::kModeReadWrite) {
+        return "r+";
+    }
+    return (flags & CStdioFileEx::kModeWrite) ? "w" : "r";  // fdopen never truncates
 }
 
 // Text ends at a NUL: what follows it on the line is not handed out.
@@ -83,7 +86,7 @@ CStdioFileEx::~CStdioFileEx() {
 }
 
 bool CStdioFileEx::Open(const std::filesystem::path& path, std::uint32_t flags,
-                        std::error_code* error) {
+                        std::error_code* error, std::uint64_t maxBytes) {
     Close();
     isUnicodeText_ = false;
     const bool writeAccess = (flags & (kModeWrite | kModeReadWrite)) != 0;
@@ -91,18 +94,23 @@ bool CStdioFileEx::Open(const std::filesystem::path& path, std::uint32_t flags,
         SetError(error, EINVAL);
         return false;
     }
+    const int fd = OpenDescriptor(path, flags, maxBytes);
+    if (fd < 0) {
+        SetError(error, errno);
+        return false;
+    }
     // Only a file opened for reading is looked at; it is then read as raw 16-bit units.
     if ((flags & kTypeText) && !(flags & (kModeCreate | kModeWrite))) {
-        isUnicodeText_ = IsFileUnicode(path);
+        isUnicodeText_ = StartsWithByteOrderMark(fd);
         if (isUnicodeText_) {
             flags = (flags & ~kTypeText) | kTypeBinary;
         }
     }
     flags_ = flags;
-    int errorCode = 0;
-    stream_ = OpenStream(path, flags, errorCode);
+    stream_ = ::fdopen(fd, StreamMode(flags));
     if (stream_ == nullptr) {
-        SetError(error, errorCode);
+        SetError(error, errno);
+        ::close(fd);
         return false;
     }
     path_ = path;
@@ -248,13 +256,11 @@ int CStdioFileEx::GetCurrentLocaleCodePage() {
 }
 
 bool CStdioFileEx::IsFileUnicode(const std::filesystem::path& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rbe");
-    if (file == nullptr) {
+    const int fd = files::OpenRegularFile(path, kNoSizeLimit);
+    if (fd < 0) {
         return false;
     }
-    char head[2] = {};
-    const bool unicode = std::fread(head, 1, 2, file) == 2 && head[0] == kByteOrderMark[0] &&
-                         head[1] == kByteOrderMark[1];
-    std::fclose(file);
+    const bool unicode = StartsWithByteOrderMark(fd);
+    ::close(fd);
     return unicode;
 }

@@ -21,6 +21,8 @@ public:
     static constexpr std::uint32_t kTypeBinary = 0x8000;
     static constexpr std::uint32_t kModeWriteUnicode = 0x20000;  // write UTF-16 with FF FE
 
+    static constexpr std::uint64_t kNoSizeLimit = UINT64_MAX;
+
     // Longest piece of an 8-bit line handed out at once; a longer line comes in several pieces.
     static constexpr std::size_t kMaxLineBytes = 4095;
 
@@ -32,9 +34,11 @@ public:
     CStdioFileEx& operator=(const CStdioFileEx&) = delete;
 
     // False when the file cannot be opened (error says why when given). Write without create
-    // opens an existing file only. kModeWriteUnicode without write access is refused.
+    // opens an existing file only. kModeWriteUnicode without write access is refused. A file
+    // opened for reading alone must be a regular file of at most maxBytes (a FIFO or device
+    // would hold the reader for good).
     bool Open(const std::filesystem::path& path, std::uint32_t flags,
-              std::error_code* error = nullptr);
+              std::error_code* error = nullptr, std::uint64_t maxBytes = kNoSizeLimit);
     void Close();
     bool IsOpen() const { return stream_ != nullptr; }
 
@@ -55,7 +59,7 @@ public:
     int FileCodePage() const { return fileCodePage_; }
 
     static int GetCurrentLocaleCodePage();
-    // True when the file opens and starts with FF FE.
+    // True when the file opens for reading and starts with FF FE.
     static bool IsFileUnicode(const std::filesystem::path& path);
 
 private:

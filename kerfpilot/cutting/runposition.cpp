@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "kerfpilot/base/settingsfiles.h"
 #include "platform/text/files.h"
 #include "platform/text/numbers.h"
 
@@ -98,10 +99,11 @@ bool WriteRunPosition(const std::filesystem::path& file, const RunPosition& posi
 
 // Every key once, every number whole, the pattern named; the labels keys may be missing.
 std::optional<RunPosition> ReadRunPosition(const std::filesystem::path& file) {
-    std::string bytes;
-    if (!files::ReadWholeFile(file, bytes)) {
+    const std::optional<std::string> read = ReadSiteFile(file);
+    if (!read) {
         return std::nullopt;
     }
+    const std::string& bytes = *read;
     RunPosition position;
     std::map<std::string, int> seen;
     std::istringstream lines(bytes);

@@ -28,6 +28,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr char kUtf8ByteOrderMark[] = "\xEF\xBB\xBF";
+
 // Messages of the nesting screen's language texts.
 constexpr int kLeftInMessage = 160;
 constexpr char kLeftIn[] = "存在未排列数据，请在文件：";
@@ -685,7 +687,11 @@ bool CuttingListImport::WriteSheet(const std::string& patternName, double thickn
 
 void CuttingListImport::WriteLeftFile(const fs::path& listPath) {
     result_.LeftFile = LeftListPath(listPath);
-    std::string bytes = list_.ByteOrderMark ? "\xEF\xBB\xBF" : "";
+    // The list's own mark, and one before a header that begins with the mark's bytes itself:
+    // standing first in the file, they would read as the mark and no longer as the header's.
+    const bool headerLikeMark =
+        list_.CodePage == text::kCodePageUtf8 && list_.HeaderBytes.starts_with(kUtf8ByteOrderMark);
+    std::string bytes = list_.ByteOrderMark || headerLikeMark ? kUtf8ByteOrderMark : std::string();
     // An empty line follows the header, as in every left file before.
     bytes += list_.HeaderBytes + list_.LineEnd + list_.LineEnd;
     std::stable_sort(leftRows_.begin(), leftRows_.end(),

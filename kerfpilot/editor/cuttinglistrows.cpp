@@ -75,6 +75,13 @@ ListLine NextLine(std::string_view bytes, std::size_t& pos) {
     return {bytes.substr(start, end - start), bytes.substr(end, endLength)};
 }
 
+// A left file follows its header with an empty line, then the rows left, which may all hold
+// control bytes: its rows are judged one by one, whatever share of them is control bytes.
+bool StartsLeftRows(std::string_view bytes, std::size_t afterHeader) {
+    const ListLine next = NextLine(bytes, afterHeader);
+    return next.Bytes.empty() && !next.End.empty();
+}
+
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
@@ -150,7 +157,8 @@ CuttingListText ParseCuttingList(std::string_view bytes) {
                                                                 : ListRefusal::UnreadableHeader;
                 return list;
             }
-            if (trimmed.find(',') == std::string_view::npos && MostlyControlBytes(bytes)) {
+            if (trimmed.find(',') == std::string_view::npos && MostlyControlBytes(bytes) &&
+                !StartsLeftRows(bytes, pos)) {
                 list.Refusal = ListRefusal::Binary;
                 return list;
             }

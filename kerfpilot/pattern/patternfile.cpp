@@ -182,9 +182,8 @@ bool HasPatternExtension(const std::filesystem::path& path) {
 }
 
 std::optional<PatternCounts> ReadPatternCounts(const std::filesystem::path& path) {
-    // O_NONBLOCK: a FIFO under a pattern's name must not stall a listing; reading it, or a
-    // folder, fails.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // A FIFO or folder under a pattern's name must not stall a listing: it is no pattern.
+    const int fd = files::OpenRegularFile(path, files::kNoSizeLimit);
     if (fd < 0)
         return std::nullopt;
     std::string header;

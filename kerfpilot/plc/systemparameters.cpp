@@ -220,7 +220,9 @@ PasswordCheck CheckDebugPasswordFile(const std::filesystem::path& programFolder,
                                      std::string_view entered) {
     CStdioFileEx file;
     std::string line;
-    if (!file.Open(programFolder / "F7.pas", CStdioFileEx::kModeRead | CStdioFileEx::kTypeText)) {
+    // Refused (a FIFO, a folder) as a missing file is: the box names the file.
+    if (!file.Open(programFolder / "F7.pas", CStdioFileEx::kModeRead | CStdioFileEx::kTypeText,
+                   nullptr, files::kMaxSiteFileBytes)) {
         return PasswordCheck::FileMissing;
     }
     if (!file.ReadString(line)) {

@@ -10,6 +10,7 @@
 #include "kerfpilot/base/appfolder.h"
 #include "kerfpilot/base/eventlog.h"
 #include "kerfpilot/base/fileerrortext.h"
+#include "kerfpilot/base/refusedfiles.h"
 #include "kerfpilot/base/settingsfiles.h"
 #include "kerfpilot/base/startuptexts.h"
 #include "kerfpilot/cutting/cuttingcsv.h"
@@ -43,6 +44,10 @@ bool IsDrawableSize(double value) {
 CKerfpilotDoc::CKerfpilotDoc(DefaultSettings& defaults)
     : Pattern(defaults), Job(defaults.BladeThickness), defaults_(defaults) {}
 
+CKerfpilotDoc::~CKerfpilotDoc() {
+    StopListeningToRefusedSiteFiles(this);
+}
+
 bool CKerfpilotDoc::OnNewDocument() {
     AppFolder = ::AppFolder();
     NCDataRoot = AppFolder / "NCData";
@@ -74,6 +79,8 @@ void CKerfpilotDoc::StartRunLog() {
     StartTime = std::time(nullptr);
     LogPath = AppFolder / "log" / LogFileName(StartTime);
     WriteLog(StartupLogText(), 0);
+    // Site files refused before now (the limits) are named first, the later ones as they come.
+    ListenToRefusedSiteFiles(this, [this](const std::string& line) { WriteLog(line, 0); });
 }
 
 void CKerfpilotDoc::ReadSettingsFiles() {

@@ -48,6 +48,7 @@ class CKerfpilotDoc {
 public:
     // The settings are the process-wide ones unless a caller (a test) gives its own.
     explicit CKerfpilotDoc(DefaultSettings& defaults = StationDefaults());
+    ~CKerfpilotDoc();
     CKerfpilotDoc(const CKerfpilotDoc&) = delete;
     CKerfpilotDoc& operator=(const CKerfpilotDoc&) = delete;
 

@@ -1,5 +1,6 @@
 #include "kerfpilot/shell/labeltemplateholder.h"
 
+#include "kerfpilot/base/refusedfiles.h"
 #include "labelsmith/labelformatfile.h"
 #include "labelsmith/postekprinting.h"
 
@@ -10,6 +11,9 @@ LabelTemplateHolder::LabelTemplateHolder(float width, float height) {
 bool LabelTemplateHolder::Read(const std::filesystem::path& file,
                                std::vector<std::string>& printerCodes) {
     const label_format::ReadResult result = label_format::Read(file);
+    if (result.Status == label_format::ReadStatus::CannotOpen) {
+        ReportRefusedSiteFile(file, result.Error);
+    }
     if (result.Status != label_format::ReadStatus::Ok) {
         return true;
     }

@@ -8,6 +8,9 @@
 #include <wx/utils.h>
 
 #include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <span>
 
@@ -386,8 +389,15 @@ void CMainFrame::OnDropFiles(wxDropFilesEvent& event) {
 
 void CMainFrame::OnClose(wxCloseEvent& event) {
     if (!event.CanVeto()) {
-        // The session ends: nobody is there to answer.
-        view_->Editor().SaveAtSessionEnd(AppFolder(), std::time(nullptr));
+        // The session ends: nobody is there to answer, nor to read a box.
+        LabelEditor& editor = view_->Editor();
+        editor.SaveAtSessionEnd(AppFolder(), std::time(nullptr));
+        if (editor.Layout().Modified) {
+            std::fprintf(stderr,
+                         "Labelsmith: 会话结束时标签未能写入 %s，也未能写入程序文件夹 %s：%s\n",
+                         editor.Path().empty() ? "（未命名）" : editor.Path().c_str(),
+                         AppFolder().c_str(), std::strerror(errno));
+        }
     } else if (view_->Editor().PromptSave() != SaveResult::Saved) {
         // Cancelled, or the save failed or was given up: the layout stays.
         event.Veto();

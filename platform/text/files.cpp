@@ -77,14 +77,41 @@ bool ReadAt(int fd, std::int64_t offset, std::size_t size, std::string& bytes) {
     return true;
 }
 
-bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+int OpenRegularFile(const std::filesystem::path& path, std::uint64_t maxBytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    struct stat status {};
+    int error = 0;
+    if (::fstat(fd, &status) != 0)
+        error = errno;
+    else if (S_ISDIR(status.st_mode))
+        error = EISDIR;
+    else if (!S_ISREG(status.st_mode))
+        error = ESPIPE;
+    else if (static_cast<std::uint64_t>(status.st_size) > maxBytes)
+        error = EFBIG;
+    // Reads of a regular file wait for the disk as usual.
+    else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        error = errno;
+    if (error != 0) {
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes, std::uint64_t maxBytes) {
+    const int fd = OpenRegularFile(path, maxBytes);
     if (fd < 0)
         return false;
     struct stat status {};
-    const bool read = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-                      ReadAt(fd, 0, static_cast<std::size_t>(status.st_size), bytes);
+    const bool read =
+        ::fstat(fd, &status) == 0 && ReadAt(fd, 0, static_cast<std::size_t>(status.st_size), bytes);
+    const int error = errno;
     ::close(fd);
+    errno = error;
     return read;
 }
 

@@ -9,11 +9,23 @@
 
 namespace files {
 
+// The largest site file (settings, texts, lists, the label template) read: a real one is a few
+// kilobytes, and a bigger one would hold the start or a screen while it is read.
+inline constexpr std::uint64_t kMaxSiteFileBytes = 8u << 20;
+inline constexpr std::uint64_t kNoSizeLimit = UINT64_MAX;
+
+// Opens a file for reading without waiting on it (a FIFO opens at once), and only when it is a
+// regular file of at most maxBytes: the descriptor, else -1 with errno EISDIR (a folder), ESPIPE
+// (a FIFO, device or socket), EFBIG (too large) or the open's own error.
+int OpenRegularFile(const std::filesystem::path& path, std::uint64_t maxBytes);
+
 bool WriteAll(int fd, std::string_view bytes);
 // Reads size bytes at offset; false when they are not all there.
 bool ReadAt(int fd, std::int64_t offset, std::size_t size, std::string& bytes);
-// The whole file; false when it cannot be opened or read.
-bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes);
+// The whole of a regular file (OpenRegularFile); false with errno when it cannot be opened or
+// read.
+bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes,
+                   std::uint64_t maxBytes = kNoSizeLimit);
 // Writes the bytes to a new file beside path, then renames it over path; on failure the file
 // at path is as it was and errno says why.
 bool ReplaceFile(const std::filesystem::path& path, std::string_view bytes);

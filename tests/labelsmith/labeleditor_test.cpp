@@ -76,6 +76,15 @@ public:
     std::optional<std::string> Clipboard;
 };
 
+// Where the session's end keeps a label that has no file of its own.
+std::filesystem::path UntitledFile(const std::filesystem::path& folder, std::time_t now) {
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[64] = {};
+    std::strftime(stamp, sizeof stamp, "未命名-%Y_%m_%d_%H_%M_%S.ini", &local);
+    return folder / stamp;
+}
+
 class LabelEditorTest : public testing::Test {
 protected:
     LabelEditorTest() { editor.LayoutPage(800, 600); }
@@ -416,25 +425,44 @@ TEST_F(LabelEditorTest, AGivenUpSaveKeepsTheLayoutForTheAskingCommand) {
 TEST_F(LabelEditorTest, TheSessionEndSavesAModifiedLayoutWithoutAsking) {
     TempAppFolder folder;
     const std::time_t now = 1700000000;
-    EXPECT_TRUE(editor.SaveAtSessionEnd(folder.Path(), now));
+    EXPECT_EQ(editor.SaveAtSessionEnd(folder.Path(), now), std::filesystem::path());
     EXPECT_TRUE(std::filesystem::is_empty(folder.Path())) << "nothing to save";
     Draw(tool::kRectangle, {100, 100}, {300, 200});
-    EXPECT_TRUE(editor.SaveAtSessionEnd(folder.Path(), now));
-    std::tm local{};
-    localtime_r(&now, &local);
-    char stamp[64] = {};
-    std::strftime(stamp, sizeof stamp, "未命名-%Y_%m_%d_%H_%M_%S.ini", &local);
-    const auto untitled = folder.Path() / stamp;
-    EXPECT_EQ(ReadFileBytes(untitled).size(), label_format::kHeaderSize + CLabelItem::kRecordSize);
+    EXPECT_EQ(editor.SaveAtSessionEnd(folder.Path(), now), UntitledFile(folder.Path(), now));
+    EXPECT_EQ(ReadFileBytes(UntitledFile(folder.Path(), now)).size(),
+              label_format::kHeaderSize + CLabelItem::kRecordSize);
     EXPECT_FALSE(editor.CanSave());
 
     host.SaveFile = folder.Path() / "named.ini";
     editor.SaveAs();
     Draw(tool::kRectangle, {100, 250}, {300, 300});
-    EXPECT_TRUE(editor.SaveAtSessionEnd(folder.Path(), now));
+    EXPECT_EQ(editor.SaveAtSessionEnd(folder.Path(), now), folder.Path() / "named.ini");
     EXPECT_EQ(ReadFileBytes(folder.Path() / "named.ini").size(),
               label_format::kHeaderSize + 2 * CLabelItem::kRecordSize);
     EXPECT_TRUE(host.Questions.empty());
+}
+
+// The label's own file cannot take the save (its folder is gone, as a full disk refuses it): the
+// session's end keeps the label as an untitled one in the program folder, the file as it was.
+TEST_F(LabelEditorTest, ASessionEndWhoseSaveFailsWritesTheUntitledLabel) {
+    TempAppFolder folder;
+    const std::time_t now = 1700000000;
+    const auto named = folder.Path() / "gone" / "named.ini";
+    std::filesystem::create_directories(named.parent_path());
+    host.SaveFile = named;
+    Draw(tool::kRectangle, {100, 100}, {300, 200});
+    ASSERT_EQ(editor.SaveAs(), SaveResult::Saved);
+    std::filesystem::remove_all(named.parent_path());
+    Draw(tool::kRectangle, {100, 250}, {300, 300});
+    EXPECT_EQ(editor.SaveAtSessionEnd(folder.Path(), now), UntitledFile(folder.Path(), now));
+    EXPECT_EQ(ReadFileBytes(UntitledFile(folder.Path(), now)).size(),
+              label_format::kHeaderSize + 2 * CLabelItem::kRecordSize);
+    EXPECT_FALSE(editor.Layout().Modified);
+
+    // Nowhere to write: the layout stays modified, and the caller says so.
+    Draw(tool::kRectangle, {100, 320}, {300, 340});
+    EXPECT_EQ(editor.SaveAtSessionEnd(folder.Path() / "gone", now), std::filesystem::path());
+    EXPECT_TRUE(editor.Layout().Modified);
 }
 
 TEST_F(LabelEditorTest, SaveAndOpenKeepItemsOnTheLabelWhateverTheWindow) {

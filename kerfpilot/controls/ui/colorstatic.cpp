@@ -1,5 +1,7 @@
 #include "kerfpilot/controls/ui/colorstatic.h"
 
+#include <algorithm>
+
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 
@@ -75,8 +77,10 @@ void CColorStatic::Draw(wxDC& dc, const wxRect& rect) const {
         DrawWrapped(dc, rect, text);
         return;
     }
-    const int textHeight = dc.GetTextExtent(text).y;
-    dc.DrawText(text, rect.x, rect.y + (rect.height - textHeight) / 2);
+    // No character is narrower than a pixel: what lies past the width never shows.
+    const wxString shown = text.Left(static_cast<size_t>(std::max(rect.width, 1)));
+    const int textHeight = dc.GetTextExtent(shown).y;
+    dc.DrawText(shown, rect.x, rect.y + (rect.height - textHeight) / 2);
 }
 
 wxFont CColorStatic::LabelFont() const {
@@ -87,13 +91,17 @@ int CColorStatic::WrappedTextHeight(int width) const {
     wxBitmap scratch(1, 1);
     wxMemoryDC dc(scratch);
     dc.SetFont(LabelFont());
-    return static_cast<int>(WrapLines(dc, GetLabel(), width).size()) * dc.GetCharHeight();
+    const int lineHeight = std::max(dc.GetCharHeight(), 1);
+    // Never taller than the screen, however long the text.
+    const int maxLines = wxGetDisplaySize().y / lineHeight + 1;
+    return static_cast<int>(WrapLines(dc, GetLabel(), width, maxLines).size()) * lineHeight;
 }
 
 void CColorStatic::DrawWrapped(wxDC& dc, const wxRect& rect, const wxString& text) const {
-    const int lineHeight = dc.GetCharHeight();
+    const int lineHeight = std::max(dc.GetCharHeight(), 1);
+    const int maxLines = rect.height / lineHeight + 1;
     int y = rect.y;
-    for (const wxString& line : WrapLines(dc, text, rect.width)) {
+    for (const wxString& line : WrapLines(dc, text, rect.width, maxLines)) {
         if (y >= rect.GetBottom()) {
             break;
         }
@@ -103,26 +111,43 @@ void CColorStatic::DrawWrapped(wxDC& dc, const wxRect& rect, const wxString& tex
 }
 
 // Breaks after the last space that fits, or inside a word (Chinese has no spaces) when none does.
-std::vector<wxString> CColorStatic::WrapLines(const wxDC& dc, const wxString& text, int width) {
+// Only the lines that can show are made, from one measuring of the characters they can hold, so
+// a text of any length costs no more than the label's size.
+std::vector<wxString> CColorStatic::WrapLines(const wxDC& dc, const wxString& text, int width,
+                                              int maxLines) {
     std::vector<wxString> lines;
-    for (const wxString& paragraph : wxSplit(text, '\n', '\0')) {
-        wxString rest = paragraph;
+    // No character is narrower than a pixel.
+    const size_t shownLength = static_cast<size_t>(std::max(width, 1)) * std::max(maxLines, 0);
+    for (const wxString& whole : wxSplit(text, '\n', '\0')) {
+        const wxString paragraph = whole.Left(shownLength);
+        wxArrayInt ends;  // ends[i]: the width of the paragraph's first i + 1 characters
+        if (!dc.GetPartialTextExtents(paragraph, ends) || ends.size() != paragraph.length()) {
+            lines.push_back(paragraph);  // unmeasured: one line, cut by the clipping
+            continue;
+        }
+        size_t start = 0;
         do {
-            size_t fits = rest.length();
-            while (fits > 1 && dc.GetTextExtent(rest.Left(fits)).x > width) {
-                --fits;
+            if (std::ssize(lines) >= maxLines) {
+                return lines;
+            }
+            const int before = start == 0 ? 0 : ends[start - 1];
+            size_t fits = 1;
+            while (start + fits < paragraph.length() && ends[start + fits] - before <= width) {
+                ++fits;
             }
             size_t end = fits;
-            if (fits < rest.length()) {
-                const size_t space = rest.Left(fits + 1).find_last_of(' ');
+            if (start + fits < paragraph.length()) {
+                const size_t space = paragraph.Mid(start, fits + 1).find_last_of(' ');
                 if (space != wxString::npos && space > 0) {
                     end = space;
                 }
             }
-            lines.push_back(rest.Left(end));
-            rest = rest.Mid(end);
-            rest.Trim(false);
-        } while (!rest.empty());
+            lines.push_back(paragraph.Mid(start, end));
+            start += end;
+            while (start < paragraph.length() && wxIsspace(paragraph[start])) {
+                ++start;
+            }
+        } while (start < paragraph.length());
     }
     return lines;
 }

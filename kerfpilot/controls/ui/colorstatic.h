@@ -41,7 +41,8 @@ private:
     void OnPaint(wxPaintEvent& event);
     wxFont LabelFont() const;
     void DrawWrapped(wxDC& dc, const wxRect& rect, const wxString& text) const;
-    static std::vector<wxString> WrapLines(const wxDC& dc, const wxString& text, int width);
+    static std::vector<wxString> WrapLines(const wxDC& dc, const wxString& text, int width,
+                                           int maxLines);
 
     int fontHeight_ = kDefaultFontHeight;
     wxColour textColour_ = *wxBLACK;

@@ -71,6 +71,13 @@ constexpr unsigned long kListBackground = 0x00C8D0D4;
 constexpr unsigned long kListTextBackground = 0x00FFFF80;
 constexpr unsigned long kListText = 0x00CD0000;
 
+// A cell or heading shows no more characters than the screen has pixels across (none is narrower
+// than a pixel): a longer text, as a site's text file may give a log line, is cut, so that drawing
+// a row never costs more than the screen can show.
+wxString CellText(std::string_view cell) {
+    return Utf8(cell).Left(static_cast<std::size_t>(wxGetDisplaySize().x));
+}
+
 wxListCtrl* MakeList(wxWindow& parent, const ControlTemplate& control) {
     const wxRect rect = win::ControlRect(control);
     return new wxListCtrl(&parent, control.id, rect.GetPosition(), rect.GetSize(),
@@ -94,6 +101,7 @@ private:
         if (column == 0) {
             return wxString::Format(wxASCII_STR("%ld"), item);
         }
+        // A replayed line comes in pieces of at most 4095 bytes.
         return Utf8(rows_.Cell(static_cast<std::size_t>(item), static_cast<int>(column)));
     }
     wxItemAttr* OnGetItemAttr(long) const override { return &rowLook_; }
@@ -109,7 +117,7 @@ void AddLogRow(wxListCtrl& list, std::string_view line) {
     list.SetItemBackgroundColour(row, ColourFromRef(kListTextBackground));
     const auto cells = SplitLogRow(line);
     for (std::size_t i = 0; i < cells.size(); ++i) {
-        list.SetItem(row, static_cast<int>(i) + 1, Utf8(cells[i]));
+        list.SetItem(row, static_cast<int>(i) + 1, CellText(cells[i]));
     }
 }
 
@@ -180,7 +188,7 @@ void CFormViewF8::SetUpLists() {
         list->SetBackgroundColour(ColourFromRef(kListBackground));
         list->SetTextColour(ColourFromRef(kListText));
         for (int column = 0; column < 4; ++column) {
-            list->AppendColumn(Utf8(Message(column)), wxLIST_FORMAT_LEFT, widths[column]);
+            list->AppendColumn(CellText(Message(column)), wxLIST_FORMAT_LEFT, widths[column]);
         }
     }
 }

@@ -4,15 +4,18 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <wx/uiaction.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -326,6 +329,253 @@ TEST(Station, ASessionEndWhileANewPlanIsNamedEndsCleanly) {
         plans.push_back(entry.path().filename().string());
     }
     EXPECT_EQ(plans, std::vector<std::string>{"PLAN1"});
+}
+
+// Every file a site keeps beside the station that the station reads: at its start, when a screen
+// is first shown, when the PLC link starts.
+const std::vector<std::string> kSiteFiles = {"errortext.txt",
+                                             "infotext1992.txt",
+                                             "infotext1994.txt",
+                                             "ini/system.txt",
+                                             "ini/limit.txt",
+                                             "ini/limit.bak",
+                                             "ini/init.dat",
+                                             "ini/cutdirect.dat",
+                                             "ini/opcprefix.txt",
+                                             "ini/plcstroke.txt",
+                                             "ini/runposition.txt",
+                                             "printtmpl.ini",
+                                             "printinfo.ini",
+                                             "printlogo.txt",
+                                             "F7.pas",
+                                             "I.txt",
+                                             "Q.txt",
+                                             "M.txt",
+                                             "UI_Language/Load.txt",
+                                             "UI_Language/Menu.txt",
+                                             "UI_Language/F2.txt",
+                                             "UI_Language/F3.txt",
+                                             "UI_Language/F4.txt",
+                                             "UI_Language/F5.txt",
+                                             "UI_Language/F6.txt",
+                                             "UI_Language/F7.txt",
+                                             "UI_Language/F8.txt",
+                                             "UI_Language/F9.txt",
+                                             "UI_Language/F10.txt",
+                                             "UI_Language/ErrorWarning.txt",
+                                             "UI_Language/NumKeyboard.txt",
+                                             "UI_Language/SetLayer.txt",
+                                             "UI_Language/SetQingdan.txt",
+                                             "UI_Language/PrepareCutting.txt",
+                                             "UI_Language/PatternInfo.txt"};
+constexpr const char* kLinkFile = "ini/plclink.txt";
+// What the exit writes whatever stood there before (the PLC's parameters only with the link).
+bool WrittenAtExit(const std::string& file, bool linkOn) {
+    return file == "printinfo.ini" || file == "ini/cutdirect.dat" ||
+           (linkOn && file == "ini/system.txt");
+}
+
+// Read on every start and screen (the machine screens only with the link): not the password (asked
+// for), the texts of dialogs (opened), nor the link's files, read as far as the link gets, whether
+// the PLC is simulated in the station or answers over the network.
+bool ReadInTheWalk(const std::string& file, bool linkOn) {
+    for (const char* machineScreens :
+         {"I.txt", "Q.txt", "M.txt", "ini/runposition.txt", "UI_Language/F3.txt",
+          "UI_Language/F6.txt", "UI_Language/F7.txt", "UI_Language/F9.txt",
+          "UI_Language/F10.txt"}) {
+        if (!linkOn && file == machineScreens) {
+            return false;
+        }
+    }
+    for (const char* unread : {"F7.pas", "UI_Language/NumKeyboard.txt", "UI_Language/SetLayer.txt",
+                               "UI_Language/SetQingdan.txt", "UI_Language/PrepareCutting.txt",
+                               "UI_Language/PatternInfo.txt", "ini/system.txt", "ini/opcprefix.txt",
+                               "ini/plcstroke.txt"}) {
+        if (file == unread) {
+            return false;
+        }
+    }
+    return true;
+}
+
+enum class Hostile { Fifo, DeviceZero, Folder, LinkToLargeFile, LongLine };
+
+// Two lines of 100,000 characters in UTF-16, which hands a line out whole, each led by what
+// makes the file's reader take it: a signal's code, a message's number.
+std::string LongLineFile(const std::string& name) {
+    std::string prefix = "7000 ";
+    std::string suffix;
+    if (name == "I.txt" || name == "Q.txt" || name == "M.txt") {
+        prefix = name.substr(0, 1) + "00 " + name.substr(0, 1) + "0.0 ";
+        suffix = name == "M.txt" ? " TOGGLE" : "";
+    }
+    std::string line;
+    for (const char c : prefix) {
+        line += {c, '\0'};
+    }
+    for (int i = 0; i < 100000; ++i) {
+        line += "\x7F\x95";  // 长
+    }
+    for (const char c : suffix + "\r\n") {
+        line += {c, '\0'};
+    }
+    return "\xFF\xFE" + line + line;
+}
+
+void MakeHostile(const fs::path& file, Hostile kind, const fs::path& largeFile) {
+    fs::create_directories(file.parent_path());
+    switch (kind) {
+        case Hostile::Fifo:
+            ASSERT_EQ(mkfifo(file.c_str(), 0644), 0) << file;
+            break;
+        case Hostile::DeviceZero:
+            fs::create_symlink("/dev/zero", file);
+            break;
+        case Hostile::Folder:
+            fs::create_directories(file / "inside");
+            break;
+        case Hostile::LinkToLargeFile:
+            fs::create_symlink(largeFile, file);
+            break;
+        case Hostile::LongLine:
+            std::ofstream(file, std::ios::binary) << LongLineFile(file.filename().string());
+            break;
+    }
+}
+
+// How a file stands, as far as reading could change it: its kind, and the bytes of a regular
+// file (a link's target is followed).
+std::string FileState(const fs::path& file) {
+    const auto status = fs::symlink_status(file);
+    std::string state = std::to_string(static_cast<int>(status.type()));
+    const auto target = fs::status(file);
+    if (fs::is_regular_file(target)) {
+        state += " " + std::to_string(fs::file_size(file)) + " " +
+                 std::to_string(fs::last_write_time(file).time_since_epoch().count());
+    }
+    if (status.type() == fs::file_type::regular && fs::file_size(file) < (1u << 20)) {
+        state += " " + ReadFileBytes(file);
+    }
+    return state;
+}
+
+// Whether the screen's picture above the status row (whose clocks tick) changes from the last
+// one within a few seconds: a screen was shown.
+bool ShowsANewPicture(const ShownWindow& station, wxImage& last) {
+    for (int wait = 0; wait < 50; ++wait) {
+        const wxImage now = ShownPixels(wxRect(station.X, station.Y, station.Width, 560));
+        const bool changed =
+            !last.IsOk() || now.GetWidth() != last.GetWidth() ||
+            std::memcmp(now.GetData(), last.GetData(),
+                        static_cast<std::size_t>(now.GetWidth()) * now.GetHeight() * 3) != 0;
+        last = now;
+        if (changed) {
+            return true;
+        }
+        LetTheDisplayCatchUp(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+// Saves the screen as <KP_SCREENSHOT_DIR>/<name>.png when screenshots are asked for.
+void ScreenshotWhenAsked(const std::string& name) {
+    if (const char* shots = std::getenv("KP_SCREENSHOT_DIR"); shots && *shots) {
+        SaveScreen(std::string(shots) + "/" + name + ".png");
+    }
+}
+
+// Each screen by its key, the M-signal screen's password question cancelled; the signal screens
+// are kept as screenshots when asked for. Without the link the machine screens are not there.
+void ShowEveryScreen(const ShownWindow& station, const std::string& name, bool linkOn,
+                     const std::string& shots) {
+    wxImage last;
+    ShowsANewPicture(station, last);
+    const std::vector<int> keys =
+        linkOn ? std::vector<int>{WXK_F3, WXK_F4, WXK_F5, WXK_F6, WXK_F8, WXK_F9, WXK_F10, WXK_F2}
+               : std::vector<int>{WXK_F4, WXK_F5, WXK_F8, WXK_F2};
+    for (const int key : keys) {
+        Press(key);
+        LetTheDisplayCatchUp();
+        EXPECT_TRUE(ShowsANewPicture(station, last)) << name << ": F" << key - WXK_F1 + 1;
+        if (key == WXK_F6) {
+            ScreenshotWhenAsked(shots + "-F6");
+        }
+    }
+    if (!linkOn) {
+        return;
+    }
+    const auto before = ShownTopLevelWindows();
+    Press(WXK_F7);
+    EXPECT_TRUE(WaitUntilNewlyShown(before)) << name << ": no password question on F7";
+    Press(WXK_ESCAPE);
+    EXPECT_TRUE(ShowsANewPicture(station, last)) << name << ": F7";
+    ScreenshotWhenAsked(shots + "-F7");
+}
+
+// A site file that is a FIFO, a device, a folder, a link to a huge file or a line of 100,000
+// characters: the station starts within seconds all the same, every screen opens, a session's
+// end ends it cleanly, the log names every file it refused, and reading changed none of them.
+// Once with the PLC link on, for the link's own files, and once with its setting itself hostile.
+TEST(Station, NoSiteFileHoldsOrBreaksTheStation) {
+    const TempAppFolder scratch;
+    const fs::path largeFile = scratch.Path() / "large";
+    std::ofstream(largeFile).close();
+    fs::resize_file(largeFile, std::uint64_t{1} << 30);  // sparse
+    const std::string largeBefore = FileState(largeFile);
+    const std::vector<std::pair<Hostile, const char*>> kinds = {
+        {Hostile::Fifo, "FIFO"},
+        {Hostile::DeviceZero, "/dev/zero"},
+        {Hostile::Folder, "folder"},
+        {Hostile::LinkToLargeFile, "link to a 1 GiB file"},
+        {Hostile::LongLine, "100,000-character line"}};
+    for (const auto& [kind, kindName] : kinds) {
+        for (const bool linkOn : {true, false}) {
+            const std::string name = std::string(kindName) + (linkOn ? ", link on" : ", link off");
+            TempAppFolder folder;
+            InstallStation(folder.Path());
+            fs::remove(folder.Path() / "ini/limit.txt");
+            std::vector<std::string> files = kSiteFiles;
+            if (linkOn) {
+                folder.WriteFile(kLinkFile, "1\r\n");
+            } else {
+                files.push_back(kLinkFile);
+            }
+            std::map<std::string, std::string> before;
+            for (const std::string& file : files) {
+                MakeHostile(folder.Path() / file, kind, largeFile);
+                before[file] = FileState(folder.Path() / file);
+            }
+            const auto start = std::chrono::steady_clock::now();
+            Station station(folder.Path());
+            ASSERT_TRUE(station.WaitUntilRunning()) << name;
+            const auto shown = StationWindow();
+            ASSERT_TRUE(shown.has_value()) << name;
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << name;
+            PointAtThePlanTree(*shown);
+            ShowEveryScreen(*shown, name, linkOn,
+                            "station-sitefiles-" + std::to_string(static_cast<int>(kind)) +
+                                (linkOn ? "-on" : "-off"));
+            EXPECT_EQ(station.EndWith(SIGTERM), 0) << name;
+
+            EXPECT_EQ(FileState(largeFile), largeBefore) << name;
+            const std::string log = ReadFileBytes(station.LogFile());
+            for (const std::string& file : files) {
+                if (!WrittenAtExit(file, linkOn)) {
+                    EXPECT_EQ(FileState(folder.Path() / file), before[file])
+                        << name << ": " << file;
+                }
+            }
+            if (kind != Hostile::LongLine) {
+                for (const std::string& file : files) {
+                    if (!ReadInTheWalk(file, linkOn)) {
+                        continue;
+                    }
+                    EXPECT_NE(log.find(fs::path(file).filename().string()), std::string::npos)
+                        << name << ": the log does not name " << file;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include "kerfpilot/base/defaultsettings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
+#include "kerfpilot/base/refusedfiles.h"
 #include "platform/text/encoding.h"
 #include "tests/support/tempappfolder.h"
 
@@ -58,6 +60,27 @@ TEST(DefaultSettings, WithoutIniFolderKeepsBuiltInValues) {
     EXPECT_EQ(Values(settings), kBuiltIn);
     EXPECT_FLOAT_EQ(settings.BladeThickness, 4.8f);
     EXPECT_FALSE(std::filesystem::exists(folder.Path() / "ini"));
+}
+
+// Read before the run's log exists: a limit file that is a FIFO (here under limit.txt's name) is
+// refused at once, the complete backup serves, and the refusal waits until a log listens. A file
+// that is merely missing is no refusal.
+TEST(DefaultSettings, AFifoInPlaceOfTheLimitsIsRefusedAndNamedOnceALogListens) {
+    TempAppFolder folder;
+    folder.WriteFile("ini/limit.bak", LimitText(kBackupValues));
+    const auto fifo = folder.Path() / "ini/limit.txt";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    DefaultSettings settings;
+    settings.ReadBladeThickness(folder.Path());
+    settings.ReadLimits(folder.Path());
+    EXPECT_EQ(Values(settings), kBackupNumbers);
+    EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo);
+
+    std::vector<std::string> logged;
+    ListenToRefusedSiteFiles(&logged, [&](const std::string& line) { logged.push_back(line); });
+    StopListeningToRefusedSiteFiles(&logged);
+    EXPECT_EQ(logged, std::vector<std::string>{"文件无法读取，按缺少处理：" + fifo.string() +
+                                               "，原因：不是普通文件（管道或设备）"});
 }
 
 TEST(DefaultSettings, BladeThicknessNeedsFourBytes) {

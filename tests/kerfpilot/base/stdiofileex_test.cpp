@@ -1,6 +1,7 @@
 #include "kerfpilot/base/stdiofileex.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <vector>
 
@@ -205,6 +206,25 @@ TEST(StdioFileEx, RefusalsAndFailedWritesAreReported) {
 
     ASSERT_TRUE(file.Open("/dev/full", CStdioFileEx::kModeWrite));
     EXPECT_THROW(file.WriteString("x"), std::system_error);  // no space left
+}
+
+// A FIFO or device in place of a text file would hold its reader for good: refused at once.
+TEST(StdioFileEx, AReadOpensOnlyARegularFileOfItsSize) {
+    TempAppFolder folder;
+    const auto fifo = folder.Path() / "fifo.txt";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const auto big = folder.WriteFile("big.txt", "\xFF\xFE" + std::string(100, 'x'));
+    CStdioFileEx file;
+    std::error_code error;
+    for (const auto& path : {fifo, std::filesystem::path("/dev/zero")}) {
+        EXPECT_FALSE(file.Open(path, kText, &error)) << path;
+        EXPECT_EQ(error, std::errc::invalid_seek) << path;
+        EXPECT_FALSE(CStdioFileEx::IsFileUnicode(path)) << path;
+    }
+    EXPECT_FALSE(file.Open(big, kText, &error, 101));
+    EXPECT_EQ(error, std::errc::file_too_large);
+    ASSERT_TRUE(file.Open(big, kText, &error, 102));
+    EXPECT_TRUE(file.IsUnicodeText());
 }
 
 TEST(StdioFileEx, IsFileUnicodeLooksAtTheFirstTwoBytes) {

@@ -293,6 +293,36 @@ TEST_F(CuttingListImporting, ALeftFileKeepsTheByteOrderMark) {
     EXPECT_EQ(ReadFileBytes(result.LeftFile), "\xEF\xBB\xBFL,W,Q,M,T\n\n9000,400,1,A,18\n");
 }
 
+// A header whose first character is U+FEFF, after an empty first line, in a list without the
+// mark: the left file gets the mark before it, or its bytes would be taken for the mark.
+TEST_F(CuttingListImporting, AHeaderThatBeginsWithTheMarksBytesKeepsThemInTheLeftFile) {
+    const std::string list =
+        "\n\xEF\xBB\xBF"
+        "L,W,Q,M,T\n9000,400,1,A,18\n";
+    const CuttingListImportResult result = Import(folder.WriteFile("l.csv", list));
+    const std::string left = ReadFileBytes(result.LeftFile);
+    EXPECT_EQ(left,
+              "\xEF\xBB\xBF\xEF\xBB\xBF"
+              "L,W,Q,M,T\n\n9000,400,1,A,18\n");
+    EXPECT_EQ(ParseCuttingList(left).HeaderBytes, ParseCuttingList(list).HeaderBytes);
+}
+
+// A list of one named column whose only row left holds control bytes: the left file, nearly all
+// control bytes, still reads as a list with the header.
+TEST_F(CuttingListImporting, ALeftFileOfControlBytesUnderAHeaderWithoutCommasReadsBack) {
+    std::string list = "Parts\n";
+    for (int i = 0; i < 20; ++i) {
+        list += "100,100,1,A,18\n";
+    }
+    const std::string controlRow = "\x01\x02\x03\x04\x05\x06\x07\x08";
+    list += controlRow + "\n";
+    const CuttingListImportResult result = Import(folder.WriteFile("l.csv", list));
+    const std::string left = ReadFileBytes(result.LeftFile);
+    ASSERT_EQ(left, "Parts\n\n" + controlRow + "\n");
+    EXPECT_EQ(ParseCuttingList(left).Refusal, ListRefusal::None);
+    EXPECT_EQ(ParseCuttingList(left).HeaderBytes, "Parts");
+}
+
 TEST_F(CuttingListImporting, TheSummaryTextComesThroughTheCheckedFormatter) {
     port.Texts[163] = "完成\\n%d 块 %.1f%%%%";
     Import(WriteList("L,W,Q,M,T\n600,400,1,A,18"));

@@ -1,7 +1,9 @@
 #include "kerfpilot/shell/labeltemplateholder.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include "kerfpilot/base/refusedfiles.h"
 #include "labelsmith/labelformatfile.h"
 #include "tests/support/tempappfolder.h"
 
@@ -72,6 +74,28 @@ TEST(LabelTemplateHolder, NoFileOrAWrongMagicLoadsNothing) {
     cut.Read(folder, TemplateFile("a", "1", 1).substr(0, 8230));
     EXPECT_EQ(cut.Holder.Loaded, 0);
     EXPECT_EQ(cut.Holder.Fields.NamesLine, "");
+}
+
+// A folder or a FIFO by the template's name is no template, and the run's log names it.
+TEST(LabelTemplateHolder, AFolderOrAFifoInItsPlaceLoadsNothingAndIsReported) {
+    TempAppFolder folder;
+    std::vector<std::string> reported;
+    ListenToRefusedSiteFiles(&reported, [&](const std::string& line) { reported.push_back(line); });
+    const auto file = folder.Path() / "printtmpl.ini";
+    std::filesystem::create_directory(file);
+    Station inFolder;
+    inFolder.Holder.Read(file, inFolder.PrinterCodes);
+    std::filesystem::remove(file);
+    ASSERT_EQ(mkfifo(file.c_str(), 0644), 0);
+    Station inFifo;
+    inFifo.Holder.Read(file, inFifo.PrinterCodes);
+    StopListeningToRefusedSiteFiles(&reported);
+    EXPECT_EQ(inFolder.Holder.Loaded + inFifo.Holder.Loaded, 0);
+    EXPECT_EQ(
+        reported,
+        (std::vector<std::string>{
+            "文件无法读取，按缺少处理：" + file.string() + "，原因：目标是一个文件夹",
+            "文件无法读取，按缺少处理：" + file.string() + "，原因：不是普通文件（管道或设备）"}));
 }
 
 TEST(LabelTemplateHolder, DifferentCountsKeepTheItemsWithoutFields) {

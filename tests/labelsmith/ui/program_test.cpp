@@ -200,6 +200,27 @@ TEST(LabelsmithProgram, TheSignalsOfASessionEndEndItAsItsExitDoes) {
     }
 }
 
+// The label's own file cannot take the save (a folder now stands in its place; a full disk
+// refuses it the same way): Ctrl+S says so and keeps the label, and the session's end that
+// follows writes it as an untitled label into the program folder.
+TEST(LabelsmithProgram, ASessionEndAfterAFailedSaveWritesTheUntitledLabel) {
+    TempAppFolder files;
+    const fs::path label = WriteLabel(files.Path() / "label.ini");
+    LabelsmithProcess labelsmith({label.string()});
+    ASSERT_TRUE(labelsmith.WaitUntilShown(kOpenedLabel));
+    Press(WXK_DELETE);  // the static text goes
+    fs::remove(label);
+    fs::create_directories(label / "full");
+    Press('s', wxMOD_CONTROL);
+    ASSERT_TRUE(labelsmith.Answer("错误", WXK_RETURN)) << ShownTitles();
+    labelsmith.Program().Signal(SIGTERM);
+    EXPECT_EQ(labelsmith.Program().WaitForEnd(5s), 0);
+    const auto untitled = labelsmith.UntitledLabels();
+    ASSERT_EQ(untitled.size(), 1u) << labelsmith.Program().ErrorOutput();
+    EXPECT_EQ(ItemsIn(untitled[0]), 1u);
+    EXPECT_TRUE(fs::is_directory(label / "full"));
+}
+
 // Whatever window is open, the session's end writes the changed label and ends cleanly: a
 // titled label into its file, an untitled one into the program folder.
 TEST(LabelsmithProgram, ASessionEndWithAnyWindowOpenWritesTheLabelAndEndsCleanly) {
