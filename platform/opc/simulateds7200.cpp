@@ -3,7 +3,6 @@
 #include "platform/opc/plcaddress.h"
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <optional>
 
@@ -43,22 +42,6 @@ std::string_view TrimBlanks(std::string_view text) {
         return {};
     }
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-std::uint32_t RawBits(const Variant& value) {
-    switch (value.vt) {
-        case VT_UI1:
-            return value.bVal;
-        case VT_BOOL:
-            return static_cast<std::uint16_t>(value.boolVal);
-        case VT_UI2:
-            return value.uiVal;
-        case VT_R4:
-            return std::bit_cast<std::uint32_t>(value.fltVal);
-        case VT_EMPTY:
-            break;
-    }
-    return 0;
 }
 
 std::string ErrorText(HRESULT error) {
@@ -380,9 +363,9 @@ void SimulatedGroup::DeliverChanges(bool everyItem, std::uint16_t quality) {
     std::vector<Variant> values;
     for (auto& [serverHandle, item] : items_) {
         const Variant value = plc_->Read(item.Where);
-        if (everyItem || item.LastSent != RawBits(value)) {
+        if (everyItem || item.LastSent != VariantBits(value)) {
             // A value that went out bad is sent again once the link is good.
-            item.LastSent = good ? std::optional(RawBits(value)) : std::nullopt;
+            item.LastSent = good ? std::optional(VariantBits(value)) : std::nullopt;
             handles.push_back(item.ClientHandle);
             values.push_back(value);
         }
