@@ -71,6 +71,7 @@ AutomaticCutting::AutomaticCutting(CuttingDocument& document, CuttingScreenWindo
 
 void AutomaticCutting::Start() {
     interruptedRun_ = ReadKeptRunPosition(RunPositionPath(document_.ProgramFolder()));
+    interruptedGroupInPlc_ = interruptedRun_.has_value();
     SyncFirstInFirstCut();
     RefreshPlcMirror();
     ShowDownloadState();
@@ -266,8 +267,11 @@ void AutomaticCutting::OnDownloadData() {
                             MessageIcon::None);
         return;
     }
-    if (continueWithRemaining_ == 0 && !ResumeInterruptedRun()) {
-        return;
+    if (continueWithRemaining_ == 0) {
+        GoOnFromKeptPosition();
+        if (!ResumeInterruptedRun()) {
+            return;
+        }
     }
     PrepareCuttingValues values{job.groupCount,
                                 job.currentGroup,
@@ -315,6 +319,7 @@ void AutomaticCutting::StartDownload() {
     ResetCutProgress();
     loadEndInPlc_ = false;
     runPositionKept_ = true;
+    interruptedGroupInPlc_ = false;
     positionFailureTold_ = false;
     labelFailureTold_ = false;
     SaveRunPosition(PositionAfterCut(cutPatternPath_, job, job.currentGroup - 1));
@@ -482,6 +487,19 @@ bool AutomaticCutting::ResumeInterruptedRun() {
         return false;
     }
     return true;
+}
+
+// A PLC that lost its memory lost the group sent last with it: this start's run goes on with the
+// first group its position says the saw has not cut, not with the group after the one sent.
+void AutomaticCutting::GoOnFromKeptPosition() {
+    if (!runPositionKept_) {
+        return;
+    }
+    const std::optional<RunPosition> kept =
+        ReadRunPosition(RunPositionPath(document_.ProgramFolder()));
+    if (kept && SamePath(kept->Pattern, cutPatternPath_)) {
+        ResumeRun(*kept, document_.Job());
+    }
 }
 
 // The labels of the position's last cut group, then the position past it.
@@ -695,6 +713,10 @@ void AutomaticCutting::ServeLabelRequest() {
     if (refreshDepth_ > 1 || labelRequestServed_) {
         return;
     }
+    if (interruptedGroupInPlc_ && interruptedRun_) {
+        ServeInterruptedRunsRequest();
+        return;
+    }
     // The group under the saw is cut: nothing is left to skip until the next one is sent.
     DisableSkip();
     // Labels that could not be written stay owed: the request stays set, the PLC waits for them,
@@ -704,11 +726,39 @@ void AutomaticCutting::ServeLabelRequest() {
     }
     labelRequestServed_ = true;
     const bool patternCut = OnGroupCut(progress_.currentGroup);
-    document_.Plc().ClearServedRequest(kCuttingScreenWriter, address::kLabelRequest.Byte,
-                                       address::kLabelRequest.Bit);
+    ClearLabelRequest();
     if (patternCut && document_.DownloadActive()) {
         OnLastGroupCut();
     }
+}
+
+// The PLC kept the request of the run an earlier start left: the saw cut the group that run had in
+// it while no station was there. Served once that run's pattern is taken: the group's labels are
+// paid as owed ones, once, and the download goes on past the group.
+void AutomaticCutting::ServeInterruptedRunsRequest() {
+    if (!SamePath(interruptedRun_->Pattern, cutPatternPath_)) {
+        return;
+    }
+    CuttingJob& job = document_.Job();
+    if (!ResumeRun(*interruptedRun_, job)) {
+        interruptedGroupInPlc_ = false;  // not this job's run: the request is the job's own
+        return;
+    }
+    if (!interruptedRun_->LabelsOwed) {
+        interruptedRun_ = OwedLabelsPosition(job.currentGroup);
+    }
+    if (!PayOwedLabels(*interruptedRun_)) {
+        return;
+    }
+    labelRequestServed_ = true;
+    interruptedGroupInPlc_ = false;
+    interruptedRun_ = ReadRunPosition(RunPositionPath(document_.ProgramFolder()));
+    ClearLabelRequest();
+}
+
+void AutomaticCutting::ClearLabelRequest() {
+    document_.Plc().ClearServedRequest(kCuttingScreenWriter, address::kLabelRequest.Byte,
+                                       address::kLabelRequest.Bit);
 }
 
 // The single pattern's run ends. A continuing run takes the request as the PLC's one update of

@@ -165,11 +165,14 @@ private:
     void SaveRunPosition(const RunPosition& position);
     bool ResumeInterruptedRun();
     bool PayOwedLabels(const RunPosition& run);
+    void GoOnFromKeptPosition();
 
     void Refresh(bool render);
     void RefreshAreas();
     void RefreshMarkerBits();
     void ServeLabelRequest();
+    void ServeInterruptedRunsRequest();
+    void ClearLabelRequest();
     void OnLastGroupCut();
     void RefreshRealValues();
     void RefreshOutputLeds();
@@ -204,6 +207,8 @@ private:
     bool labelFailureTold_ = false;
     // The run an earlier start of the station left, until a download of its pattern.
     std::optional<RunPosition> interruptedRun_;
+    // The PLC may still hold that run's group, and its label request: until this start sends one.
+    bool interruptedGroupInPlc_ = false;
     // The document's open pattern was not taken while a download ran or the PLC still cut a
     // group of this one: the next download started by the operator takes it.
     bool openPatternWaits_ = false;

@@ -371,6 +371,24 @@ TEST_F(AutomaticCuttingTest, TheRunsPositionIsKeptAndALaterStartGoesOnFromIt) {
     EXPECT_EQ(restartedWindow.Messages.size(), 1u);
 }
 
+// A PLC that lost its memory lost the group sent last with it: the next download goes on with that
+// group, not with the one after it.
+TEST_F(AutomaticCuttingTest, AfterThePlcLostItsMemoryTheNextDownloadProposesTheGroupItHeld) {
+    StartDownload(0, 0, 5, 2);
+    PlcCutsTheGroup();  // group 1 is sent
+    screen.OnDownloadData();
+    ASSERT_EQ(doc.DownloadActive, 0);
+    plc->SetMarker(30, 0, false);
+    PlcAsks();
+    int proposed = -1;
+    window.Prepare = [&](PrepareCuttingValues& values) {
+        proposed = values.CurrentGroup;
+        return true;
+    };
+    screen.OnDownloadData();
+    EXPECT_EQ(proposed, 1);
+}
+
 TEST_F(AutomaticCuttingTest, AWrapOnAnotherPatternRewritesOnlyItsCount) {
     ASSERT_TRUE(screen.LoadPatternForCutting());
     const fs::path other = MakePattern("other.ncp", 6, 6);  // the document now holds another
@@ -995,5 +1013,54 @@ INSTANTIATE_TEST_SUITE_P(, OwedLabels,
                                            OwedLabelsCase{"AlreadyWritten", 2, true, 3, 6},
                                            OwedLabelsCase{"ForTheLoadsLastGroup", 5, false, 0, 4}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The PLC outlives a killed station and keeps the label request of the group its saw finished
+// meanwhile: the next start prints that group's labels once (not when its position shows them
+// written), counts the group as cut, clears the request and goes on after the group.
+struct KeptRequestCase {
+    const char* name;
+    int lastCut;  // in the position the killed station left
+    bool owed;
+    bool written;
+    int group;  // the one the saw finished
+    int proposed;
+    int remaining;
+};
+
+class KeptLabelRequest : public AutomaticCuttingTest,
+                         public ::testing::WithParamInterface<KeptRequestCase> {};
+
+TEST_P(KeptLabelRequest, IsServedForTheGroupTheSawFinished) {
+    const KeptRequestCase& c = GetParam();
+    doc.PrintSettings.PrintMode = PrintSettings::kLabelTextFiles;
+    const fs::path labels = LabelTextFilePath(doc.AppFolder, "p1", c.group);
+    fs::create_directories(labels.parent_path());
+    ASSERT_TRUE(files::ReplaceFile(labels, "earlier\r\n"));
+    ASSERT_TRUE(WriteRunPosition(RunPositionPath(doc.AppFolder),
+                                 {first, 6, 2, 6, 0, 5, c.lastCut, c.owed, 9}));
+    if (c.written) {
+        ASSERT_TRUE(files::ReplaceFile(labels, "earlier\r\nand these\r\n"));
+    }
+    const std::string before = ReadFileBytes(labels);
+    plc->SetMarker(30, 0, false);
+    RestartedStation station(doc, defaults, relay, *plc, first);
+    station.doc.Job.sizeTexts[c.group] = "SIZE: 1000.00,200.00";  // the group cuts a part
+    plc->SetMarker(14, 1, true);
+    plc->Pump();
+    plc->Pump();
+    EXPECT_FALSE(plc->Marker(14, 1));
+    EXPECT_EQ(ReadFileBytes(labels).size() > before.size(), !c.written);
+    const std::size_t printed = ReadFileBytes(labels).size();
+    EXPECT_EQ(RemainingInFile(first), c.remaining);
+    EXPECT_EQ(station.ProposedGroup(), c.proposed);
+    EXPECT_EQ(ReadFileBytes(labels).size(), printed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , KeptLabelRequest,
+    ::testing::Values(KeptRequestCase{"InTheLoad", 1, false, false, 2, 3, 6},
+                      KeptRequestCase{"OwedAndAlreadyWritten", 2, true, true, 2, 3, 6},
+                      KeptRequestCase{"TheLoadsLastGroup", 4, false, false, 5, 0, 4}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1553,21 +1553,14 @@ std::string StageName(const ::testing::TestParamInfo<const char*>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, S7StationTest,
-                         ::testing::Values("AWholeRunOfThreeLoads",
+                         ::testing::Values("AWholeRunOfThreeLoads", "APlcPowerCutMidRun",
                                            "ConnectionsDroppedForThreeSeconds",
                                            "ARefusedWriteAndValuesBothWays", "NoPlcAtTheStart"),
                          StageName);
 
-// F3 does not pass this yet: after the PLC lost its memory it proposes the group after the one
-// the saw was cutting, so that group is never cut and its labels never printed.
-INSTANTIATE_TEST_SUITE_P(DISABLED_F3, S7StationTest, ::testing::Values("APlcPowerCutMidRun"),
-                         StageName);
-
 // Killed with SIGKILL while the saw cuts the middle load's first block: S7200Sim, which outlives
 // the station, finishes the block and asks for its labels before the station starts again.
-// F3 does not pass this yet: started again, it does not print the labels the saw asked for
-// while no station was there.
-TEST(S7KilledStationTest, DISABLED_TheSawFinishesItsBlockAndEveryBlockIsCutAndLabelledOnce) {
+TEST(S7KilledStationTest, TheSawFinishesItsBlockAndEveryBlockIsCutAndLabelledOnce) {
     const TempAppFolder shared;
     const fs::path record = shared.Path() / kSawRecord;
     S7200SimProcess saw(s7test::FreePort(), 8, record);
