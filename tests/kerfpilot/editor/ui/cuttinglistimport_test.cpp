@@ -426,9 +426,10 @@ private:
 };
 
 // Behind the progress dialog of a long import the station goes on drawing: its clock ticks on.
+// The list is long enough to be still at work after two ticks on a fast, idle machine.
 TEST_F(ImportFromTree, TheStationKeepsDrawingItsClockDuringALongImport) {
     ClockPaintsBehindProgress clock(*frame);
-    ImportLongList(kLongList);
+    ImportLongList(5 * kLongList);
     ASSERT_TRUE(clock.Clicked());
     EXPECT_GE(clock.ClockPaints(), 2);
     EXPECT_NE(Console().find("导入已取消！"), std::string::npos);
