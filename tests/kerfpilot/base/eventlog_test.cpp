@@ -35,7 +35,7 @@ TEST_F(EventLog, KnowsALineByItsTime) {
     EXPECT_TRUE(StartsWithLogTime("2011/05/03_14:05:09"));
     for (const char* line :
          {"", "共选择导入3个第三方图案", "2011/05/03_14:05:0", "2011/05/03 14:05:09 0 x",
-          "2011/5/03_14:05:09 0 x", "2011/05/03_14:05:09x", "/work/p/a.csv"}) {
+          "2011/5/03_14:05:09 0 x", "2011/05/03_14:05:09x", "NCData/PLAN1/a.csv"}) {
         EXPECT_FALSE(StartsWithLogTime(line)) << line;
     }
 }
