@@ -292,12 +292,34 @@ int S7Link::ReadLocked(const std::vector<S7Block>& blocks, S7Snapshot& into) {
 int S7Link::Write(const s7::ItemAddress& where, const std::string& bytes) {
     std::string data = bytes;
     const bool bit = where.width == s7::ItemAddress::Width::kBit;
-    return CallWhileUp([&] {
+    const int code = CallWhileUp([&] {
         return Cli_WriteArea(
             ClientOf(client_), WireArea(where.area), where.area == Area::kV ? kVMemoryDb : 0,
             bit ? where.byte * 8 + where.bit : where.byte, bit ? 1 : static_cast<int>(data.size()),
             bit ? S7WLBit : S7WLByte, data.data());
     });
+    if (code == 0) {
+        KeepWritten(where, bytes);
+    }
+    return code;
+}
+
+// A poll read before the write may not yet have been delivered: it must not bring back the value
+// the write replaced, so the latest bytes take the write.
+void S7Link::KeepWritten(const s7::ItemAddress& where, const std::string& bytes) {
+    std::lock_guard lock(stateLock_);
+    auto& area = latest_.Bytes[static_cast<int>(where.area)];
+    if (where.byte + static_cast<int>(bytes.size()) > static_cast<int>(area.size())) {
+        return;
+    }
+    if (where.width == s7::ItemAddress::Width::kBit) {
+        const auto mask = static_cast<std::uint8_t>(1u << where.bit);
+        const bool set = !bytes.empty() && bytes.front() != 0;
+        area[where.byte] =
+            static_cast<std::uint8_t>(set ? area[where.byte] | mask : area[where.byte] & ~mask);
+        return;
+    }
+    std::copy(bytes.begin(), bytes.end(), area.begin() + where.byte);
 }
 
 // A caller's call on the client between two polls: at once kLinkDown while the link is known

@@ -91,6 +91,7 @@ private:
     bool Connect();
     void Poll();
     int ReadLocked(const std::vector<S7Block>& blocks, S7Snapshot& into);
+    void KeepWritten(const s7::ItemAddress& where, const std::string& bytes);
     int CallWhileUp(const std::function<int()>& call);
     void LoseLocked(int code);
     std::vector<S7Block> WantedBlocks() const;

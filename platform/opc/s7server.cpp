@@ -392,7 +392,7 @@ HRESULT S7Group::Read(OPCDATASOURCE source, std::span<const OPCHANDLE> serverHan
             overall = S_FALSE;
             continue;
         }
-        const Item& item = found->second;
+        Item& item = found->second;
         const auto area = static_cast<std::size_t>(item.Where.area);
         const bool read = WasRead(snapshot, item.Where);
         (*states)[i] = {item.ClientHandle, item.Where.ValueIn(snapshot.Bytes[area].data()),
@@ -400,6 +400,10 @@ HRESULT S7Group::Read(OPCDATASOURCE source, std::span<const OPCHANDLE> serverHan
         if (!read) {
             (*errors)[i] = kBadRights;
             overall = S_FALSE;
+        } else if (source == OPC_DS_DEVICE) {
+            // The client may take the value read for its own, and acts on data changes only:
+            // the next one carries the item, whatever it holds by then.
+            item.LastSent.reset();
         }
     }
     return overall;
@@ -416,9 +420,15 @@ HRESULT S7Group::Write(std::span<const OPCHANDLE> serverHandles, std::span<const
         const auto found = items_.find(serverHandles[i]);
         HRESULT error = kInvalidHandle;
         if (found != items_.end()) {
-            const s7::ItemAddress& where = found->second.Where;
-            const int code = link_->Write(where, where.Encode(values[i]));
+            Item& item = found->second;
+            const int code = link_->Write(item.Where, item.Where.Encode(values[i]));
             error = code == 0 ? S_OK : S7Link::IsRefusal(code) ? kBadRights : LinkError();
+            // The next data change carries the item, whatever it holds by then: the PLC may
+            // have set it back to the value the last one carried, as a request raised again
+            // right after the client cleared it.
+            if (code == 0) {
+                item.LastSent.reset();
+            }
         }
         overall = error == S_OK ? overall : S_FALSE;
         errors->push_back(error);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <thread>
 
 #include "tests/support/s7testplc.h"
 
@@ -213,6 +214,42 @@ TEST_F(S7Server, WritesGoToThePlcHighByteFirstAndMarkersBitByBit) {
     EXPECT_EQ(states[0].Value.uiVal, 7);
 }
 
+// The client stores what a read from the device brings and acts on data changes: the next one
+// carries the items read, also when the PLC went back to the value of the last one.
+TEST_F(S7Server, ItemsReadFromTheDeviceComeWithTheNextChange) {
+    plc.SetWord(10, 2);
+    ASSERT_EQ(Connect(plc.Port()), S_OK);
+    ASSERT_TRUE(WaitForChanges(1));
+    plc.SetWord(10, 1);
+    std::vector<OpcItemState> states;
+    std::vector<HRESULT> readErrors;
+    const OPCHANDLE handle = results[kVW10].ServerHandle;
+    ASSERT_EQ(syncIO->Read(OPC_DS_DEVICE, {&handle, 1}, &states, &readErrors), S_OK);
+    ASSERT_EQ(states[0].Value.uiVal, 1);
+
+    plc.SetWord(10, 2);
+    ASSERT_TRUE(WaitForChanges(2));
+    EXPECT_EQ(callback->Changes[1].Values.at(kVW10).uiVal, 2);
+}
+
+// A request the client clears and the PLC raises again before the next poll still comes.
+TEST_F(S7Server, AValueWrittenComesWithTheNextChangeWhateverThePlcMadeOfIt) {
+    plc.SetByte(S7AreaMK, 14, 0x02);
+    ASSERT_EQ(Connect(plc.Port()), S_OK);
+    ASSERT_TRUE(WaitForChanges(1));
+    const OPCHANDLE m14_1 = 32 + 14 * 8 + 1;
+    ASSERT_EQ(WriteItem(m14_1, Variant::Bool(false)), S_OK);
+    plc.SetByte(S7AreaMK, 14, 0x02);
+    const auto raisedAgain = [&] {
+        return std::any_of(
+            callback->Changes.begin() + 1, callback->Changes.end(), [&](const Change& change) {
+                const auto m = change.Values.find(m14_1);
+                return m != change.Values.end() && m->second.boolVal != VARIANT_FALSE;
+            });
+    };
+    EXPECT_TRUE(loop.RunUntil(raisedAgain, 3s));
+}
+
 TEST_F(S7Server, AWriteThePlcRefusesGivesThatItemsError) {
     plc.RefuseWrites(S7AreaDB, 504);
     ASSERT_EQ(Connect(plc.Port()), S_OK);
@@ -310,6 +347,36 @@ TEST_F(S7Server, ALostLinkGivesEveryItemBadOnceThenAFullUpdateWhenBack) {
     EXPECT_EQ(back.Values.size(), 358u);
     EXPECT_EQ(back.Values.at(kVW10).uiVal, 9);
     EXPECT_EQ(back.Qualities.at(kVW10), kQualityGood);
+}
+
+// A poll read before a write and not yet delivered must not bring back the value the write
+// replaced: the station would see its own clear of a request undone.
+TEST(S7LinkWrites, TheLatestPollTakesAWriteMadeAfterIt) {
+    s7test::TestPlc plc;
+    plc.SetByte(S7AreaMK, 14, 0x02);
+    plc.SetWord(10, 2);
+    S7LinkOptions options;
+    options.Port = plc.Port();
+    S7Link link(*s7::ParseEndpoint(s7test::TestPlc::ItemPrefix()), options);
+    const int reader = 0;
+    link.SetPoll(&reader, {{s7::Area::kMarkers, 14, 1}, {s7::Area::kV, 10, 2}},
+                 std::chrono::hours(1));
+    for (int wait = 0; wait < 300 && link.Latest().Poll == 0; ++wait) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_EQ(link.Latest().Poll, 1u);
+
+    const auto marker = s7::ParseItemId(Item("M14.1", "BOOL"))->Where;
+    const auto word = s7::ParseItemId(Item("VW10", "WORD"))->Where;
+    ASSERT_EQ(link.Write(marker, marker.Encode(Variant::Bool(false))), 0);
+    ASSERT_EQ(link.Write(word, word.Encode(Variant::Word(0x0304))), 0);
+    EXPECT_EQ(plc.Byte(S7AreaMK, 14), 0);
+    const S7Snapshot latest = link.Latest();
+    EXPECT_EQ(latest.Poll, 1u);
+    EXPECT_EQ(latest.Bytes[static_cast<int>(s7::Area::kMarkers)][14], 0);
+    EXPECT_EQ(marker.ValueIn(latest.Bytes[static_cast<int>(s7::Area::kMarkers)].data()).boolVal,
+              VARIANT_FALSE);
+    EXPECT_EQ(word.ValueIn(latest.Bytes[static_cast<int>(s7::Area::kV)].data()).uiVal, 0x0304);
 }
 
 }  // namespace
