@@ -131,6 +131,20 @@ bool COPCClient::SendGroupWithReadyMarker() {
     return false;
 }
 
+// The PLC took the clear of a served request. A label request set before the last send was the
+// group before's; one of the group sent says the PLC has cut it and asks, or is about to ask, for
+// the next: that arms, even when no poll showed the 0 and the request was served from a read
+// the download never stepped on.
+void COPCClient::OnRequestCleared(const PlcMarker& marker) {
+    if (marker.Byte != plc_address::kLabelRequest.Byte ||
+        marker.Bit != plc_address::kLabelRequest.Bit || !target_.Job) {
+        return;
+    }
+    if (!std::exchange(labelRequestBeforeSend_, false)) {
+        target_.Job->SetArmed(1);
+    }
+}
+
 bool COPCClient::GroupReadyInImage() const {
     return (target_.Image->MB[plc_address::kGroupReady.Byte] >> plc_address::kGroupReady.Bit) & 1;
 }

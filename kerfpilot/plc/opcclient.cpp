@@ -297,6 +297,7 @@ int COPCClient::ClearServedRequest(int writerTag, int byte, int bit) {
     const int written = WriteBit(writerTag, kPlcMarkers, byte, bit, 0);
     if (written) {
         pendingRequestClears_.Forget(byte, bit);
+        OnRequestCleared({byte, bit});
     } else {
         pendingRequestClears_.Add(byte, bit);
     }
@@ -337,6 +338,7 @@ bool COPCClient::RetryPendingReleases() {
         }
         if (ClearMarkerInPlc(marker)) {
             released = true;
+            OnRequestCleared(marker);
         } else {
             pendingRequestClears_.Add(marker.Byte, marker.Bit);
         }

@@ -113,6 +113,7 @@ private:
     bool SendGroupWithReadyMarker();
     bool GroupReadyInImage() const;
     bool LabelRequestInImage() const;
+    void OnRequestCleared(const PlcMarker& marker);
     int SendCurrentGroup();
     void FinishDownload();
     void AdvanceGroup(std::intptr_t wrapParam);

@@ -221,6 +221,25 @@ TEST_F(Download, TheLabelRequestForTheGroupSentArmsAsTheMissedReadyWould) {
     EXPECT_EQ(SentGroups(), (std::vector<std::intptr_t>{0, 1, 2}));
 }
 
+// The skip's read of the device may bring the request first, and the screen serves it from
+// there: the PLC's next request is answered though no update showed its 0 or the request.
+TEST_F(Download, ALabelRequestServedFromADeviceReadArmsToo) {
+    StartRun(0, 7);
+    link.Plc->SetWord(10, 2);
+    link.Plc->Pump();
+    ASSERT_EQ(link.Client.FirstDownload(), 1);
+    link.Plc->SetMarker(30, 0, false);  // taken
+    link.Plc->SetWord(10, 1);
+    link.Plc->Pump();
+
+    link.Plc->SetMarker(14, 1, true);  // cut, and the next one asked for
+    link.Plc->SetWord(10, 2);
+    ASSERT_EQ(link.Client.ReadAll(), 1);
+    ASSERT_EQ(link.Client.ClearServedRequest(0x30, 14, 1), 1);
+    link.Plc->Pump();
+    EXPECT_EQ(SentGroups(), (std::vector<std::intptr_t>{0, 1}));
+}
+
 TEST_F(Download, GroupBlockIsWrittenInOrderWhileTheGroupIsInactive) {
     CuttingGroup& group = link.Job.groups[0];
     group.trim = 0.01;
