@@ -28,6 +28,7 @@ constexpr Bit kLabelRequest{14, 1};  // M14.1
 constexpr Bit kBoardsOnTable{30, 4};
 constexpr Bit kStroking{8, 2};
 constexpr Bit kStrokeDone{8, 3};
+constexpr Bit kSkipLock{11, 5};
 
 // The group block.
 constexpr int kBlockFirst = 476;  // VD476 .. VD592
@@ -49,6 +50,20 @@ void Set(SimulatedPlc& plc, Bit marker, bool value) {
 int CountOf(const SimulatedPlc& plc, int cut) {
     const float count = plc.Real(kFirstCount + 4 * cut);
     return std::isfinite(count) && count >= 0.5f ? static_cast<int>(std::lround(count)) : 0;
+}
+
+int StrokesLeft(const SimulatedPlc& plc) {
+    int left = 0;
+    for (int cut = 0; cut < kCuts; ++cut) {
+        left += CountOf(plc, cut);
+    }
+    return left;
+}
+
+// A skip's block that came after the group's last stroke began would arrive after the group is
+// cut and be taken as the next group: the program refuses skips from then on.
+void LockSkipForLastStroke(SimulatedPlc& plc) {
+    Set(plc, kSkipLock, StrokesLeft(plc) <= 1);
 }
 
 // The first cut with strokes left; -1 when the group is cut.
@@ -119,6 +134,7 @@ void SimulatedCutting::TakeGroup(SimulatedPlc& plc, std::vector<GroupBlock>& tak
     plc.SetReal(kSawPosition, 0.0f);
     strokeUpdate_ = 0;
     finishedGroup_ = false;
+    LockSkipForLastStroke(plc);
     if (updatesPerStroke_ == 0) {
         for (int cut = CutInHand(plc); cut >= 0; cut = CutInHand(plc)) {
             MakeStroke(plc, cut);
@@ -145,11 +161,14 @@ void SimulatedCutting::CutStroke(SimulatedPlc& plc) {
         MakeStroke(plc, cut);
         if (CutInHand(plc) < 0) {
             FinishGroup(plc);
+            return;
         }
     }
+    LockSkipForLastStroke(plc);
 }
 
 void SimulatedCutting::FinishGroup(SimulatedPlc& plc) {
+    Set(plc, kSkipLock, false);
     Set(plc, kStroking, false);
     Set(plc, kStrokeDone, true);
     Set(plc, kBoardsOnTable, false);

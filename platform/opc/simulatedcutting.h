@@ -2,11 +2,11 @@
 // The PLC program's side of the group download, as the simulated S7-200 runs it: a set M30.0
 // hands it a group block, which it takes (M30.0 cleared, VW10 := 1 busy, M30.4 while the boards
 // lie on the table) and cuts one stroke at a time, counting the repeat counts at VD556 + 4i down
-// (M8.2 during a stroke, M8.3 after it), moving the clamp VD460 by the cut distances and the saw
-// carriage VD400 with each stroke. Then it asks for the group's labels (M14.1), shows VW10 = 0
-// for one update and asks for the next group with VW10 := 2, VW18 moved on to it (after VW16 +
-// VW20 back to VW16). A block that arrives while a group is in hand replaces it: the operator
-// skipped that group.
+// (M8.2 during a stroke, M8.3 after it, M11.5 refusing skips from the last stroke on), moving the
+// clamp VD460 by the cut distances and the saw carriage VD400 with each stroke. Then it asks for
+// the group's labels (M14.1), shows VW10 = 0 for one update and asks for the next group with
+// VW10 := 2, VW18 moved on to it (after VW16 + VW20 back to VW16). A block that arrives while a
+// group is in hand replaces it: the operator skipped that group.
 
 #include <map>
 #include <vector>

@@ -42,17 +42,17 @@ TEST_F(SimulatedCutting, CutsAGroupAStrokeAtATime) {
     struct Update {
         int handshake;
         float firstCount, secondCount;
-        bool stroking, strokeDone, onTable, labels;
+        bool stroking, strokeDone, onTable, labels, skipLocked;
         float clamp, saw;
     };
     const Update expected[] = {
-        {1, 2, 1, false, false, true, false, 10, 0},     // taken
-        {1, 2, 1, true, false, true, false, 10, 1220},   // first stroke under way
-        {1, 1, 1, false, true, true, false, 310, 2440},  // ... made
-        {1, 1, 1, true, false, true, false, 310, 1220},  // second stroke
-        {1, 0, 1, false, true, true, false, 610, 2440},  //
-        {1, 0, 1, true, false, true, false, 610, 1220},  // the 500 mm stroke
-        {0, 0, 0, false, true, false, true, 0, 0},       // done: labels wanted
+        {1, 2, 1, false, false, true, false, false, 10, 0},     // taken
+        {1, 2, 1, true, false, true, false, false, 10, 1220},   // first stroke under way
+        {1, 1, 1, false, true, true, false, false, 310, 2440},  // ... made
+        {1, 1, 1, true, false, true, false, false, 310, 1220},  // second stroke
+        {1, 0, 1, false, true, true, false, true, 610, 2440},   // the last one left: no skip
+        {1, 0, 1, true, false, true, false, true, 610, 1220},   // the 500 mm stroke
+        {0, 0, 0, false, true, false, true, false, 0, 0},       // done: labels wanted
     };
     for (std::size_t i = 0; i < std::size(expected); ++i) {
         SCOPED_TRACE(i);
@@ -65,6 +65,7 @@ TEST_F(SimulatedCutting, CutsAGroupAStrokeAtATime) {
         EXPECT_EQ(plc->Marker(8, 3), want.strokeDone);
         EXPECT_EQ(plc->Marker(30, 4), want.onTable);
         EXPECT_EQ(plc->Marker(14, 1), want.labels);
+        EXPECT_EQ(plc->Marker(11, 5), want.skipLocked);
         EXPECT_EQ(plc->Real(460), want.clamp);
         EXPECT_EQ(plc->Real(400), want.saw);
     }
