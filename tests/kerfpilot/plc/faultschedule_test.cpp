@@ -10,11 +10,19 @@
 // The same runs with the operator pressing 跳过当前组 at random updates around a group's end:
 // every group's labels are printed once, in order, whether the skip came while the saw cut the
 // group (which replaces it) or just after the PLC had cut it (which skips nothing).
-// A failing run names its seed: KP_FAULT_SEED=<seed> runs that one alone.
+// A share of the schedules runs again over the S7 link: the station's server of a real S7-200
+// polling over TCP the simulated PLC that S7200Sim serves, which scans on a thread of its own,
+// five times faster than the station polls; a refusal or a failure lasts
+// some updates instead of some writes, and a drop or a restart closes the connections for some
+// updates, the link coming back by itself.
+// A failing run names its seed: KP_FAULT_SEED=<seed> runs that one alone (over S7 its timing
+// may differ from run to run).
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -24,9 +32,11 @@
 #include "kerfpilot/plc/automaticcutting.h"
 #include "kerfpilot/shell/documentforcutting.h"
 #include "kerfpilot/shell/kerfpilotdoc.h"
+#include "platform/opc/plcaddress.h"
 #include "platform/opc/simulateds7200.h"
 #include "tests/kerfpilot/cutting/cuttingtestpattern.h"
 #include "tests/kerfpilot/plc/cuttingscreenrecorders.h"
+#include "tests/support/s7saw.h"
 #include "tests/support/tempappfolder.h"
 
 namespace {
@@ -34,9 +44,137 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kSeeds = 300;
+// Over the S7 link every 15th seed runs: an update there takes the 50 ms of a real one.
+constexpr int kS7SeedStep = 15;
 constexpr int kMostUpdates = 4000;
+// A run over S7 ends within a few hundred updates of 50 ms.
+constexpr int kMostUpdatesOverS7 = 1200;
 // The station's clock writes again the clears the PLC missed, once a second: every 20 updates.
 constexpr int kUpdatesPerClockTick = 20;
+
+// The PLC a run drives, and the link the station reaches it by.
+class RunPlc {
+public:
+    virtual ~RunPlc() = default;
+    // The PLC as the last update left it.
+    virtual const opc::SimulatedPlc& Plc() const = 0;
+    // The blocks the PLC has taken by now, between two updates as well.
+    virtual std::size_t TakenNow() const = 0;
+    virtual void SetUpdatesPerStroke(int updates) = 0;
+    virtual void SetMarker(int byte, int bit, bool value) = 0;
+    // One update of the station's link.
+    virtual void Update() = 0;
+    // Until the station's first data change has come.
+    virtual void Settle() = 0;
+    virtual bool LinkDropped() const = 0;
+    // Faults, lasting some writes or updates.
+    virtual void RefuseWrites(const std::string& item, int count) = 0;
+    virtual void FailWrites(int count) = 0;
+    virtual void DropLinkFor(int updates) = 0;
+    virtual void Restart(int downUpdates) = 0;
+};
+
+// The simulated S7-200 in this process, one scan an update.
+class InProcessPlc : public RunPlc {
+public:
+    InProcessPlc() { plc_->SetPlaysDownload(true); }
+    const opc::SimulatedPlc& Plc() const override { return *plc_; }
+    std::size_t TakenNow() const override { return plc_->TakenGroups().size(); }
+    void SetUpdatesPerStroke(int updates) override { plc_->SetUpdatesPerStroke(updates); }
+    void SetMarker(int byte, int bit, bool value) override { plc_->SetMarker(byte, bit, value); }
+    void Update() override { plc_->Pump(); }
+    void Settle() override { plc_->Pump(); }
+    bool LinkDropped() const override { return plc_->LinkDropped(); }
+    void RefuseWrites(const std::string& item, int count) override {
+        plc_->RefuseWrites(item, count);
+    }
+    void FailWrites(int count) override { plc_->FailWrites(count); }
+    void DropLinkFor(int updates) override { plc_->DropLinkFor(updates); }
+    void Restart(int downUpdates) override { plc_->Restart(downUpdates); }
+
+private:
+    std::shared_ptr<opc::SimulatedS7200> plc_ = std::make_shared<opc::SimulatedS7200>();
+    opc::ServerRegistration registration_ = plc_->Register();
+};
+
+// The same PLC served over S7, scanning faster than the station polls, as a real one: an update
+// is 50 ms of the station's message loop.
+class S7Plc : public RunPlc {
+public:
+    static constexpr std::chrono::milliseconds kUpdate{50};
+    static constexpr std::chrono::milliseconds kScan{10};
+
+    explicit S7Plc(const fs::path& appFolder) {
+        s7test::SawOverS7::NameIn(appFolder);
+        Snapshot();
+    }
+    bool Serving() const { return saw_.Serving(); }
+
+    const opc::SimulatedPlc& Plc() const override { return snapshot_; }
+    std::size_t TakenNow() const override { return saw_.TakenGroups(); }
+    // A stroke takes as long as in this process, in scans.
+    void SetUpdatesPerStroke(int updates) override {
+        saw_.Plc().WithPlc(
+            [&](opc::SimulatedPlc& plc) { plc.SetUpdatesPerStroke(updates * (kUpdate / kScan)); });
+    }
+    void SetMarker(int byte, int bit, bool value) override {
+        saw_.Plc().WithPlc([&](opc::SimulatedPlc& plc) { plc.SetMarker(byte, bit, value); });
+        Snapshot();
+    }
+    void Update() override {
+        saw_.Loop().RunFor(kUpdate);
+        ++update_;
+        std::erase_if(pending_, [this](const auto& later) {
+            if (later.first > update_) {
+                return false;
+            }
+            later.second();
+            return true;
+        });
+        Snapshot();
+    }
+    void Settle() override {
+        for (int update = 0; update < 10; ++update) {
+            Update();
+        }
+    }
+    bool LinkDropped() const override { return update_ < outageEnd_; }
+    void RefuseWrites(const std::string& item, int count) override {
+        const opc::PlcAddress address = *opc::ParsePlcAddress(item);
+        saw_.Plc().RefuseWrites(address);
+        Later(count, [this, address] { saw_.Plc().AcceptWrites(address); });
+    }
+    // Every write to V memory and the markers.
+    void FailWrites(int count) override {
+        for (const auto area : {opc::SimulatedPlc::kVArea, opc::SimulatedPlc::kMarkerArea}) {
+            const opc::PlcAddress whole{area, 0, opc::SimulatedPlc::kAreaBytes[area], -1};
+            saw_.Plc().RefuseWrites(whole);
+            Later(count, [this, whole] { saw_.Plc().AcceptWrites(whole); });
+        }
+    }
+    void DropLinkFor(int updates) override {
+        saw_.Plc().DropConnections(updates * kUpdate);
+        outageEnd_ = std::max(outageEnd_, update_ + updates);
+    }
+    void Restart(int downUpdates) override {
+        saw_.Plc().WithPlc([](opc::SimulatedPlc& plc) { plc.Restart(); });
+        DropLinkFor(downUpdates);
+    }
+
+private:
+    void Later(int updates, std::function<void()> action) {
+        pending_.emplace_back(update_ + updates, std::move(action));
+    }
+    void Snapshot() {
+        saw_.Plc().WithPlc([this](opc::SimulatedPlc& plc) { snapshot_ = plc; });
+    }
+
+    mutable s7test::SawOverS7 saw_{kScan, 0};
+    opc::SimulatedPlc snapshot_;
+    int update_ = 0;
+    int outageEnd_ = 0;
+    std::vector<std::pair<int, std::function<void()>>> pending_;
+};
 
 // A print of a load's labels: the group printed, the sheets of its load and how many blocks the
 // PLC had taken by then.
@@ -49,17 +187,17 @@ struct LabelPrint {
 
 class RecordingDocument : public DocumentForCutting {
 public:
-    RecordingDocument(CKerfpilotDoc& document, const opc::SimulatedS7200& plc)
+    RecordingDocument(CKerfpilotDoc& document, const RunPlc& plc)
         : DocumentForCutting(document), plc_(plc) {}
     int PrintLoadLabels(const LoadLabelSource& source, bool) override {
-        Prints.push_back({source.Group, source.Job.sheetsPerLoad, plc_.TakenGroups().size()});
+        Prints.push_back({source.Group, source.Job.sheetsPerLoad, plc_.TakenNow()});
         return 1;
     }
 
     std::vector<LabelPrint> Prints;
 
 private:
-    const opc::SimulatedS7200& plc_;
+    const RunPlc& plc_;
 };
 
 // A sheet cut into three strips, each across into two parts: four groups.
@@ -73,16 +211,19 @@ TestPattern ThreeStrips() {
 }
 
 enum class Trouble { Faults, Skips };
+enum class Link { InProcess, S7 };
 
 // One station with its link, and the run the seed chose.
 class SeededRun {
 public:
-    SeededRun(unsigned seed, Trouble trouble) : random_(seed), trouble_(trouble) {
+    SeededRun(unsigned seed, Trouble trouble, Link link)
+        : random_(seed),
+          trouble_(trouble),
+          mostUpdates_(link == Link::S7 ? kMostUpdatesOverS7 : kMostUpdates),
+          plc_(MakePlc(link)) {
         doc_.AppFolder = folder_.Path();
         doc_.NCDataRoot = folder_.Path() / "NCData";
-        fs::create_directories(folder_.Path() / "ini");
         fs::create_directories(doc_.NCDataRoot / "Plan1");
-        plc_->SetPlaysDownload(true);
         plc_->SetUpdatesPerStroke(Pick(0, 4));
         sheets_ = Pick(2, 6);
         sheetsPerLoad_ = Pick(1, 3);
@@ -112,7 +253,7 @@ public:
         std::ostringstream faults;
         int update = 0;
         std::ostringstream failure;
-        for (; update < kMostUpdates && Running(); ++update) {
+        for (; update < mostUpdates_ && Running(); ++update) {
             const bool downloading = doc_.DownloadActive != 0;
             if (trouble_ == Trouble::Faults) {
                 MaybeInjectFault(faults);
@@ -127,13 +268,15 @@ public:
             }
         }
         if (Running()) {
-            failure << "the run did not end after " << update << " updates; ";
+            failure << "the run did not end after " << update << " updates (the PLC shows VW10 "
+                    << Plc().Word(10) << ", M14.1 " << Plc().Marker(14, 1) << ", M30.0 "
+                    << Plc().Marker(30, 0) << "); ";
         }
         // The PLC rests: only the station's clock is left to clear a request it served.
-        for (int rest = 0; rest < 5 * kUpdatesPerClockTick && plc_->Marker(14, 1); ++rest) {
+        for (int rest = 0; rest < 5 * kUpdatesPerClockTick && Plc().Marker(14, 1); ++rest) {
             Update(++update);
         }
-        if (plc_->Marker(14, 1)) {
+        if (Plc().Marker(14, 1)) {
             failure << "a served label request stays set after the run; ";
         }
         std::vector<LabelPrint> expectedPrints;
@@ -164,6 +307,20 @@ public:
     }
 
 private:
+    const opc::SimulatedPlc& Plc() const { return plc_->Plc(); }
+
+    std::unique_ptr<RunPlc> MakePlc(Link link) {
+        fs::create_directories(folder_.Path() / "ini");
+        if (link == Link::InProcess) {
+            return std::make_unique<InProcessPlc>();
+        }
+        auto plc = std::make_unique<S7Plc>(folder_.Path());
+        if (!plc->Serving()) {
+            ADD_FAILURE() << "the simulated PLC does not serve";
+        }
+        return plc;
+    }
+
     int Pick(int low, int high) { return std::uniform_int_distribution(low, high)(random_); }
 
     bool Start() {
@@ -182,7 +339,7 @@ private:
         }
         relay_.Screen = &screen_;
         plc_->SetMarker(6, 0, true);
-        plc_->Pump();
+        plc_->Settle();
         screen_.Start();
         if (!screen_.LoadPatternForCutting()) {
             return false;
@@ -200,27 +357,27 @@ private:
 
     // The download runs, or the PLC still cuts.
     bool Running() const {
-        return doc_.DownloadActive || plc_->Word(10) != 2 || plc_->Marker(30, 0) ||
+        return doc_.DownloadActive || Plc().Word(10) != 2 || Plc().Marker(30, 0) ||
                plc_->LinkDropped();
     }
 
     void Update(int update) {
-        plc_->Pump();
+        plc_->Update();
         if (update % kUpdatesPerClockTick == 0) {
             doc_.Plc.RetryHoldReleases();
         }
     }
 
-    // Around a group's end: its last stroke, or the PLC done with it and not yet under way with
-    // the next.
+    // Around a group's end: its last two strokes (the PLC refuses a skip in the last), or the PLC
+    // done with it and not yet under way with the next.
     void MaybeSkip(std::ostringstream& skips) {
         int strokesLeft = 0;
         for (int cut = 0; cut < kPlcMainCuts; ++cut) {
-            strokesLeft += static_cast<int>(plc_->Real(556 + 4 * cut));
+            strokesLeft += static_cast<int>(Plc().Real(556 + 4 * cut));
         }
-        const bool aroundTheEnd = strokesLeft <= 1 || plc_->Word(10) != 1;
+        const bool aroundTheEnd = strokesLeft <= 2 || Plc().Word(10) != 1;
         if (aroundTheEnd && Pick(0, 2) == 0) {
-            skips << " skip@" << plc_->TakenGroups().size() << "/" << plc_->FinishedGroups();
+            skips << " skip@" << Plc().TakenGroups().size() << "/" << Plc().FinishedGroups();
             screen_.OnSkipGroup();
         }
         // The window posts the next-pattern handling of a skip that left no sheet.
@@ -257,13 +414,13 @@ private:
                 faults << "restart " << count;
                 break;
         }
-        faults << " @" << plc_->TakenGroups().size();
+        faults << " @" << Plc().TakenGroups().size();
     }
 
     // The job, the file and the screen show the same count: the one before the saw's last cut
     // group, or, once its report came through, after it.
     void CheckSheetsLeft(const std::vector<int>& remainingAfterGroup) {
-        const int cut = plc_->FinishedGroups();
+        const int cut = Plc().FinishedGroups();
         const int cutBefore = std::max(cut - 1, 0);
         const auto leftAfter = [&](int groups) {
             return groups == 0 ? sheets_
@@ -286,21 +443,21 @@ private:
     void CheckEndAnnounced(std::size_t blocks, std::ostringstream& failure) const {
         bool strokesLeft = false;
         for (int cut = 0; cut < kPlcMainCuts; ++cut) {
-            strokesLeft = strokesLeft || plc_->Real(556 + 4 * cut) != 0.0f;
+            strokesLeft = strokesLeft || Plc().Real(556 + 4 * cut) != 0.0f;
         }
-        const bool allTaken = trouble_ == Trouble::Skips || plc_->TakenGroups().size() == blocks;
+        const bool allTaken = trouble_ == Trouble::Skips || Plc().TakenGroups().size() == blocks;
         if (window_.WorkState != "全部数据加工完毕！" || !allTaken || strokesLeft ||
-            plc_->Marker(30, 0) || plc_->Word(10) == 1 || document_.Prints.size() != blocks) {
+            Plc().Marker(30, 0) || Plc().Word(10) == 1 || document_.Prints.size() != blocks) {
             failure << "the end was announced (\"" << window_.WorkState << "\") with "
-                    << plc_->TakenGroups().size() << " of " << blocks << " blocks taken, "
-                    << (strokesLeft ? "strokes left, " : "") << "VW10 " << plc_->Word(10) << ", "
+                    << Plc().TakenGroups().size() << " of " << blocks << " blocks taken, "
+                    << (strokesLeft ? "strokes left, " : "") << "VW10 " << Plc().Word(10) << ", "
                     << document_.Prints.size() << " labels printed; ";
         }
     }
 
     void CheckBlocks(const CuttingJob& job, const std::vector<int>& groups,
                      std::ostringstream& failure) const {
-        const auto& taken = plc_->TakenGroups();
+        const auto& taken = Plc().TakenGroups();
         if (taken.size() != groups.size()) {
             failure << taken.size() << " blocks taken instead of " << groups.size() << "; ";
         }
@@ -327,10 +484,10 @@ private:
 
     std::mt19937 random_;
     Trouble trouble_;
+    int mostUpdates_;
     int nextPatternsHandled_ = 0;
     TempAppFolder folder_;
-    std::shared_ptr<opc::SimulatedS7200> plc_ = std::make_shared<opc::SimulatedS7200>();
-    opc::ServerRegistration registration_ = plc_->Register();
+    std::unique_ptr<RunPlc> plc_;
     DefaultSettings defaults_;
     CKerfpilotDoc doc_{defaults_};
     RecordingDocument document_{doc_, *plc_};
@@ -343,15 +500,16 @@ private:
     std::ostringstream sheetsFailure_;
 };
 
-void RunSeeds(Trouble trouble) {
+void RunSeeds(Trouble trouble, Link link) {
     unsigned first = 1;
     unsigned last = kSeeds;
+    const unsigned step = link == Link::S7 ? kS7SeedStep : 1;
     if (const char* seed = std::getenv("KP_FAULT_SEED")) {
         first = last = static_cast<unsigned>(std::strtoul(seed, nullptr, 10));
     }
     int failed = 0;
-    for (unsigned seed = first; seed <= last; ++seed) {
-        const std::string failure = SeededRun(seed, trouble).Run();
+    for (unsigned seed = first; seed <= last; seed += step) {
+        const std::string failure = SeededRun(seed, trouble, link).Run();
         if (!failure.empty()) {
             ADD_FAILURE() << "seed " << seed << " (KP_FAULT_SEED=" << seed << "): " << failure;
             if (++failed == 5) {
@@ -362,11 +520,19 @@ void RunSeeds(Trouble trouble) {
 }
 
 TEST(FaultSchedules, EveryBlockAndItsLabelsOnceInOrderAndTheRunEndsByItself) {
-    RunSeeds(Trouble::Faults);
+    RunSeeds(Trouble::Faults, Link::InProcess);
 }
 
 TEST(SkipSchedules, EveryGroupsLabelsOnceWheneverTheSkipComes) {
-    RunSeeds(Trouble::Skips);
+    RunSeeds(Trouble::Skips, Link::InProcess);
+}
+
+TEST(FaultSchedulesOverS7, EveryBlockAndItsLabelsOnceInOrderAndTheRunEndsByItself) {
+    RunSeeds(Trouble::Faults, Link::S7);
+}
+
+TEST(SkipSchedulesOverS7, EveryGroupsLabelsOnceWheneverTheSkipComes) {
+    RunSeeds(Trouble::Skips, Link::S7);
 }
 
 }  // namespace

@@ -1,0 +1,40 @@
+#pragma once
+// The simulated PLC of S7200Sim served over S7 on a free port of 127.0.0.1 in this process, the
+// station's server of a real S7-200 registered to reach it, and the message loop that delivers
+// its data changes: a station whose app folder names this PLC cuts over the S7 link.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+
+#include "platform/opc/comruntime.h"
+#include "platform/opc/s7server.h"
+#include "s7200sim/s7simulatorserver.h"
+#include "tests/support/s7testplc.h"
+
+namespace s7test {
+
+class SawOverS7 {
+public:
+    // Scanning at that period, a stroke of the saw taking that many scans.
+    SawOverS7(std::chrono::milliseconds scanPeriod, int scansPerStroke);
+
+    bool Serving() const { return serving_; }
+    // Makes the app folder's ini/opcprefix.txt name this PLC.
+    static void NameIn(const std::filesystem::path& appFolder);
+
+    S7SimulatorServer& Plc() { return plc_; }
+    TestLoop& Loop() { return loop_; }
+    std::size_t TakenGroups();
+
+private:
+    const std::uint16_t port_ = FreePort();
+    S7SimulatorServer plc_;
+    TestLoop loop_;
+    opc::S7200Server server_;
+    opc::ServerRegistration registration_;
+    bool serving_ = false;
+};
+
+}  // namespace s7test
