@@ -1,17 +1,22 @@
-// A cutting run of 100 groups against the simulated S7-200 answering at once, its updates
-// driven back to back: per group the PLC's two updates, the handshake's writes, the automatic
-// cutting screen's controller following every update, and the label request served with a
-// label text file.
+// A cutting run of 100 groups against the simulated S7-200 cutting each group at once: per
+// group the PLC's updates, the handshake's writes, the automatic cutting screen's controller
+// following every update, and the label request served with a label text file. In this process
+// the updates are driven back to back; over the S7 link the PLC scans every 10 ms behind
+// snap7's server on 127.0.0.1 and the station polls it at its 50 ms update, as at a real saw.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "kerfpilot/plc/automaticcutting.h"
 #include "kerfpilot/shell/documentforcutting.h"
 #include "platform/opc/simulateds7200.h"
+#include "tests/support/s7saw.h"
 
 namespace {
 
@@ -30,6 +35,17 @@ public:
     void PostNextPattern() override {}
     void ShowWorkState(const std::string&) override {}
     void RenderScene() override {}
+};
+
+// The labels printed, one print a group cut.
+class CountingDocument : public DocumentForCutting {
+public:
+    using DocumentForCutting::DocumentForCutting;
+    int PrintLoadLabels(const LoadLabelSource& source, bool logFailures) override {
+        ++Prints;
+        return DocumentForCutting::PrintLoadLabels(source, logFailures);
+    }
+    int Prints = 0;
 };
 
 // The main frame's relay of the link's messages to the cutting screen.
@@ -54,8 +70,66 @@ public:
     AutomaticCutting* Cutting = nullptr;
 };
 
+// The PLC of a run and the link the station reaches it by.
+class BenchPlc {
+public:
+    virtual ~BenchPlc() = default;
+    virtual void Prepare(const std::filesystem::path& appFolder) = 0;
+    virtual void SetManualMode() = 0;
+    // Updates until done() holds; false when it did not in the time a run may take.
+    virtual bool RunUntil(const std::function<bool()>& done) = 0;
+    virtual std::size_t Taken() = 0;
+    virtual void Update() = 0;
+    // Until the station has had its first data change.
+    virtual void Settle() = 0;
+    virtual void ClearTakenGroups() = 0;
+};
+
+class InProcessPlc : public BenchPlc {
+public:
+    void Prepare(const std::filesystem::path&) override { plc_->SetPlaysDownload(true); }
+    void SetManualMode() override { plc_->SetMarker(6, 0, true); }
+    bool RunUntil(const std::function<bool()>& done) override {
+        while (!done()) {
+            plc_->Pump();
+        }
+        return true;
+    }
+    std::size_t Taken() override { return plc_->TakenGroups().size(); }
+    void Update() override { plc_->Pump(); }
+    void Settle() override { plc_->Pump(); }
+    void ClearTakenGroups() override { plc_->ClearJournal(); }
+
+private:
+    std::shared_ptr<opc::SimulatedS7200> plc_ = std::make_shared<opc::SimulatedS7200>();
+    opc::ServerRegistration registration_ = plc_->Register();
+};
+
+class S7Plc : public BenchPlc {
+public:
+    void Prepare(const std::filesystem::path& appFolder) override {
+        s7test::SawOverS7::NameIn(appFolder);
+    }
+    void SetManualMode() override {
+        saw_.Plc().WithPlc([](opc::SimulatedPlc& plc) { plc.SetMarker(6, 0, true); });
+    }
+    bool RunUntil(const std::function<bool()>& done) override {
+        return saw_.Loop().RunUntil(done, kGroups * 20 * kUpdate);
+    }
+    std::size_t Taken() override { return saw_.TakenGroups(); }
+    void Update() override { saw_.Loop().RunFor(kUpdate); }
+    void Settle() override { saw_.Loop().RunFor(10 * kUpdate); }
+    void ClearTakenGroups() override {
+        saw_.Plc().WithPlc([](opc::SimulatedPlc& plc) { plc.ClearTakenGroups(); });
+    }
+
+private:
+    static constexpr std::chrono::milliseconds kUpdate{50};
+    s7test::SawOverS7 saw_{std::chrono::milliseconds(10), 0};
+};
+
 struct RunBench {
-    RunBench() {
+    explicit RunBench(std::unique_ptr<BenchPlc> link) : plc(std::move(link)) {
         std::string name = (std::filesystem::temp_directory_path() / "kp-run-XXXXXX").string();
         if (mkdtemp(name.data()) == nullptr) {
             return;
@@ -78,12 +152,12 @@ struct RunBench {
         job.totalSheets = job.remainingSheets = 1'000'000;
         job.ready = 1;
         document.PrintSettings.PrintMode = PrintSettings::kLabelTextFiles;
-        plc->SetPlaysDownload(true);
-        plc->SetMarker(6, 0, true);  // manual mode: a download may start and stop
+        plc->Prepare(name);
+        plc->SetManualMode();  // a download may start and stop
         relay.Cutting = &cutting;
         connected =
             document.Plc.Init(&relay, {&document.Image, &job, &document.DownloadActive, name}) != 0;
-        plc->Pump();
+        plc->Settle();
     }
     ~RunBench() {
         relay.Cutting = nullptr;
@@ -100,19 +174,17 @@ struct RunBench {
         if (!document.DownloadActive) {
             return false;
         }
-        while (plc->TakenGroups().size() < kGroups) {
-            plc->Pump();
-        }
-        plc->Pump();
+        const bool allCut = plc->RunUntil(
+            [&] { return plc->Taken() >= kGroups && cuttingDocument.Prints >= kGroups; });
         cutting.OnDownloadData();
-        return true;
+        cuttingDocument.Prints = 0;
+        return allCut;
     }
 
-    std::shared_ptr<opc::SimulatedS7200> plc = std::make_shared<opc::SimulatedS7200>();
-    opc::ServerRegistration registration = plc->Register();
+    std::unique_ptr<BenchPlc> plc;
     DefaultSettings defaults;
     CKerfpilotDoc document{defaults};
-    DocumentForCutting cuttingDocument{document};
+    CountingDocument cuttingDocument{document};
     QuietWindow window;
     AutomaticCutting cutting{cuttingDocument, window};
     Relay relay;
@@ -128,8 +200,8 @@ int LabelFiles(const std::filesystem::path& folder) {
     return files;
 }
 
-void BM_CuttingRunOf100Groups(benchmark::State& state) {
-    RunBench bench;
+void RunOf100Groups(benchmark::State& state, std::unique_ptr<BenchPlc> plc) {
+    RunBench bench(std::move(plc));
     if (!bench.connected) {
         state.SkipWithError("no link");
         return;
@@ -137,12 +209,12 @@ void BM_CuttingRunOf100Groups(benchmark::State& state) {
     int labelFiles = 0;
     for (auto _ : state) {
         if (!bench.Run()) {
-            state.SkipWithError("download refused");
+            state.SkipWithError("the run stopped");
             break;
         }
         state.PauseTiming();
         labelFiles = LabelFiles(bench.document.AppFolder);
-        bench.plc->ClearJournal();
+        bench.plc->ClearTakenGroups();
         std::error_code ignored;
         std::filesystem::remove_all(bench.document.AppFolder / "QLprint", ignored);
         state.ResumeTiming();
@@ -153,6 +225,20 @@ void BM_CuttingRunOf100Groups(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations() * kGroups),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+
+void BM_CuttingRunOf100Groups(benchmark::State& state) {
+    RunOf100Groups(state, std::make_unique<InProcessPlc>());
+}
 BENCHMARK(BM_CuttingRunOf100Groups)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CuttingRunOf100GroupsOverS7(benchmark::State& state) {
+    RunOf100Groups(state, std::make_unique<S7Plc>());
+}
+// One run: the PLC, faster than the station, holds the next block by the time the download
+// stops, so a second run would not start where the first did.
+BENCHMARK(BM_CuttingRunOf100GroupsOverS7)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 }  // namespace
