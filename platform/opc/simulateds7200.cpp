@@ -1,6 +1,7 @@
 #include "platform/opc/simulateds7200.h"
 
 #include "platform/opc/plcaddress.h"
+#include "platform/opc/servergroup.h"
 
 #include <algorithm>
 #include <optional>
@@ -114,12 +115,6 @@ private:
         std::optional<std::uint32_t> LastSent;  // none: not sent since the group became active
     };
 
-    void ForgetSentValues() {
-        for (auto& [handle, item] : items_) {
-            item.LastSent.reset();
-        }
-    }
-
     std::shared_ptr<SimulatedS7200> plc_;
     OPCHANDLE clientGroup_;
     bool active_;
@@ -194,17 +189,11 @@ HRESULT SimulatedGroup::AddItems(std::span<const OpcItemDef> items,
 HRESULT SimulatedGroup::RemoveItems(std::span<const OPCHANDLE> serverHandles,
                                     std::vector<HRESULT>* errors) {
     plc_->Log("RemoveItems");
-    errors->clear();
     if (plc_->failRemoveItems_) {
+        errors->clear();
         return kFailed;
     }
-    HRESULT overall = S_OK;
-    for (const OPCHANDLE handle : serverHandles) {
-        const bool removed = items_.erase(handle) != 0;
-        errors->push_back(removed ? S_OK : kInvalidHandle);
-        overall = removed ? overall : S_FALSE;
-    }
-    return overall;
+    return RemoveGroupItems(items_, serverHandles, errors);
 }
 
 HRESULT SimulatedGroup::SetState(const std::uint32_t* requestedRate, std::uint32_t* revisedRate,
@@ -224,7 +213,7 @@ HRESULT SimulatedGroup::SetState(const std::uint32_t* requestedRate, std::uint32
     if (active) {
         // A group that becomes active sends all its values with its next update.
         if (*active && !active_) {
-            ForgetSentValues();
+            ForgetSentValues(items_);
         }
         active_ = *active;
     }
@@ -299,7 +288,7 @@ HRESULT SimulatedGroup::Advise(std::shared_ptr<IOPCDataCallback> sink, std::uint
     }
     callback_ = std::move(sink);
     *cookie = ++cookie_;
-    ForgetSentValues();
+    ForgetSentValues(items_);
     plc_->UpdateTimer();
     return S_OK;
 }
@@ -330,16 +319,9 @@ void SimulatedGroup::DeliverChanges(bool everyItem, std::uint16_t quality) {
             values.push_back(value);
         }
     }
-    if (handles.empty()) {
-        return;
-    }
-    const std::vector<std::uint16_t> qualities(handles.size(), quality);
-    const std::vector<std::uint64_t> timeStamps(handles.size(), 0);
-    const std::vector<HRESULT> errors(handles.size(), S_OK);
-    // The callback may unadvise, or release the group, while it runs.
-    const auto callback = callback_;
-    callback->OnDataChange(0, clientGroup_, good ? S_OK : S_FALSE, S_OK, handles, values, qualities,
-                           timeStamps, errors);
+    // The callback may release the group while it runs: nothing of it is used after the call.
+    SendDataChange(callback_, clientGroup_, handles, values,
+                   std::vector<std::uint16_t>(handles.size(), quality));
 }
 
 SimulatedS7200::SimulatedS7200() = default;
