@@ -2,24 +2,25 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 namespace opc {
 namespace {
 
 using Width = s7::ItemAddress::Width;
 
-constexpr std::pair<s7::Area, SimulatedPlc::Area> kAreas[] = {
-    {s7::Area::kInputs, SimulatedPlc::kInputArea},
-    {s7::Area::kOutputs, SimulatedPlc::kOutputArea},
-    {s7::Area::kMarkers, SimulatedPlc::kMarkerArea},
-    {s7::Area::kV, SimulatedPlc::kVArea},
-};
-
 s7::Area S7Area(SimulatedPlc::Area area) {
-    return std::find_if(std::begin(kAreas), std::end(kAreas),
-                        [area](const auto& pair) { return pair.second == area; })
-        ->first;
+    switch (area) {
+        case SimulatedPlc::kInputArea:
+            return s7::Area::kInputs;
+        case SimulatedPlc::kOutputArea:
+            return s7::Area::kOutputs;
+        case SimulatedPlc::kMarkerArea:
+            return s7::Area::kMarkers;
+        case SimulatedPlc::kVArea:
+        case SimulatedPlc::kAreaCount:
+            break;
+    }
+    return s7::Area::kV;
 }
 
 s7::ItemAddress ItemAt(const PlcAddress& address) {
@@ -37,9 +38,17 @@ s7::ItemAddress ItemAt(const PlcAddress& address) {
 }  // namespace
 
 SimulatedPlc::Area PlcArea(s7::Area area) {
-    return std::find_if(std::begin(kAreas), std::end(kAreas),
-                        [area](const auto& pair) { return pair.first == area; })
-        ->second;
+    switch (area) {
+        case s7::Area::kInputs:
+            return SimulatedPlc::kInputArea;
+        case s7::Area::kOutputs:
+            return SimulatedPlc::kOutputArea;
+        case s7::Area::kMarkers:
+            return SimulatedPlc::kMarkerArea;
+        case s7::Area::kV:
+            break;
+    }
+    return SimulatedPlc::kVArea;
 }
 
 Variant ReadItem(const SimulatedPlc& plc, const s7::ItemAddress& where) {

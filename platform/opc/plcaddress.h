@@ -1,6 +1,6 @@
 #pragma once
-// An address of the simulated S7-200 as the instructor types it and the station's item names
-// spell it: IB0, I0.1, QB8, Q8.0, MB3, M30.0, VB10, VW0, VD444.
+// Addresses of the simulated S7-200: as the instructor types them (IB0, I0.1, QB8, Q8.0, MB3,
+// M30.0, VB10, VW0, VD444), and the items of its OPC server (s7itemid.h), in its memory.
 
 #include <optional>
 #include <string>
