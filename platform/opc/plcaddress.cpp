@@ -1,37 +1,75 @@
 #include "platform/opc/plcaddress.h"
 
-#include <bit>
-#include <charconv>
+#include <algorithm>
 #include <cmath>
 
 namespace opc {
-
-std::optional<int> ParseDecimal(std::string_view digits) {
-    int value = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 namespace {
 
-std::optional<SimulatedPlc::Area> AreaOf(char letter) {
-    switch (letter) {
-        case 'I':
-            return SimulatedPlc::kInputArea;
-        case 'Q':
-            return SimulatedPlc::kOutputArea;
-        case 'M':
-            return SimulatedPlc::kMarkerArea;
-        case 'V':
-            return SimulatedPlc::kVArea;
+using Width = s7::ItemAddress::Width;
+
+s7::Area S7Area(SimulatedPlc::Area area) {
+    switch (area) {
+        case SimulatedPlc::kInputArea:
+            return s7::Area::kInputs;
+        case SimulatedPlc::kOutputArea:
+            return s7::Area::kOutputs;
+        case SimulatedPlc::kMarkerArea:
+            return s7::Area::kMarkers;
+        case SimulatedPlc::kVArea:
+        case SimulatedPlc::kAreaCount:
+            break;
     }
-    return std::nullopt;
+    return s7::Area::kV;
+}
+
+s7::ItemAddress ItemAt(const PlcAddress& address) {
+    s7::ItemAddress where;
+    where.area = S7Area(address.Area);
+    where.width = address.IsBit()      ? Width::kBit
+                  : address.Bytes == 1 ? Width::kByte
+                  : address.Bytes == 2 ? Width::kWord
+                                       : Width::kReal;
+    where.byte = address.Byte;
+    where.bit = std::max(address.Bit, 0);
+    return where;
 }
 
 }  // namespace
+
+SimulatedPlc::Area PlcArea(s7::Area area) {
+    switch (area) {
+        case s7::Area::kInputs:
+            return SimulatedPlc::kInputArea;
+        case s7::Area::kOutputs:
+            return SimulatedPlc::kOutputArea;
+        case s7::Area::kMarkers:
+            return SimulatedPlc::kMarkerArea;
+        case s7::Area::kV:
+            break;
+    }
+    return SimulatedPlc::kVArea;
+}
+
+Variant ReadItem(const SimulatedPlc& plc, const s7::ItemAddress& where) {
+    // The item's own bytes (zeros outside the area), read as an item at their first byte.
+    std::uint8_t bytes[4] = {};
+    plc.ReadBytes(PlcArea(where.area), where.byte, std::span(bytes, where.Bytes()));
+    s7::ItemAddress inBytes = where;
+    inBytes.byte = 0;
+    return inBytes.ValueIn(bytes);
+}
+
+void WriteItem(SimulatedPlc& plc, const s7::ItemAddress& where, double value) {
+    const auto area = PlcArea(where.area);
+    const std::string bytes = where.Encode(value);
+    if (where.width == Width::kBit) {
+        plc.SetBitAt(area, where.byte, where.bit, bytes[0] != 0);
+        return;
+    }
+    plc.WriteBytes(area, where.byte,
+                   std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
 
 bool PlcAddress::TouchedBy(SimulatedPlc::Area area, int start, int bytes, int bit) const {
     if (area != Area || start + bytes <= Byte || Byte + Bytes <= start) {
@@ -41,59 +79,16 @@ bool PlcAddress::TouchedBy(SimulatedPlc::Area area, int start, int bytes, int bi
 }
 
 std::optional<PlcAddress> ParsePlcAddress(std::string_view text) {
-    if (text.size() < 2) {
+    const auto where = s7::ParseAddress(text);
+    if (!where) {
         return std::nullopt;
     }
-    const auto area = AreaOf(text[0]);
-    if (!area) {
-        return std::nullopt;
-    }
-    PlcAddress address;
-    address.Area = *area;
-    std::string_view rest = text.substr(1);
-    std::optional<int> byte;
-    switch (rest[0]) {
-        case 'B':
-        case 'W':
-        case 'D':
-            address.Bytes = rest[0] == 'B' ? 1 : rest[0] == 'W' ? 2 : 4;
-            byte = ParseDecimal(rest.substr(1));
-            break;
-        default: {
-            const auto point = rest.find('.');
-            if (point == std::string_view::npos) {
-                return std::nullopt;
-            }
-            byte = ParseDecimal(rest.substr(0, point));
-            const auto bit = ParseDecimal(rest.substr(point + 1));
-            if (!bit || *bit < 0 || *bit > 7) {
-                return std::nullopt;
-            }
-            address.Bit = *bit;
-        }
-    }
-    if (!byte || *byte < 0 || *byte + address.Bytes > SimulatedPlc::kAreaBytes[*area]) {
-        return std::nullopt;
-    }
-    address.Byte = *byte;
-    return address;
+    const bool bit = where->width == Width::kBit;
+    return PlcAddress{PlcArea(where->area), where->byte, where->Bytes(), bit ? where->bit : -1};
 }
 
 double ReadPlcValue(const SimulatedPlc& plc, const PlcAddress& address) {
-    if (address.IsBit()) {
-        return (plc.ByteAt(address.Area, address.Byte) >> address.Bit) & 1;
-    }
-    std::uint8_t bytes[4] = {};
-    plc.ReadBytes(address.Area, address.Byte, std::span(bytes, address.Bytes));
-    switch (address.Bytes) {
-        case 1:
-            return bytes[0];
-        case 2:
-            return bytes[0] << 8 | bytes[1];
-    }
-    const std::uint32_t bits =
-        static_cast<std::uint32_t>(bytes[0]) << 24 | bytes[1] << 16 | bytes[2] << 8 | bytes[3];
-    return std::bit_cast<float>(bits);
+    return VariantToDouble(ReadItem(plc, ItemAt(address)));
 }
 
 bool FitsPlcAddress(const PlcAddress& address, double value) {
@@ -105,18 +100,7 @@ bool FitsPlcAddress(const PlcAddress& address, double value) {
 }
 
 void WritePlcValue(SimulatedPlc& plc, const PlcAddress& address, double value) {
-    if (address.IsBit()) {
-        plc.SetBitAt(address.Area, address.Byte, address.Bit, value != 0.0);
-        return;
-    }
-    std::uint32_t bits = address.Bytes == 4
-                             ? std::bit_cast<std::uint32_t>(static_cast<float>(value))
-                             : static_cast<std::uint32_t>(value);
-    std::uint8_t bytes[4] = {};
-    for (int i = address.Bytes - 1; i >= 0; --i, bits >>= 8) {
-        bytes[i] = static_cast<std::uint8_t>(bits);
-    }
-    plc.WriteBytes(address.Area, address.Byte, std::span<const std::uint8_t>(bytes, address.Bytes));
+    WriteItem(plc, ItemAt(address), value);
 }
 
 }  // namespace opc

@@ -1,11 +1,13 @@
 #pragma once
-// An address of the simulated S7-200 as the instructor types it and the station's item names
-// spell it: IB0, I0.1, QB8, Q8.0, MB3, M30.0, VB10, VW0, VD444.
+// Addresses of the simulated S7-200: as the instructor types them (IB0, I0.1, QB8, Q8.0, MB3,
+// M30.0, VB10, VW0, VD444), and the items of its OPC server (s7itemid.h), in its memory.
 
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/opc/opcda.h"
+#include "platform/opc/s7itemid.h"
 #include "platform/opc/simulatedplc.h"
 
 namespace opc {
@@ -21,9 +23,6 @@ struct PlcAddress {
     bool TouchedBy(SimulatedPlc::Area area, int start, int bytes, int bit) const;
 };
 
-// A decimal number and nothing else.
-std::optional<int> ParseDecimal(std::string_view digits);
-
 // None when the text is no address inside the PLC's areas.
 std::optional<PlcAddress> ParsePlcAddress(std::string_view text);
 
@@ -32,5 +31,11 @@ double ReadPlcValue(const SimulatedPlc& plc, const PlcAddress& address);
 // The value can be stored at the address: a real for VD, else a whole number the bits hold.
 bool FitsPlcAddress(const PlcAddress& address, double value);
 void WritePlcValue(SimulatedPlc& plc, const PlcAddress& address, double value);
+
+// The simulated PLC's area of an S7 area.
+SimulatedPlc::Area PlcArea(s7::Area area);
+// An item's value in the simulated PLC's memory, and a write of one, as the S7-200 stores them.
+Variant ReadItem(const SimulatedPlc& plc, const s7::ItemAddress& where);
+void WriteItem(SimulatedPlc& plc, const s7::ItemAddress& where, double value);
 
 }  // namespace opc

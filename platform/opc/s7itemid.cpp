@@ -62,72 +62,57 @@ std::string_view TrimBlanks(std::string_view text) {
 
 using Width = ItemAddress::Width;
 
+std::optional<Area> AreaOf(char letter) {
+    switch (letter) {
+        case 'I':
+            return Area::kInputs;
+        case 'Q':
+            return Area::kOutputs;
+        case 'M':
+            return Area::kMarkers;
+        case 'V':
+            return Area::kV;
+    }
+    return std::nullopt;
+}
+
+std::optional<Width> WidthOf(char letter) {
+    switch (letter) {
+        case 'B':
+            return Width::kByte;
+        case 'W':
+            return Width::kWord;
+        case 'D':
+            return Width::kReal;
+    }
+    return std::nullopt;
+}
+
+std::string_view TypeWord(Width width) {
+    switch (width) {
+        case Width::kBit:
+            return "BOOL";
+        case Width::kByte:
+            return "BYTE";
+        case Width::kWord:
+            return "WORD";
+        case Width::kReal:
+            break;
+    }
+    return "REAL";
+}
+
 // "IB3", "M31.7", "VW38", "VD400" with the type word the server expects for it.
 std::optional<ItemAddress> ParseItemName(std::string_view name, std::string_view typeWord) {
-    if (name.size() < 2) {
+    const auto where = ParseAddress(name);
+    if (!where || typeWord != TypeWord(where->width)) {
         return std::nullopt;
     }
-    ItemAddress where;
-    switch (name[0]) {
-        case 'I':
-            where.area = Area::kInputs;
-            break;
-        case 'Q':
-            where.area = Area::kOutputs;
-            break;
-        case 'M':
-            where.area = Area::kMarkers;
-            break;
-        case 'V':
-            where.area = Area::kV;
-            break;
-        default:
-            return std::nullopt;
-    }
-    std::string_view rest = name.substr(1);
-    std::string_view expectedType = "BOOL";
-    switch (rest[0]) {
-        case 'B':
-            where.width = Width::kByte;
-            expectedType = "BYTE";
-            break;
-        case 'W':
-            where.width = Width::kWord;
-            expectedType = "WORD";
-            break;
-        case 'D':
-            where.width = Width::kReal;
-            expectedType = "REAL";
-            break;
-        default:
-            where.width = Width::kBit;
-            break;
-    }
-    std::optional<int> byte;
-    std::optional<int> bit = 0;
-    if (where.width == Width::kBit) {
-        const auto parts = Split(rest, '.');
-        if (parts.size() != 2) {
-            return std::nullopt;
-        }
-        byte = ParseNumber(parts[0]);
-        bit = ParseNumber(parts[1]);
-    } else {
-        byte = ParseNumber(rest.substr(1));
-    }
-    if (typeWord != expectedType || !byte || !bit || *bit > 7) {
-        return std::nullopt;
-    }
-    where.byte = *byte;
-    where.bit = *bit;
     // Bits are of I, Q and M; words and reals of V memory.
-    const bool fitsArea = where.area == Area::kV
-                              ? where.width != Width::kBit
-                              : where.width != Width::kWord && where.width != Width::kReal;
-    if (!fitsArea || where.byte + where.Bytes() > AreaBytes(where.area)) {
-        return std::nullopt;
-    }
-    return where;
+    const bool fitsArea = where->area == Area::kV
+                              ? where->width != Width::kBit
+                              : where->width == Width::kBit || where->width == Width::kByte;
+    return fitsArea ? where : std::nullopt;
 }
 
 }  // namespace
@@ -178,7 +163,10 @@ Variant ItemAddress::ValueIn(const std::uint8_t* areaBytes) const {
 }
 
 std::string ItemAddress::Encode(const Variant& value) const {
-    const double number = VariantToDouble(value);
+    return Encode(VariantToDouble(value));
+}
+
+std::string ItemAddress::Encode(double number) const {
     std::uint32_t bits = 0;
     switch (width) {
         case Width::kBit:
@@ -194,6 +182,39 @@ std::string ItemAddress::Encode(const Variant& value) const {
     bits = std::bit_cast<std::uint32_t>(static_cast<float>(number));
     return {static_cast<char>(bits >> 24), static_cast<char>(bits >> 16),
             static_cast<char>(bits >> 8), static_cast<char>(bits)};
+}
+
+std::optional<ItemAddress> ParseAddress(std::string_view name) {
+    if (name.size() < 2) {
+        return std::nullopt;
+    }
+    const auto area = AreaOf(name[0]);
+    if (!area) {
+        return std::nullopt;
+    }
+    ItemAddress where;
+    where.area = *area;
+    const std::string_view rest = name.substr(1);
+    std::optional<int> byte;
+    std::optional<int> bit = 0;
+    if (const auto width = WidthOf(rest[0])) {
+        where.width = *width;
+        byte = ParseNumber(rest.substr(1));
+    } else {
+        const auto parts = Split(rest, '.');
+        if (parts.size() != 2) {
+            return std::nullopt;
+        }
+        where.width = Width::kBit;
+        byte = ParseNumber(parts[0]);
+        bit = ParseNumber(parts[1]);
+    }
+    if (!byte || !bit || *bit > 7 || *byte > AreaBytes(where.area) - where.Bytes()) {
+        return std::nullopt;
+    }
+    where.byte = *byte;
+    where.bit = *bit;
+    return where;
 }
 
 std::optional<Endpoint> ParseEndpoint(std::string_view prefix) {

@@ -52,6 +52,7 @@ struct ItemAddress {
     Variant ValueIn(const std::uint8_t* areaBytes) const;
     // The bytes a write of the value puts at the item's first byte (one byte for a bit: 0 or 1).
     std::string Encode(const Variant& value) const;
+    std::string Encode(double number) const;
 };
 
 struct ItemId {
@@ -62,6 +63,10 @@ struct ItemId {
 
 // "MicroWin:2:192.168.2.1:1000:0301": the PLC it names, or none when it is not in that syntax.
 std::optional<Endpoint> ParseEndpoint(std::string_view prefix);
+// An address of the PLC's memory: a byte, word or real of any area ("IB0", "MB3", "VW0", "VD444")
+// or a bit of one ("I0.1", "M30.0"); none when it lies outside its area. Item ids take only some
+// of them: bits and bytes of I, Q and M, and bytes, words and reals of V memory.
+std::optional<ItemAddress> ParseAddress(std::string_view name);
 // A whole item id; none when it is not in the syntax or lies outside its area.
 std::optional<ItemId> ParseItemId(std::string_view itemId);
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/opc/messageloop.h"
+#include "platform/opc/servergroup.h"
 
 namespace opc {
 
@@ -143,7 +144,6 @@ private:
     void DeliverEveryItemBad();
     void Send(const std::vector<OPCHANDLE>& handles, const std::vector<Variant>& values,
               const std::vector<std::uint16_t>& qualities);
-    void ForgetSentValues();
     HRESULT LinkError();
 
     std::shared_ptr<ServerState> server_;
@@ -233,13 +233,7 @@ HRESULT S7Group::AddItems(std::span<const OpcItemDef> items, std::vector<OpcItem
 
 HRESULT S7Group::RemoveItems(std::span<const OPCHANDLE> serverHandles,
                              std::vector<HRESULT>* errors) {
-    errors->clear();
-    HRESULT overall = S_OK;
-    for (const OPCHANDLE handle : serverHandles) {
-        const bool removed = items_.erase(handle) != 0;
-        errors->push_back(removed ? S_OK : kInvalidHandle);
-        overall = removed ? overall : S_FALSE;
-    }
+    const HRESULT overall = RemoveGroupItems(items_, serverHandles, errors);
     Restart();
     return overall;
 }
@@ -255,7 +249,7 @@ HRESULT S7Group::SetState(const std::uint32_t* requestedRate, std::uint32_t* rev
     if (active) {
         // A group that becomes active sends all its values with its next data change.
         if (*active && !active_) {
-            ForgetSentValues();
+            ForgetSentValues(items_);
         }
         active_ = *active;
     }
@@ -335,30 +329,16 @@ void S7Group::DeliverEveryItemBad() {
         values.push_back(Variant::Byte(0));
     }
     // After the link is back every item is sent again.
-    ForgetSentValues();
+    ForgetSentValues(items_);
     sentBad_ = true;
     Send(handles, values, std::vector<std::uint16_t>(handles.size(), kQualityCommFailure));
 }
 
 void S7Group::Send(const std::vector<OPCHANDLE>& handles, const std::vector<Variant>& values,
                    const std::vector<std::uint16_t>& qualities) {
-    if (handles.empty()) {
-        return;
-    }
-    const bool good = std::all_of(qualities.begin(), qualities.end(), IsGoodQuality);
-    const std::vector<std::uint64_t> timeStamps(handles.size(), 0);
-    const std::vector<HRESULT> errors(handles.size(), S_OK);
-    // The callback may unadvise, or release the group, while it runs.
-    const auto callback = callback_;
+    // The callback may release the group while it runs.
     const auto keep = shared_from_this();
-    callback->OnDataChange(0, clientGroup_, good ? S_OK : S_FALSE, S_OK, handles, values, qualities,
-                           timeStamps, errors);
-}
-
-void S7Group::ForgetSentValues() {
-    for (auto& [handle, item] : items_) {
-        item.LastSent.reset();
-    }
+    SendDataChange(callback_, clientGroup_, handles, values, qualities);
 }
 
 HRESULT S7Group::LinkError() {
@@ -442,7 +422,7 @@ HRESULT S7Group::Advise(std::shared_ptr<IOPCDataCallback> sink, std::uint32_t* c
     }
     callback_ = std::move(sink);
     *cookie = ++cookie_;
-    ForgetSentValues();
+    ForgetSentValues(items_);
     Restart();
     return S_OK;
 }

@@ -1,9 +1,9 @@
 #include "platform/opc/simulateds7200.h"
 
 #include "platform/opc/plcaddress.h"
+#include "platform/opc/servergroup.h"
 
 #include <algorithm>
-#include <charconv>
 #include <optional>
 
 namespace opc {
@@ -13,35 +13,16 @@ namespace {
 // A fault of the PLC's own, outside the error codes the server can name.
 constexpr HRESULT kDeviceFault = static_cast<HRESULT>(0xC004F001);
 
-constexpr std::string_view kItemIdHead = "MicroWin:2:";
-constexpr std::string_view kItemIdTail = ":1000:0301";
+// It answers only the ids of the PLC as the station's prefix names it: TSAPs 10.00 and 03.01.
+constexpr std::uint16_t kLocalTsap = 0x1000;
+constexpr std::uint16_t kRemoteTsap = 0x0301;
 
-std::vector<std::string_view> Split(std::string_view text, char separator) {
-    std::vector<std::string_view> fields;
-    for (std::size_t start = 0;;) {
-        const auto end = text.find(separator, start);
-        fields.push_back(text.substr(start, end - start));
-        if (end == std::string_view::npos) {
-            return fields;
-        }
-        start = end + 1;
+std::optional<s7::ItemId> ParseServedItemId(std::string_view itemId) {
+    auto id = s7::ParseItemId(itemId);
+    if (!id || id->Plc.LocalTsap != kLocalTsap || id->Plc.RemoteTsap != kRemoteTsap) {
+        return std::nullopt;
     }
-}
-
-bool IsIpv4Address(std::string_view text) {
-    const auto parts = Split(text, '.');
-    return parts.size() == 4 && std::all_of(parts.begin(), parts.end(), [](std::string_view p) {
-               const auto n = ParseDecimal(p);
-               return p.size() <= 3 && n && *n >= 0 && *n <= 255;
-           });
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+    return id;
 }
 
 std::string ErrorText(HRESULT error) {
@@ -66,28 +47,6 @@ std::string ErrorText(HRESULT error) {
 }
 
 }  // namespace
-
-// Where an item's value lives in the PLC.
-struct SimulatedS7200::Location {
-    SimulatedPlc::Area area = SimulatedPlc::kVArea;
-    enum Width { kBit, kByte, kWord, kReal } width = kByte;
-    int byte = 0;
-    int bit = 0;
-
-    VarType Type() const {
-        switch (width) {
-            case kBit:
-                return VT_BOOL;
-            case kByte:
-                return VT_UI1;
-            case kWord:
-                return VT_UI2;
-            case kReal:
-                break;
-        }
-        return VT_R4;
-    }
-};
 
 // The server object a client creates; it owns its groups until they are removed.
 class SimulatedServer : public IOPCServer {
@@ -152,15 +111,9 @@ private:
     struct Item {
         OPCHANDLE ClientHandle;
         std::string Name;
-        SimulatedS7200::Location Where;
+        s7::ItemAddress Where;
         std::optional<std::uint32_t> LastSent;  // none: not sent since the group became active
     };
-
-    void ForgetSentValues() {
-        for (auto& [handle, item] : items_) {
-            item.LastSent.reset();
-        }
-    }
 
     std::shared_ptr<SimulatedS7200> plc_;
     OPCHANDLE clientGroup_;
@@ -213,17 +166,17 @@ HRESULT SimulatedGroup::AddItems(std::span<const OpcItemDef> items,
     }
     HRESULT overall = S_OK;
     for (const OpcItemDef& def : items) {
-        Item item{def.ClientHandle, {}, {}, std::nullopt};
+        const auto id = ParseServedItemId(def.ItemId);
         HRESULT error = S_OK;
-        if (!SimulatedS7200::ParseItemId(def.ItemId, &item.Where, &item.Name)) {
+        if (!id) {
             error = kInvalidItemId;
-        } else if (plc_->refusedItems_.contains(item.Name)) {
+        } else if (plc_->refusedItems_.contains(id->Name)) {
             error = kUnknownItemId;
         }
         OpcItemResult result;
         if (error == S_OK) {
-            result = {nextItem_, item.Where.Type()};
-            items_.emplace(nextItem_++, std::move(item));
+            result = {nextItem_, id->Where.Type()};
+            items_.emplace(nextItem_++, Item{def.ClientHandle, id->Name, id->Where, std::nullopt});
         } else {
             overall = S_FALSE;
         }
@@ -236,17 +189,11 @@ HRESULT SimulatedGroup::AddItems(std::span<const OpcItemDef> items,
 HRESULT SimulatedGroup::RemoveItems(std::span<const OPCHANDLE> serverHandles,
                                     std::vector<HRESULT>* errors) {
     plc_->Log("RemoveItems");
-    errors->clear();
     if (plc_->failRemoveItems_) {
+        errors->clear();
         return kFailed;
     }
-    HRESULT overall = S_OK;
-    for (const OPCHANDLE handle : serverHandles) {
-        const bool removed = items_.erase(handle) != 0;
-        errors->push_back(removed ? S_OK : kInvalidHandle);
-        overall = removed ? overall : S_FALSE;
-    }
-    return overall;
+    return RemoveGroupItems(items_, serverHandles, errors);
 }
 
 HRESULT SimulatedGroup::SetState(const std::uint32_t* requestedRate, std::uint32_t* revisedRate,
@@ -266,7 +213,7 @@ HRESULT SimulatedGroup::SetState(const std::uint32_t* requestedRate, std::uint32
     if (active) {
         // A group that becomes active sends all its values with its next update.
         if (*active && !active_) {
-            ForgetSentValues();
+            ForgetSentValues(items_);
         }
         active_ = *active;
     }
@@ -287,7 +234,8 @@ HRESULT SimulatedGroup::Read(OPCDATASOURCE, std::span<const OPCHANDLE> serverHan
             overall = S_FALSE;
             errors->push_back(kInvalidHandle);
         } else {
-            state = {found->second.ClientHandle, plc_->Read(found->second.Where), kQualityGood};
+            state = {found->second.ClientHandle, ReadItem(*plc_, found->second.Where),
+                     kQualityGood};
             errors->push_back(S_OK);
         }
         states->push_back(state);
@@ -316,8 +264,9 @@ HRESULT SimulatedGroup::Write(std::span<const OPCHANDLE> serverHandles,
             return kFailed;
         }
         if (error == S_OK) {
-            plc_->Write(found->second.Where, values[i]);
-            plc_->writes_.push_back({found->second.Name, VariantToDouble(values[i])});
+            const double value = VariantToDouble(values[i]);
+            WriteItem(*plc_, found->second.Where, value);
+            plc_->writes_.push_back({found->second.Name, value});
         } else {
             overall = S_FALSE;
         }
@@ -339,7 +288,7 @@ HRESULT SimulatedGroup::Advise(std::shared_ptr<IOPCDataCallback> sink, std::uint
     }
     callback_ = std::move(sink);
     *cookie = ++cookie_;
-    ForgetSentValues();
+    ForgetSentValues(items_);
     plc_->UpdateTimer();
     return S_OK;
 }
@@ -362,7 +311,7 @@ void SimulatedGroup::DeliverChanges(bool everyItem, std::uint16_t quality) {
     std::vector<OPCHANDLE> handles;
     std::vector<Variant> values;
     for (auto& [serverHandle, item] : items_) {
-        const Variant value = plc_->Read(item.Where);
+        const Variant value = ReadItem(*plc_, item.Where);
         if (everyItem || item.LastSent != VariantBits(value)) {
             // A value that went out bad is sent again once the link is good.
             item.LastSent = good ? std::optional(VariantBits(value)) : std::nullopt;
@@ -370,16 +319,9 @@ void SimulatedGroup::DeliverChanges(bool everyItem, std::uint16_t quality) {
             values.push_back(value);
         }
     }
-    if (handles.empty()) {
-        return;
-    }
-    const std::vector<std::uint16_t> qualities(handles.size(), quality);
-    const std::vector<std::uint64_t> timeStamps(handles.size(), 0);
-    const std::vector<HRESULT> errors(handles.size(), S_OK);
-    // The callback may unadvise, or release the group, while it runs.
-    const auto callback = callback_;
-    callback->OnDataChange(0, clientGroup_, good ? S_OK : S_FALSE, S_OK, handles, values, qualities,
-                           timeStamps, errors);
+    // The callback may release the group while it runs: nothing of it is used after the call.
+    SendDataChange(callback_, clientGroup_, handles, values,
+                   std::vector<std::uint16_t>(handles.size(), quality));
 }
 
 SimulatedS7200::SimulatedS7200() = default;
@@ -396,74 +338,6 @@ ServerRegistration SimulatedS7200::Register() {
                                   plc->Log("CreateServer");
                                   return std::make_shared<SimulatedServer>(plc);
                               });
-}
-
-bool SimulatedS7200::ParseItemId(std::string_view itemId, Location* location, std::string* name) {
-    const auto fields = Split(itemId, ',');
-    if (fields.size() != 4 || fields[3] != "RW" || !fields[0].starts_with(kItemIdHead) ||
-        !fields[0].ends_with(kItemIdTail) ||
-        fields[0].size() < kItemIdHead.size() + kItemIdTail.size()) {
-        return false;
-    }
-    const auto address = fields[0].substr(
-        kItemIdHead.size(), fields[0].size() - kItemIdHead.size() - kItemIdTail.size());
-    const auto itemName = TrimBlanks(fields[1]);
-    if (!IsIpv4Address(address) || itemName.size() < 2) {
-        return false;
-    }
-    const auto parsed = ParsePlcAddress(itemName);
-    if (!parsed) {
-        return false;
-    }
-    Location where;
-    where.area = parsed->Area;
-    where.width = parsed->IsBit()      ? Location::kBit
-                  : parsed->Bytes == 1 ? Location::kByte
-                  : parsed->Bytes == 2 ? Location::kWord
-                                       : Location::kReal;
-    constexpr std::string_view kTypeWords[] = {"BOOL", "BYTE", "WORD", "REAL"};
-    // Bits are of I, Q and M; words and reals of V memory.
-    const bool fitsArea = where.area == kVArea ? where.width != Location::kBit : parsed->Bytes == 1;
-    if (fields[2] != kTypeWords[where.width] || !fitsArea) {
-        return false;
-    }
-    where.byte = parsed->Byte;
-    where.bit = std::max(parsed->Bit, 0);
-    *location = where;
-    *name = std::string(itemName);
-    return true;
-}
-
-Variant SimulatedS7200::Read(const Location& where) const {
-    switch (where.width) {
-        case Location::kBit:
-            return Variant::Bool((ByteAt(where.area, where.byte) >> where.bit) & 1);
-        case Location::kByte:
-            return Variant::Byte(ByteAt(where.area, where.byte));
-        case Location::kWord:
-            return Variant::Word(Word(where.byte));
-        case Location::kReal:
-            break;
-    }
-    return Variant::Real(Real(where.byte));
-}
-
-void SimulatedS7200::Write(const Location& where, const Variant& value) {
-    const double number = VariantToDouble(value);
-    switch (where.width) {
-        case Location::kBit:
-            SetBitAt(where.area, where.byte, where.bit, number != 0.0);
-            break;
-        case Location::kByte:
-            SetByteAt(where.area, where.byte, static_cast<std::uint8_t>(number));
-            break;
-        case Location::kWord:
-            SetWord(where.byte, static_cast<std::uint16_t>(number));
-            break;
-        case Location::kReal:
-            SetReal(where.byte, static_cast<float>(number));
-            break;
-    }
 }
 
 void SimulatedS7200::FailWrites(int count, WriteFault fault) {

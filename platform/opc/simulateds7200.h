@@ -113,10 +113,6 @@ private:
 
     enum class LinkState { kUp, kDropping, kDown, kRestoring };
 
-    struct Location;
-    static bool ParseItemId(std::string_view itemId, Location* location, std::string* name);
-    Variant Read(const Location& location) const;
-    void Write(const Location& location, const Variant& value);
     HRESULT WriteFaultFor(const std::string& itemName);
     void EndOutage();
     void Deliver(bool everyItem);

@@ -52,6 +52,37 @@ TEST(S7ItemId, RefusesWhatIsNotInTheSyntax) {
     EXPECT_TRUE(s7::ParseItemId("MicroWin:2:192.168.2.1:1000:0301,VD10236,REAL,RW"));
 }
 
+// The addresses of every width in every area; item ids take only some of them (above).
+TEST(S7Address, ParsesEveryWidthInsideItsArea) {
+    struct Case {
+        const char* text;
+        s7::Area area;
+        Width width;
+        int byte;
+        int bit;
+    };
+    for (const Case& c : {
+             Case{"I0.1", s7::Area::kInputs, Width::kBit, 0, 1},
+             Case{"IW0", s7::Area::kInputs, Width::kWord, 0, 0},
+             Case{"QB15", s7::Area::kOutputs, Width::kByte, 15, 0},
+             Case{"M31.7", s7::Area::kMarkers, Width::kBit, 31, 7},
+             Case{"V1.0", s7::Area::kV, Width::kBit, 1, 0},
+             Case{"VB10", s7::Area::kV, Width::kByte, 10, 0},
+             Case{"VD10236", s7::Area::kV, Width::kReal, 10236, 0},
+         }) {
+        const auto where = s7::ParseAddress(c.text);
+        ASSERT_TRUE(where) << c.text;
+        EXPECT_EQ(where->area, c.area) << c.text;
+        EXPECT_EQ(where->width, c.width) << c.text;
+        EXPECT_EQ(where->byte, c.byte) << c.text;
+        EXPECT_EQ(where->bit, c.bit) << c.text;
+    }
+    for (const char* text : {"", "V", "VW", "XB1", "M1", "M1.8", "M1.2.3", "M.1", "QW15", "VD10237",
+                             "VD2147483647", "VW-0", "M-0.1", "VW+2", "VW 2", "vw2"}) {
+        EXPECT_FALSE(s7::ParseAddress(text)) << text;
+    }
+}
+
 TEST(S7ItemId, ValuesAreHighByteFirst) {
     const auto word = s7::ParseItemId("MicroWin:2:1.2.3.4:1000:0301,VW2    ,WORD,RW")->Where;
     const auto real = s7::ParseItemId("MicroWin:2:1.2.3.4:1000:0301,VD4    ,REAL,RW")->Where;

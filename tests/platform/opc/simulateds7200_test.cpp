@@ -116,6 +116,16 @@ TEST_F(SimulatedServer, ItemIdsFollowTheServersSyntax) {
     EXPECT_EQ(results[2].CanonicalType, VT_R4);
 }
 
+// It is the PLC of the station's prefix at any address, and no other.
+TEST_F(SimulatedServer, AnswersOnlyThePrefixsTsaps) {
+    std::vector<OpcItemDef> items(3);
+    items[0].ItemId = "MicroWin:2:127.0.0.1:1000:0301,IB0    ,BYTE,RW";
+    items[1].ItemId = "MicroWin:2:192.168.2.1:1001:0301,IB0    ,BYTE,RW";
+    items[2].ItemId = "MicroWin:2:192.168.2.1:1000:0302,IB0    ,BYTE,RW";
+    Connect(items);
+    EXPECT_EQ(errors, (std::vector<HRESULT>{S_OK, kInvalidItemId, kInvalidItemId}));
+}
+
 TEST_F(SimulatedServer, WordsAndRealsShareVMemoryHighByteFirst) {
     plc->SetReal(500, 1.0f);  // 3F 80 00 00
     EXPECT_EQ(plc->Word(500), 0x3F80);
