@@ -237,12 +237,15 @@ TEST_F(S7Server, AValueWrittenComesWithTheNextChangeWhateverThePlcMadeOfIt) {
     plc.SetByte(S7AreaMK, 14, 0x02);
     ASSERT_EQ(Connect(plc.Port()), S_OK);
     ASSERT_TRUE(WaitForChanges(1));
+    // Right after a data change: no poll is waiting to be delivered.
+    plc.SetWord(10, 5);
+    ASSERT_TRUE(WaitForChanges(2));
     const OPCHANDLE m14_1 = 32 + 14 * 8 + 1;
     ASSERT_EQ(WriteItem(m14_1, Variant::Bool(false)), S_OK);
     plc.SetByte(S7AreaMK, 14, 0x02);
     const auto raisedAgain = [&] {
         return std::any_of(
-            callback->Changes.begin() + 1, callback->Changes.end(), [&](const Change& change) {
+            callback->Changes.begin() + 2, callback->Changes.end(), [&](const Change& change) {
                 const auto m = change.Values.find(m14_1);
                 return m != change.Values.end() && m->second.boolVal != VARIANT_FALSE;
             });
