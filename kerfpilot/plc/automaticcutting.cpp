@@ -53,8 +53,17 @@ std::string Decimal(int value) {
 }
 
 std::string OneDecimal(float value) {
-    return text::FormatC("%.1f", static_cast<double>(value));
+    return PlcRealText(value, "%.1f");
 }
+
+// A position the PLC holds in mm, in the scene's metres; none when it is no length of a saw.
+std::optional<double> Metres(float millimetres) {
+    const auto checked = CheckedPlcReal(millimetres);
+    return checked ? std::optional(*checked / 1000) : std::nullopt;
+}
+
+// Strokes the PLC has left of a cut; beyond this it holds no count the station sent.
+constexpr int kMostStrokes = 1000000;
 
 bool SamePath(const std::filesystem::path& a, const std::filesystem::path& b) {
     std::error_code error;
@@ -810,30 +819,66 @@ void AutomaticCutting::UpdateScenePositions() {
     if (job.ready && document_.DownloadActive() && group != nullptr) {
         progress_.groupBoard = group->boardIndex;
         const int cuts = std::min(kPlcMainCuts, static_cast<int>(group->mainCuts.size()));
-        int total = 0;
-        int left = 0;
-        for (int i = 0; i < cuts; ++i) {
-            total += group->mainCuts[i].Count;
-            left += static_cast<int>(std::floor(Real(kCutCountsLeft + 4 * i) + 0.5));
-        }
-        const int done = total - left;
-        int sum = 0;
-        for (int i = 0; i < cuts; ++i) {
-            sum += group->mainCuts[i].Count;
-            if (done <= sum) {
-                progress_.itemIndex = i;
-                progress_.repeatIndex = group->mainCuts[i].Count - (sum - done) - 1;
-                break;
-            }
-        }
-        if (progress_.repeatIndex == -1) {
-            progress_.itemIndex = -1;
-        }
+        ShowCutProgress(*group, cuts);
     }
 
     auto& target = axes_.Target;
     const auto& start = axes_.Start;
-    double gripper = start[Gripper] - Real(address::kClampPosition) / 1000;
+    if (const auto saw = Metres(Real(address::kSawPosition))) {
+        target[SawCarriage] = *saw + start[SawCarriage];
+    }
+    if (const auto clamp = Metres(Real(address::kClampPosition))) {
+        MoveGripper(*clamp);
+    }
+    if (Marker(kSawStroke)) {
+        progress_.motion |= CutProgress::kSawReturning;
+        progress_.cutDone = 1;
+    }
+    if (Marker(kStrokeDone)) {
+        progress_.motion &= ~CutProgress::kSawReturning;
+    }
+    if (Output(kBladeDownOutput[0], kBladeDownOutput[1])) {
+        target[SawBlade] = kBladeDown;
+    }
+    if (Output(kBladeUpOutput[0], kBladeUpOutput[1])) {
+        target[SawBlade] = start[SawBlade];
+    }
+}
+
+// The cut and stroke under the saw, from the strokes the PLC has left of the group's first cuts;
+// a count the PLC cannot hold leaves the progress as it was.
+void AutomaticCutting::ShowCutProgress(const CuttingGroup& group, int cuts) {
+    int total = 0;
+    int left = 0;
+    for (int i = 0; i < cuts; ++i) {
+        const auto strokesLeft = CheckedPlcCount(Real(kCutCountsLeft + 4 * i), kMostStrokes);
+        if (!strokesLeft) {
+            return;
+        }
+        total += group.mainCuts[i].Count;
+        left += *strokesLeft;
+    }
+    const int done = total - left;
+    int sum = 0;
+    for (int i = 0; i < cuts; ++i) {
+        sum += group.mainCuts[i].Count;
+        if (done <= sum) {
+            progress_.itemIndex = i;
+            progress_.repeatIndex = group.mainCuts[i].Count - (sum - done) - 1;
+            break;
+        }
+    }
+    if (progress_.repeatIndex == -1) {
+        progress_.itemIndex = -1;
+    }
+}
+
+// The clamp carriage at the PLC's position, in metres from its start, and the boards on the
+// table with it.
+void AutomaticCutting::MoveGripper(double clampPosition) {
+    auto& target = axes_.Target;
+    const auto& start = axes_.Start;
+    double gripper = start[Gripper] - clampPosition;
     if (std::fabs(gripper - start[Gripper]) < kSameGripperPosition) {
         gripper = start[Gripper] / 2;
     }
@@ -856,20 +901,6 @@ void AutomaticCutting::UpdateScenePositions() {
             target[TableStack] = std::min(target[TableStack], target[Gripper]);
         }
     }
-    target[SawCarriage] = Real(address::kSawPosition) / 1000 + start[SawCarriage];
-    if (Marker(kSawStroke)) {
-        progress_.motion |= CutProgress::kSawReturning;
-        progress_.cutDone = 1;
-    }
-    if (Marker(kStrokeDone)) {
-        progress_.motion &= ~CutProgress::kSawReturning;
-    }
-    if (Output(kBladeDownOutput[0], kBladeDownOutput[1])) {
-        target[SawBlade] = kBladeDown;
-    }
-    if (Output(kBladeUpOutput[0], kBladeUpOutput[1])) {
-        target[SawBlade] = start[SawBlade];
-    }
 }
 
 // VD2076 and VD2128 have no item: the image holds 0 there, and the slots stay at their starts.
@@ -880,10 +911,16 @@ void AutomaticCutting::RefreshAfterDownload() {
     RefreshAreas();
     auto& target = axes_.Target;
     const auto& start = axes_.Start;
-    target[PushFeed] = start[PushFeed] - Real(kPushFeedOffset) / 1000;
-    target[LiftStackY] = Real(kLiftStackOffset) / 1000 + start[LiftStackY];
-    target[PushedStack] = Real(kLiftStackOffset) / 1000 + start[PushedStack];
-    target[SawCarriage] = Real(address::kSawPosition) / 1000 + start[SawCarriage];
+    if (const auto pushFeed = Metres(Real(kPushFeedOffset))) {
+        target[PushFeed] = start[PushFeed] - *pushFeed;
+    }
+    if (const auto liftStack = Metres(Real(kLiftStackOffset))) {
+        target[LiftStackY] = *liftStack + start[LiftStackY];
+        target[PushedStack] = *liftStack + start[PushedStack];
+    }
+    if (const auto saw = Metres(Real(address::kSawPosition))) {
+        target[SawCarriage] = *saw + start[SawCarriage];
+    }
     progress_.motion = 0;
     window_.RenderScene();
 }

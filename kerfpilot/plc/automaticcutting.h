@@ -178,6 +178,8 @@ private:
     void RefreshOutputLeds();
     void RefreshWordValues();
     void UpdateScenePositions();
+    void ShowCutProgress(const CuttingGroup& group, int cuts);
+    void MoveGripper(double clampPosition);
     void RefreshAfterDownload();
     void ShowDownloadState();
     int PrintLoadLabels();

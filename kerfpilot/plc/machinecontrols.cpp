@@ -116,6 +116,19 @@ std::vector<MachineParameterRow> MachineParameterRows(const DefaultSettings& set
     };
 }
 
+std::string PlcRealText(float value, const char* format) {
+    const auto real = CheckedPlcReal(value);
+    return real ? text::FormatC(format, *real) : kNoPlcValueText;
+}
+
+std::string PlcFieldText(const PlcValueField& field, const decltype(PlcImage::VW)& words,
+                         const decltype(PlcImage::VD)& reals) {
+    if (field.Area == kPlcWords) {
+        return text::FormatC("%u", unsigned{words.at(field.Address / 2)});
+    }
+    return PlcRealText(reals.at(field.Address / 4), field.Format);
+}
+
 std::string HomeOffsetRangeText(std::string_view shown, int low, int high) {
     return std::string(Before(shown, ":", "：")) + text::FormatC("：%d-%d)", low, high);
 }

@@ -11,6 +11,7 @@
 
 #include "kerfpilot/base/defaultsettings.h"
 #include "kerfpilot/plc/plcaddressmap.h"
+#include "kerfpilot/plc/plcimage.h"
 
 // A value field that writes a word or a real, with the limits of its keypad.
 struct PlcValueField {
@@ -21,6 +22,14 @@ struct PlcValueField {
     double Low = 0.0;
     double High = 0.0;
 };
+
+// A real of the PLC in the format, as a field shows it; one that is no number or lies beyond
+// kPlcRealLimit shows as kNoPlcValueText.
+inline constexpr const char* kNoPlcValueText = "----";
+std::string PlcRealText(float value, const char* format);
+// What the field shows of the screen's copies of the VW and VD areas.
+std::string PlcFieldText(const PlcValueField& field, const decltype(PlcImage::VW)& words,
+                         const decltype(PlcImage::VD)& reals);
 
 // One row of F10: caption, field and range text.
 struct MachineParameterRow {

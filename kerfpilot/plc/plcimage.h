@@ -2,7 +2,9 @@
 // The document's mirror of the PLC's memory areas, written only under the OPC client's lock.
 
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <optional>
 
 struct PlcImage {
     std::array<std::uint8_t, 16> IB{};     // inputs, by byte
@@ -16,3 +18,29 @@ struct PlcImage {
     static constexpr int kWorkStateWord = 3;    // VW6: work state
     static constexpr int kStateWord1994 = 997;  // VW1994: second state word of the nesting screen
 };
+
+// What the PLC sends is input from the wire: a real is used only when it is a number inside the
+// limits its use can take, checked before any conversion or arithmetic.
+inline constexpr double kPlcRealLimit = 1.0e6;  // beyond any length (mm), speed or time of a saw
+
+// The real when it is finite and within low..high.
+inline std::optional<double> CheckedPlcReal(float value, double low = -kPlcRealLimit,
+                                            double high = kPlcRealLimit) {
+    if (!std::isfinite(value) || value < low || value > high) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// A count the PLC holds as a real, rounded half up, when it lies within 0..high.
+inline std::optional<int> CheckedPlcCount(float value, int high) {
+    const auto real = CheckedPlcReal(value);
+    if (!real) {
+        return std::nullopt;
+    }
+    const double rounded = std::floor(*real + 0.5);
+    if (rounded < 0 || rounded > high) {
+        return std::nullopt;
+    }
+    return static_cast<int>(rounded);
+}

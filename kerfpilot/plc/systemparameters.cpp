@@ -34,14 +34,41 @@ bool IsReal(const SystemParameterLine& line) {
     return line.Area == kPlcReals && line.Address >= 0 && line.Address <= kMaxRealAddress;
 }
 
-std::vector<SystemParameterLine> ReadListFile(const std::filesystem::path& path) {
-    std::vector<SystemParameterLine> lines;
-    for (const std::string& line : ReadNonEmptyLines(path).value_or(std::vector<std::string>{})) {
-        if (line.front() != '#') {
-            lines.push_back(SystemParameterLine::Parse(line));
-        }
+bool IsBlank(char16_t unit) {
+    return unit < 0x80 && text::kWhiteSpace.find(static_cast<char>(unit)) != std::string_view::npos;
+}
+
+// The line's text without its line end, up to a NUL, as UTF-8.
+std::string DecodedLine(std::u16string_view units, bool utf16) {
+    while (!units.empty() && (units.back() == u'\n' || units.back() == u'\r')) {
+        units.remove_suffix(1);
     }
-    return lines;
+    units = units.substr(0, units.find(u'\0'));
+    if (utf16) {
+        return text::Utf16ToUtf8(units);
+    }
+    return text::CodePageToUtf8(std::string(units.begin(), units.end()));
+}
+
+// The line end at the end of the units: "\r\n", "\n" or none.
+std::u16string_view LineEnd(std::u16string_view units) {
+    if (units.ends_with(u"\r\n")) {
+        return units.substr(units.size() - 2);
+    }
+    return units.ends_with(u'\n') ? units.substr(units.size() - 1) : std::u16string_view{};
+}
+
+// The first field of the line: its name, as the file holds it.
+std::u16string_view NameUnits(std::u16string_view units) {
+    std::size_t start = 0;
+    while (start < units.size() && IsBlank(units[start])) {
+        ++start;
+    }
+    std::size_t end = start;
+    while (end < units.size() && !IsBlank(units[end])) {
+        ++end;
+    }
+    return units.substr(start, end - start);
 }
 
 std::vector<std::string_view> SplitAt(std::string_view text, char separator) {
@@ -67,6 +94,21 @@ std::optional<std::uint64_t> ParseCostNumber(std::string_view digits) {
         return std::nullopt;
     }
     return value;
+}
+
+// The PLC's value of the line's address as the image holds it. An address without an item never
+// hears from the PLC: its image element is 0, not the PLC's value, so the line keeps its own.
+std::optional<double> ValueInImage(const SystemParameterLine& line, const PlcImage& image) {
+    if (IsMarker(line)) {
+        return (image.MB[line.Address] >> line.Bit) & 1;
+    }
+    if (IsWord(line) && OPCItemTable::WordHandle(line.Address)) {
+        return image.VW[line.Address / 2];
+    }
+    if (IsReal(line) && OPCItemTable::RealHandle(line.Address)) {
+        return image.VD[line.Address / 4];
+    }
+    return std::nullopt;
 }
 
 std::filesystem::path ListPath(const std::filesystem::path& programFolder, const char* name) {
@@ -106,14 +148,91 @@ std::string SystemParameterLine::Format() const {
     return text::FormatC("%s\t%d\t%d\t%d\t%.2f", Name.c_str(), Area, Address, Bit, Value);
 }
 
+std::optional<SystemParameterFile> SystemParameterFile::Read(const std::filesystem::path& path) {
+    const std::optional<std::string> bytes = ReadSiteFile(path);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    SystemParameterFile file;
+    std::u16string units;
+    file.utf16_ = bytes->starts_with("\xFF\xFE");
+    if (file.utf16_) {
+        for (std::size_t i = 2; i + 1 < bytes->size(); i += 2) {
+            units.push_back(static_cast<char16_t>(static_cast<std::uint8_t>((*bytes)[i]) |
+                                                  static_cast<std::uint8_t>((*bytes)[i + 1]) << 8));
+        }
+        if (bytes->size() % 2 != 0) {
+            file.oddByte_ = bytes->substr(bytes->size() - 1);
+        }
+    } else {
+        for (const char byte : *bytes) {
+            units.push_back(static_cast<std::uint8_t>(byte));
+        }
+    }
+    for (std::size_t start = 0; start < units.size();) {
+        const std::size_t end = std::min(units.find(u'\n', start), units.size() - 1) + 1;
+        RawLine line{units.substr(start, end - start)};
+        const std::string decoded = DecodedLine(line.Units, file.utf16_);
+        const std::string_view trimmed = text::Trim(decoded);
+        if (!trimmed.empty() && trimmed.front() != '#') {
+            file.lines_.push_back(SystemParameterLine::Parse(trimmed));
+            line.Parsed = file.lines_.size();
+        }
+        file.raw_.push_back(std::move(line));
+        start = end;
+    }
+    return file;
+}
+
+void SystemParameterFile::SetValue(std::size_t i, double value) {
+    SystemParameterLine& line = lines_.at(i);
+    SystemParameterLine changed = line;
+    changed.Value = value;
+    if (changed.Format() == line.Format()) {
+        return;
+    }
+    line = changed;
+    for (RawLine& raw : raw_) {
+        if (raw.Parsed == i + 1) {
+            const std::string fields =
+                text::FormatC("\t%d\t%d\t%d\t%.2f", line.Area, line.Address, line.Bit, value);
+            raw.Units = std::u16string(NameUnits(raw.Units)) +
+                        std::u16string(fields.begin(), fields.end()) +
+                        std::u16string(LineEnd(raw.Units));
+        }
+    }
+}
+
+std::string SystemParameterFile::Bytes() const {
+    std::string bytes = utf16_ ? "\xFF\xFE" : "";
+    for (const RawLine& line : raw_) {
+        for (const char16_t unit : line.Units) {
+            bytes.push_back(static_cast<char>(unit & 0xFF));
+            if (utf16_) {
+                bytes.push_back(static_cast<char>(unit >> 8));
+            }
+        }
+    }
+    return bytes + oddByte_;
+}
+
+std::optional<SystemParameterFile> ReadSystemParameterFile(
+    const std::filesystem::path& programFolder, bool* fromBackup) {
+    auto file = SystemParameterFile::Read(ListPath(programFolder, "system.txt"));
+    *fromBackup = !file || file->Lines().empty();
+    if (*fromBackup) {
+        file = SystemParameterFile::Read(ListPath(programFolder, "system.bak"));
+    }
+    if (file && file->Lines().empty()) {
+        return std::nullopt;
+    }
+    return file;
+}
+
 std::vector<SystemParameterLine> ReadSystemParameterList(const std::filesystem::path& programFolder,
                                                          bool* fromBackup) {
-    auto lines = ReadListFile(ListPath(programFolder, "system.txt"));
-    *fromBackup = lines.empty();
-    if (lines.empty()) {
-        lines = ReadListFile(ListPath(programFolder, "system.bak"));
-    }
-    return lines;
+    const auto file = ReadSystemParameterFile(programFolder, fromBackup);
+    return file ? file->Lines() : std::vector<SystemParameterLine>{};
 }
 
 bool SaveSystemParameterList(COPCClient& plc, const PlcImage& image,
@@ -131,37 +250,28 @@ bool WriteSystemParameterList(COPCClient& plc, const PlcImage& image,
         return false;
     }
     bool fromBackup = false;
-    auto lines = ReadSystemParameterList(programFolder, &fromBackup);
-    if (lines.empty()) {
+    auto file = ReadSystemParameterFile(programFolder, &fromBackup);
+    if (!file) {
         return false;
     }
     plc.SetGroupActive(false);
     {
         std::lock_guard lock(plc.ImageLock);
-        // An address without an item never hears from the PLC: its image element is 0, not
-        // the PLC's value, so the line keeps the value it has.
-        for (SystemParameterLine& line : lines) {
-            if (IsMarker(line)) {
-                line.Value = (image.MB[line.Address] >> line.Bit) & 1;
-            } else if (IsWord(line) && OPCItemTable::WordHandle(line.Address)) {
-                line.Value = image.VW[line.Address / 2];
-            } else if (IsReal(line) && OPCItemTable::RealHandle(line.Address)) {
-                line.Value = image.VD[line.Address / 4];
+        for (std::size_t i = 0; i < file->Lines().size(); ++i) {
+            if (const auto value = ValueInImage(file->Lines()[i], image)) {
+                file->SetValue(i, *value);
             }
         }
     }
     plc.SetGroupActive(true);
 
-    std::string content;
-    for (const SystemParameterLine& line : lines) {
-        content += line.Format() + "\r\n";
-    }
     const auto listPath = ListPath(programFolder, "system.txt");
-    return files::ReplaceFile(listPath, text::Utf8ToCodePage(content)) &&
+    return files::ReplaceFile(listPath, file->Bytes()) &&
            files::CopyFileReplacing(listPath, ListPath(programFolder, "system.bak"));
 }
 
-bool LoadSystemParameterList(COPCClient& plc, const std::filesystem::path& programFolder) {
+bool LoadSystemParameterList(COPCClient& plc, const std::filesystem::path& programFolder,
+                             bool* allWritten) {
     if (!plc.Connected) {
         return false;
     }
@@ -175,19 +285,26 @@ bool LoadSystemParameterList(COPCClient& plc, const std::filesystem::path& progr
                                  ListPath(programFolder, "system.txt"));
     }
     plc.SetGroupActive(false);
+    bool everyWrite = true;
     for (const SystemParameterLine& line : lines) {
         // Words and markers take the value rounded half up; WriteValue truncates a word.
         const double rounded = line.Value + 0.5;
         if (IsWord(line)) {
-            plc.WriteValue(kAnyWriter, kPlcWords, line.Address, rounded);
+            everyWrite &= plc.WriteValue(kAnyWriter, kPlcWords, line.Address, rounded) != 0 ||
+                          !OPCItemTable::WordHandle(line.Address);
         } else if (IsReal(line)) {
-            plc.WriteValue(kAnyWriter, kPlcReals, line.Address, line.Value);
+            everyWrite &= plc.WriteValue(kAnyWriter, kPlcReals, line.Address, line.Value) != 0 ||
+                          !OPCItemTable::RealHandle(line.Address);
         } else if (IsMarker(line)) {
             const bool set = std::abs(std::trunc(rounded)) >= 1.0;
-            plc.WriteBit(kAnyWriter, kPlcMarkers, line.Address, line.Bit, set ? 1 : 0);
+            everyWrite &=
+                plc.WriteBit(kAnyWriter, kPlcMarkers, line.Address, line.Bit, set ? 1 : 0) != 0;
         }
     }
     plc.SetGroupActive(true);
+    if (allWritten) {
+        *allWritten = everyWrite;
+    }
     return true;
 }
 

@@ -30,8 +30,39 @@ struct SystemParameterLine {
     std::string Format() const;
 };
 
-// The parameter lines of ini/system.txt, or of ini/system.bak when system.txt gives none;
-// comments ("#") and empty lines are dropped. fromBackup tells which file gave them.
+// The list file as it was read: each line in the file's own encoding (GBK, or UTF-16LE after
+// its byte-order mark) with its own line end, so that every line the station leaves alone is
+// written back byte for byte, a damaged one too.
+class SystemParameterFile {
+public:
+    // The file's lines; nullopt when it is missing or refused.
+    static std::optional<SystemParameterFile> Read(const std::filesystem::path& path);
+
+    // The lines that are no comment ("#") and not empty, as parsed, in file order.
+    const std::vector<SystemParameterLine>& Lines() const { return lines_; }
+    // Line i of Lines() gets the value: a line whose value shows the same with two decimals
+    // stays as it is, another is rewritten "name\tarea\taddress\tbit\tvalue" (the name's bytes
+    // and the line end kept).
+    void SetValue(std::size_t i, double value);
+    // The whole file, as it is to be written.
+    std::string Bytes() const;
+
+private:
+    struct RawLine {
+        std::u16string Units;    // a GBK file's bytes one to a unit, line end included
+        std::size_t Parsed = 0;  // index in lines_ + 1; 0 for a comment or an empty line
+    };
+
+    bool utf16_ = false;
+    std::string oddByte_;  // a UTF-16 file's last byte that makes no unit
+    std::vector<RawLine> raw_;
+    std::vector<SystemParameterLine> lines_;
+};
+
+// The list of ini/system.txt, or of ini/system.bak when system.txt gives no parameter line.
+// fromBackup tells which file gave it.
+std::optional<SystemParameterFile> ReadSystemParameterFile(
+    const std::filesystem::path& programFolder, bool* fromBackup);
 std::vector<SystemParameterLine> ReadSystemParameterList(const std::filesystem::path& programFolder,
                                                          bool* fromBackup);
 
@@ -47,8 +78,10 @@ bool WriteSystemParameterList(COPCClient& plc, const PlcImage& image,
                               const std::filesystem::path& programFolder);
 
 // Over a live link: every listed value written to the PLC, words and markers rounded. A write
-// that fails is skipped. False without a link or without lines.
-bool LoadSystemParameterList(COPCClient& plc, const std::filesystem::path& programFolder);
+// that fails is skipped; allWritten then tells that the PLC may not hold the whole list (a line
+// whose address has no item counts as written). False without a link or without lines.
+bool LoadSystemParameterList(COPCClient& plc, const std::filesystem::path& programFolder,
+                             bool* allWritten = nullptr);
 
 // Whether the entry matches the password hash on the first line of F7.pas in the program
 // folder (an Argon2id string). A line that asks for more than the limits of debugaccess.h is

@@ -347,15 +347,20 @@ void CKerfpilotDoc::SetDefaultBoardSize(float length, float width) {
 }
 
 bool CKerfpilotDoc::SaveSystemParameters() {
-    return SaveSystemParameterList(Plc, Image, AppFolder);
+    return !plcLacksParameterList_ && SaveSystemParameterList(Plc, Image, AppFolder);
 }
 
 bool CKerfpilotDoc::WriteSystemParameters() {
-    return WriteSystemParameterList(Plc, Image, AppFolder);
+    return !plcLacksParameterList_ && WriteSystemParameterList(Plc, Image, AppFolder);
 }
 
 bool CKerfpilotDoc::LoadSystemParameters() {
-    return LoadSystemParameterList(Plc, AppFolder);
+    bool allWritten = false;
+    if (!LoadSystemParameterList(Plc, AppFolder, &allWritten)) {
+        return false;
+    }
+    plcLacksParameterList_ = !allWritten;
+    return true;
 }
 
 PasswordCheck CKerfpilotDoc::CheckDebugPassword(std::string_view entered) const {

@@ -135,12 +135,16 @@ public:
     void SetDefaultBoardSize(float length, float width);
 
     // The machine parameter list goes between the PLC and ini/system.txt over a live link only;
-    // both are false without one. Saving runs at exit.
+    // both are false without one. Loading runs at every connection, saving at exit. A PLC that
+    // may have lost its memory (the link was lost) and has not taken the whole list since has
+    // no values to save: the save is then false and changes no file.
     bool SaveSystemParameters();
     bool LoadSystemParameters();
     // The list's values from the PLC image into ini/system.txt at once, as the exit writes them
     // but without telling the PLC: a value the operator confirmed outlives a power cut.
     bool WriteSystemParameters();
+    // The link to the PLC was lost: the PLC may come back from a power cut with its memory lost.
+    void OnPlcLinkLost() { plcLacksParameterList_ = true; }
     // The M-signal screen's access check against F7.pas; the check alone, holding the program
     // folder, for a thread of the screen's.
     PasswordCheck CheckDebugPassword(std::string_view entered) const;
@@ -196,4 +200,6 @@ private:
     bool logFailureReported_ = false;
     bool undoStoreReported_ = false;
     std::vector<std::filesystem::path> forgottenRunPositions_;
+    // Set by a lost link and by a list the PLC did not take whole, cleared by one it took whole.
+    bool plcLacksParameterList_ = false;
 };

@@ -67,7 +67,7 @@ void CFormViewF10::RefreshAreas() {
     CopyArea(reals_, Image().VD);
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         const PlcValueField& field = rows_[i].Field;
-        fields_[i]->SetTextLocked(text::FormatC(field.Format, reals_.at(field.Address / 4)));
+        fields_[i]->SetTextLocked(PlcRealText(reals_.at(field.Address / 4), field.Format));
     }
 }
 

@@ -285,14 +285,11 @@ void CFormViewF9::RefreshValues() {
     CopyArea(reals_, Image().VD);
     for (const PlcReadOnlyField& field : ManualReadOnlyFields()) {
         win::SetControlText(*this, field.FieldId,
-                            text::FormatC("%.1f", reals_.at(field.Address / 4)));
+                            PlcRealText(reals_.at(field.Address / 4), "%.1f"));
     }
     CopyArea(words_, Image().VW);
     for (const PlcValueField& field : valueFields_) {
-        Field(field.FieldId)
-            .SetTextLocked(field.Area == kPlcWords
-                               ? text::FormatC("%u", unsigned{words_.at(field.Address / 2)})
-                               : text::FormatC("%.1f", reals_.at(field.Address / 4)));
+        Field(field.FieldId).SetTextLocked(PlcFieldText(field, words_, reals_));
     }
 }
 

@@ -335,17 +335,19 @@ void CMainFrame::RetryPlcLink() {
 }
 
 // The link went down while the station was connected: the screens' LED turns red, and the log
-// says so once, and once when the PLC answers again.
+// says so once, and once when the PLC answers again; then the PLC takes the parameter list again.
 void CMainFrame::NotePlcReachability(bool lost) {
     if (!document_ || !document_->Plc.Connected) {
         return;
     }
     if (lost && !plcLinkLost_) {
         plcLinkLost_ = true;
+        document_->OnPlcLinkLost();
         document_->WriteLog("与PLC " + plcAddress_ + " 的连接中断，正在重新连接", 0);
     } else if (!lost && plcLinkLost_ && document_->Plc.PlcReachable()) {
         plcLinkLost_ = false;
         document_->WriteLog("与PLC " + plcAddress_ + " 的连接已恢复", 0);
+        DownloadSystemParameters();  // the PLC may be back from a power cut
     }
 }
 

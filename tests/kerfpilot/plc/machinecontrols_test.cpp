@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <set>
 
 #include "kerfpilot/controls/ledstate.h"
@@ -29,6 +31,37 @@ TEST(MachineParameterRows, EightRealsWithTheHomeOffsetLimitsInForce) {
     rows = MachineParameterRows(settings);
     EXPECT_EQ(rows[0].Field.Low, 200.0);
     EXPECT_EQ(rows[0].Field.High, 3300.0);
+}
+
+// A value of the PLC is shown only when it is a number a saw can hold; the field's format, a
+// word's full range and every other real show as they are.
+TEST(PlcFieldText, ShowsOnlyNumbersASawCanHold) {
+    const PlcValueField real{1083, kPlcReals, 440, "%.2f"};
+    const PlcValueField word{1325, kPlcWords, 8, "%u"};
+    PlcImage image;
+    image.VW[4] = 65535;
+    struct Case {
+        float Value;
+        const char* Shown;
+    };
+    for (const Case c : {Case{1.5f, "1.50"},
+                         {-1000000.0f, "-1000000.00"},
+                         {3.0e9f, "----"},
+                         {-1.5e6f, "----"},
+                         {std::numeric_limits<float>::quiet_NaN(), "----"},
+                         {std::numeric_limits<float>::infinity(), "----"}}) {
+        image.VD[110] = c.Value;
+        EXPECT_EQ(PlcFieldText(real, image.VW, image.VD), c.Shown) << c.Value;
+    }
+    EXPECT_EQ(PlcFieldText(word, image.VW, image.VD), "65535");
+}
+
+TEST(CheckedPlcCount, RoundsHalfUpWithinZeroToTheMost) {
+    EXPECT_EQ(CheckedPlcCount(2.5f, 3), 3);
+    EXPECT_EQ(CheckedPlcCount(-0.4f, 3), 0);
+    for (const float outside : {3.5f, -0.6f, 3.0e9f, -3.0e9f, std::nanf("")}) {
+        EXPECT_EQ(CheckedPlcCount(outside, 3), std::nullopt) << outside;
+    }
 }
 
 TEST(RangeTexts, RebuiltFromTheLimits) {

@@ -11,6 +11,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 // The document with its link up on a simulated PLC.
 class ParameterList : public ::testing::Test {
@@ -61,15 +62,103 @@ TEST_F(ParameterList, SaveTakesTheImagesValues) {
     StartLink();
 
     ASSERT_TRUE(doc.SaveSystemParameters());
+    // Only the lines whose values changed are written anew; addresses without an item keep
+    // their values, as the image never has the PLC's.
     const std::string expected =
-        "ClampTime\t2\t440\t0\t2.25\r\nShort 1 2 3\r\nFence\t0\t5\t6\t1.00\r\n"
-        "Step\t1\t4\t0\t65535.00\r\nFar\t2\t5000\t0\t7.25\r\nOther\t5\t0\t0\t3.25\r\n"
-        // Addresses without an item keep their values: the image never has the PLC's.
-        "NoItem\t2\t600\t0\t8.50\r\nState\t1\t1994\t0\t3.00\r\n";
+        "# clamp\r\nClampTime\t2\t440\t0\t2.25\r\n\r\nShort 1 2 3\r\nFence\t0\t5\t6\t1.00\r\n"
+        "Step\t1\t4\t0\t65535.00\r\nFar 2 5000 0 7.25\r\nOther 5 0 0 3.25\r\n"
+        "NoItem 2 600 0 8.5\r\nState 1 1994 0 3\r\n";
     EXPECT_EQ(ReadFileBytes(Ini("system.txt")), expected);
     EXPECT_EQ(ReadFileBytes(Ini("system.bak")), expected);
     EXPECT_TRUE(plc->Marker(1, 0));
     EXPECT_EQ(plc->Calls().back(), "SetState active=1");
+}
+
+// A UTF-16LE file with its byte-order mark, as a site's editor saves the list.
+std::string Utf16File(std::u16string_view units) {
+    std::string bytes = "\xFF\xFE";
+    for (const char16_t unit : units) {
+        bytes += {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
+    }
+    return bytes;
+}
+
+struct RoundTrip {
+    const char* Name;
+    std::string Before;
+    std::string After;  // with VD440 2.25 and VD444 4.8 in the PLC
+};
+
+class ParameterListRoundTrip : public ParameterList,
+                               public ::testing::WithParamInterface<RoundTrip> {};
+
+// Every line the save does not change comes back byte for byte, however damaged; a changed one
+// keeps its name's bytes and its line end.
+TEST_P(ParameterListRoundTrip, KeepsEveryLineItDoesNotChange) {
+    folder.WriteFile("ini/system.txt", GetParam().Before);
+    plc->SetReal(440, 2.25f);
+    plc->SetReal(444, 4.8f);
+    StartLink();
+    ASSERT_TRUE(doc.SaveSystemParameters());
+    EXPECT_EQ(ReadFileBytes(Ini("system.txt")), GetParam().After);
+    EXPECT_EQ(ReadFileBytes(Ini("system.bak")), GetParam().After);
+}
+
+const std::string kLongLine = "Long 2 444 " + std::string(100000, 'x');  // four fields
+const std::string kUndecodable = "\x81\x7F\xFF\x80";                     // no GBK characters
+
+INSTANTIATE_TEST_SUITE_P(
+    , ParameterListRoundTrip,
+    ::testing::Values(
+        RoundTrip{"LongLine", kLongLine + "\r\nClampTime 2 440 0 1.5\r\n",
+                  kLongLine + "\r\nClampTime\t2\t440\t0\t2.25\r\n"},
+        RoundTrip{"UndecodableBytes",
+                  "#" + kUndecodable + "\r\nBlade" + kUndecodable + " 2 444 0 4.80\r\n" + "Clamp" +
+                      kUndecodable + " 2 440 0 1.5\r\n",
+                  "#" + kUndecodable + "\r\nBlade" + kUndecodable + " 2 444 0 4.80\r\n" + "Clamp" +
+                      kUndecodable + "\t2\t440\t0\t2.25\r\n"},
+        RoundTrip{"Utf16", Utf16File(u"# 夹料\r\n夹料时间 2 440 0 1.5\r\n主锯 2 444 0 4.8\r\n"),
+                  Utf16File(u"# 夹料\r\n夹料时间\t2\t440\t0\t2.25\r\n主锯 2 444 0 4.8\r\n")},
+        RoundTrip{"Utf16OddLength", Utf16File(u"ClampTime 2 440 0 1.5\n") + "\x41",
+                  Utf16File(u"ClampTime\t2\t440\t0\t2.25\n") + "\x41"},
+        RoundTrip{
+            "LineEndsAndNul",
+            "Blade 2 444 0 4.8\nGap\r2 428\r\n\r\n\r\nNul 2 440\0 0 1\r\nClampTime 2 440 0 1"s,
+            "Blade 2 444 0 4.8\nGap\r2 428\r\n\r\n\r\nNul 2 440\0 0 1\r\nClampTime\t2\t440\t0\t2.25"s},
+        RoundTrip{"UnchangedAtTwoDecimals", "ClampTime 2 440 0 2.249\r\n",
+                  "ClampTime 2 440 0 2.249\r\n"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// A PLC back from a power cut holds zeros: until it has taken the whole list again, its values
+// never reach the list or its backup, at the exit or after an entry on F10.
+TEST_F(ParameterList, APlcThatMayHaveLostTheListSavesNothingUntilItTookItAgain) {
+    const std::string list = "ClampTime 2 440 0 1.5\r\nBladeWidth 2 444 0 4.8\r\n";
+    folder.WriteFile("ini/system.txt", list);
+    folder.WriteFile("ini/system.bak", list);
+    StartLink();
+    ASSERT_TRUE(doc.LoadSystemParameters());
+    EXPECT_FLOAT_EQ(plc->Real(444), 4.8f);
+
+    doc.OnPlcLinkLost();
+    plc->SetReal(440, 0.0f);
+    plc->SetReal(444, 0.0f);
+    plc->Pump();
+    EXPECT_FALSE(doc.SaveSystemParameters());
+    EXPECT_FALSE(doc.WriteSystemParameters());
+    // The list not taken whole: still nothing saved.
+    plc->RefuseWrites("VD444", 1);
+    ASSERT_TRUE(doc.LoadSystemParameters());
+    EXPECT_FALSE(doc.SaveSystemParameters());
+    EXPECT_EQ(ReadFileBytes(Ini("system.txt")), list);
+    EXPECT_EQ(ReadFileBytes(Ini("system.bak")), list);
+
+    ASSERT_TRUE(doc.LoadSystemParameters());
+    plc->SetReal(440, 2.0f);  // changed at the saw
+    plc->Pump();
+    ASSERT_TRUE(doc.SaveSystemParameters());
+    const std::string saved = "ClampTime\t2\t440\t0\t2.00\r\nBladeWidth 2 444 0 4.8\r\n";
+    EXPECT_EQ(ReadFileBytes(Ini("system.txt")), saved);
+    EXPECT_EQ(ReadFileBytes(Ini("system.bak")), saved);
 }
 
 TEST_F(ParameterList, SaveWithoutLinkTouchesNothing) {
