@@ -58,16 +58,14 @@ std::u16string_view LineEnd(std::u16string_view units) {
     return units.ends_with(u'\n') ? units.substr(units.size() - 1) : std::u16string_view{};
 }
 
-// The first field of the line: its name, as the file holds it.
+// The first field of the line, as SystemParameterLine::Parse finds it: its name, as the file
+// holds it.
 std::u16string_view NameUnits(std::u16string_view units) {
     std::size_t start = 0;
     while (start < units.size() && IsBlank(units[start])) {
         ++start;
     }
-    std::size_t end = start;
-    while (end < units.size() && !IsBlank(units[end])) {
-        ++end;
-    }
+    const std::size_t end = std::min(units.find_first_of(u" \t", start), units.size());
     return units.substr(start, end - start);
 }
 
@@ -97,7 +95,8 @@ std::optional<std::uint64_t> ParseCostNumber(std::string_view digits) {
 }
 
 // The PLC's value of the line's address as the image holds it. An address without an item never
-// hears from the PLC: its image element is 0, not the PLC's value, so the line keeps its own.
+// hears from the PLC: its image element is 0, not the PLC's value, so the line keeps its own, as
+// it does for a real that is no number a saw holds.
 std::optional<double> ValueInImage(const SystemParameterLine& line, const PlcImage& image) {
     if (IsMarker(line)) {
         return (image.MB[line.Address] >> line.Bit) & 1;
@@ -106,7 +105,7 @@ std::optional<double> ValueInImage(const SystemParameterLine& line, const PlcIma
         return image.VW[line.Address / 2];
     }
     if (IsReal(line) && OPCItemTable::RealHandle(line.Address)) {
-        return image.VD[line.Address / 4];
+        return CheckedPlcReal(image.VD[line.Address / 4]);
     }
     return std::nullopt;
 }
@@ -171,14 +170,13 @@ std::optional<SystemParameterFile> SystemParameterFile::Read(const std::filesyst
     }
     for (std::size_t start = 0; start < units.size();) {
         const std::size_t end = std::min(units.find(u'\n', start), units.size() - 1) + 1;
-        RawLine line{units.substr(start, end - start)};
-        const std::string decoded = DecodedLine(line.Units, file.utf16_);
+        file.raw_.push_back(units.substr(start, end - start));
+        const std::string decoded = DecodedLine(file.raw_.back(), file.utf16_);
         const std::string_view trimmed = text::Trim(decoded);
         if (!trimmed.empty() && trimmed.front() != '#') {
             file.lines_.push_back(SystemParameterLine::Parse(trimmed));
-            line.Parsed = file.lines_.size();
+            file.rawOfLine_.push_back(file.raw_.size() - 1);
         }
-        file.raw_.push_back(std::move(line));
         start = end;
     }
     return file;
@@ -192,21 +190,17 @@ void SystemParameterFile::SetValue(std::size_t i, double value) {
         return;
     }
     line = changed;
-    for (RawLine& raw : raw_) {
-        if (raw.Parsed == i + 1) {
-            const std::string fields =
-                text::FormatC("\t%d\t%d\t%d\t%.2f", line.Area, line.Address, line.Bit, value);
-            raw.Units = std::u16string(NameUnits(raw.Units)) +
-                        std::u16string(fields.begin(), fields.end()) +
-                        std::u16string(LineEnd(raw.Units));
-        }
-    }
+    std::u16string& raw = raw_[rawOfLine_[i]];
+    const std::string fields =
+        text::FormatC("\t%d\t%d\t%d\t%.2f", line.Area, line.Address, line.Bit, value);
+    raw = std::u16string(NameUnits(raw)) + std::u16string(fields.begin(), fields.end()) +
+          std::u16string(LineEnd(raw));
 }
 
 std::string SystemParameterFile::Bytes() const {
     std::string bytes = utf16_ ? "\xFF\xFE" : "";
-    for (const RawLine& line : raw_) {
-        for (const char16_t unit : line.Units) {
+    for (const std::u16string& line : raw_) {
+        for (const char16_t unit : line) {
             bytes.push_back(static_cast<char>(unit & 0xFF));
             if (utf16_) {
                 bytes.push_back(static_cast<char>(unit >> 8));

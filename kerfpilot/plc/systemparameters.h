@@ -48,15 +48,12 @@ public:
     std::string Bytes() const;
 
 private:
-    struct RawLine {
-        std::u16string Units;    // a GBK file's bytes one to a unit, line end included
-        std::size_t Parsed = 0;  // index in lines_ + 1; 0 for a comment or an empty line
-    };
-
     bool utf16_ = false;
     std::string oddByte_;  // a UTF-16 file's last byte that makes no unit
-    std::vector<RawLine> raw_;
+    // Every line with its line end; a GBK file's bytes one to a unit.
+    std::vector<std::u16string> raw_;
     std::vector<SystemParameterLine> lines_;
+    std::vector<std::size_t> rawOfLine_;  // where each of lines_ stands in raw_
 };
 
 // The list of ini/system.txt, or of ini/system.bak when system.txt gives no parameter line.

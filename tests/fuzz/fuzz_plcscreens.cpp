@@ -14,6 +14,7 @@
 #include "kerfpilot/shell/kerfpilotdoc.h"
 #include "platform/text/numbers.h"
 #include "tests/fuzz/fuzzsupport.h"
+#include "tests/kerfpilot/plc/onegroupdownload.h"
 
 namespace {
 
@@ -38,15 +39,7 @@ struct Station {
         doc.AppFolder = FuzzFolder();
         doc.PrintSettings.PrintMode = PrintSettings::kNoLabels;
         doc.Plc.Connected = 1;
-        CuttingGroup group;
-        for (int cut = 0; cut < 3; ++cut) {
-            group.mainCuts[cut].Count = cut + 1;
-        }
-        group.mainCutCount = 3;
-        doc.Job.groups = {group};
-        doc.Job.groupCount = 1;
-        doc.Job.ready = 1;
-        doc.DownloadActive = 1;
+        StartOneGroupDownload(doc);
     }
 
     DefaultSettings defaults;

@@ -12,6 +12,7 @@
 #include "kerfpilot/shell/kerfpilotdoc.h"
 #include "platform/opc/simulateds7200.h"
 #include "tests/kerfpilot/plc/cuttingscreenrecorders.h"
+#include "tests/kerfpilot/plc/onegroupdownload.h"
 #include "tests/support/tempappfolder.h"
 
 namespace {
@@ -24,15 +25,7 @@ protected:
         ASSERT_EQ(doc.Plc.Init(&relay, {&doc.Image, &doc.Job, &doc.DownloadActive, doc.AppFolder}),
                   1);
         relay.Screen = &screen;
-        CuttingGroup group;
-        for (int cut = 0; cut < 3; ++cut) {
-            group.mainCuts[cut].Count = cut + 1;
-        }
-        group.mainCutCount = 3;
-        doc.Job.groups = {group};
-        doc.Job.groupCount = 1;
-        doc.Job.ready = 1;
-        doc.DownloadActive = 1;
+        StartOneGroupDownload(doc);
     }
 
     void StrokesLeft(float first, float second, float third) {

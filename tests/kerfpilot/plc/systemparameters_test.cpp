@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
+#include <limits>
+
 #include "kerfpilot/shell/kerfpilotdoc.h"
 #include "platform/opc/simulateds7200.h"
 #include "tests/kerfpilot/plc/plclink.h"
@@ -55,19 +57,20 @@ TEST_F(ParameterList, SaveTakesTheImagesValues) {
     folder.WriteFile("ini/system.txt",
                      "# clamp\r\n  ClampTime 2 440 0 1.5\r\n\r\nShort 1 2 3\r\n"
                      "Fence 0 5 6 0\r\nStep 1 4 0 0\r\nFar 2 5000 0 7.25\r\nOther 5 0 0 3.25\r\n"
-                     "NoItem 2 600 0 8.5\r\nState 1 1994 0 3\r\n");
+                     "NoItem 2 600 0 8.5\r\nState 1 1994 0 3\r\nBlade 2 448 0 350\r\n");
     plc->SetReal(440, 2.25f);
+    plc->SetReal(448, std::numeric_limits<float>::quiet_NaN());
     plc->SetMarker(5, 6, true);
     plc->SetWord(4, 65535);
     StartLink();
 
     ASSERT_TRUE(doc.SaveSystemParameters());
     // Only the lines whose values changed are written anew; addresses without an item keep
-    // their values, as the image never has the PLC's.
+    // their values, as the image never has the PLC's, and so does a real that is no number.
     const std::string expected =
         "# clamp\r\nClampTime\t2\t440\t0\t2.25\r\n\r\nShort 1 2 3\r\nFence\t0\t5\t6\t1.00\r\n"
         "Step\t1\t4\t0\t65535.00\r\nFar 2 5000 0 7.25\r\nOther 5 0 0 3.25\r\n"
-        "NoItem 2 600 0 8.5\r\nState 1 1994 0 3\r\n";
+        "NoItem 2 600 0 8.5\r\nState 1 1994 0 3\r\nBlade 2 448 0 350\r\n";
     EXPECT_EQ(ReadFileBytes(Ini("system.txt")), expected);
     EXPECT_EQ(ReadFileBytes(Ini("system.bak")), expected);
     EXPECT_TRUE(plc->Marker(1, 0));

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "kerfpilot/base/appfolder.h"
 #include "kerfpilot/controls/ui/numkeyboarddlg.h"
@@ -44,6 +45,23 @@ TEST_F(ParameterScreen, AKeypadEntryReachesThePlcAndTheFieldShowsThePlcsValue) {
     plc->SetReal(448, 350.0f);  // changed at the machine
     Update();
     EXPECT_EQ(screen.Field(1085).Text(), "350.0");
+}
+
+// What the PLC sends is input from the wire: a real no saw holds shows as no number, and an entry
+// then goes into the list without it.
+TEST_F(ParameterScreen, AValueNoSawHoldsShowsAsNoNumberAndStaysOutOfTheList) {
+    folder.WriteFile("ini/system.txt", "BladeWidth 2 444 0 4.8\r\nClampTime 2 440 0 1.5\r\n");
+    auto& screen = Start<CFormViewF10>(ScreenId::F10);
+    plc->SetReal(444, 3.0e9f);
+    plc->SetReal(448, std::numeric_limits<float>::quiet_NaN());
+    Update();
+    EXPECT_EQ(screen.Field(1084).Text(), "----");
+    EXPECT_EQ(screen.Field(1085).Text(), "----");
+    CheckScreenshot("f10_no_number");
+
+    Enter(screen.Field(1083), "2");
+    EXPECT_EQ(ReadFileBytes(folder.Path() / "ini/system.txt"),
+              "BladeWidth 2 444 0 4.8\r\nClampTime\t2\t440\t0\t2.00\r\n");
 }
 
 TEST_F(ParameterScreen, EntriesOutOfLimitsOrNotNumbersWriteNothing) {
@@ -179,7 +197,8 @@ TEST_F(ParameterScreen, AConfirmedValueOutlivesAKill) {
     EXPECT_EQ(child.WaitForEnd(std::chrono::seconds(60)), 128 + SIGKILL) << child.ErrorOutput();
     const std::string list = ReadFileBytes(folder.Path() / "ini/system.txt");
     EXPECT_NE(list.find("ClampTime\t2\t440\t0\t2.50\r\n"), std::string::npos) << list;
-    EXPECT_NE(list.find("BladeDiameter\t2\t448\t0\t350.00\r\n"), std::string::npos) << list;
+    // A value that did not change keeps its line as the site wrote it.
+    EXPECT_NE(list.find("BladeDiameter    2  448  0  350\r\n"), std::string::npos) << list;
 }
 
 TEST_F(ParameterScreen, Screenshot) {

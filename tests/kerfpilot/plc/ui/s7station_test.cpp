@@ -1,5 +1,6 @@
 // The station's start-up with its link to a PLC over S7 (snap7's server in this process): the
-// PLC's address settings, a PLC out of reach at the start, and the link lost and back.
+// PLC's address settings, a PLC out of reach at the start, and the link lost and back. And the
+// machine parameter list over a power cut of the PLC (S7200Sim killed and started again).
 
 #include <gtest/gtest.h>
 #include <snap7.h>
@@ -10,6 +11,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "kerfpilot/app/stationscreens.h"
@@ -20,6 +22,8 @@
 #include "kerfpilot/shell/kerfpilotdoc.h"
 #include "kerfpilot/shell/ui/kerfpilotapp.h"
 #include "kerfpilot/shell/ui/statusscreen.h"
+#include "platform/text/encoding.h"
+#include "tests/support/s7200simprocess.h"
 #include "tests/support/s7testplc.h"
 #include "tests/support/tempappfolder.h"
 
@@ -216,6 +220,102 @@ TEST_F(S7Station, ALostLinkTurnsTheLedRedAndIsLoggedOnceEachWay) {
     ASSERT_TRUE(SettleUntil([&] { return document.Image.VD[106] == 4.5f; }, 2000));
     EXPECT_EQ(LinkLed(), led::kGreen);
     EXPECT_EQ(LogCount(lost), 1);
+}
+
+// The README's list, with a comment the exit keeps.
+constexpr const char* kParameterList =
+    "# 机床参数\r\n"
+    "ClampOrigin      2  424  0  0\r\n"
+    "ClampTime        2  440  0  1.5\r\n"
+    "BladeWidth       2  444  0  4.8\r\n"
+    "BladeDiameter    2  448  0  350\r\n";
+
+// The PLC keeps no parameters over a power cut: the list goes to the PLC at every connection, and
+// the exit never writes a fresh PLC's zeros into ini/system.txt or ini/system.bak.
+class ParameterPowerCut : public S7Station {
+protected:
+    void StartWithList(std::uint16_t port) {
+        SetUpSite(port);
+        folder.WriteFile("ini/system.txt", text::Utf8ToCodePage(kParameterList));
+        StartStation();
+        ASSERT_EQ(document.Plc.Connected, 1);
+        lost = "与PLC 127.0.0.1:" + std::to_string(port) + " 的连接中断，正在重新连接";
+        back = "与PLC 127.0.0.1:" + std::to_string(port) + " 的连接已恢复";
+    }
+
+    // The station ended as at the operator's exit.
+    void Exit() {
+        frame->Close(true);
+        frame = nullptr;
+        wxTheApp->ProcessIdle();
+    }
+
+    std::string ListFile(const char* name) const {
+        return text::CodePageToUtf8(ReadFileBytes(folder.Path() / "ini" / name));
+    }
+
+    std::string lost;
+    std::string back;
+};
+
+float Real(S7200SimProcess& saw, int address) {
+    const std::string answer = saw.Command("get VD" + std::to_string(address));
+    return answer.empty() ? -1.0f : std::stof(answer);
+}
+
+// S7200Sim killed and started again, its memory lost: the list goes to it again once the link
+// is back, and the exit writes back what the PLC holds, a value changed at the saw included.
+TEST_F(ParameterPowerCut, TheListGoesToARestartedPlcAndTheExitKeepsTheSitesValues) {
+    const std::uint16_t port = s7test::FreePort();
+    auto saw = std::make_unique<S7200SimProcess>(port, 4);
+    ASSERT_TRUE(saw->Serving());
+    StartWithList(port);
+    EXPECT_FLOAT_EQ(Real(*saw, 444), 4.8f);
+
+    saw->Kill();
+    ASSERT_TRUE(SettleUntil([&] { return LogCount(lost) == 1; }, 5000));
+    saw = std::make_unique<S7200SimProcess>(port, 4);
+    ASSERT_TRUE(saw->Serving());
+    ASSERT_TRUE(SettleUntil([&] { return LogCount(back) == 1; }, 10000));
+    Settle(300);
+    EXPECT_FLOAT_EQ(Real(*saw, 440), 1.5f);
+    EXPECT_FLOAT_EQ(Real(*saw, 444), 4.8f);
+    EXPECT_FLOAT_EQ(Real(*saw, 448), 350.0f);
+
+    ASSERT_EQ(saw->Command("set VD440 2"), "ok");  // changed at the saw
+    ASSERT_TRUE(SettleUntil([&] { return document.Image.VD[110] == 2.0f; }, 3000));
+    Exit();
+    const std::string saved =
+        "# 机床参数\r\n"
+        "ClampOrigin      2  424  0  0\r\n"
+        "ClampTime\t2\t440\t0\t2.00\r\n"
+        "BladeWidth       2  444  0  4.8\r\n"
+        "BladeDiameter    2  448  0  350\r\n";
+    EXPECT_EQ(ListFile("system.txt"), saved);
+    EXPECT_EQ(ListFile("system.bak"), saved);
+}
+
+// A PLC back from a power cut that refuses one value of the list holds a zero the site never
+// set: the exit leaves the list and its backup as they were.
+TEST_F(ParameterPowerCut, APlcThatDidNotTakeTheListAgainLeavesTheListAsItWas) {
+    s7test::TestPlc plc;
+    StartWithList(plc.Port());
+    ASSERT_EQ(plc.Real(444), 4.8f);
+    folder.WriteFile("ini/system.bak", text::Utf8ToCodePage(kParameterList));
+
+    plc.Stop();
+    ASSERT_TRUE(SettleUntil([&] { return LogCount(lost) == 1; }, 5000));
+    for (int address = 424; address <= 448; address += 4) {
+        plc.SetReal(address, 0.0f);  // its memory lost
+    }
+    plc.RefuseWrites(S7AreaDB, 444);
+    plc.Start();
+    ASSERT_TRUE(SettleUntil([&] { return LogCount(back) == 1; }, 10000));
+    ASSERT_TRUE(SettleUntil([&] { return plc.Real(448) == 350.0f; }, 3000));
+    EXPECT_EQ(plc.Real(444), 0.0f);
+    Exit();
+    EXPECT_EQ(ListFile("system.txt"), kParameterList);
+    EXPECT_EQ(ListFile("system.bak"), kParameterList);
 }
 
 }  // namespace
