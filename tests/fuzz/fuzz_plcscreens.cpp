@@ -4,6 +4,7 @@
 // their lamps. Rules: no value ends the program (the sanitizers watch every conversion), and
 // every field shows a number of a field's width or "----", and the scene stays finite.
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -12,25 +13,11 @@
 #include "kerfpilot/plc/machinecontrols.h"
 #include "kerfpilot/shell/documentforcutting.h"
 #include "kerfpilot/shell/kerfpilotdoc.h"
-#include "platform/text/numbers.h"
 #include "tests/fuzz/fuzzsupport.h"
+#include "tests/kerfpilot/plc/cuttingscreenrecorders.h"
 #include "tests/kerfpilot/plc/onegroupdownload.h"
 
 namespace {
-
-class SilentWindow : public CuttingScreenWindow {
-public:
-    std::string ScreenText(int, std::string_view builtIn) const override {
-        return std::string(builtIn);
-    }
-    void ShowMessage(const std::string&, const std::string&, MessageIcon) override {}
-    bool AskYesNo(const std::string&, const std::string&) override { return false; }
-    Answer AskYesNoCancel(const std::string&, const std::string&) override { return Answer::No; }
-    bool PrepareCutting(PrepareCuttingValues&) override { return false; }
-    void PostNextPattern() override {}
-    void ShowWorkState(const std::string&) override {}
-    void RenderScene() override {}
-};
 
 // A station in the middle of a download of one group of three cuts; its link is marked up but
 // has no server, so every write fails as on a lost link.
@@ -45,7 +32,7 @@ struct Station {
     DefaultSettings defaults;
     CKerfpilotDoc doc{defaults};
     DocumentForCutting cuttingDoc{doc};
-    SilentWindow window;
+    RecordingWindow window;
     AutomaticCutting cutting{cuttingDoc, window};
 };
 
@@ -84,6 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static Station station;
     FillImage(station.doc.Image, data, size);
     station.doc.DownloadActive = 1;
+    station.window.Messages.clear();
 
     station.cutting.OnPlcUpdate();
     for (const double target : station.cutting.Axes().Target) {
