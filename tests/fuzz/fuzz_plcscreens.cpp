@@ -1,14 +1,17 @@
 // The machine screens' refresh on PLC memory images made of the input, as a PLC (or whatever
 // answers in its place) may send them: the automatic cutting screen's controller and its scene
 // during a download, the value fields of the manual control and machine parameter screens and
-// their lamps. Rules: no value ends the program (the sanitizers watch every conversion), and
-// every field shows a number of a field's width or "----", and the scene stays finite.
+// their lamps, and the status lines every screen carries. Rules: no value ends the program (the
+// sanitizers watch every conversion), and every field shows a number of a field's width or "----",
+// and the scene stays finite.
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "kerfpilot/controls/statustexts.h"
 #include "kerfpilot/plc/automaticcutting.h"
 #include "kerfpilot/plc/machinecontrols.h"
 #include "kerfpilot/shell/documentforcutting.h"
@@ -93,6 +96,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const PlcReadOnlyField& field : ManualReadOnlyFields()) {
         RequireShownValue(PlcRealText(image.VD.at(field.Address / 4), "%.1f"));
     }
+    StatusWords statusWords;
+    const std::vector<std::string> texts{"", "一", "二"};
+    const SecondStateWord second{image.VW[PlcImage::kStateWord1994], &texts, "正常"};
+    statusWords.FaultChange(image.VW[PlcImage::kFaultWord], texts, kBuiltInStatusFormats);
+    statusWords.WorkStateChange(image.VW[PlcImage::kWorkStateWord], texts, kBuiltInStatusFormats,
+                                &second);
     for (const ManualLamp& lamp : ManualLamps()) {
         const auto& bytes = lamp.Source.Area == PlcBit::kOutput ? image.QB.data() : image.MB.data();
         LampLookFor(lamp.Rule, (bytes[lamp.Source.Byte] >> lamp.Source.Bit) & 1);
