@@ -2,6 +2,8 @@
 
 #include <wx/uiaction.h>
 
+#include <limits>
+
 #include "kerfpilot/controls/ui/continuebutton.h"
 #include "kerfpilot/controls/ui/numkeyboarddlg.h"
 #include "kerfpilot/controls/ui/numkeyboardstatic.h"
@@ -140,6 +142,17 @@ TEST_F(ManualScreen, ValueFieldsWriteTheirVariables) {
     plc->ClearJournal();
     Enter(screen, 1194, "1.2.3");
     EXPECT_TRUE(plc->Writes().empty());
+}
+
+// A real no saw holds shows as no number, in a value field and in a read-only position.
+TEST_F(ManualScreen, AValueNoSawHoldsShowsAsNoNumber) {
+    CFormViewF9& screen = Start();
+    plc->SetReal(408, -3.0e9f);
+    plc->SetReal(400, std::numeric_limits<float>::infinity());
+    Update();
+    EXPECT_EQ(screen.Field(1195).Text(), "----");
+    EXPECT_EQ(ControlText(screen, 1183), "----");
+    CheckScreenshot("f9_no_number");
 }
 
 TEST_F(ManualScreen, CaptionsAndKeypadsTakeTheLimitsOfTheSettings) {
