@@ -111,7 +111,9 @@ TEST_F(FramePlacement, TheFrameFillsTheWorkAreaWithAWindowManagerAndAfterItEnds)
 }
 
 // The station started on its own X server, a window manager started later (`openbox &`): the
-// frame takes its caption and borders and still lies whole on the screen.
+// frame takes its caption and borders and still lies whole on the screen. The window manager
+// leaves the keyboard with nobody: the frame takes it back, and an F-key typed then switches the
+// screen without a click first.
 TEST_F(FramePlacement, AWindowManagerStartedLaterLeavesTheFrameWholeOnTheScreen) {
     ASSERT_FALSE(DisplayHasWindowManager());
     frame = CreateStationWindows(document, StationScreens());
@@ -120,27 +122,14 @@ TEST_F(FramePlacement, AWindowManagerStartedLaterLeavesTheFrameWholeOnTheScreen)
     OpenboxSession openbox;
     ASSERT_TRUE(openbox.Running());
     ExpectDecoratedInside("frame_after_window_manager_started");
-    ExpectWholeScreenAfter(openbox);
-}
-
-// A window manager started under the running station leaves the keyboard with nobody: the frame
-// takes it back, and an F-key typed then switches the screen without a click first.
-TEST_F(FramePlacement, AWindowManagerStartedLaterLeavesTheKeyboardWithTheFrame) {
-    ASSERT_FALSE(DisplayHasWindowManager());
-    frame = CreateStationWindows(document, StationScreens());
-    ShowStationFrame(*frame);
-    ASSERT_TRUE(HandleEventsUntil([&] { return FrameWindowOnDisplay(*frame) == kDisplay; }));
-    OpenboxSession openbox;
-    ASSERT_TRUE(openbox.Running());
-    ExpectDecoratedInside("frame_keyboard_after_window_manager_started");
     wxUIActionSimulator user;
     user.MouseMove(512, 2);  // the caption: no click needed there, none made
     const auto switched = [&] { return frame->ActiveScreen()->Id() == station::ScreenId::F8; };
     EXPECT_TRUE(HandleEventsUntil([&] {
         user.Char(WXK_F8);
         return HandleEventsUntil(switched, 500);
-    }));
-    openbox.Stop();
+    })) << "the F-keys do nothing";
+    ExpectWholeScreenAfter(openbox);
 }
 
 TEST_F(FramePlacement, WithoutAWindowManagerTheFrameIsTheWholeScreen) {
