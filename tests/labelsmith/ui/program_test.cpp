@@ -402,6 +402,10 @@ TEST(LabelsmithProgram, SampleDataThatIsNoSmallFileIsRefusedAtOnce) {
         LabelsmithProcess labelsmith({file.string()});
         EXPECT_TRUE(WaitForWindow("错误", 10s).has_value())
             << file << " not refused; shown: " << ShownTitles();
+        if (const char* shots = std::getenv("KP_SCREENSHOT_DIR"); shots && *shots) {
+            LetTheDisplayCatchUp(1s);
+            Screenshot(fs::path(shots) / ("labelsmith-refused-" + file.stem().string() + ".png"));
+        }
         labelsmith.Program().Signal(SIGTERM);
         EXPECT_EQ(labelsmith.Program().WaitForEnd(5s), 0) << file;
     }
