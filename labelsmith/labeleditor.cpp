@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "kerfpilot/base/fileerrortext.h"
 #include "labelsmith/labelformatfile.h"
 #include "labelsmith/postekprinting.h"
 #include "labelsmith/sampledatafile.h"
@@ -516,18 +517,28 @@ void LabelEditor::Warn(const std::string& text) {
     host_.ShowMessage(text, editor_text::kApplicationTitle, MessageIcon::Warning);
 }
 
+void LabelEditor::RefuseToOpen(const std::filesystem::path& file, const std::error_code& error) {
+    // The usual text, then the file and why: a folder, a FIFO, a device or a huge file is
+    // refused before it is read.
+    std::string what = label_format::kCannotOpenMessage;
+    what.pop_back();  // FileFailureText puts the line end before the path
+    host_.ShowMessage(FileFailureText(what, file, error), label_format::kErrorCaption,
+                      MessageIcon::Error);
+}
+
 void LabelEditor::OpenSampleData(const std::filesystem::path& file) {
     FieldList read = fields_;
-    const SampleDataResult result = ReadSampleDataFile(file, read);
+    std::error_code error;
+    const SampleDataResult result = ReadSampleDataFile(file, read, &error);
     const std::size_t names = SplitFields(read.NamesLine).size();
     const std::size_t values = SplitFields(read.ValuesLine).size();
     const std::size_t used = label_format::FieldsUsed(layout_.Items);
     // Fewer fields would leave bound items with nothing, in a file the editor could not reopen:
-    // the fields in use stay.
+    // the fields in use stay, and so do they when the file was refused unread.
     const bool tooFew =
         (result == SampleDataResult::Loaded || result == SampleDataResult::CountMismatch) &&
         names < used;
-    if (!tooFew) {
+    if (!tooFew && result != SampleDataResult::CannotOpen) {
         fields_ = std::move(read);
     }
     switch (result) {
@@ -548,6 +559,7 @@ void LabelEditor::OpenSampleData(const std::filesystem::path& file) {
             Warn(editor_text::kValuesLineTooLong);
             break;
         case SampleDataResult::CannotOpen:
+            RefuseToOpen(file, error);
             break;
     }
 }
@@ -555,8 +567,7 @@ void LabelEditor::OpenSampleData(const std::filesystem::path& file) {
 void LabelEditor::OpenLabelFormat(const std::filesystem::path& file) {
     const label_format::ReadResult read = label_format::Read(file);
     if (read.Status == label_format::ReadStatus::CannotOpen) {
-        host_.ShowMessage(label_format::kCannotOpenMessage, label_format::kErrorCaption,
-                          MessageIcon::Error);
+        RefuseToOpen(file, read.Error);
         return;
     }
     // Checked whole before the layout on screen is given up.

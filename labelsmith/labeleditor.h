@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "labelsmith/fieldlist.h"
@@ -175,6 +176,7 @@ private:
     void CutToLabel(CLabelItem& item) const;
     void FinishDrawing(LabelPoint release);
     void OpenSampleData(const std::filesystem::path& file);
+    void RefuseToOpen(const std::filesystem::path& file, const std::error_code& error);
     // A warning under the application's title.
     void Warn(const std::string& text);
     void OpenLabelFormat(const std::filesystem::path& file);

@@ -18,18 +18,22 @@ bool FitsLineBlock(const std::string& line) {
 // an 8-bit file is read by the rule of the cutting lists.
 void ReadEightBitAsItsCodePage(const std::filesystem::path& path, CStdioFileEx& file) {
     std::string bytes;
-    if (!file.IsUnicodeText() && files::ReadWholeFile(path, bytes)) {
+    if (!file.IsUnicodeText() && files::ReadWholeFile(path, bytes, files::kMaxSiteFileBytes)) {
         file.SetCodePage(text::DetectUtf8OrAnsi(bytes));
     }
 }
 
 }  // namespace
 
-SampleDataResult ReadSampleDataFile(const std::filesystem::path& path, FieldList& fields) {
+SampleDataResult ReadSampleDataFile(const std::filesystem::path& path, FieldList& fields,
+                                    std::error_code* error) {
     fields.Names.clear();
     fields.Values.clear();
     CStdioFileEx file;
-    if (!file.Open(path, CStdioFileEx::kModeRead | CStdioFileEx::kTypeText)) {
+    // Sample data is two lines: a folder, a FIFO, a device or a huge file is none, and reading
+    // one would hold the editor.
+    if (!file.Open(path, CStdioFileEx::kModeRead | CStdioFileEx::kTypeText, error,
+                   files::kMaxSiteFileBytes)) {
         return SampleDataResult::CannotOpen;
     }
     ReadEightBitAsItsCodePage(path, file);

@@ -1,6 +1,11 @@
 #include "labelsmith/userfolders.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+
+#include "platform/text/files.h"
 
 namespace {
 
@@ -47,8 +52,22 @@ std::filesystem::path PrepareProfile(const std::filesystem::path& configHome,
     const std::filesystem::path profile = ProfileFile(configHome);
     std::error_code ignored;  // a settings file that cannot be written only loses the recent files
     std::filesystem::create_directories(profile.parent_path(), ignored);
-    if (!home.empty() && !std::filesystem::exists(profile, ignored)) {
+    if (!home.empty() && !std::filesystem::exists(profile, ignored) &&
+        !ProfileRefusal(LegacyProfileFile(home))) {
         std::filesystem::copy_file(LegacyProfileFile(home), profile, ignored);
     }
     return profile;
+}
+
+std::error_code ProfileRefusal(const std::filesystem::path& profile) {
+    if (profile.empty()) {
+        return {};
+    }
+    const int fd = files::OpenRegularFile(profile, files::kMaxSiteFileBytes);
+    if (fd < 0) {
+        return errno == ENOENT ? std::error_code()
+                               : std::error_code(errno, std::generic_category());
+    }
+    ::close(fd);
+    return {};
 }

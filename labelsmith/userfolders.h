@@ -3,6 +3,7 @@
 // configuration folder (the settings), as the XDG base directories name them.
 
 #include <filesystem>
+#include <system_error>
 
 // $HOME; empty when it is not an absolute path.
 std::filesystem::path HomeFolder();
@@ -18,6 +19,10 @@ std::filesystem::path ProfileFile(const std::filesystem::path& configHome);
 std::filesystem::path LegacyProfileFile(const std::filesystem::path& home);
 
 // The settings file, its folder made; the first time, the earlier version's file is copied there
-// (and left where it was). Empty when no configuration folder is known.
+// (and left where it was) when it can be read. Empty when no configuration folder is known.
 std::filesystem::path PrepareProfile(const std::filesystem::path& configHome,
                                      const std::filesystem::path& home);
+
+// Why a settings file cannot be read: it is no regular file of at most files::kMaxSiteFileBytes.
+// None when it is fine or not there yet.
+std::error_code ProfileRefusal(const std::filesystem::path& profile);

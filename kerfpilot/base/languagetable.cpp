@@ -1,7 +1,10 @@
 #include "kerfpilot/base/languagetable.h"
 
+#include <algorithm>
+
 #include "kerfpilot/base/settingsfiles.h"
 #include "kerfpilot/base/stdiofileex.h"
+#include "platform/text/encoding.h"
 #include "platform/text/numbers.h"
 #include "platform/text/strings.h"
 
@@ -25,7 +28,21 @@ std::optional<LanguageEntry> ParseLine(std::string_view line) {
     return entry;
 }
 
-// Every entry of the file in file order; nothing when the file does not open.
+// A text that would lose its menu item or control: empty, longer than any label, or holding
+// control characters or bytes the file's code page cannot read (U+FFFD).
+bool IsUsableText(std::string_view text) {
+    constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+    const auto isControl = [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    };
+    return !text.empty() && text::Utf16Length(text) <= LanguageTable::kMaxTextUnits &&
+           std::none_of(text.begin(), text.end(), isControl) &&
+           text.find(kReplacementCharacter) == std::string_view::npos;
+}
+
+// Every entry of the file in file order; nothing when the file does not open. An entry keeps its
+// place when its text is unusable, with no text, so that its owner keeps the built-in one.
 std::optional<std::vector<LanguageEntry>> ReadLanguageEntries(const std::filesystem::path& file) {
     CStdioFileEx stream;
     if (!OpenSiteFile(stream, file)) {
@@ -34,7 +51,16 @@ std::optional<std::vector<LanguageEntry>> ReadLanguageEntries(const std::filesys
     std::vector<LanguageEntry> entries;
     std::string line;
     while (stream.ReadString(line)) {
-        if (auto entry = ParseLine(line)) {
+        auto entry = ParseLine(line);
+        // An over-long line comes in pieces: it is one entry, whose text is too long.
+        const bool overLong = stream.LastLineCut();
+        std::string rest;
+        while (stream.LastLineCut() && stream.ReadString(rest)) {
+        }
+        if (entry) {
+            if (overLong || !IsUsableText(entry->Text)) {
+                entry->Text.clear();
+            }
             entries.push_back(std::move(*entry));
         }
     }
@@ -80,17 +106,20 @@ void LanguageTable::Clear() {
 }
 
 std::string LanguageTable::Message(std::size_t index, std::string_view builtIn) const {
-    return index < messages_.size() ? messages_[index] : std::string(builtIn);
+    return index < messages_.size() && !messages_[index].empty() ? messages_[index]
+                                                                 : std::string(builtIn);
 }
 
 WindowTexts LanguageTable::TextsToApply() const {
     WindowTexts texts;
     std::size_t i = 0;
     for (; i < controls_.size() && controls_[i].Id <= kLastControlId; ++i) {
-        texts.ControlTexts.emplace_back(controls_[i].Id, controls_[i].Text);
+        if (!controls_[i].Text.empty()) {
+            texts.ControlTexts.emplace_back(controls_[i].Id, controls_[i].Text);
+        }
     }
     texts.StopIndex = i;
-    if (i < controls_.size()) {
+    if (i < controls_.size() && !controls_[i].Text.empty()) {
         texts.Caption = controls_[i].Text;
     }
     return texts;

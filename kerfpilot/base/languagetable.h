@@ -1,7 +1,9 @@
 #pragma once
 // The replaceable texts of a screen or dialog, read from "<folder>/UI_Language/<name>.txt".
 // A line is an id and a text; ids up to 6000 name controls, 6001..6999 the caption, and ids from
-// 7000 are messages that the owner uses by their position in the file.
+// 7000 are messages that the owner uses by their position in the file. A text that cannot be used
+// as a label (empty, over-long, control characters, undecodable bytes) is read as empty: its
+// owner keeps the built-in text there.
 
 #include <cstddef>
 #include <filesystem>
@@ -19,6 +21,7 @@ struct LanguageEntry {
 std::filesystem::path LanguageFilePath(const std::filesystem::path& folder, std::string_view name);
 
 // Every entry's text in file order, ids dropped (the menu texts); empty when there is no file.
+// An unusable text is empty.
 std::vector<std::string> ReadLanguageTexts(const std::filesystem::path& folder,
                                            std::string_view name);
 
@@ -33,6 +36,8 @@ class LanguageTable {
 public:
     static constexpr int kLastControlId = 6000;
     static constexpr int kFirstMessageId = 7000;
+    // Longer than any caption, label or message (UTF-16 units).
+    static constexpr std::size_t kMaxTextUnits = 255;
 
     // Replaces the table with the file's texts; a file that does not open changes nothing.
     bool Read(const std::filesystem::path& folder, std::string_view name);
@@ -42,10 +47,12 @@ public:
     const std::vector<std::string>& Messages() const { return messages_; }
     int MessageCount() const { return static_cast<int>(messages_.size()); }
 
-    // Message index when the file gave more than index messages, else the built-in text.
+    // Message index when the file gave more than index messages and that one is usable, else the
+    // built-in text.
     std::string Message(std::size_t index, std::string_view builtIn) const;
 
     // The control texts in file order up to the first id above 6000; that entry is the caption.
+    // Empty texts are left out: their controls keep the built-in ones.
     WindowTexts TextsToApply() const;
 
 private:

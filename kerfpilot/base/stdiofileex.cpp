@@ -132,6 +132,7 @@ bool CStdioFileEx::ReadString(std::string& line) {
         std::getc(stream_);  // the byte-order mark
         std::getc(stream_);
     }
+    lastLineCut_ = false;
     const bool read = isUnicodeText_ ? ReadUnicodeLine(line) : ReadAnsiLine(line);
     if (read) {
         CutLineEnd(line);
@@ -161,7 +162,8 @@ bool CStdioFileEx::ReadAnsiLine(std::string& line) {
     if (bytes.empty()) {
         return false;  // end of file: the caller's line stays as it was
     }
-    if (bytes.size() == kMaxLineBytes && bytes.back() != '\n') {
+    lastLineCut_ = bytes.size() == kMaxLineBytes && bytes.back() != '\n';
+    if (lastLineCut_) {
         // A long line comes in pieces; a piece ends on a whole character, the rest comes next.
         const auto whole = text::WholeCharactersLength(bytes, fileCodePage_);
         if (whole > 0 && whole < bytes.size()) {

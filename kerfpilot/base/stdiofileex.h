@@ -45,6 +45,8 @@ public:
     // Reads one line without its line end; false at the end of the file. At the end an 8-bit
     // file leaves line as it was, a UTF-16 file empties it.
     bool ReadString(std::string& line);
+    // Whether the last line read was a piece of a longer 8-bit line, the rest still to come.
+    bool LastLineCut() const { return lastLineCut_; }
     // Writes the text as it stands (line ends are the caller's) straight to the file, past any
     // buffer. Throws std::system_error when the system refuses the write.
     void WriteString(std::string_view text);
@@ -70,6 +72,7 @@ private:
     std::FILE* stream_ = nullptr;
     std::filesystem::path path_;
     bool isUnicodeText_ = false;
+    bool lastLineCut_ = false;
     std::uint32_t flags_ = 0;
     int fileCodePage_ = -1;  // -1: the ANSI code page
 };

@@ -82,6 +82,33 @@ bool StartsLeftRows(std::string_view bytes, std::size_t afterHeader) {
     return next.Bytes.empty() && !next.End.empty();
 }
 
+bool IsAscii(std::string_view line) {
+    return std::all_of(line.begin(), line.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The list's code page is its header's, where the header holds any non-ASCII text; a header of
+// ASCII alone leaves it to most of the rows that hold some. So one row saved in another encoding
+// is left with its reason instead of turning the whole list, header and all, unreadable.
+int ListCodePage(std::string_view bytes) {
+    int utf8Rows = 0;
+    int ansiRows = 0;
+    bool header = true;
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        const std::string_view line = NextLine(bytes, pos).Bytes;
+        if (IsAscii(line)) {
+            header = header && text::Trim(line).empty();
+            continue;
+        }
+        const int codePage = text::DetectUtf8OrAnsi(line);
+        if (header) {
+            return codePage;
+        }
+        ++(codePage == text::kCodePageUtf8 ? utf8Rows : ansiRows);
+    }
+    return utf8Rows > ansiRows ? text::kCodePageUtf8 : text::kCodePageAnsi;
+}
+
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
@@ -137,7 +164,7 @@ CuttingListText ParseCuttingList(std::string_view bytes) {
     if (list.ByteOrderMark) {
         bytes.remove_prefix(kByteOrderMark.size());
     }
-    list.CodePage = list.ByteOrderMark ? text::kCodePageUtf8 : text::DetectUtf8OrAnsi(bytes);
+    list.CodePage = list.ByteOrderMark ? text::kCodePageUtf8 : ListCodePage(bytes);
     std::size_t pos = 0;
     int number = 0;
     while (pos < bytes.size()) {

@@ -130,9 +130,11 @@ bool SetControlText(wxWindow& parent, int id, std::string_view text) {
 void ApplyControlTexts(wxWindow& window, std::span<const ControlText> texts,
                        const std::optional<std::string>& caption) {
     for (const auto& [id, text] : texts) {
-        SetControlText(window, id, text);
+        if (!text.empty()) {
+            SetControlText(window, id, text);
+        }
     }
-    if (caption) {
+    if (caption && !caption->empty()) {
         window.SetLabel(Utf8(*caption));
     }
 }

@@ -53,7 +53,8 @@ bool SetControlText(wxWindow& parent, int id, std::string_view text);
 
 using ControlText = std::pair<int, std::string>;
 
-// Sets the texts of the controls named by id, skipping ids that name none, then the caption.
+// Sets the texts of the controls named by id, skipping ids that name none, then the caption. An
+// empty text leaves the control (or the caption) as it is.
 void ApplyControlTexts(wxWindow& window, std::span<const ControlText> texts,
                        const std::optional<std::string>& caption = std::nullopt);
 // The same for a dialog, whose texts name its OK and Cancel buttons by ids 1 and 2 as Windows

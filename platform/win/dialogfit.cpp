@@ -1,5 +1,6 @@
 #include "platform/win/dialogfit.h"
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/display.h>
@@ -105,6 +106,27 @@ void MoveGtkWindowsInside(const wxRect& area) {
 }
 
 }  // namespace
+
+bool HasWindowManagerFrame(const wxTopLevelWindow& window) {
+    GdkWindow* shown = gtk_widget_get_window(window.GetHandle());
+    if (shown == nullptr || !window.IsShown()) {
+        return false;
+    }
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(shown, &frame);
+    return frame.width > gdk_window_get_width(shown) || frame.height > gdk_window_get_height(shown);
+}
+
+void TakeKeyboardFocus(const wxTopLevelWindow& window) {
+    GdkWindow* shown = gtk_widget_get_window(window.GetHandle());
+    if (shown == nullptr) {
+        return;
+    }
+    // A window manager weighs a request by its time: the server's now, not "any time".
+    const guint32 now =
+        GDK_IS_X11_WINDOW(shown) ? gdk_x11_get_server_time(shown) : GDK_CURRENT_TIME;
+    gdk_window_focus(shown, now);
+}
 
 wxRect ScreenArea() {
     const int index = wxDisplay::GetFromPoint(wxPoint(0, 0));

@@ -19,6 +19,11 @@ wxRect ScreenArea();
 // caption and borders; before it is first shown, where wx will place it.
 wxRect ShownFrameRect(const wxTopLevelWindow& window);
 
+// Whether a window manager has put its frame (caption, borders) around the shown window.
+bool HasWindowManagerFrame(const wxTopLevelWindow& window);
+// Gives the shown window the keyboard, as a click on it does.
+void TakeKeyboardFocus(const wxTopLevelWindow& window);
+
 // A dialog built from a template, at construction: its client size in pixels, kept as its least
 // size, and its place centred on its parent inside the screen.
 void SizeTemplateDialog(wxDialog& dialog, const wxSize& clientSize);

@@ -144,6 +144,9 @@ void OpenModalDialogs::CancelAll() {
 }
 
 int OpenModalDialogs::Enter(wxDialog* dialog) {
+    if (refuseNew_) {
+        return wxID_CANCEL;
+    }
     dialogs_.push_back(dialog);
     return wxID_NONE;
 }
@@ -169,6 +172,13 @@ SessionEnd::~SessionEnd() {
     CurrentSessionEnd() = nullptr;
 }
 
+void SessionEnd::SetWindow(wxWindow* window) {
+    window_ = window;
+    if (endedEarly_ && window_) {
+        closing_.Start(20);
+    }
+}
+
 // Runs from the event loop (maybe a dialog's), not in the signal's own context.
 void SessionEnd::OnSignal(int) {
     if (SessionEnd* current = CurrentSessionEnd()) {
@@ -177,6 +187,11 @@ void SessionEnd::OnSignal(int) {
 }
 
 void SessionEnd::End() {
+    if (!window_ && !endedEarly_) {
+        endedEarly_ = true;
+        CancelAllOpen();
+        return;
+    }
     if (!window_ || closing_.IsRunning()) {
         return;
     }
@@ -185,6 +200,7 @@ void SessionEnd::End() {
 }
 
 void SessionEnd::CancelAllOpen() {
+    openDialogs_.RefuseNew();
     CancelShownMenus();
     CancelShownWork();
     openDialogs_.CancelAll();

@@ -26,6 +26,9 @@ public:
     // Cancels them, innermost first: those in wx's modal loop by ending it, the toolkit's own
     // (message boxes, print and page set-up dialogs, which run GTK's loop) by their Cancel.
     void CancelAll();
+    // From now on a dialog about to be shown is cancelled at once instead: its modal loop would
+    // let the window it stands on be deleted under it.
+    void RefuseNew() { refuseNew_ = true; }
 
 protected:
     int Enter(wxDialog* dialog) override;
@@ -33,6 +36,7 @@ protected:
 
 private:
     std::vector<wxDialog*> dialogs_;
+    bool refuseNew_ = false;
 };
 
 // From its creation on, a session's end cancels the open dialogs and menus and the work that
@@ -46,7 +50,12 @@ public:
     SessionEnd(const SessionEnd&) = delete;
     SessionEnd& operator=(const SessionEnd&) = delete;
 
-    void SetWindow(wxWindow* window) { window_ = window; }
+    // The window to close; when the session ended before, it closes as soon as the main loop
+    // runs.
+    void SetWindow(wxWindow* window);
+    // A session's end came before the window was set: the dialogs open then were cancelled, and
+    // a program with nothing to save yet may end instead of starting.
+    bool EndedBeforeTheWindow() const { return endedEarly_; }
 
 private:
     static void OnSignal(int signal);
@@ -63,6 +72,7 @@ private:
     OpenModalDialogs openDialogs_;
     wxWeakRef<wxWindow> window_;  // gone once the window has closed
     wxTimer closing_;
+    bool endedEarly_ = false;
 };
 
 }  // namespace win

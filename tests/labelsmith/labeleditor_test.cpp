@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <deque>
+#include <fstream>
 #include <functional>
 #include <tuple>
 
@@ -553,9 +556,51 @@ TEST_F(LabelEditorTest, BadFilesChangeNothing) {
     host.OpenFile = folder.Path() / "missing.ini";
     host.Messages.clear();
     editor.Open();
-    EXPECT_EQ(host.Messages,
-              std::vector<std::string>{std::string(label_format::kCannotOpenMessage) + "|错误"});
+    EXPECT_EQ(host.Messages, std::vector<std::string>{
+                                 std::string(label_format::kCannotOpenMessage) +
+                                 host.OpenFile->string() + "\n原因：文件或文件夹不存在|错误"});
     EXPECT_TRUE(editor.Fields().Names.empty()) << "the mismatching CSV emptied the lists";
+}
+
+// Layouts and sample data are small: a FIFO, a device or a huge file is refused before it is
+// read, with the file named, and the editor keeps what it has.
+TEST_F(LabelEditorTest, FilesThatAreNoSmallRegularFileAreRefusedUnread) {
+    TempAppFolder folder;
+    Draw(tool::kRectangle, {100, 100}, {300, 200});
+    editor.Fields().SetLines("a", "1");
+    const struct {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+        const char* why;
+    } cases[] = {
+        {"fifo", [](const auto& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+         "不是普通文件（管道或设备）"},
+        {"zero", [](const auto& path) { std::filesystem::create_symlink("/dev/zero", path); },
+         "不是普通文件（管道或设备）"},
+        {"sparse",
+         [](const auto& path) {
+             std::ofstream(path).close();
+             std::filesystem::resize_file(path, std::uint64_t{1} << 30);
+         },
+         "文件太大"},
+        {"folder", [](const auto& path) { std::filesystem::create_directory(path); },
+         "目标是一个文件夹"},
+    };
+    for (const auto& c : cases) {
+        for (const char* extension : {".csv", ".ini"}) {
+            const auto path = folder.Path() / (std::string(c.name) + extension);
+            SCOPED_TRACE(path.filename().string());
+            c.make(path);
+            host.OpenFile = path;
+            host.Messages.clear();
+            editor.Open();
+            EXPECT_EQ(host.Messages,
+                      std::vector<std::string>{std::string(label_format::kCannotOpenMessage) +
+                                               path.string() + "\n原因：" + c.why + "|错误"});
+            EXPECT_EQ(editor.Layout().Items.size(), 1u);
+            EXPECT_EQ(editor.Fields().Names, std::vector<std::string>{"a"});
+        }
+    }
 }
 
 TEST_F(LabelEditorTest, AFailedSaveSaysSoAndKeepsTheLayoutModified) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <fstream>
 
 #include "tests/support/tempappfolder.h"
 
@@ -75,6 +78,26 @@ TEST(UserFolders, TheEarlierSettingsAreTakenOverOnceAndNothingIsMadeInHome) {
     PrepareProfile(config, home);
     EXPECT_EQ(ReadFileBytes(profile), earlier);
     EXPECT_TRUE(fs::exists(legacy));
+}
+
+// wx reads its settings file whole, and would wait on a FIFO for ever: a settings file that is
+// no small regular file is refused, and an earlier one like it is not taken over.
+TEST(UserFolders, ASettingsFileThatIsNoSmallRegularFileIsRefused) {
+    TempAppFolder folder;
+    const fs::path home = folder.Path() / "home";
+    const fs::path config = folder.Path() / "config";
+    const fs::path legacy = LegacyProfileFile(home);
+    fs::create_directories(legacy.parent_path());
+    std::ofstream(legacy).close();
+    fs::resize_file(legacy, std::uint64_t{1} << 30);  // sparse
+    EXPECT_EQ(ProfileRefusal(legacy), std::errc::file_too_large);
+    const fs::path profile = PrepareProfile(config, home);
+    EXPECT_FALSE(fs::exists(profile));
+    EXPECT_FALSE(ProfileRefusal(profile));
+    ASSERT_EQ(::mkfifo(profile.c_str(), 0600), 0);
+    EXPECT_EQ(ProfileRefusal(profile), std::errc::invalid_seek);
+    EXPECT_EQ(PrepareProfile(config, home), profile);
+    EXPECT_TRUE(fs::is_fifo(profile));
 }
 
 }  // namespace

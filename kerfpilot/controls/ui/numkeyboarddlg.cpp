@@ -133,7 +133,7 @@ void CNumKeyboardDlg::ApplyLanguageTexts() {
     texts.Load(AppFolder(), "NumKeyboard");
     // The keypad has no caption text: every control text up to id 6000 goes to its control.
     for (const LanguageEntry& entry : texts.Table().ControlEntries()) {
-        if (entry.Id <= LanguageTable::kLastControlId) {
+        if (entry.Id <= LanguageTable::kLastControlId && !entry.Text.empty()) {
             win::SetControlText(*this, entry.Id, entry.Text);
         }
     }

@@ -110,6 +110,13 @@ constexpr char kBuiltInSettingsCaption[] = "图案设置";
 constexpr char kBuiltInSettingsQuestion[] =
     "改变图案长宽或锯片厚度或裁边宽度将清除当前图案锯切信息，是否继续？";
 
+// A text the file could not give (empty) leaves the built-in one.
+void TakeUsableText(const std::string& fileText, std::string& text) {
+    if (!fileText.empty()) {
+        text = fileText;
+    }
+}
+
 }  // namespace
 
 CEditorScreen::CEditorScreen(wxWindow* parent, CKerfpilotDoc& document,
@@ -274,13 +281,14 @@ void CEditorScreen::SetUpConsoleAndList(bool fileRead, std::size_t stopIndex) {
     bool builtInColumns = true;
     if (variant_.HasPendingList) {
         if (fileRead && n > 0 && stopIndex + 4 < n) {
-            prompt = entries[stopIndex].Text;
-            columns = {entries[stopIndex + 1].Text, entries[stopIndex + 2].Text,
-                       entries[stopIndex + 3].Text, entries[stopIndex + 4].Text};
+            TakeUsableText(entries[stopIndex].Text, prompt);
+            for (std::size_t column = 0; column < columns.size(); ++column) {
+                TakeUsableText(entries[stopIndex + 1 + column].Text, columns[column]);
+            }
             builtInColumns = false;
         }
     } else if (stopIndex < n) {
-        prompt = entries[stopIndex].Text;
+        TakeUsableText(entries[stopIndex].Text, prompt);
     }
     console_->SetPrompt(prompt);
     if (!pendingList_) {

@@ -3,6 +3,8 @@
 #include <wx/msgdlg.h>
 #include <wx/textdlg.h>
 
+#include "kerfpilot/base/settingsfiles.h"
+#include "kerfpilot/base/stdiofileex.h"
 #include "kerfpilot/controls/ui/colorstatic.h"
 #include "kerfpilot/controls/ui/continuebutton.h"
 #include "kerfpilot/controls/ui/dynamicled.h"
@@ -156,6 +158,14 @@ void CFormViewF7::AskPassword() {
     if (!IsShown() || access_.Unlocked() || access_.Checking()) {
         return;
     }
+    // Without its password file no entry can pass: the screen says so instead of asking, and a
+    // file that is there but refused (a folder, a FIFO) is named in the event log.
+    CStdioFileEx passwordFile;
+    if (!OpenSiteFile(passwordFile, Document().AppFolder / "F7.pas")) {
+        ShowRefusal(PasswordCheck::FileMissing);
+        return;
+    }
+    passwordFile.Close();
     wxPasswordEntryDialog ask(this, wxString::FromUTF8(kDebugPasswordPrompt),
                               wxString::FromUTF8(kDebugPasswordCaption));
     if (ask.ShowModal() != wxID_OK) {
@@ -180,12 +190,16 @@ void CFormViewF7::OnPasswordChecked() {
         EnableWriting(true);
         return;
     }
-    wxMessageDialog refused(this, wxString::FromUTF8(PasswordRefusalText(*result)),
-                            wxString::FromUTF8(kDebugPasswordCaption), wxOK | wxICON_ERROR);
-    refused.ShowModal();
+    ShowRefusal(*result);
     if (*result == PasswordCheck::Wrong) {
         AskPassword();
     }
+}
+
+void CFormViewF7::ShowRefusal(PasswordCheck result) {
+    wxMessageDialog refused(this, wxString::FromUTF8(PasswordRefusalText(result)),
+                            wxString::FromUTF8(kDebugPasswordCaption), wxOK | wxICON_ERROR);
+    refused.ShowModal();
 }
 
 void CFormViewF7::EnableWriting(bool enable) {

@@ -53,6 +53,7 @@ private:
     void OnShow(wxShowEvent& event);
     void AskPassword();
     void OnPasswordChecked();
+    void ShowRefusal(PasswordCheck result);
     void EnableWriting(bool enable);
     void ShowCaption(const Marker& marker, int index);
     void ShowSelectionLeds();

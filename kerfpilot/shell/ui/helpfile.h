@@ -9,5 +9,6 @@ class wxWindow;
 std::filesystem::path HelpFinderFile();
 
 // Opens the file in the desktop's viewer without waiting for it, so every screen stays live
-// meanwhile; a missing file, or one no viewer takes, gives a message.
+// meanwhile; a missing file, a type no program on this machine opens, or a program that will not
+// start gives a message naming the file.
 void OpenHelpFile(wxWindow* parent, const std::filesystem::path& file);

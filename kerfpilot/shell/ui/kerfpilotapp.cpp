@@ -27,13 +27,18 @@ bool CKerfpilotApp::OnInit() {
     locale_ = win::UseChineseLocale();
     win::ShowMessageBoxIcons();
     startupTexts_.Load(AppFolder());
+    // A session's end while the lock's boxes are shown cancels them and ends the station.
+    sessionEnd_ = std::make_unique<win::SessionEnd>();
     if (!ConfirmSingleInstance(instanceLock_, AppFolder(), startupTexts_)) {
         return false;
     }
+    if (sessionEnd_->EndedBeforeTheWindow()) {
+        // Nothing has started yet and nothing is to be saved: an exit at once.
+        CallAfter([this] { ExitMainLoop(); });
+        return true;
+    }
     // The folder is this station's alone from here on.
     RemoveStationLeftovers(AppFolder());
-    // Until now a signal ends the process at once: there is nothing to save yet.
-    sessionEnd_ = std::make_unique<win::SessionEnd>();
     StartupLogText() = startupTexts_.LogText();
     StartPlcServer();
 

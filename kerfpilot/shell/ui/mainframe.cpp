@@ -396,8 +396,20 @@ void CMainFrame::FillWorkArea() {
     }
 }
 
+// A window manager started under the running station frames the window but leaves the keyboard
+// where it was, with nobody: the F-keys would do nothing until the frame is clicked. The frame
+// takes the keyboard back, as it has it without one.
+void CMainFrame::TakeKeyboardFromANewWindowManager() {
+    const bool framed = win::HasWindowManagerFrame(*this);
+    if (framed && !framedByWindowManager_ && IsShown()) {
+        win::TakeKeyboardFocus(*this);
+    }
+    framedByWindowManager_ = framed;
+}
+
 void CMainFrame::OnClockTimer(wxTimerEvent&) {
     FillWorkArea();
+    TakeKeyboardFromANewWindowManager();
     if (!document_) {
         clock_.Stop();
         return;

@@ -102,6 +102,7 @@ private:
     void RetryPlcLink();
     void NotePlcReachability(bool lost);
     void FillWorkArea();
+    void TakeKeyboardFromANewWindowManager();
     // F12 held, as the fault-recovery button held: the marker M9.7 and the fault window hidden.
     void HoldFaultRecovery(bool pressed);
     void WriteFaultRecovery(bool held);
@@ -130,4 +131,5 @@ private:
     bool retryingPlcLink_ = false;
     bool plcLinkLost_ = false;
     std::int32_t lastDownloadStateParam_ = 0;
+    bool framedByWindowManager_ = false;  // at the last clock tick
 };

@@ -15,15 +15,18 @@ void MenuTextList::Load(const std::filesystem::path& appFolder) {
 }
 
 std::string MenuTextList::Caption(const std::string& builtIn) const {
-    return texts_.size() < 2 ? builtIn : texts_[0] + "-" + texts_[1];
+    if (texts_.size() < 2 || texts_[0].empty() || texts_[1].empty()) {
+        return builtIn;
+    }
+    return texts_[0] + "-" + texts_[1];
 }
 
 std::string MenuTextList::ExitQuestion() const {
-    return texts_.size() < 4 ? kBuiltInExitQuestion : texts_[2];
+    return texts_.size() < 4 || texts_[2].empty() ? kBuiltInExitQuestion : texts_[2];
 }
 
 std::string MenuTextList::ExitQuestionCaption() const {
-    return texts_.size() < 4 ? kBuiltInExitCaption : texts_[3];
+    return texts_.size() < 4 || texts_[3].empty() ? kBuiltInExitCaption : texts_[3];
 }
 
 std::optional<std::array<std::string, 4>> MenuTextList::AboutTexts() const {
@@ -37,7 +40,8 @@ const std::string* MenuTextList::Cursor::Next() {
     if (next_ >= list_.texts_.size()) {
         return nullptr;
     }
-    return &list_.texts_[next_++];
+    const std::string& text = list_.texts_[next_++];
+    return text.empty() ? nullptr : &text;  // an unusable text: the label keeps its own
 }
 
 void MenuTextList::DropMainMenuTexts(std::size_t end) {

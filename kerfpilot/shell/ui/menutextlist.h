@@ -23,11 +23,12 @@ public:
     std::string Caption(const std::string& builtIn) const;
     std::string ExitQuestion() const;
     std::string ExitQuestionCaption() const;
-    // Caption, the two text lines and the OK button; only while more than 8 texts are held.
+    // Caption, the two text lines and the OK button; only while more than 8 texts are held. An
+    // empty one (unusable in the file) leaves its built-in text.
     std::optional<std::array<std::string, 4>> AboutTexts() const;
 
     // Hands the next menu text to a menu label, as long as texts last: from text 8 on, one per
-    // call, starting again for each menu.
+    // call, starting again for each menu; none for a text that was unusable in the file.
     class Cursor {
     public:
         explicit Cursor(const MenuTextList& list) : list_(list) {}

@@ -119,17 +119,21 @@ private:
     pid_t pid_ = -1;
 };
 
-// The already-running box of another process, once it is shown.
-std::optional<ShownWindow> AlreadyRunningBox() {
+// A box of another process whose title holds the text, once it is shown.
+std::optional<ShownWindow> ShownBox(const std::string& title) {
     for (int i = 0; i < 200; ++i) {
         for (const ShownWindow& window : ShownTopLevelWindows()) {
-            if (window.Title.find("错误") != std::string::npos) {
+            if (window.Title.find(title) != std::string::npos) {
                 return window;
             }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return std::nullopt;
+}
+
+std::optional<ShownWindow> AlreadyRunningBox() {
+    return ShownBox("错误");
 }
 
 TEST(Station, TheSignalsOfASessionEndSaveWhatAnExitSaves) {
@@ -186,6 +190,25 @@ TEST(Station, OnlyARunningStationKeepsAnotherOffItsFolder) {
     EXPECT_TRUE(fs::exists(lockFile));
     EXPECT_EQ(station.EndWith(SIGTERM), 0);
     EXPECT_FALSE(fs::exists(lockFile));
+}
+
+// A run lock that cannot be taken (a folder, a looping link) is told in a box; a session's end
+// while the box is shown ends the station as an exit, not by the signal.
+TEST(Station, ASessionEndWhileTheLockNoticeIsShownIsAnExit) {
+    for (const bool folderLock : {true, false}) {
+        SCOPED_TRACE(folderLock ? "folder" : "looping link");
+        TempAppFolder folder;
+        InstallStation(folder.Path());
+        if (folderLock) {
+            fs::create_directory(folder.Path() / "QMX");
+        } else {
+            fs::create_symlink("QMX", folder.Path() / "QMX");
+        }
+        Station station(folder.Path());
+        ASSERT_TRUE(ShownBox("提示信息").has_value()) << "no notice of the lock";
+        EXPECT_EQ(station.EndWith(SIGTERM), 0);
+        EXPECT_FALSE(fs::exists(folder.Path() / "log"));  // it never got as far as its document
+    }
 }
 
 // The plan PLAN1 with its pattern P1: a bare sheet with one width cut, 3 of 5 still to cut.
@@ -299,6 +322,55 @@ TEST(Station, ASessionEndWithAMenuOpenSavesThePatternAndEnds) {
         Station next(folder.Path());  // not refused as already running
         EXPECT_TRUE(StationWindow().has_value()) << c.name;
         EXPECT_EQ(next.EndWith(SIGTERM), 0) << c.name;
+    }
+}
+
+// Whatever modal dialog is open, the session's end cancels it and ends the station as an exit
+// does, with no window left: the frame goes only once the dialog has returned to its caller.
+TEST(Station, ASessionEndWithAModalDialogOpenEndsAsAnExit) {
+    // The log screen's 打开日志文件 button (22 pixels high), in pixels of the window: below a
+    // menu bar of about 28.
+    const wxPoint openLogButton(906, 344 + 28);
+    struct Case {
+        const char* name;
+        std::function<void(const ShownWindow& station)> open;
+        const char* title;
+    };
+    const std::vector<Case> cases = {
+        {"the log file dialog",
+         [&](const ShownWindow& station) {
+             Press(WXK_F8);
+             wxUIActionSimulator mouse;
+             mouse.MouseMove(station.X + openLogButton.x, station.Y + openLogButton.y);
+             LetTheDisplayCatchUp();
+             mouse.MouseClick();
+         },
+         "打开日志文件"},
+        {"the about box",
+         [](const ShownWindow&) {
+             Press('h', wxMOD_ALT);
+             Press('a');
+         },
+         "关于 Kerfpilot"},
+        {"the exit question",
+         [](const ShownWindow&) {
+             Press('f', wxMOD_ALT);
+             Press('x');
+         },
+         "提示信息"},
+    };
+    for (const Case& c : cases) {
+        TempAppFolder folder;
+        InstallStation(folder.Path());
+        Station station(folder.Path());
+        ASSERT_TRUE(station.WaitUntilRunning()) << c.name;
+        const auto shown = StationWindow();
+        ASSERT_TRUE(shown.has_value()) << c.name;
+        PointAtThePlanTree(*shown);
+        c.open(*shown);
+        EXPECT_TRUE(ShownBox(c.title).has_value()) << c.name << ": the dialog did not come up";
+        EXPECT_EQ(station.EndWith(SIGTERM), 0) << c.name;
+        EXPECT_TRUE(ShownTopLevelWindows().empty()) << c.name;
     }
 }
 
@@ -575,6 +647,55 @@ TEST(Station, NoSiteFileHoldsOrBreaksTheStation) {
                 }
             }
         }
+    }
+}
+
+// Language files whose lines no label can take, between good ones: a line of 100,000
+// characters in GBK (read in pieces), or bytes that are no GBK text. The station starts within
+// seconds all the same, with its menus (Alt+F opens 文件) and every screen, and a session's end
+// ends it as an exit.
+TEST(Station, LanguageFilesWithUnusableLinesLoseNoMenuNorScreen) {
+    std::string garbage;
+    for (int i = 0; i < 2000; ++i) {
+        const auto byte = static_cast<char>(1 + (i * 131) % 255);
+        if (byte != '\n' && byte != '\r') {
+            garbage += byte;
+        }
+    }
+    std::string longLine;
+    for (int i = 0; i < 100000; ++i) {
+        longLine += "\xB3\xA4";  // 长 in GBK
+    }
+    const std::vector<std::pair<const char*, std::string>> damages = {{"long line", longLine},
+                                                                      {"garbage", garbage}};
+    for (const auto& [damageName, damage] : damages) {
+        TempAppFolder folder;
+        InstallStation(folder.Path());
+        folder.WriteFile(kLinkFile, "1\r\n");
+        for (const std::string& file : kSiteFiles) {
+            if (!file.starts_with("UI_Language/")) {
+                continue;
+            }
+            std::string lines;
+            for (const char* id : {"1011", "7000", "1022", "6001", "7001", "0", "1036"}) {
+                lines += std::string(id) + " " + damage + "\r\n";
+            }
+            folder.WriteFile(file, lines);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        Station station(folder.Path());
+        ASSERT_TRUE(station.WaitUntilRunning()) << damageName;
+        const auto shown = StationWindow();
+        ASSERT_TRUE(shown.has_value()) << damageName;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << damageName;
+        PointAtThePlanTree(*shown);
+        const auto before = ShownTopLevelWindows();
+        Press('f', wxMOD_ALT);
+        EXPECT_TRUE(WaitUntilNewlyShown(before)) << damageName << ": no 文件(&F) menu";
+        ScreenshotWhenAsked(std::string("station-language-") + damageName);
+        Press(WXK_ESCAPE);
+        ShowEveryScreen(*shown, damageName, true, std::string("station-language-") + damageName);
+        EXPECT_EQ(station.EndWith(SIGTERM), 0) << damageName;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kerfpilot/base/stdiofileex.h"
+#include "platform/text/encoding.h"
 #include "tests/support/tempappfolder.h"
 
 namespace {
@@ -111,6 +112,63 @@ TEST(LanguageTable, MenuTextsKeepEveryEntryInFileOrder) {
     TempAppFolder folder;
     WriteLanguageFile(folder, "Menu", "6001 标题\n7000 文件\n0 退出\n# x\n\n7000 帮助\n");
     EXPECT_EQ(ReadLanguageTexts(folder.Path(), "Menu"), (Texts{"标题", "文件", "退出", "帮助"}));
+}
+
+// Bytes no language file should hold: every byte but NUL and the line ends, in an order that
+// leaves control characters and sequences GBK cannot read throughout.
+std::string Garbage() {
+    std::string bytes;
+    for (int i = 0; i < 600; ++i) {
+        const auto byte = static_cast<char>(1 + (i * 131) % 255);
+        if (byte != '\n' && byte != '\r') {
+            bytes += byte;
+        }
+    }
+    return bytes;
+}
+
+// Writes the file's bytes as they stand.
+void WriteRawLanguageFile(const TempAppFolder& folder, std::string_view name,
+                          const std::string& bytes) {
+    folder.WriteFile(LanguageFilePath(folder.Path(), name).lexically_relative(folder.Path()),
+                     bytes);
+}
+
+// An entry whose text would lose its label (a 100,000-character line, GBK garbage, control
+// characters, bytes that do not decode, nothing) keeps its place with no text, and its owner
+// keeps the built-in text: menus count texts by position, messages by index.
+TEST(LanguageTable, AnUnusableTextKeepsItsPlaceAndLeavesTheBuiltInOne) {
+    const std::string longText(100000, 'x');
+    std::string longUtf16Line = "\xFF\xFE";
+    for (const char16_t unit : text::Utf8ToUtf16("1 a\r\n2 " + longText + "\r\n6001 标题\r\n7000 " +
+                                                 longText + "\r\n7000 m\r\n")) {
+        longUtf16Line += {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
+    }
+    const auto eightBit = [](const std::string& two, const std::string& message) {
+        return text::Utf8ToCodePage("1 a\r\n2 ") + two +
+               text::Utf8ToCodePage("\r\n6001 标题\r\n7000 ") + message + "\r\n7000 m\r\n";
+    };
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"long line", eightBit(longText, longText)}, {"long line in UTF-16", longUtf16Line},
+        {"garbage", eightBit(Garbage(), Garbage())}, {"undecodable", eightBit("\xFF\xFF", "\x81")},
+        {"tab inside", eightBit("a\tb", "m\x01")},   {"just the id", eightBit("", "")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempAppFolder folder;
+        WriteRawLanguageFile(folder, "F2", c.bytes);
+        LanguageTable table;
+        ASSERT_TRUE(table.Read(folder.Path(), "F2"));
+        EXPECT_EQ(ControlPairs(table), (Pairs{{1, "a"}, {2, ""}, {6001, "标题"}}));
+        EXPECT_EQ(table.TextsToApply().ControlTexts, (Pairs{{1, "a"}}));
+        EXPECT_EQ(table.TextsToApply().Caption, "标题");
+        EXPECT_EQ(table.Message(0, "built-in"), "built-in");
+        EXPECT_EQ(table.Message(1, "built-in"), "m");
+        EXPECT_EQ(ReadLanguageTexts(folder.Path(), "F2"), (Texts{"a", "", "标题", "", "m"}));
+    }
 }
 
 TEST(LanguageTable, SharedTableIsReadUntilItHoldsAControlTextAndKeptUntilFreed) {

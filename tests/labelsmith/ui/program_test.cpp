@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
@@ -386,6 +387,28 @@ TEST(LabelsmithProgram, ALabelGivenOnTheCommandLineOpensAsFileOpenDoes) {
     const std::string profile =
         ReadFileBytes(labelsmith.Folder() / "config" / "Labelsmith" / "Labelsmith.ini");
     EXPECT_NE(profile.find("label.ini"), std::string::npos) << "the recent files";
+}
+
+// Sample data given on the command line that is no small file (a FIFO, a 1 GiB file): refused at
+// once, the box naming it, and a session's end while the box is shown ends the editor as an exit.
+TEST(LabelsmithProgram, SampleDataThatIsNoSmallFileIsRefusedAtOnce) {
+    TempAppFolder files;
+    const fs::path fifo = files.Path() / "管道.csv";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path huge = files.Path() / "大文件.csv";
+    std::ofstream(huge).close();
+    fs::resize_file(huge, std::uint64_t{1} << 30);  // sparse
+    for (const fs::path& file : {fifo, huge}) {
+        LabelsmithProcess labelsmith({file.string()});
+        EXPECT_TRUE(WaitForWindow("错误", 10s).has_value())
+            << file << " not refused; shown: " << ShownTitles();
+        if (const char* shots = std::getenv("KP_SCREENSHOT_DIR"); shots && *shots) {
+            LetTheDisplayCatchUp(1s);
+            Screenshot(fs::path(shots) / ("labelsmith-refused-" + file.stem().string() + ".png"));
+        }
+        labelsmith.Program().Signal(SIGTERM);
+        EXPECT_EQ(labelsmith.Program().WaitForEnd(5s), 0) << file;
+    }
 }
 
 // A file of a type the editor does not open (the registered ".fmt"), given on the command line

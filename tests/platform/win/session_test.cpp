@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/dialog.h>
 #include <wx/evtloop.h>
 #include <wx/frame.h>
+#include <wx/panel.h>
 #include <wx/progdlg.h>
 #include <wx/timer.h>
 #include <wx/utils.h>
 
 #include <csignal>
+#include <optional>
 
 namespace {
 
@@ -58,6 +61,33 @@ TEST(SessionEnd, WorkShowingItsProgressIsCancelledAndTheWindowClosesOnceItReturn
     EXPECT_LT(steps, kMostSteps) << "the work was not cancelled";
     EXPECT_TRUE(closed);
     EXPECT_FALSE(closedWhileWorking);
+}
+
+// A command still queued when the session ended opens its dialog, a stack object whose parent is
+// the closing window: it is cancelled before it shows, for in its modal loop the window's
+// deletion would delete the dialog too, under its caller.
+TEST(SessionEnd, ADialogOpenedOnceTheSessionEndedIsCancelledBeforeItShows) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, wxString::FromUTF8("会话"));
+    auto* panel = new wxPanel(frame);
+    frame->Show();
+    win::SessionEnd session;
+    session.SetWindow(frame);
+    std::optional<int> answer;
+    wxTimer lastResort;  // should the dialog show after all, the test still ends
+    frame->Bind(wxEVT_CLOSE_WINDOW, [&](wxCloseEvent& event) {
+        wxTheApp->CallAfter([&, panel] {
+            wxDialog dialog(panel, wxID_ANY, wxString::FromUTF8("对话框"));
+            lastResort.Bind(wxEVT_TIMER, [&dialog](wxTimerEvent&) { dialog.EndModal(wxID_OK); });
+            lastResort.StartOnce(10000);
+            answer = dialog.ShowModal();
+            lastResort.Stop();
+        });
+        event.Skip();
+    });
+    frame->CallAfter([] { std::raise(SIGTERM); });
+    wxTheApp->SetExitOnFrameDelete(true);
+    wxTheApp->MainLoop();  // until the window has gone
+    EXPECT_EQ(answer, wxID_CANCEL);
 }
 
 }  // namespace

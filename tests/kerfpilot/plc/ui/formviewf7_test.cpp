@@ -4,6 +4,7 @@
 #include <wx/uiaction.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "kerfpilot/controls/ui/colorstatic.h"
 #include "kerfpilot/controls/ui/continuebutton.h"
@@ -13,6 +14,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using station::ScreenId;
 
 // Answers the password question with the entry.
@@ -97,28 +99,40 @@ TEST_F(MarkerScreen, AWrongPasswordAsksAgainAndCancelLeavesTheScreenLocked) {
 
 // A password file no entry can pass is named in the refusal, and the screen asks no more: a line
 // asking more of the check than its limits (here 4 GiB and four million passes) is refused before
-// any hashing, and a missing file is said to be missing. The screens run on meanwhile.
+// any hashing; a missing file, or one that is no file (a folder), is said to be missing before
+// any password is asked for, and the folder is named in the log. The screens run on meanwhile.
 TEST_F(MarkerScreen, APasswordFileNoEntryCanPassIsNamedAndNotAskedForAgain) {
     WriteAnsiFile("M.txt", "M03 M0.3 调机 选择 TOGGLE\r\n");
     Start<CStatusScreen>(ScreenId::F8);
+    const std::string missing = "密码文件 F7.pas 不存在或无法读取！";
+    const std::string costly =
+        "密码文件 F7.pas 的参数超出上限（内存最多 65536 KiB，遍数最多 10），已拒绝！";
+    const fs::path file = folder.Path() / "F7.pas";
     const struct {
-        const char* Line;  // none: no file
-        const char* Refusal;
+        const char* name;
+        std::function<void()> make;
+        std::string refusal;
+        bool asked;
     } cases[] = {
-        {"$argon2id$v=19$m=4194304,t=4000000,p=1$c2FsdHNhbHRzYWx0$"
-         "p9GMhhq1PDjsE2rNN1zuuT07ilQ/8AXPCs2dxWOE+iQ\r\n",
-         "密码文件 F7.pas 的参数超出上限（内存最多 65536 KiB，遍数最多 10），已拒绝！"},
-        {nullptr, "密码文件 F7.pas 不存在或无法读取！"},
+        {"costly",
+         [&] {
+             folder.WriteFile("F7.pas",
+                              "$argon2id$v=19$m=4194304,t=4000000,p=1$c2FsdHNhbHRzYWx0$"
+                              "p9GMhhq1PDjsE2rNN1zuuT07ilQ/8AXPCs2dxWOE+iQ\r\n");
+         },
+         costly, true},
+        {"missing", [&] { fs::remove(file); }, missing, false},
+        {"folder", [&] { fs::create_directories(file / "inside"); }, missing, false},
     };
-    for (const auto& file : cases) {
-        SCOPED_TRACE(file.Refusal);
-        if (file.Line) {
-            folder.WriteFile("F7.pas", file.Line);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        if (c.asked) {
+            wxTEST_DIALOG(ShowF7(), ExpectPassword("1234"),
+                          ExpectMessageBox(wxID_OK, c.refusal, "机床调试"));
         } else {
-            std::filesystem::remove(folder.Path() / "F7.pas");
+            wxTEST_DIALOG(ShowF7(), ExpectMessageBox(wxID_OK, c.refusal, "机床调试"));
         }
-        wxTEST_DIALOG(ShowF7(), ExpectPassword("1234"),
-                      ExpectMessageBox(wxID_OK, file.Refusal, "机床调试"));
         EXPECT_FALSE(Screen().Unlocked());
         EXPECT_FALSE(Screen().MarkerButton(3)->IsEnabled());
         CColorStatic& clock = Screen().StatusRow().ClockLine();
@@ -128,6 +142,8 @@ TEST_F(MarkerScreen, APasswordFileNoEntryCanPassIsNamedAndNotAskedForAgain) {
         EXPECT_FALSE(clock.Text().empty());
         frame->SwitchView(static_cast<win::LParam>(ScreenId::F8));
     }
+    EXPECT_EQ(LogCount("文件无法读取，按缺少处理：" + file.string() + "，原因：目标是一个文件夹"),
+              1);
 }
 
 // The captions and lamps show the PLC's values after every click and every update, also when

@@ -1,5 +1,6 @@
 #include "kerfpilot/shell/ui/mainframe.h"
 
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/menu.h>
@@ -186,6 +187,42 @@ TEST_F(MainFrame, MenuTextsRenameCaptionAndMenusByPosition) {
             CAboutDlg about(station, station->MenuTexts());
             EXPECT_EQ(Utf8(about.GetTitle()), "关于 Kerfpilot");
         }
+        station->Destroy();
+        wxTheApp->ProcessIdle();
+    }
+}
+
+// A Menu.txt text that cannot be a label (a 100,000-character line, GBK garbage) leaves the
+// built-in text in its place; every other text still lands where its position says.
+TEST_F(MainFrame, UnusableMenuTextsLeaveTheBuiltInOnesInTheirPlaces) {
+    std::string garbage;
+    for (int i = 1; i < 256; ++i) {
+        if (i != '\n' && i != '\r') {
+            garbage += static_cast<char>(i);
+        }
+    }
+    for (const std::string& damage : {std::string(100000, 'x'), garbage}) {
+        SCOPED_TRACE(damage.size());
+        std::string file = text::Utf8ToCodePage("# menu\r\n");
+        for (int i = 0; i < 14; ++i) {
+            const bool damaged = i == 0 || i == 3 || i == 8 || i == 10 || i == 13;
+            file += "7000 " +
+                    (damaged ? damage : text::Utf8ToCodePage("菜单" + std::to_string(i))) + "\r\n";
+        }
+        folder.WriteFile("UI_Language/Menu.txt", file);
+        CKerfpilotDoc doc{defaults};
+        CMainFrame* station = CreateStationWindows(doc, RecordingScreens());
+        ShowStationFrame(*station);
+        EXPECT_EQ(Utf8(station->GetTitle()), "Kerfpilot 开料锯操作站");
+        wxMenuBar* bar = station->GetMenuBar();
+        EXPECT_EQ(Utf8(bar->GetMenuLabel(0)), "文件(&F)");
+        EXPECT_EQ(Utf8(bar->GetMenuLabel(1)), "菜单9");
+        EXPECT_EQ(Utf8(bar->GetLabel(menu_id::kExit)), "退出(&X)");
+        EXPECT_EQ(Utf8(bar->GetLabel(menu_id::kHelpTopics)), "菜单11");
+        EXPECT_EQ(Utf8(bar->GetLabel(menu_id::kHelpDocument)), "菜单12");
+        EXPECT_EQ(Utf8(bar->GetLabel(menu_id::kAbout)), "关于本系统(&A)...");
+        EXPECT_EQ(station->MenuTexts().ExitQuestion(), "菜单2");
+        EXPECT_EQ(station->MenuTexts().ExitQuestionCaption(), "提示信息");
         station->Destroy();
         wxTheApp->ProcessIdle();
     }
@@ -416,6 +453,22 @@ TEST_F(MainFrame, AMissingManualGivesAMessage) {
     const std::string path = (folder.Path() / "hlp" / "MachineDetail.pdf").string();
     wxTEST_DIALOG(frame->ProcessWindowEvent(manual),
                   ExpectMessageBox(wxID_OK, "无法打开帮助文件：\n" + path, "Kerfpilot", "确定"));
+}
+
+// As on a station without a PDF viewer: the manual is there, but nothing here opens PDF files.
+TEST_F(MainFrame, AManualNoProgramOpensSaysSoAndNamesIt) {
+    GAppInfo* viewer = g_app_info_get_default_for_type("application/pdf", FALSE);
+    if (viewer != nullptr) {
+        g_object_unref(viewer);
+        GTEST_SKIP() << "this machine has a program for PDF files";
+    }
+    const std::string path = folder.WriteFile("hlp/MachineDetail.pdf", "%PDF-1.4\n").string();
+    Start();
+    wxCommandEvent manual(wxEVT_MENU, menu_id::kHelpDocument);
+    wxTEST_DIALOG(
+        frame->ProcessWindowEvent(manual),
+        ExpectMessageBox(wxID_OK, "本机没有可以打开PDF文件的程序，无法打开帮助文件：\n" + path,
+                         "Kerfpilot", "确定"));
 }
 
 std::string LimitFile() {

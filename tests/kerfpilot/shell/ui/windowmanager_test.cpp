@@ -8,6 +8,7 @@
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/menu.h>
+#include <wx/uiaction.h>
 #include <wx/utils.h>
 
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "kerfpilot/shell/kerfpilotdoc.h"
 #include "kerfpilot/shell/ui/kerfpilotapp.h"
 #include "kerfpilot/shell/ui/mainframe.h"
+#include "kerfpilot/shell/ui/stationscreen.h"
 #include "platform/win/dialogfit.h"
 #include "tests/support/openboxsession.h"
 #include "tests/support/tempappfolder.h"
@@ -27,8 +29,8 @@ namespace {
 const wxRect kDisplay(0, 0, 1024, 768);
 
 // Events are handled (the clock ticks among them) until the condition holds, or a while passes.
-bool HandleEventsUntil(const std::function<bool()>& condition) {
-    const wxLongLong until = wxGetLocalTimeMillis() + 20000;
+bool HandleEventsUntil(const std::function<bool()>& condition, int waitMs = 20000) {
+    const wxLongLong until = wxGetLocalTimeMillis() + waitMs;
     while (!condition()) {
         if (wxGetLocalTimeMillis() > until) {
             return false;
@@ -109,7 +111,9 @@ TEST_F(FramePlacement, TheFrameFillsTheWorkAreaWithAWindowManagerAndAfterItEnds)
 }
 
 // The station started on its own X server, a window manager started later (`openbox &`): the
-// frame takes its caption and borders and still lies whole on the screen.
+// frame takes its caption and borders and still lies whole on the screen. The window manager
+// leaves the keyboard with nobody: the frame takes it back, and an F-key typed then switches the
+// screen without a click first.
 TEST_F(FramePlacement, AWindowManagerStartedLaterLeavesTheFrameWholeOnTheScreen) {
     ASSERT_FALSE(DisplayHasWindowManager());
     frame = CreateStationWindows(document, StationScreens());
@@ -118,6 +122,13 @@ TEST_F(FramePlacement, AWindowManagerStartedLaterLeavesTheFrameWholeOnTheScreen)
     OpenboxSession openbox;
     ASSERT_TRUE(openbox.Running());
     ExpectDecoratedInside("frame_after_window_manager_started");
+    wxUIActionSimulator user;
+    user.MouseMove(512, 2);  // the caption: no click needed there, none made
+    const auto switched = [&] { return frame->ActiveScreen()->Id() == station::ScreenId::F8; };
+    EXPECT_TRUE(HandleEventsUntil([&] {
+        user.Char(WXK_F8);
+        return HandleEventsUntil(switched, 500);
+    })) << "the F-keys do nothing";
     ExpectWholeScreenAfter(openbox);
 }
 
