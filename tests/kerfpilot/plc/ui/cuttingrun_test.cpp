@@ -1477,18 +1477,22 @@ TEST_F(S7Station, DISABLED_ConnectionsDroppedForThreeSeconds) {
 // The line to the saw garbles answers in the middle of the run (seeded: bytes of their framing
 // flipped, answers cut short or 0.1 to 3 s late, garbage on connect), then answers clean: the
 // link comes back by itself, the LED and the log say what the link knows, and the run goes on to
-// its end, every block cut and every label written once.
+// its end, every block cut and every label written once. KP_GARBLE_SEED runs another seed.
 TEST_F(S7Station, DISABLED_AGarbledLineInARun) {
     const fs::path record = folder.Path() / kSawRecord;
     S7200SimProcess saw(port, 2, record);
     ASSERT_TRUE(saw.Serving());
-    s7test::GarblingProxy line(port, 54);
+    const char* seed = std::getenv("KP_GARBLE_SEED");
+    s7test::GarblingProxy line(port, seed ? std::atoi(seed) : 1);
     folder.WriteFile("ini/plcport.txt", std::to_string(line.Port()) + "\r\n");
+    s7.reset();
+    s7 = std::make_unique<S7PlcServer>();  // the server takes the port as it is made
     StartOnF3();
     const CuttingJob job = document.Job;
     wxTEST_DIALOG(Tap(Control(CFormViewF3::kDownloadId)), ConfirmPrepare());
     line.SetGarbling(s7test::Garbling::Mixed());
-    ASSERT_TRUE(RunUntil([&] { return line.Garbled() >= 12; }));
+    ASSERT_TRUE(
+        RunUntil([&] { return line.Garbled() >= 12 && RecordLines(record, "cut").size() >= 3; }));
     line.SetGarbling({});
     const std::string proxied = "与PLC 127.0.0.1:" + std::to_string(line.Port()) + " 的连接";
     EXPECT_TRUE(WithinSeconds(10, [&] {
