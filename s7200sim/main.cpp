@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <charconv>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -88,6 +89,10 @@ int main(int argc, char** argv) {
             options.UpdatesPerStroke = *updates;
         } else if (argument == "--record") {
             options.RecordFile = std::string(value);
+            if (!std::ofstream(options.RecordFile, std::ios::app)) {
+                return BadArguments("the record file cannot be written (does its folder exist?): " +
+                                    std::string(value));
+            }
         } else {
             return BadArguments("unknown argument: " + std::string(argument));
         }

@@ -13,6 +13,8 @@ namespace {
 
 // V memory is data block 1.
 constexpr int kVMemoryBlock = 1;
+// VW18, the group the saw holds, counted from 0.
+constexpr int kCurrentGroupWord = 18;
 
 std::optional<opc::SimulatedPlc::Area> AreaOf(int s7Area, int dbNumber) {
     switch (s7Area) {
@@ -223,9 +225,11 @@ void S7SimulatorServer::RecordProgress() {
             record << '\n';
         }
     }
+    // A group is cut in a scan of its own, and VW18 moves on to the next group only in a later
+    // one: the group cut is the one VW18 holds, numbered as the screens show it.
     for (; recordedCut_ < plc_.FinishedGroups(); ++recordedCut_) {
         if (record) {
-            record << "cut " << recordedTaken_ << '\n';
+            record << "cut " << plc_.Word(kCurrentGroupWord) + 1 << '\n';
         }
     }
 }

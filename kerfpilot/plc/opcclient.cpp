@@ -60,22 +60,24 @@ int COPCClient::Connect() {
     labelRequestBeforeSend_ = false;
     status_.clear();
     connectFailure_.clear();
+    failureLog_.clear();
 
     const opc::HRESULT init = opc::CoInitialize();
     if (init == opc::S_FALSE) {
         status_ = "COM Library already initialized";
     } else if (opc::Failed(init)) {
         status_ = text::FormatC("Initialisation of COM Library failed. ErrorCode= %4x", Hex(init));
+        failureLog_ = text::FormatC("启动OPC服务器失败：COM库初始化失败，错误码 %x", Hex(init));
         return 0;
     }
     comInitialized_ = true;
 
     opc::ClassId classId = 0;
     if (opc::Failed(opc::CLSIDFromProgID(kServerProgId, &classId))) {
-        return FailConnect("Retrival of CLSID failed");
+        return FailConnect("Retrival of CLSID failed", "未找到OPC服务器S7200.OPCServer");
     }
     if (opc::Failed(opc::CoCreateInstance(classId, &server_))) {
-        return FailConnect("Creation of IOPCServer-Object failed");
+        return FailConnect("Creation of IOPCServer-Object failed", "无法创建OPC服务器对象");
     }
     std::uint32_t revisedRate = 0;
     const opc::HRESULT added =
@@ -85,7 +87,7 @@ int COPCClient::Connect() {
         status_ = text::FormatC("Revised Update Rate %u is different from Requested Update Rate 50",
                                 revisedRate);
     } else if (opc::Failed(added) || !itemMgt_) {
-        return FailConnect("Can't add Group to Server!");
+        return FailConnect("Can't add Group to Server!", "无法向OPC服务器添加数据组");
     }
 
     BuildItems();
@@ -93,7 +95,7 @@ int COPCClient::Connect() {
     if ((itemsAdded != opc::S_OK && itemsAdded != opc::S_FALSE) ||
         addResults_.size() != items_.size() || addErrors_.size() != items_.size()) {
         connectFailure_ = opc::Failed(itemsAdded) ? ErrorString(itemsAdded) : std::string();
-        return FailConnect("AddItems failed!");
+        return FailConnect("AddItems failed!", "无法向OPC服务器添加数据项");
     }
     const auto refused = std::find_if(addErrors_.begin(), addErrors_.end(),
                                       [](opc::HRESULT error) { return error != opc::S_OK; });
@@ -104,19 +106,20 @@ int COPCClient::Connect() {
     }
 
     if (opc::Failed(opc::QueryInterface(itemMgt_, &groupState_))) {
-        return FailConnect("No IOPCGroupStateMgt found , Error QueryInterface()");
+        return FailConnect("No IOPCGroupStateMgt found , Error QueryInterface()",
+                           "OPC服务器缺少数据组状态接口");
     }
     if (opc::Failed(opc::QueryInterface(itemMgt_, &asyncIO_))) {
-        return FailConnect("No IOPCAsyncIO found!");
+        return FailConnect("No IOPCAsyncIO found!", "OPC服务器缺少异步读写接口");
     }
     if (opc::Failed(opc::QueryInterface(itemMgt_, &syncIO_))) {
-        return FailConnect("No IOPCSyncIO found!");
+        return FailConnect("No IOPCSyncIO found!", "OPC服务器缺少同步读写接口");
     }
 
     callback_ = std::make_shared<COPCDataCallback>();
     callback_->SetOwner(this);
     if (opc::Failed(opc::Advise(groupState_, callback_, &adviseCookie_))) {
-        return FailConnect("Advise failed!");
+        return FailConnect("Advise failed!", "无法接收OPC服务器的数据变化");
     }
     status_ = "启动OPC服务器成功！";
     Connected = 1;
@@ -124,8 +127,9 @@ int COPCClient::Connect() {
     return 1;
 }
 
-int COPCClient::FailConnect(const char* status) {
+int COPCClient::FailConnect(const char* status, const char* why) {
     status_ = status;
+    failureLog_ = std::string("启动OPC服务器失败：") + why;
     ReleaseServer();
     Connected = 0;
     return 0;

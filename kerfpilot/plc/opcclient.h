@@ -86,6 +86,8 @@ public:
     // Why the last Connect failed in the server's words when the server gave them (a PLC out of
     // reach names its address); empty otherwise.
     const std::string& ConnectFailure() const { return connectFailure_; }
+    // The failed step of the last Connect, as the log says it.
+    const std::string& ConnectFailureLog() const { return failureLog_; }
     // False from a data change that reports the PLC out of reach (the frame is then told by
     // kPlcLinkLost) until the next good one.
     bool PlcReachable() const { return plcReachable_; }
@@ -101,7 +103,8 @@ public:
 private:
     friend class COPCDataCallback;
 
-    int FailConnect(const char* status);
+    // The status text of the step that failed, and the log's words for it.
+    int FailConnect(const char* status, const char* why);
     void ReleaseServer();
     std::optional<std::vector<opc::OPCHANDLE>> ServerHandles() const;
     int WriteItem(std::optional<int> handle, const opc::Variant& value, const char* doneText);
@@ -152,6 +155,7 @@ private:
     bool labelRequestBeforeSend_ = false;
     std::string status_;
     std::string connectFailure_;
+    std::string failureLog_;
     bool plcReachable_ = false;
     PendingReleases pendingReleases_;
     PendingReleases pendingRequestClears_;

@@ -46,10 +46,16 @@ int WireArea(Area area) {
 constexpr int kVMemoryDb = 1;
 
 constexpr char kNoS7Answer[] = "对方不是S7 PLC，或不接受本站的TSAP";
+constexpr char kNothingAnswers[] = "该地址和端口无应答";
+
+// Nothing took the connection in time: no host at the address, or none that takes the port.
+bool IsSilence(int code) {
+    return code == ETIMEDOUT || code == EHOSTUNREACH;
+}
 
 // A failure of the connection or of the peer's speech, rather than the PLC refusing a request.
 bool IsLinkFailure(int code) {
-    return code == S7Link::kLinkDown || (code & 0x000FFFFF) != 0 ||
+    return code == S7Link::kLinkDown || code == S7Link::kBusy || (code & 0x000FFFFF) != 0 ||
            code == static_cast<int>(errCliJobTimeout) ||
            code == static_cast<int>(errCliInvalidPlcAnswer) ||
            code == static_cast<int>(errCliInvalidDataSizeRecvd) ||
@@ -189,12 +195,10 @@ bool S7Link::Connect() {
     Cli_SetConnectionParams(cli, plc_.Address.c_str(), plc_.LocalTsap, plc_.RemoteTsap);
     std::uint16_t port = options_.Port;
     std::int32_t connectTimeout = static_cast<std::int32_t>(options_.ConnectTimeout.count());
-    std::int32_t answerTimeout = static_cast<std::int32_t>(options_.AnswerTimeout.count());
     std::int32_t pduRequest = options_.PduRequest;
     Cli_SetParam(cli, p_u16_RemotePort, &port);
     Cli_SetParam(cli, p_i32_PingTimeout, &connectTimeout);
-    Cli_SetParam(cli, p_i32_SendTimeout, &answerTimeout);
-    Cli_SetParam(cli, p_i32_RecvTimeout, &answerTimeout);
+    SetAnswerTimeout(options_.AnswerTimeout);
     Cli_SetParam(cli, p_i32_PDURequest, &pduRequest);
     int code = Cli_Connect(cli);
     int requested = 0;
@@ -211,7 +215,7 @@ bool S7Link::Connect() {
         const bool pastTcp = (code & 0x000F0000) != 0 ||
                              code == static_cast<int>(errNegotiatingPDU) ||
                              code == static_cast<int>(errCliInvalidPlcAnswer);
-        lastError_ = pastTcp ? kNoS7Answer : ErrorText(code);
+        lastError_ = pastTcp ? kNoS7Answer : IsSilence(code) ? kNothingAnswers : ErrorText(code);
         return false;
     }
     up_ = true;
@@ -219,6 +223,13 @@ bool S7Link::Connect() {
     pduLength_ = std::min(negotiated, kLargestPdu);
     ++connections_;
     return true;
+}
+
+// Under clientLock_.
+void S7Link::SetAnswerTimeout(std::chrono::milliseconds timeout) {
+    std::int32_t milliseconds = static_cast<std::int32_t>(timeout.count());
+    Cli_SetParam(ClientOf(client_), p_i32_SendTimeout, &milliseconds);
+    Cli_SetParam(ClientOf(client_), p_i32_RecvTimeout, &milliseconds);
 }
 
 void S7Link::Poll() {
@@ -234,6 +245,10 @@ void S7Link::Poll() {
         std::fill(read.begin(), read.end(), false);
     }
     std::lock_guard client(clientLock_);
+    // A caller's call may have lost the connection while this poll waited for the client.
+    if (!Up()) {
+        return;
+    }
     const int code = ReadLocked(blocks, next);
     if (IsLinkFailure(code)) {
         LoseLocked(code);
@@ -323,19 +338,33 @@ void S7Link::KeepWritten(const s7::ItemAddress& where, const std::string& bytes)
 }
 
 // A caller's call on the client between two polls: at once kLinkDown while the link is known
-// down, and no longer than a poll's answer takes to wait for the client.
+// down, and kBusy when a poll under way leaves too little of the caller's time for the PLC to
+// answer. The PLC gets what is left of that time; an answer later than that loses the link, as
+// it would come as the answer to the next request.
 int S7Link::CallWhileUp(const std::function<int()>& call) {
+    using Clock = std::chrono::steady_clock;
+    // Below this no PLC answers, and a call would only lose the link.
+    constexpr std::chrono::milliseconds kShortestAnswer{20};
+    const auto deadline = Clock::now() + options_.CallerLongest;
     if (!Up()) {
         return kLinkDown;
     }
     std::unique_lock client(clientLock_, std::defer_lock);
-    if (!client.try_lock_for(options_.AnswerTimeout * 2)) {
-        return static_cast<int>(errCliJobTimeout);
+    if (!client.try_lock_until(deadline)) {
+        return kBusy;
     }
     if (!Up()) {
         return kLinkDown;
     }
+    const auto left =
+        std::min(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()),
+                 options_.AnswerTimeout);
+    if (left < kShortestAnswer) {
+        return kBusy;
+    }
+    SetAnswerTimeout(left);
     const int code = call();
+    SetAnswerTimeout(options_.AnswerTimeout);
     if (IsLinkFailure(code)) {
         LoseLocked(code);
     }
@@ -346,14 +375,18 @@ bool S7Link::IsRefusal(int code) {
     return code != 0 && !IsLinkFailure(code);
 }
 
-// Under clientLock_: the connection is dropped, and the worker connects again.
+// Under clientLock_: the connection is dropped, and the worker connects again. A connection is
+// lost once, however many calls fail on it: the groups tell a poll of the connection that is up
+// from a stale one by the count of connections against the count of losses.
 void S7Link::LoseLocked(int code) {
     Cli_Disconnect(ClientOf(client_));
     {
         std::lock_guard lock(stateLock_);
-        up_ = false;
-        ++losses_;
-        lastError_ = ErrorText(code);
+        if (up_) {
+            up_ = false;
+            ++losses_;
+            lastError_ = ErrorText(code);
+        }
     }
     wake_.notify_all();
 }
@@ -385,6 +418,9 @@ std::vector<std::vector<S7Block>> S7Link::PackRequests(const std::vector<S7Block
 std::string S7Link::ErrorText(int code) {
     if (code == kLinkDown) {
         return "未连接";
+    }
+    if (code == kBusy) {
+        return "PLC应答过慢";
     }
     switch (code & 0xFFFF) {
         case ECONNREFUSED:

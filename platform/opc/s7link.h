@@ -3,8 +3,8 @@
 // own: it connects, reads what the groups want at their rate and keeps the latest bytes, and
 // when the PLC stops answering it drops the connection and tries again, waiting longer each
 // time up to a bound. Writes and reads for a caller go out on the caller's thread between the
-// worker's polls; while the link is known down they fail at once, and no call waits much longer
-// than a second on a PLC that went silent.
+// worker's polls; while the link is known down they fail at once, and none holds the caller
+// longer than CallerLongest, however late the PLC answers.
 
 #include <array>
 #include <chrono>
@@ -28,6 +28,9 @@ struct S7LinkOptions {
     int PduRequest = 480;  // the PLC answers with what it can take
     std::chrono::milliseconds FirstRetry{250};
     std::chrono::milliseconds LongestRetry{2000};
+    // The longest a caller's write or read holds its thread (the window's): waiting for a poll
+    // under way and the PLC's answer together.
+    std::chrono::milliseconds CallerLongest{250};
 };
 
 // A run of bytes of one area.
@@ -80,6 +83,9 @@ public:
     // snap7's answer codes of a write the PLC itself refused, not the link.
     static bool IsRefusal(int code);
     static constexpr int kLinkDown = -1;  // a call made while the link is down
+    static constexpr int kBusy = -2;      // a poll under way took the caller's time
+    // The words for the operator of a failure's code.
+    static std::string ErrorText(int code);
 
     // The blocks split and packed into requests that the negotiated PDU takes: each request a
     // list of blocks, none bigger than a PDU's data can carry.
@@ -96,7 +102,7 @@ private:
     void LoseLocked(int code);
     std::vector<S7Block> WantedBlocks() const;
     std::chrono::milliseconds PollPeriod() const;
-    static std::string ErrorText(int code);
+    void SetAnswerTimeout(std::chrono::milliseconds timeout);
 
     const s7::Endpoint plc_;
     const S7LinkOptions options_;
@@ -113,7 +119,7 @@ private:
     bool up_ = false;
     bool pollsChanged_ = false;
     std::uint64_t connections_ = 0;
-    std::uint64_t losses_ = 0;
+    std::uint64_t losses_ = 0;  // one for each connection lost
     std::string lastError_;
     int pduLength_ = 0;
     std::map<const void*, std::pair<std::vector<S7Block>, std::chrono::milliseconds>> polls_;

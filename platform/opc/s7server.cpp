@@ -144,7 +144,8 @@ private:
     void DeliverEveryItemBad();
     void Send(const std::vector<OPCHANDLE>& handles, const std::vector<Variant>& values,
               const std::vector<std::uint16_t>& qualities);
-    HRESULT LinkError();
+    // The words of a call that the link could not carry, kept for GetErrorString.
+    HRESULT LinkError(int code);
 
     std::shared_ptr<ServerState> server_;
     OPCHANDLE clientGroup_;
@@ -209,8 +210,8 @@ HRESULT S7Group::AddItems(std::span<const OpcItemDef> items, std::vector<OpcItem
     }
     if (link_ && !link_->Up()) {
         const std::string reason = link_->LastError();
-        server_->LinkFailure =
-            "无法连接PLC " + link_->AddressText() + "：" + (reason.empty() ? "无应答" : reason);
+        server_->LinkFailure = "无法连接PLC " + link_->AddressText() + "：" +
+                               (reason.empty() ? "该地址和端口无应答" : reason);
         results->clear();
         errors->clear();
         return kPlcUnreachable;
@@ -341,8 +342,9 @@ void S7Group::Send(const std::vector<OPCHANDLE>& handles, const std::vector<Vari
     SendDataChange(callback_, clientGroup_, handles, values, qualities);
 }
 
-HRESULT S7Group::LinkError() {
-    server_->LinkFailure = "与PLC " + link_->AddressText() + " 的连接中断：" + link_->LastError();
+HRESULT S7Group::LinkError(int code) {
+    const std::string why = code == S7Link::kBusy ? S7Link::ErrorText(code) : link_->LastError();
+    server_->LinkFailure = "与PLC " + link_->AddressText() + " 的通信失败：" + why;
     return kPlcUnreachable;
 }
 
@@ -367,7 +369,7 @@ HRESULT S7Group::Read(OPCDATASOURCE source, std::span<const OPCHANDLE> serverHan
     for (std::size_t i = 0; i < serverHandles.size(); ++i) {
         const auto found = items_.find(serverHandles[i]);
         if (found == items_.end() || linkFailed) {
-            (*errors)[i] = found == items_.end() ? kInvalidHandle : LinkError();
+            (*errors)[i] = found == items_.end() ? kInvalidHandle : LinkError(code);
             (*states)[i].Quality = kQualityCommFailure;
             overall = S_FALSE;
             continue;
@@ -402,7 +404,7 @@ HRESULT S7Group::Write(std::span<const OPCHANDLE> serverHandles, std::span<const
         if (found != items_.end()) {
             Item& item = found->second;
             const int code = link_->Write(item.Where, item.Where.Encode(values[i]));
-            error = code == 0 ? S_OK : S7Link::IsRefusal(code) ? kBadRights : LinkError();
+            error = code == 0 ? S_OK : S7Link::IsRefusal(code) ? kBadRights : LinkError(code);
             // The next data change carries the item, whatever it holds by then: the PLC may
             // have set it back to the value the last one carried, as a request raised again
             // right after the client cleared it.

@@ -13,11 +13,13 @@ using namespace std::chrono_literals;
 
 TEST(S7200SimProgram, BadArgumentsAreNamedWithExitCodeTwo) {
     TempAppFolder folder;
+    const std::string recordWithoutFolder = (folder.Path() / "missing" / "record.txt").string();
     for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--port", "0"},
                                                       {"--port", "65536"},
                                                       {"--port", "1x"},
                                                       {"--stroke", "-1"},
                                                       {"--record"},
+                                                      {"--record", recordWithoutFolder},
                                                       {"--colour", "red"}}) {
         ChildProgram program(S7200SimProgram(), arguments, {}, folder.Path() / "err.txt");
         EXPECT_EQ(program.WaitForEnd(5s), 2) << arguments[0];

@@ -156,6 +156,32 @@ TEST_F(S7SimulatorServerTest, ScansThePlcProgramAndRecordsEachGroupTakenAndCut) 
     server.WithPlc([](opc::SimulatedPlc& plc) { EXPECT_TRUE(plc.Marker(14, 1)); });
 }
 
+TEST_F(S7SimulatorServerTest, TheCutAfterASkipNamesTheGroupCutNotTheGroupsTaken) {
+    S7SimulatorServer server(Options(1));
+    ASSERT_FALSE(server.Start());
+    const auto handGroup = [&](float strokes) {
+        server.WithPlc([&](opc::SimulatedPlc& plc) {
+            plc.SetReal(556, strokes);
+            plc.SetMarker(30, 0, true);
+        });
+    };
+    server.WithPlc([](opc::SimulatedPlc& plc) {
+        plc.SetWord(20, 10);  // groups 0 to 10
+        plc.SetWord(18, 4);   // the fifth group
+    });
+    handGroup(1000.0f);  // strokes enough to be skipped long before its end
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (server.TakenGroups() < 1 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(1ms);
+    }
+    handGroup(2.0f);  // the operator skipped the fifth group: the sixth comes
+    while (server.FinishedGroups() < 1 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(server.TakenGroups(), 2);
+    EXPECT_EQ(RecordLines(folder_.Path() / "record.txt", "cut"), std::vector<std::string>{"cut 6"});
+}
+
 TEST_F(S7SimulatorServerTest, PortInUseIsNamed) {
     S7SimulatorServer first(Options());
     ASSERT_FALSE(first.Start());

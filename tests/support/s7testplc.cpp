@@ -11,7 +11,6 @@
 #include <stdexcept>
 
 namespace s7test {
-namespace {
 
 int ListeningSocket(std::uint16_t* port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -27,6 +26,8 @@ int ListeningSocket(std::uint16_t* port) {
     *port = ntohs(address.sin_port);
     return fd;
 }
+
+namespace {
 
 constexpr int kVMemoryDb = 1;
 
@@ -161,6 +162,17 @@ void TestPlc::ClearReadSizes() {
 }
 
 OtherService::OtherService(Manner manner) : socket_(ListeningSocket(&port_)) {
+    if (manner == Manner::kTakesNoConnection) {
+        // A queue of one, filled: the system drops the next connects' first packets.
+        ::listen(socket_, 0);
+        open_.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(port_);
+        ::connect(open_.back(), reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        return;
+    }
     acceptor_ = std::thread([this, manner] {
         for (;;) {
             const int connection = ::accept(socket_, nullptr, nullptr);
@@ -178,7 +190,9 @@ OtherService::OtherService(Manner manner) : socket_(ListeningSocket(&port_)) {
 
 OtherService::~OtherService() {
     ::shutdown(socket_, SHUT_RDWR);
-    acceptor_.join();
+    if (acceptor_.joinable()) {
+        acceptor_.join();
+    }
     ::close(socket_);
     for (const int connection : open_) {
         ::close(connection);

@@ -21,6 +21,8 @@ namespace s7test {
 
 // A port on 127.0.0.1 that nothing listens on right now.
 std::uint16_t FreePort();
+// A socket listening on a free port of 127.0.0.1, that port given back.
+int ListeningSocket(std::uint16_t* port);
 
 class TestPlc {
 public:
@@ -67,10 +69,11 @@ private:
 };
 
 // Another service on the port, no PLC: it listens on a free port and closes every connection as
-// soon as it comes, or keeps it open and says nothing.
+// soon as it comes, or keeps it open and says nothing. Or a port where nothing takes a
+// connection, as at an address where no host answers: the connect runs into its timeout.
 class OtherService {
 public:
-    enum class Manner { kClosesAtOnce, kSaysNothing };
+    enum class Manner { kClosesAtOnce, kSaysNothing, kTakesNoConnection };
     explicit OtherService(Manner manner);
     ~OtherService();
     std::uint16_t Port() const { return port_; }

@@ -305,7 +305,7 @@ int CMainFrame::StartSitePlcLink() {
     }
     plcAddress_ = setting.Address->Text();
     if (!StartPlcLink()) {
-        document_->WriteLog(document_->Plc.StatusText(), 0);
+        document_->WriteLog(document_->Plc.ConnectFailureLog(), 0);
         const std::string& failure = document_->Plc.ConnectFailure();
         if (!failure.empty()) {
             // The PLC is out of reach: the link keeps trying, and the station works meanwhile.

@@ -57,12 +57,15 @@ TEST(OpcClientConnect, EachFailedStepReleasesWhatItTook) {
         const char* name;
         std::function<void(SimulatedS7200&)> fault;
         const char* status;
+        const char* log;  // the log speaks Chinese, as it does everywhere
     };
     const Case cases[] = {
-        {"add group", [](SimulatedS7200& p) { p.FailAddGroup(true); },
-         "Can't add Group to Server!"},
-        {"add items", [](SimulatedS7200& p) { p.FailAddItems(true); }, "AddItems failed!"},
-        {"advise", [](SimulatedS7200& p) { p.FailAdvise(true); }, "Advise failed!"},
+        {"add group", [](SimulatedS7200& p) { p.FailAddGroup(true); }, "Can't add Group to Server!",
+         "启动OPC服务器失败：无法向OPC服务器添加数据组"},
+        {"add items", [](SimulatedS7200& p) { p.FailAddItems(true); }, "AddItems failed!",
+         "启动OPC服务器失败：无法向OPC服务器添加数据项"},
+        {"advise", [](SimulatedS7200& p) { p.FailAdvise(true); }, "Advise failed!",
+         "启动OPC服务器失败：无法接收OPC服务器的数据变化"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -70,6 +73,7 @@ TEST(OpcClientConnect, EachFailedStepReleasesWhatItTook) {
         c.fault(*link.Plc);
         EXPECT_EQ(link.Start(), 0);
         EXPECT_EQ(link.Client.StatusText(), c.status);
+        EXPECT_EQ(link.Client.ConnectFailureLog(), c.log);
         ExpectNothingHeld(link);
         // The fault gone, the link can be started again.
         link.Plc->FailAddGroup(false);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <thread>
 
+#include "tests/support/garblingproxy.h"
 #include "tests/support/s7testplc.h"
 
 namespace {
@@ -311,18 +312,21 @@ TEST_F(S7Server, NoPlcAtTheAddressFailsAddItemsNamingTheAddress) {
     EXPECT_TRUE(WaitForChanges(1));
 }
 
-// Another service on the port is refused within the first connect's wait, whatever it does.
-TEST_F(S7Server, AnotherServiceOnThePortIsNoPlc) {
+// Another service on the port is refused within the first connect's wait, whatever it does, as
+// no PLC; where nothing takes the connection (a wrong address), nothing answers there.
+TEST_F(S7Server, AnotherServiceOnThePortIsNoPlcAndNoHostIsNoAnswer) {
     using Manner = s7test::OtherService::Manner;
-    for (const Manner manner : {Manner::kClosesAtOnce, Manner::kSaysNothing}) {
+    constexpr const char* kNoPlc = "对方不是S7 PLC，或不接受本站的TSAP";
+    for (const auto& [manner, why] :
+         {std::pair{Manner::kClosesAtOnce, kNoPlc}, std::pair{Manner::kSaysNothing, kNoPlc},
+          std::pair{Manner::kTakesNoConnection, "该地址和端口无应答"}}) {
         s7test::OtherService service(manner);
         const auto started = std::chrono::steady_clock::now();
         EXPECT_EQ(Connect(service.Port()), kPlcUnreachable);
         EXPECT_LT(std::chrono::steady_clock::now() - started, 1500ms);
         std::string text;
         opcServer->GetErrorString(kPlcUnreachable, kLocaleEnglish, &text);
-        EXPECT_EQ(text, "无法连接PLC 127.0.0.1:" + std::to_string(service.Port()) +
-                            "：对方不是S7 PLC，或不接受本站的TSAP");
+        EXPECT_EQ(text, "无法连接PLC 127.0.0.1:" + std::to_string(service.Port()) + "：" + why);
         Release();
     }
 }
@@ -350,6 +354,66 @@ TEST_F(S7Server, ALostLinkGivesEveryItemBadOnceThenAFullUpdateWhenBack) {
     EXPECT_EQ(back.Values.size(), 358u);
     EXPECT_EQ(back.Values.at(kVW10).uiVal, 9);
     EXPECT_EQ(back.Qualities.at(kVW10), kQualityGood);
+}
+
+// A line that garbles the PLC's answers (seeded: bytes flipped, answers cut short or late,
+// garbage on connect) while the window's thread writes as a run does. Once the PLC answers clean
+// the link comes back by itself, and the group delivers what the PLC holds, good.
+TEST_F(S7Server, AfterAGarbledLineTheLinkComesBackByItself) {
+    for (const std::uint32_t seed : {11u, 12u, 13u}) {
+        SCOPED_TRACE(seed);
+        s7test::GarblingProxy line(plc.Port(), seed, s7test::Garbling::Mixed());
+        ASSERT_TRUE(loop.RunUntil(
+            [&] {
+                Release();
+                return Connect(line.Port()) == S_OK;
+            },
+            20s));
+        const auto garbledUntil = std::chrono::steady_clock::now() + 4s;
+        for (std::uint16_t value = 0; std::chrono::steady_clock::now() < garbledUntil; ++value) {
+            WriteItem(kVW10, Variant::Word(value));
+            loop.RunFor(10ms);
+        }
+        EXPECT_GT(line.Garbled(), 0);
+
+        line.SetGarbling({});
+        plc.SetWord(38, static_cast<std::uint16_t>(4000 + seed));
+        const std::size_t before = callback->Changes.size();
+        const auto showsThePlc = [&] {
+            for (std::size_t i = before; i < callback->Changes.size(); ++i) {
+                const Change& change = callback->Changes[i];
+                if (change.Values.contains(kVW38) && change.Values.at(kVW38).uiVal == 4000 + seed &&
+                    change.Qualities.at(kVW38) == kQualityGood) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        EXPECT_TRUE(loop.RunUntil(showsThePlc, 15s));
+        EXPECT_EQ(WriteItem(kVW10, Variant::Word(7)), S_OK);
+        EXPECT_EQ(plc.Word(10), 7);
+        Release();
+        callback = std::make_shared<RecordingCallback>();
+    }
+}
+
+// However late the PLC answers, no write holds the window's thread longer than 0.3 s: late
+// answers lose the link, which fails the next writes at once until it is back.
+TEST_F(S7Server, NoWriteHoldsTheWindowLongerThanAThirdOfASecondOnALatePlc) {
+    s7test::GarblingProxy line(plc.Port(), 5);
+    ASSERT_EQ(Connect(line.Port()), S_OK);
+    ASSERT_TRUE(WaitForChanges(1));
+    std::chrono::steady_clock::duration longest{};
+    for (const auto late : {150ms, 400ms, 1200ms}) {
+        line.SetGarbling(s7test::Garbling::LateBy(late));
+        for (int write = 0; write < 12; ++write) {
+            const auto started = std::chrono::steady_clock::now();
+            WriteItem(kVW10, Variant::Word(static_cast<std::uint16_t>(write)));
+            longest = std::max(longest, std::chrono::steady_clock::now() - started);
+            loop.RunFor(60ms);
+        }
+    }
+    EXPECT_LT(longest, 300ms);
 }
 
 // A poll read before a write and not yet delivered must not bring back the value the write

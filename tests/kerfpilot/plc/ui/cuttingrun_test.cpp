@@ -57,6 +57,7 @@
 #include "tests/support/allowdialog.h"
 #include "tests/support/childprocess.h"
 #include "tests/support/fullfilesystem.h"
+#include "tests/support/garblingproxy.h"
 #include "tests/support/s7200simprocess.h"
 #include "tests/support/s7testplc.h"
 #include "tests/support/shownwindows.h"
@@ -1473,6 +1474,39 @@ TEST_F(S7Station, DISABLED_ConnectionsDroppedForThreeSeconds) {
     EXPECT_EQ(RemainingInFile(first.Path), 0);
 }
 
+// The line to the saw garbles answers in the middle of the run (seeded: bytes of their framing
+// flipped, answers cut short or 0.1 to 3 s late, garbage on connect), then answers clean: the
+// link comes back by itself, the LED and the log say what the link knows, and the run goes on to
+// its end, every block cut and every label written once. KP_GARBLE_SEED runs another seed.
+TEST_F(S7Station, DISABLED_AGarbledLineInARun) {
+    const fs::path record = folder.Path() / kSawRecord;
+    S7200SimProcess saw(port, 2, record);
+    ASSERT_TRUE(saw.Serving());
+    const char* seed = std::getenv("KP_GARBLE_SEED");
+    s7test::GarblingProxy line(port, seed ? std::atoi(seed) : 1);
+    folder.WriteFile("ini/plcport.txt", std::to_string(line.Port()) + "\r\n");
+    s7.reset();
+    s7 = std::make_unique<S7PlcServer>();  // the server takes the port as it is made
+    StartOnF3();
+    const CuttingJob job = document.Job;
+    wxTEST_DIALOG(Tap(Control(CFormViewF3::kDownloadId)), ConfirmPrepare());
+    line.SetGarbling(s7test::Garbling::Mixed());
+    ASSERT_TRUE(
+        RunUntil([&] { return line.Garbled() >= 12 && RecordLines(record, "cut").size() >= 3; }));
+    line.SetGarbling({});
+    const std::string proxied = "与PLC 127.0.0.1:" + std::to_string(line.Port()) + " 的连接";
+    EXPECT_TRUE(WithinSeconds(10, [&] {
+        return LinkLed() == led::kGreen && document.Plc.PlcReachable() &&
+               LogLinesWith(proxied + "中断") == LogLinesWith(proxied + "已恢复");
+    }));
+    SaveScreenshot("f3_garbled_line_clean_again");
+
+    ASSERT_TRUE(RunUntil([&] { return WorkState() == kEndText; }));
+    EXPECT_EQ(RecordedGroupBlocks(record), RunBlocks(job, 3));
+    CheckLabelFiles(job, 6);
+    EXPECT_EQ(RemainingInFile(first.Path), 0);
+}
+
 // A value confirmed on F10 reads on the PLC's side as the same real; a write the PLC refuses
 // takes the failure path, named in the log; a VW and a marker set at the PLC show on F3 and F9.
 TEST_F(S7Station, DISABLED_ARefusedWriteAndValuesBothWays) {
@@ -1555,7 +1589,8 @@ std::string StageName(const ::testing::TestParamInfo<const char*>& info) {
 INSTANTIATE_TEST_SUITE_P(, S7StationTest,
                          ::testing::Values("AWholeRunOfThreeLoads", "APlcPowerCutMidRun",
                                            "ConnectionsDroppedForThreeSeconds",
-                                           "ARefusedWriteAndValuesBothWays", "NoPlcAtTheStart"),
+                                           "AGarbledLineInARun", "ARefusedWriteAndValuesBothWays",
+                                           "NoPlcAtTheStart"),
                          StageName);
 
 // Killed with SIGKILL while the saw cuts the middle load's first block: S7200Sim, which outlives

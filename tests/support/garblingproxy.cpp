@@ -1,0 +1,164 @@
+#include "tests/support/garblingproxy.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <random>
+
+#include "tests/support/s7testplc.h"
+
+namespace s7test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// How often a thread waiting on its sockets looks whether the proxy is stopping.
+constexpr int kStopCheckMs = 50;
+// TPKT (4), COTP data (3) and the S7 header of an answer (12).
+constexpr std::size_t kFraming = 19;
+
+int ConnectTo(std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool SendAll(int fd, const std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t sent = ::send(fd, data, size, MSG_NOSIGNAL);
+        if (sent <= 0) {
+            return false;
+        }
+        data += sent;
+        size -= static_cast<std::size_t>(sent);
+    }
+    return true;
+}
+
+}  // namespace
+
+Garbling Garbling::Mixed() {
+    Garbling garbling;
+    garbling.Flip = 0.04;
+    garbling.CutShort = 0.02;
+    garbling.Delay = 0.03;
+    garbling.GarbageOnConnect = 0.3;
+    return garbling;
+}
+
+Garbling Garbling::LateBy(std::chrono::milliseconds delay) {
+    Garbling garbling;
+    garbling.Delay = 1.0;
+    garbling.ShortestDelay = delay;
+    garbling.LongestDelay = delay;
+    return garbling;
+}
+
+GarblingProxy::GarblingProxy(std::uint16_t serverPort, std::uint32_t seed, Garbling garbling)
+    : serverPort_(serverPort),
+      seed_(seed),
+      listener_(ListeningSocket(&port_)),
+      garbling_(garbling),
+      acceptor_([this] { Accept(); }) {}
+
+GarblingProxy::~GarblingProxy() {
+    stopping_ = true;
+    acceptor_.join();
+    for (auto& relay : relays_) {
+        relay.join();
+    }
+    ::close(listener_);
+}
+
+void GarblingProxy::SetGarbling(const Garbling& garbling) {
+    std::lock_guard lock(lock_);
+    garbling_ = garbling;
+}
+
+Garbling GarblingProxy::Current() {
+    std::lock_guard lock(lock_);
+    return garbling_;
+}
+
+void GarblingProxy::Accept() {
+    for (std::uint32_t connection = 0; !stopping_;) {
+        pollfd waiting{listener_, POLLIN, 0};
+        if (::poll(&waiting, 1, kStopCheckMs) <= 0) {
+            continue;
+        }
+        const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client >= 0) {
+            // Each connection garbles by a seed of its own: one slow relay does not shift the
+            // choices of the others.
+            relays_.emplace_back(
+                [this, client, seed = seed_ + ++connection] { Relay(client, seed); });
+        }
+    }
+}
+
+void GarblingProxy::Relay(int client, std::uint32_t seed) {
+    std::mt19937 random(seed);
+    const auto chance = [&](double p) { return std::bernoulli_distribution(p)(random); };
+    const int server = ConnectTo(serverPort_);
+    bool open = server >= 0;
+    if (open && chance(Current().GarbageOnConnect)) {
+        std::array<std::uint8_t, 24> garbage{};
+        std::generate(garbage.begin(), garbage.end(), [&] { return random() & 0xFF; });
+        ++garbled_;
+        open = SendAll(client, garbage.data(), 1 + random() % garbage.size());
+    }
+    std::array<std::uint8_t, 4096> buffer{};
+    while (open && !stopping_) {
+        std::array<pollfd, 2> ends{pollfd{client, POLLIN, 0}, pollfd{server, POLLIN, 0}};
+        if (::poll(ends.data(), ends.size(), kStopCheckMs) <= 0) {
+            continue;
+        }
+        if (ends[0].revents) {
+            const ssize_t got = ::recv(client, buffer.data(), buffer.size(), 0);
+            open = got > 0 && SendAll(server, buffer.data(), static_cast<std::size_t>(got));
+        }
+        if (!open || !ends[1].revents) {
+            continue;
+        }
+        const ssize_t got = ::recv(server, buffer.data(), buffer.size(), 0);
+        if (got <= 0) {
+            break;
+        }
+        auto size = static_cast<std::size_t>(got);
+        const Garbling garbling = Current();
+        if (chance(garbling.Delay)) {
+            ++garbled_;
+            std::uniform_int_distribution<long> delay(garbling.ShortestDelay.count(),
+                                                      garbling.LongestDelay.count());
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay(random)));
+        }
+        if (chance(garbling.Flip)) {
+            ++garbled_;
+            buffer[random() % std::min(size, kFraming)] ^= 1 + random() % 0xFF;
+        }
+        const bool cut = chance(garbling.CutShort);
+        if (cut) {
+            ++garbled_;
+            size = random() % size;
+        }
+        open = SendAll(client, buffer.data(), size) && !cut;
+    }
+    ::close(client);
+    if (server >= 0) {
+        ::close(server);
+    }
+}
+
+}  // namespace s7test

@@ -1,0 +1,67 @@
+#pragma once
+// A TCP proxy on 127.0.0.1 between a client and a server (the station's link and a PLC), that
+// garbles what the server answers as a bad line or a failing PLC does: answers with a byte of
+// their framing flipped, answers cut short (the connection then closed), answers held back, and
+// garbage sent first on a new connection. Every choice comes from the seed, so a run that
+// fails can be run again. What the client sends reaches the server unchanged.
+//
+// A flip hits the answer's framing (its TPKT, COTP and S7 headers), never the values it
+// carries: the S7 protocol has no check of its own, and on a real line TCP's checksum guards the
+// values, so a flipped value would be one no client could tell from the PLC's own.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace s7test {
+
+struct Garbling {
+    // Chances per answer, and per connection for the garbage.
+    double Flip = 0.0;
+    double CutShort = 0.0;
+    double Delay = 0.0;
+    double GarbageOnConnect = 0.0;
+    std::chrono::milliseconds ShortestDelay{100};
+    std::chrono::milliseconds LongestDelay{3000};
+
+    // The faults seen on the line of a PLC that garbles answers now and then.
+    static Garbling Mixed();
+    // Every answer late by that long.
+    static Garbling LateBy(std::chrono::milliseconds delay);
+};
+
+class GarblingProxy {
+public:
+    // Listening at once on a free port, passing on to the server's port.
+    GarblingProxy(std::uint16_t serverPort, std::uint32_t seed, Garbling garbling = {});
+    ~GarblingProxy();
+    GarblingProxy(const GarblingProxy&) = delete;
+    GarblingProxy& operator=(const GarblingProxy&) = delete;
+
+    std::uint16_t Port() const { return port_; }
+    // Applies to the answers from now on; Garbling{} passes them on clean.
+    void SetGarbling(const Garbling& garbling);
+    // How many answers and connections it garbled so far.
+    int Garbled() const { return garbled_; }
+
+private:
+    void Accept();
+    void Relay(int client, std::uint32_t seed);
+    Garbling Current();
+
+    std::uint16_t serverPort_;
+    std::uint32_t seed_;
+    std::uint16_t port_ = 0;  // set by the listener's making, which follows it
+    int listener_;
+    std::mutex lock_;
+    Garbling garbling_;
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> garbled_{0};
+    std::vector<std::thread> relays_;  // by the acceptor, joined by the destructor
+    std::thread acceptor_;
+};
+
+}  // namespace s7test
