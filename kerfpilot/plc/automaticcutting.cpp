@@ -25,6 +25,9 @@ namespace address = plc_address;
 constexpr const char* kUnreadablePatternText = "图案无法读取：";
 constexpr const char* kPlcCuttingText = "锯机仍在加工当前组，请等待加工完毕后再下载数据！";
 constexpr const char* kPositionNotKeptNotice = "故障：加工位置无法保存，中断后不能续接";
+constexpr const char* kPlcMemoryLostText =
+    "PLC断电重启后数据已丢失，下载已停止：第%d组（%s）未加工完成。请切换到手动模式后重新下载数据，"
+    "将从该组继续加工。";
 constexpr const char* kLabelsNotWrittenNotice = "故障：标签打印失败，标签文件未能写入";
 
 // Markers and outputs only this screen reads.
@@ -537,7 +540,29 @@ void AutomaticCutting::UpdateRemainingCount() {
 }
 
 void AutomaticCutting::OnDownloadFinished() {
+    if (document_.Plc().TakePlcLostRun()) {
+        StopAfterPlcPowerCut();
+        return;
+    }
     EndRun(kDownloadMessage);
+}
+
+// The PLC came back from a power cut without its memory: the group it had in hand is gone. The
+// run stops, the operator and the log are told which group was not finished, and the next
+// download proposes it.
+void AutomaticCutting::StopAfterPlcPowerCut() {
+    continueWithRemaining_ = 0;
+    StopDownload(kStoppedMessage);
+    CuttingJob& job = document_.Job();
+    GoOnFromKeptPosition();
+    if (!runPositionKept_) {
+        job.currentGroup = progress_.currentGroup;
+    }
+    const PatternNames names = NamesFromPatternPath(cutPatternPath_);
+    const std::string text = text::FormatC(kPlcMemoryLostText, job.currentGroup + 1,
+                                           (names.PlanName + "_" + names.PatternName).c_str());
+    document_.WriteLog(text, 0);
+    window_.ShowMessage(text, Text(kNoGroupsCaptionMessage, "下载数据"), MessageIcon::None);
 }
 
 void AutomaticCutting::UpdateCounters() {

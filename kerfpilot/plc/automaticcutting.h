@@ -166,6 +166,7 @@ private:
     bool ResumeInterruptedRun();
     bool PayOwedLabels(const RunPosition& run);
     void GoOnFromKeptPosition();
+    void StopAfterPlcPowerCut();
 
     void Refresh(bool render);
     void RefreshAreas();
