@@ -28,6 +28,7 @@ constexpr const char* kPositionNotKeptNotice = "故障：加工位置无法保�
 constexpr const char* kPlcMemoryLostText =
     "PLC断电重启后数据已丢失，下载已停止：第%d组（%s）未加工完成。请切换到手动模式后重新下载数据，"
     "将从该组继续加工。";
+constexpr const char* kLabelRequestText = "清除标签请求 M14.1";
 constexpr const char* kLabelsNotWrittenNotice = "故障：标签打印失败，标签文件未能写入";
 
 // Markers and outputs only this screen reads.
@@ -675,6 +676,7 @@ void AutomaticCutting::AllPatternsDone() {
 
 void AutomaticCutting::OnPlcUpdate() {
     Refresh(true);
+    ShowFailedRunWrites();
 }
 
 void AutomaticCutting::RefreshPlcMirror() {
@@ -784,6 +786,31 @@ void AutomaticCutting::ServeInterruptedRunsRequest() {
 void AutomaticCutting::ClearLabelRequest() {
     document_.Plc().ClearServedRequest(kCuttingScreenWriter, address::kLabelRequest.Byte,
                                        address::kLabelRequest.Bit);
+    ShowFailedRunWrites();
+}
+
+// A run write the PLC did not take stalls the saw: the clear of a served label request, or the
+// group the PLC asks for. Each is logged once and stays on the fault line until it goes through.
+void AutomaticCutting::ShowFailedRunWrites() {
+    const COPCClient& plc = document_.Plc();
+    std::string failed;
+    if (plc.PendingRequestClears().Contains(address::kLabelRequest.Byte,
+                                            address::kLabelRequest.Bit)) {
+        failed = FailedWriteLogText(kLabelRequestText, "0");
+    } else if (plc.GroupSendFailed() && document_.DownloadActive()) {
+        failed = FailedWriteLogText(Text(kDownloadMessage, "下载数据"),
+                                    Decimal(document_.Job().currentGroup));
+    }
+    if (failed == failedRunWrite_) {
+        return;
+    }
+    if (!failed.empty()) {
+        document_.WriteLog(failed, 0);
+        document_.ShowFault(failed);
+    } else if (document_.FaultNotice() == failedRunWrite_) {
+        document_.ShowFault("");
+    }
+    failedRunWrite_ = failed;
 }
 
 // The single pattern's run ends. A continuing run takes the request as the PLC's one update of

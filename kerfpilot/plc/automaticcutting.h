@@ -174,6 +174,7 @@ private:
     void ServeLabelRequest();
     void ServeInterruptedRunsRequest();
     void ClearLabelRequest();
+    void ShowFailedRunWrites();
     void OnLastGroupCut();
     void RefreshRealValues();
     void RefreshOutputLeds();
@@ -219,5 +220,7 @@ private:
     // A label request is served once: latched from its print until M14.1 is seen clear; the
     // client writes its clear again until the PLC takes it.
     bool labelRequestServed_ = false;
+    // The run write that failed, as logged and shown on the fault line; empty when none.
+    std::string failedRunWrite_;
     int refreshDepth_ = 0;
 };

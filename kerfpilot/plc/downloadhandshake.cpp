@@ -136,10 +136,12 @@ bool COPCClient::SendGroupWithReadyMarker() {
     if (SendCurrentGroup() &&
         WriteM(plc_address::kGroupReady.Byte, plc_address::kGroupReady.Bit, 1)) {
         requestMayBeUnanswered_ = false;
+        groupSendFailed_ = false;
         labelRequestBeforeSend_ = LabelRequestInImage();
         return true;
     }
     requestMayBeUnanswered_ = true;
+    groupSendFailed_ = true;
     SetGroupState(false);
     SetGroupState(true);
     return false;

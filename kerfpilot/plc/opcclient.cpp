@@ -60,6 +60,7 @@ int COPCClient::Connect() {
     labelRequestBeforeSend_ = false;
     plcMayHaveRestarted_ = false;
     plcLostRun_ = false;
+    groupSendFailed_ = false;
     status_.clear();
     connectFailure_.clear();
 

@@ -83,6 +83,8 @@ public:
     // The PLC came back from a power cut with its memory lost while a download ran: the download
     // was stopped before anything was sent. True once for each such stop.
     bool TakePlcLostRun() { return std::exchange(plcLostRun_, false); }
+    // The last group the PLC asked for could not be written: until a send goes through.
+    bool GroupSendFailed() const { return groupSendFailed_; }
     void OnWriteError(std::uint32_t transactionId);
 
     // The outcome of the last operation, for diagnosis.
@@ -158,6 +160,7 @@ private:
     // The PLC was out of reach: until the next data change of every item shows what it holds.
     bool plcMayHaveRestarted_ = false;
     bool plcLostRun_ = false;
+    bool groupSendFailed_ = false;
     std::string status_;
     std::string connectFailure_;
     bool plcReachable_ = false;

@@ -1,9 +1,10 @@
-// The saw's PLC losing its power in the middle of a run: the station's core over the S7 link to
-// S7200Sim, a process of its own, which is killed with SIGKILL at a moment of a group and started
-// again on the same port with its memory lost, the station running meanwhile or killed and
-// started again as well. Over all starts every group is cut once, as S7200Sim's records say, and
-// every group's label block is written once. The group comes from a seeded draw (KP_POWER_CUT_SEED
-// picks another).
+// The station's core over the S7 link to S7200Sim, a process of its own, as a shop meets the
+// saw's faults. The PLC losing its power in the middle of a run: S7200Sim killed with SIGKILL at a
+// moment of a group and started again on the same port with its memory lost, the station running
+// meanwhile or killed and started again as well. Over all starts every group is cut once, as
+// S7200Sim's records say, and every group's label block is written once. The group comes from a
+// seeded draw (KP_POWER_CUT_SEED picks another). And a PLC that refuses the clear of the label
+// request for a while.
 
 #include <gtest/gtest.h>
 
@@ -69,15 +70,9 @@ std::string Name(const PowerCut& cut) {
            (cut.StationKilledToo ? "StationKilledToo" : "StationRunning");
 }
 
-class PlcPowerCut : public ::testing::TestWithParam<PowerCut> {
+class SawProcessRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        unsigned seed = 54;
-        if (const char* chosen = std::getenv("KP_POWER_CUT_SEED")) {
-            seed = static_cast<unsigned>(std::strtoul(chosen, nullptr, 10));
-        }
-        std::mt19937 random(seed + static_cast<unsigned>(GetParam().At));
-        group = std::uniform_int_distribution(0, 2)(random);
         s7test::SawOverS7::NameIn(folder.Path());
         fs::create_directories(folder.Path() / "NCData" / "Plan1");
         patternPath = folder.Path() / "NCData" / "Plan1" / "p.ncp";
@@ -250,7 +245,20 @@ protected:
     std::vector<fs::path> records;
     std::unique_ptr<Station> station;
     fs::path patternPath;
-    int group = 0;
+    int group = 1;  // the group of the run the fault hits
+};
+
+class PlcPowerCut : public SawProcessRun, public ::testing::WithParamInterface<PowerCut> {
+protected:
+    void SetUp() override {
+        SawProcessRun::SetUp();
+        unsigned seed = 54;
+        if (const char* chosen = std::getenv("KP_POWER_CUT_SEED")) {
+            seed = static_cast<unsigned>(std::strtoul(chosen, nullptr, 10));
+        }
+        std::mt19937 random(seed + static_cast<unsigned>(GetParam().At));
+        group = std::uniform_int_distribution(0, 2)(random);
+    }
 };
 
 TEST_P(PlcPowerCut, EveryGroupIsCutAndLabelledOnceOverAllStarts) {
@@ -307,5 +315,40 @@ INSTANTIATE_TEST_SUITE_P(, PlcPowerCut,
                                            PowerCut{Moment::kLastStroke, true},
                                            PowerCut{Moment::kLabelsBeforeTheirClear, true}),
                          [](const auto& info) { return Name(info.param); });
+
+}  // namespace
+
+namespace {
+
+// The PLC refuses the clear of the label request of a group for a while: the labels are written
+// once, the failed write is logged once and stays on the fault line, the run stands meanwhile, and
+// once the PLC takes the clear the fault line is cleared and the run goes on to its end.
+TEST_F(SawProcessRun, ARefusedClearOfTheLabelRequestIsLoggedOnceAndShownUntilItGoesThrough) {
+    const std::string failed = "写入PLC失败：清除标签请求 M14.1 0";
+    ASSERT_TRUE(StartSaw());
+    ASSERT_TRUE(StartStation(true));
+    const CuttingJob job = station->doc.Job;
+    ASSERT_EQ(Download(), 0);
+    ASSERT_TRUE(RunToTheMoment(Moment::kLabelsBeforeTheirClear));
+    const auto logged = [&] {
+        return std::count_if(station->doc.LogLines.begin(), station->doc.LogLines.end(),
+                             [&](const std::string& line) { return line.ends_with(" " + failed); });
+    };
+    ASSERT_TRUE(RunUntil([&] { return station->doc.FaultNotice == failed; }, 5s));
+    link.Loop().RunFor(2s);  // the clear tried again at every update
+    EXPECT_EQ(logged(), 1);
+    EXPECT_EQ(station->doc.FaultNotice, failed);
+    EXPECT_EQ(Lines("taken"), std::size_t(group) + 1);  // the run stands
+
+    ASSERT_EQ(saw->Command("accept M14.1"), "ok");
+    ASSERT_TRUE(RunUntil([&] { return station->window.WorkState == kEndText; }, 60s));
+    EXPECT_EQ(station->doc.FaultNotice, "");
+    EXPECT_EQ(logged(), 1);
+    EXPECT_EQ(CutsPerGroup(job), std::vector<int>(job.groupCount, 1));
+    for (int labelGroup = 0; labelGroup < job.groupCount; ++labelGroup) {
+        EXPECT_EQ(LabelRows(labelGroup), LabelBlock(job, labelGroup))
+            << "labels of group " << labelGroup;
+    }
+}
 
 }  // namespace
