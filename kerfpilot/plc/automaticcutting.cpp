@@ -52,6 +52,10 @@ constexpr double kTableStackStart = 0.21;
 constexpr double kBladeDown = -0.01;
 constexpr double kSameGripperPosition = 0.000001;
 
+std::string FailedWriteNotice(const std::string& logText) {
+    return "故障：" + logText;
+}
+
 std::string Decimal(int value) {
     return std::to_string(value);
 }
@@ -806,8 +810,8 @@ void AutomaticCutting::ShowFailedRunWrites() {
     }
     if (!failed.empty()) {
         document_.WriteLog(failed, 0);
-        document_.ShowFault(failed);
-    } else if (document_.FaultNotice() == failedRunWrite_) {
+        document_.ShowFault(FailedWriteNotice(failed));
+    } else if (document_.FaultNotice() == FailedWriteNotice(failedRunWrite_)) {
         document_.ShowFault("");
     }
     failedRunWrite_ = failed;

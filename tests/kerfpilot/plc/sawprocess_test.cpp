@@ -334,10 +334,10 @@ TEST_F(SawProcessRun, ARefusedClearOfTheLabelRequestIsLoggedOnceAndShownUntilItG
         return std::count_if(station->doc.LogLines.begin(), station->doc.LogLines.end(),
                              [&](const std::string& line) { return line.ends_with(" " + failed); });
     };
-    ASSERT_TRUE(RunUntil([&] { return station->doc.FaultNotice == failed; }, 5s));
+    ASSERT_TRUE(RunUntil([&] { return station->doc.FaultNotice == "故障：" + failed; }, 5s));
     link.Loop().RunFor(2s);  // the clear tried again at every update
     EXPECT_EQ(logged(), 1);
-    EXPECT_EQ(station->doc.FaultNotice, failed);
+    EXPECT_EQ(station->doc.FaultNotice, "故障：" + failed);
     EXPECT_EQ(Lines("taken"), std::size_t(group) + 1);  // the run stands
 
     ASSERT_EQ(saw->Command("accept M14.1"), "ok");
