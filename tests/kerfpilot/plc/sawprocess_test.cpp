@@ -36,7 +36,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr int kSheets = 2;
-constexpr int kUpdatesPerStroke = 2;
+// Slow enough that each moment of a group lasts several polls of the test, on a loaded machine too.
+constexpr int kUpdatesPerStroke = 6;
 constexpr const char* kEndText = "全部数据加工完毕！";
 
 // The station's core on a program folder: killed by dropping it, nothing written at an exit.
