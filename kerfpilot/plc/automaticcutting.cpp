@@ -25,6 +25,10 @@ namespace address = plc_address;
 constexpr const char* kUnreadablePatternText = "图案无法读取：";
 constexpr const char* kPlcCuttingText = "锯机仍在加工当前组，请等待加工完毕后再下载数据！";
 constexpr const char* kPositionNotKeptNotice = "故障：加工位置无法保存，中断后不能续接";
+constexpr const char* kPlcMemoryLostText =
+    "PLC断电重启后数据已丢失，下载已停止：第%d组（%s）未加工完成。请切换到手动模式后重新下载数据，"
+    "将从该组继续加工。";
+constexpr const char* kLabelRequestText = "清除标签请求 M14.1";
 constexpr const char* kLabelsNotWrittenNotice = "故障：标签打印失败，标签文件未能写入";
 
 // Markers and outputs only this screen reads.
@@ -47,6 +51,10 @@ constexpr std::uint16_t kPlcWantsGroup = 2;
 constexpr double kTableStackStart = 0.21;
 constexpr double kBladeDown = -0.01;
 constexpr double kSameGripperPosition = 0.000001;
+
+std::string FailedWriteNotice(const std::string& logText) {
+    return "故障：" + logText;
+}
 
 std::string Decimal(int value) {
     return std::to_string(value);
@@ -546,7 +554,29 @@ void AutomaticCutting::UpdateRemainingCount() {
 }
 
 void AutomaticCutting::OnDownloadFinished() {
+    if (document_.Plc().TakePlcLostRun()) {
+        StopAfterPlcPowerCut();
+        return;
+    }
     EndRun(kDownloadMessage);
+}
+
+// The PLC came back from a power cut without its memory: the group it had in hand is gone. The
+// run stops, the operator and the log are told which group was not finished, and the next
+// download proposes it.
+void AutomaticCutting::StopAfterPlcPowerCut() {
+    continueWithRemaining_ = 0;
+    StopDownload(kStoppedMessage);
+    CuttingJob& job = document_.Job();
+    GoOnFromKeptPosition();
+    if (!runPositionKept_) {
+        job.currentGroup = progress_.currentGroup;
+    }
+    const PatternNames names = NamesFromPatternPath(cutPatternPath_);
+    const std::string text = text::FormatC(kPlcMemoryLostText, job.currentGroup + 1,
+                                           (names.PlanName + "_" + names.PatternName).c_str());
+    document_.WriteLog(text, 0);
+    window_.ShowMessage(text, Text(kNoGroupsCaptionMessage, "下载数据"), MessageIcon::None);
 }
 
 void AutomaticCutting::UpdateCounters() {
@@ -659,6 +689,7 @@ void AutomaticCutting::AllPatternsDone() {
 
 void AutomaticCutting::OnPlcUpdate() {
     Refresh(true);
+    ShowFailedRunWrites();
 }
 
 void AutomaticCutting::RefreshPlcMirror() {
@@ -768,6 +799,31 @@ void AutomaticCutting::ServeInterruptedRunsRequest() {
 void AutomaticCutting::ClearLabelRequest() {
     document_.Plc().ClearServedRequest(kCuttingScreenWriter, address::kLabelRequest.Byte,
                                        address::kLabelRequest.Bit);
+    ShowFailedRunWrites();
+}
+
+// A run write the PLC did not take stalls the saw: the clear of a served label request, or the
+// group the PLC asks for. Each is logged once and stays on the fault line until it goes through.
+void AutomaticCutting::ShowFailedRunWrites() {
+    const COPCClient& plc = document_.Plc();
+    std::string failed;
+    if (plc.PendingRequestClears().Contains(address::kLabelRequest.Byte,
+                                            address::kLabelRequest.Bit)) {
+        failed = FailedWriteLogText(kLabelRequestText, "0");
+    } else if (plc.GroupSendFailed() && document_.DownloadActive()) {
+        failed = FailedWriteLogText(Text(kDownloadMessage, "下载数据"),
+                                    Decimal(document_.Job().currentGroup));
+    }
+    if (failed == failedRunWrite_) {
+        return;
+    }
+    if (!failed.empty()) {
+        document_.WriteLog(failed, 0);
+        document_.ShowFault(FailedWriteNotice(failed));
+    } else if (document_.FaultNotice() == FailedWriteNotice(failedRunWrite_)) {
+        document_.ShowFault("");
+    }
+    failedRunWrite_ = failed;
 }
 
 // The single pattern's run ends. A continuing run takes the request as the PLC's one update of

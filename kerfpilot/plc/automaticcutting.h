@@ -166,6 +166,7 @@ private:
     bool ResumeInterruptedRun();
     bool PayOwedLabels(const RunPosition& run);
     void GoOnFromKeptPosition();
+    void StopAfterPlcPowerCut();
 
     void Refresh(bool render);
     void RefreshAreas();
@@ -173,6 +174,7 @@ private:
     void ServeLabelRequest();
     void ServeInterruptedRunsRequest();
     void ClearLabelRequest();
+    void ShowFailedRunWrites();
     void OnLastGroupCut();
     void RefreshRealValues();
     void RefreshOutputLeds();
@@ -220,5 +222,7 @@ private:
     // A label request is served once: latched from its print until M14.1 is seen clear; the
     // client writes its clear again until the PLC takes it.
     bool labelRequestServed_ = false;
+    // The run write that failed, as logged and shown on the fault line; empty when none.
+    std::string failedRunWrite_;
     int refreshDepth_ = 0;
 };

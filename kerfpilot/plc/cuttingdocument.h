@@ -47,6 +47,8 @@ public:
     virtual void WriteLog(const std::string& text, int code) = 0;
     // A failure the operator must see, on every screen's fault line.
     virtual void ShowFault(const std::string& notice) = 0;
+    // The fault line's text now.
+    virtual std::string FaultNotice() const = 0;
     // The patterns and plan folders whose cutting information was cleared since the last call:
     // no run's position of theirs may be proposed.
     virtual std::vector<std::filesystem::path> TakeForgottenRunPositions() = 0;

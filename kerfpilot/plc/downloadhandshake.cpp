@@ -17,6 +17,9 @@ constexpr std::uint16_t kPlcReady = 0;
 constexpr std::uint16_t kPlcWantsGroup = 2;
 constexpr std::intptr_t kWrapByStep = 0;
 constexpr std::intptr_t kWrapByFirstDownload = 1;
+// The group block's reals, VD476 to VD592.
+constexpr int kGroupBlockFirst = 476;
+constexpr int kGroupBlockLast = 592;
 
 }  // namespace
 
@@ -28,6 +31,17 @@ int COPCClient::DownloadStep() {
 // again or the link came back does.
 int COPCClient::HandshakeStep(bool everyItem) {
     CuttingJob& job = *target_.Job;
+    // Back after an outage, the PLC is trusted for nothing it has not shown: one that lost its
+    // memory lost the group it had in hand with it, and its fresh request must not be answered
+    // with the group after that one.
+    if (everyItem && std::exchange(plcMayHaveRestarted_, false) && *target_.DownloadActive &&
+        job.remainingSheets > 0 && PlcHoldsNothing()) {
+        requestMayBeUnanswered_ = false;
+        plcLostRun_ = true;
+        job.SetArmed(0);
+        FinishDownload();
+        return 1;
+    }
     const std::uint16_t handshake = target_.Image->VW[kHandshakeWord];
     // The PLC asked before the failure and is still waiting: no fresh 0 will come to arm.
     const bool unanswered = everyItem && std::exchange(requestMayBeUnanswered_, false) &&
@@ -122,10 +136,12 @@ bool COPCClient::SendGroupWithReadyMarker() {
     if (SendCurrentGroup() &&
         WriteM(plc_address::kGroupReady.Byte, plc_address::kGroupReady.Bit, 1)) {
         requestMayBeUnanswered_ = false;
+        groupSendFailed_ = false;
         labelRequestBeforeSend_ = LabelRequestInImage();
         return true;
     }
     requestMayBeUnanswered_ = true;
+    groupSendFailed_ = true;
     SetGroupState(false);
     SetGroupState(true);
     return false;
@@ -152,6 +168,20 @@ bool COPCClient::GroupReadyInImage() const {
 bool COPCClient::LabelRequestInImage() const {
     return (target_.Image->MB[plc_address::kLabelRequest.Byte] >> plc_address::kLabelRequest.Bit) &
            1;
+}
+
+// A PLC that lost its memory: no group ready or cut, the run's counters and the group block at
+// their start values. A PLC that kept it holds the block sent last, whose lengths are never 0.
+bool COPCClient::PlcHoldsNothing() const {
+    const PlcImage& image = *target_.Image;
+    const bool runWordsClear = image.VW[plc_address::kStartGroup / 2] == 0 &&
+                               image.VW[plc_address::kCurrentGroup / 2] == 0 &&
+                               image.VW[plc_address::kContinuousGroups / 2] == 0;
+    bool blockClear = true;
+    for (int address = kGroupBlockFirst; address <= kGroupBlockLast; address += 4) {
+        blockClear = blockClear && image.VD[address / 4] == 0.0f;
+    }
+    return runWordsClear && blockClear && !GroupReadyInImage() && !LabelRequestInImage();
 }
 
 // The group block, written while the group is inactive so that no data change comes between.

@@ -58,6 +58,9 @@ int COPCClient::Connect() {
     requestMayBeUnanswered_ = false;
     requestAfterLabels_ = false;
     labelRequestBeforeSend_ = false;
+    plcMayHaveRestarted_ = false;
+    plcLostRun_ = false;
+    groupSendFailed_ = false;
     status_.clear();
     connectFailure_.clear();
     failureLog_.clear();
@@ -461,6 +464,7 @@ void COPCClient::OnDataChange(std::span<const opc::OPCHANDLE> handles,
         stepResult = HandshakeStep(std::cmp_greater_equal(count, addedItems_));
     } else {
         requestMayBeUnanswered_ = true;  // a request may come and go while the link is lost
+        plcMayHaveRestarted_ = true;
     }
     const bool reachable = plcReachable_;
     plcReachable_ = allGood;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kerfpilot/cutting/cuttingjob.h"
@@ -79,6 +80,11 @@ public:
     int DownloadStep();
     int FirstDownload();
     int DownloadStepLocked();
+    // The PLC came back from a power cut with its memory lost while a download ran: the download
+    // was stopped before anything was sent. True once for each such stop.
+    bool TakePlcLostRun() { return std::exchange(plcLostRun_, false); }
+    // The last group the PLC asked for could not be written: until a send goes through.
+    bool GroupSendFailed() const { return groupSendFailed_; }
     void OnWriteError(std::uint32_t transactionId);
 
     // The outcome of the last operation, for diagnosis.
@@ -116,6 +122,7 @@ private:
     bool SendGroupWithReadyMarker();
     bool GroupReadyInImage() const;
     bool LabelRequestInImage() const;
+    bool PlcHoldsNothing() const;
     void OnRequestCleared(const PlcMarker& marker);
     int SendCurrentGroup();
     void FinishDownload();
@@ -153,6 +160,10 @@ private:
     // The label request was set when the last group was sent: it asks for an earlier group's
     // labels, until it is seen clear.
     bool labelRequestBeforeSend_ = false;
+    // The PLC was out of reach: until the next data change of every item shows what it holds.
+    bool plcMayHaveRestarted_ = false;
+    bool plcLostRun_ = false;
+    bool groupSendFailed_ = false;
     std::string status_;
     std::string connectFailure_;
     std::string failureLog_;

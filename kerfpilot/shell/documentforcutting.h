@@ -36,6 +36,7 @@ public:
     }
     void WriteLog(const std::string& text, int code) override { document_.WriteLog(text, code); }
     void ShowFault(const std::string& notice) override { document_.ShowFault(notice); }
+    std::string FaultNotice() const override { return document_.FaultNotice; }
     std::vector<std::filesystem::path> TakeForgottenRunPositions() override {
         return document_.TakeForgottenRunPositions();
     }

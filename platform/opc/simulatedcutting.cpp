@@ -118,6 +118,11 @@ void SimulatedCutting::Restart() {
     readyShown_ = false;
 }
 
+void SimulatedCutting::ColdRestart() {
+    Restart();
+    finishedGroup_ = false;
+}
+
 void SimulatedCutting::TakeGroup(SimulatedPlc& plc, std::vector<GroupBlock>& taken) {
     if (plc.Word(kHandshakeWord) == kCutting) {
         plc.SetWord(kCurrentGroupWord, NextGroup(plc));  // the group in hand was skipped

@@ -30,6 +30,8 @@ public:
     // The PLC restarted: a stroke under way is made again, and VW10 = 0 is shown for an update
     // before the program asks.
     void Restart();
+    // The PLC's memory was lost: the program starts as new, its count of groups cut kept.
+    void ColdRestart();
     // The groups cut to their last stroke, their labels asked for.
     int FinishedGroups() const { return finishedGroups_; }
 

@@ -102,4 +102,11 @@ void SimulatedPlc::Restart() {
     cutting_.Restart();
 }
 
+void SimulatedPlc::ColdRestart() {
+    for (auto& area : memory_) {
+        std::fill(area.begin(), area.end(), 0);
+    }
+    cutting_.ColdRestart();
+}
+
 }  // namespace opc

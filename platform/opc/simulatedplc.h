@@ -66,6 +66,9 @@ public:
     // The PLC restarts: inputs, outputs and MB0 to MB13 are cleared, V memory and MB14 to MB31
     // (the retentive areas) kept; a stroke under way is made again.
     void Restart();
+    // The PLC comes back from a power cut with its memory lost: every area cleared, the group in
+    // hand forgotten. What it took and cut stays in its record.
+    void ColdRestart();
 
 private:
     std::array<std::vector<std::uint8_t>, kAreaCount> memory_;

@@ -411,6 +411,12 @@ void SimulatedS7200::Restart(int downUpdates) {
     DropLinkFor(downUpdates);
 }
 
+void SimulatedS7200::ColdRestart(int downUpdates) {
+    SimulatedPlc::ColdRestart();
+    restarting_ = true;
+    DropLinkFor(downUpdates);
+}
+
 void SimulatedS7200::EndOutage() {
     restarting_ = false;
     RestoreLink();

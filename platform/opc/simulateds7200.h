@@ -76,6 +76,8 @@ public:
     // reach as in DropLink and its program does not run; then it carries on from the kept handshake
     // state.
     void Restart(int downUpdates);
+    // The same after a power cut that lost the PLC's memory (SimulatedPlc::ColdRestart).
+    void ColdRestart(int downUpdates);
     // Refused at AddItems.
     void RefuseItem(std::string itemName) { refusedItems_.insert(std::move(itemName)); }
     // The next count writes of the item (a name as "M30.0" or "VD504") are refused.

@@ -22,10 +22,11 @@ opc::S7LinkOptions LinkTo(std::uint16_t port) {
 
 }  // namespace
 
+StationLinkOverS7::StationLinkOverS7(std::uint16_t port)
+    : server_(LinkTo(port)), registration_(server_.Register()) {}
+
 SawOverS7::SawOverS7(std::chrono::milliseconds scanPeriod, int scansPerStroke)
-    : plc_(PlcOn(port_, scanPeriod, scansPerStroke)),
-      server_(LinkTo(port_)),
-      registration_(server_.Register()) {
+    : plc_(PlcOn(port_, scanPeriod, scansPerStroke)), link_(port_) {
     serving_ = !plc_.Start();
 }
 

@@ -15,6 +15,19 @@
 
 namespace s7test {
 
+// The station's server of a real S7-200 registered to reach the PLC on that port of 127.0.0.1,
+// and the message loop that delivers its data changes.
+class StationLinkOverS7 {
+public:
+    explicit StationLinkOverS7(std::uint16_t port);
+    TestLoop& Loop() { return loop_; }
+
+private:
+    TestLoop loop_;
+    opc::S7200Server server_;
+    opc::ServerRegistration registration_;
+};
+
 class SawOverS7 {
 public:
     // Scanning at that period, a stroke of the saw taking that many scans.
@@ -25,15 +38,13 @@ public:
     static void NameIn(const std::filesystem::path& appFolder);
 
     S7SimulatorServer& Plc() { return plc_; }
-    TestLoop& Loop() { return loop_; }
+    TestLoop& Loop() { return link_.Loop(); }
     std::size_t TakenGroups();
 
 private:
     const std::uint16_t port_ = FreePort();
     S7SimulatorServer plc_;
-    TestLoop loop_;
-    opc::S7200Server server_;
-    opc::ServerRegistration registration_;
+    StationLinkOverS7 link_;
     bool serving_ = false;
 };
 

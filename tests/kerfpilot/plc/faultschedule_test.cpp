@@ -1,12 +1,16 @@
 // Whole download runs of the automatic cutting screen's controller against the simulated S7-200,
 // each under its own seeded random schedule of faults: refused writes of an item (M14.1 among
-// them) or of the next few writes, link drops and PLC restarts at random updates, the saw taking
+// them) or of the next few writes, link drops and PLC restarts at random updates (warm ones that
+// keep the retentive memory, and power cuts that lose it while the saw cuts a group or waits for
+// the next), the saw taking
 // 0 to 4 updates a stroke and several sheets a load. Whatever the schedule, every block reaches
 // the PLC once, in order, with its values; every block's labels are printed once, while it is
 // the last block the PLC took, for the sheets of its load; no sheet is counted off before the saw
 // has cut its load's last group, and the load is counted off in the file, the job and on the
 // screen alike; the run ends by itself, announced only once the PLC has cut the last group; and
 // no label request the station served stays set after the run, though nothing changes any more.
+// A power cut stops the download; the operator switches to manual mode and downloads again, which
+// goes on with the group the PLC lost: that group's block is taken again, nothing else.
 // The same runs with the operator pressing 跳过当前组 at random updates around a group's end:
 // every group's labels are printed once, in order, whether the skip came while the saw cut the
 // group (which replaces it) or just after the PLC had cut it (which skips nothing).
@@ -72,7 +76,18 @@ public:
     virtual void FailWrites(int count) = 0;
     virtual void DropLinkFor(int updates) = 0;
     virtual void Restart(int downUpdates) = 0;
+    // A power cut that loses the PLC's memory, only where the station has seen all the PLC did:
+    // while the saw cuts a group, or while it asks for the next with its labels served. Whether
+    // it came, and whether the PLC lost a group it had taken.
+    virtual bool ColdRestart(int downUpdates, bool* groupLost) = 0;
 };
+
+// Whether the PLC is at such a moment; groupLost: a power cut now loses the group in hand.
+bool PowerCutMoment(const opc::SimulatedPlc& plc, bool* groupLost) {
+    const std::uint16_t handshake = plc.Word(10);
+    *groupLost = handshake == 1;
+    return *groupLost || (handshake == 2 && !plc.Marker(14, 1) && !plc.Marker(30, 0));
+}
 
 // The simulated S7-200 in this process, one scan an update.
 class InProcessPlc : public RunPlc {
@@ -91,6 +106,13 @@ public:
     void FailWrites(int count) override { plc_->FailWrites(count); }
     void DropLinkFor(int updates) override { plc_->DropLinkFor(updates); }
     void Restart(int downUpdates) override { plc_->Restart(downUpdates); }
+    bool ColdRestart(int downUpdates, bool* groupLost) override {
+        if (!PowerCutMoment(*plc_, groupLost)) {
+            return false;
+        }
+        plc_->ColdRestart(downUpdates);
+        return true;
+    }
 
 private:
     std::shared_ptr<opc::SimulatedS7200> plc_ = std::make_shared<opc::SimulatedS7200>();
@@ -159,6 +181,20 @@ public:
     void Restart(int downUpdates) override {
         saw_.Plc().WithPlc([](opc::SimulatedPlc& plc) { plc.Restart(); });
         DropLinkFor(downUpdates);
+    }
+    bool ColdRestart(int downUpdates, bool* groupLost) override {
+        bool restarted = false;
+        // Under the lock of the PLC, which scans on a thread of its own.
+        saw_.Plc().WithPlc([&](opc::SimulatedPlc& plc) {
+            restarted = PowerCutMoment(plc, groupLost);
+            if (restarted) {
+                plc.ColdRestart();
+            }
+        });
+        if (restarted) {
+            DropLinkFor(downUpdates);
+        }
+        return restarted;
     }
 
 private:
@@ -258,12 +294,13 @@ public:
             if (trouble_ == Trouble::Faults) {
                 MaybeInjectFault(faults);
                 Update(update);
+                DownloadAgainAfterPowerCut();
                 CheckSheetsLeft(remainingAfterGroup);
             } else {
                 MaybeSkip(faults);
                 Update(update);
             }
-            if (downloading && !doc_.DownloadActive) {
+            if (downloading && !doc_.DownloadActive && !stoppedByPowerCut_) {
                 CheckEndAnnounced(expectedGroups.size(), failure);
             }
         }
@@ -283,15 +320,17 @@ public:
         for (std::size_t i = 0; i < expectedGroups.size(); ++i) {
             expectedPrints.push_back({expectedGroups[i], expectedSheets[i], i + 1});
         }
-        if (trouble_ == Trouble::Skips) {
-            // A skipped group's block may be replaced before the PLC took it.
+        if (trouble_ == Trouble::Skips || !lostBlocks_.empty()) {
+            // A skipped group's block may be replaced before the PLC took it; one lost in a power
+            // cut is taken again.
             for (LabelPrint& print : document_.Prints) {
                 print.Taken = 0;
             }
             for (LabelPrint& print : expectedPrints) {
                 print.Taken = 0;
             }
-        } else {
+        }
+        if (trouble_ == Trouble::Faults) {
             CheckBlocks(job, expectedGroups, failure);
         }
         if (document_.Prints != expectedPrints) {
@@ -346,7 +385,6 @@ private:
         }
         window_.Prepare = [this](PrepareCuttingValues& values) {
             values.StartGroup = 0;
-            values.CurrentGroup = 0;
             values.ContinuousCount = values.GroupCount - 1;
             values.SheetsPerLoad = sheetsPerLoad_;
             return true;
@@ -358,7 +396,48 @@ private:
     // The download runs, or the PLC still cuts.
     bool Running() const {
         return doc_.DownloadActive || Plc().Word(10) != 2 || Plc().Marker(30, 0) ||
-               plc_->LinkDropped();
+               plc_->LinkDropped() || stoppedByPowerCut_;
+    }
+
+    // The PLC lost its memory and the station stopped the download: the operator switches the
+    // fresh PLC to manual mode and downloads again, taking the group the dialog proposes.
+    void DownloadAgainAfterPowerCut() {
+        for (; messagesSeen_ < window_.Messages.size(); ++messagesSeen_) {
+            stoppedByPowerCut_ =
+                stoppedByPowerCut_ || window_.Messages[messagesSeen_].starts_with("PLC断电重启");
+        }
+        if (!stoppedByPowerCut_ || doc_.DownloadActive || plc_->LinkDropped()) {
+            return;
+        }
+        if (!Plc().Marker(6, 0)) {
+            plc_->SetMarker(6, 0, true);
+        } else if (doc_.Image.MB[6] & 1) {
+            screen_.OnDownloadData();
+            stoppedByPowerCut_ = doc_.DownloadActive == 0;
+        }
+    }
+
+    void ColdRestart(int downUpdates, std::ostringstream& faults) {
+        bool groupLost = false;
+        if (!doc_.DownloadActive || !plc_->ColdRestart(downUpdates, &groupLost)) {
+            return;
+        }
+        if (groupLost) {
+            lostBlocks_.push_back(plc_->TakenNow() - 1);
+        }
+        faults << "power cut " << downUpdates << (groupLost ? " lost a group" : "");
+    }
+
+    // The blocks taken but those a power cut lost.
+    std::vector<opc::GroupBlock> BlocksCut() const {
+        std::vector<opc::GroupBlock> blocks;
+        const auto& taken = Plc().TakenGroups();
+        for (std::size_t i = 0; i < taken.size(); ++i) {
+            if (std::find(lostBlocks_.begin(), lostBlocks_.end(), i) == lostBlocks_.end()) {
+                blocks.push_back(taken[i]);
+            }
+        }
+        return blocks;
     }
 
     void Update(int update) {
@@ -394,7 +473,7 @@ private:
         static const char* const kItems[] = {"M14.1", "M30.0", "VD500", "VD512", "VD556"};
         const int count = Pick(1, 4);
         faults << " ";
-        switch (Pick(0, 3)) {
+        switch (Pick(0, 4)) {
             case 0: {
                 const char* item = kItems[Pick(0, 4)];
                 plc_->RefuseWrites(item, count);
@@ -409,9 +488,12 @@ private:
                 plc_->DropLinkFor(count);
                 faults << "drop " << count;
                 break;
-            default:
+            case 3:
                 plc_->Restart(count);
                 faults << "restart " << count;
+                break;
+            default:
+                ColdRestart(count, faults);
                 break;
         }
         faults << " @" << Plc().TakenGroups().size();
@@ -445,7 +527,7 @@ private:
         for (int cut = 0; cut < kPlcMainCuts; ++cut) {
             strokesLeft = strokesLeft || Plc().Real(556 + 4 * cut) != 0.0f;
         }
-        const bool allTaken = trouble_ == Trouble::Skips || Plc().TakenGroups().size() == blocks;
+        const bool allTaken = trouble_ == Trouble::Skips || BlocksCut().size() == blocks;
         if (window_.WorkState != "全部数据加工完毕！" || !allTaken || strokesLeft ||
             Plc().Marker(30, 0) || Plc().Word(10) == 1 || document_.Prints.size() != blocks) {
             failure << "the end was announced (\"" << window_.WorkState << "\") with "
@@ -457,7 +539,7 @@ private:
 
     void CheckBlocks(const CuttingJob& job, const std::vector<int>& groups,
                      std::ostringstream& failure) const {
-        const auto& taken = Plc().TakenGroups();
+        const auto taken = BlocksCut();
         if (taken.size() != groups.size()) {
             failure << taken.size() << " blocks taken instead of " << groups.size() << "; ";
         }
@@ -498,6 +580,10 @@ private:
     int sheets_ = 0;
     int sheetsPerLoad_ = 0;
     std::ostringstream sheetsFailure_;
+    // Indices in the PLC's taken blocks of the groups power cuts lost.
+    std::vector<std::size_t> lostBlocks_;
+    bool stoppedByPowerCut_ = false;
+    std::size_t messagesSeen_ = 0;
 };
 
 void RunSeeds(Trouble trouble, Link link) {
