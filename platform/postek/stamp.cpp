@@ -139,12 +139,16 @@ std::vector<std::uint8_t> EncodeLabelPicture(int width, int height,
     if (dotsPerInch <= 0) {
         return EncodePng(canvas, width, height, kLabelDotsPerMetre);
     }
-    const auto dotsPerMetre = static_cast<png_uint_32>(std::lround(dotsPerInch / 0.0254));
-    if (dotsPerInch == kLabelDotsPerInch) {
-        return EncodePng(canvas, width, height, dotsPerMetre);
-    }
-    return EncodePng(Resampled(canvas, width, height, dotsPerInch), DotsAt(width, dotsPerInch),
-                     DotsAt(height, dotsPerInch), dotsPerMetre);
+    std::vector<std::uint8_t> printed =
+        dotsPerInch == kLabelDotsPerInch ? canvas : Resampled(canvas, width, height, dotsPerInch);
+    const int printedWidth = DotsAt(width, dotsPerInch);
+    printed.insert(printed.begin(), printedWidth, 0);
+    printed.insert(printed.end(), printedWidth, 0);
+    // Rounded up: readers take whole dots an inch from it, cutting off the fraction, and 300 dpi
+    // read as 299 would make the label larger than its page.
+    const auto dotsPerMetre = static_cast<png_uint_32>(std::ceil(dotsPerInch / 0.0254));
+    return EncodePng(printed, printedWidth, DotsAt(height, dotsPerInch) + kBlankRowsAround,
+                     dotsPerMetre);
 }
 
 bool WriteLabelPicture(const std::filesystem::path& file, int width, int height,

@@ -208,7 +208,7 @@ int SendToQueue(int copies, int sets) {
         return kBadArgument;
     }
     job.WidthDots = postek::DotsAt(gSession.Width, dotsPerInch);
-    job.HeightDots = postek::DotsAt(gSession.Height, dotsPerInch);
+    job.HeightDots = postek::DotsAt(gSession.Height, dotsPerInch) + postek::kBlankRowsAround;
     job.DotsPerInch = dotsPerInch;
     job.Copies = std::clamp(copies, 1, kMaxCopies) * std::clamp(sets, 1, kMaxCopies);
     job.Darkness = gSession.Darkness;
