@@ -143,6 +143,22 @@ int DotsPerInch(ipp_attribute_t* resolution) {
     return units == IPP_RES_PER_CM ? static_cast<int>(std::lround(across * 2.54)) : across;
 }
 
+// Walks the answer's groups of one kind (a printer or a job each, the groups parted by an empty
+// tag): every attribute with its name, and the end of each group.
+template <typename OnAttribute, typename OnGroupEnd>
+void WalkGroups(ipp_t* answer, ipp_tag_t kind, OnAttribute onAttribute, OnGroupEnd onGroupEnd) {
+    for (ipp_attribute_t* attribute = ippFirstAttribute(answer); attribute != nullptr;
+         attribute = ippNextAttribute(answer)) {
+        if (ippGetGroupTag(attribute) != kind) {
+            onGroupEnd();
+            continue;
+        }
+        const char* name = ippGetName(attribute);
+        onAttribute(std::string(name ? name : ""), attribute);
+    }
+    onGroupEnd();
+}
+
 // One queue as CUPS-Get-Printers lists it.
 struct ListedQueue {
     LabelQueue Queue;
@@ -158,31 +174,26 @@ std::vector<ListedQueue> ListQueues(http_t* http) {
     const IppMessage response(cupsDoRequest(http, request, "/"));
     std::vector<ListedQueue> queues;
     ListedQueue current;
-    // The printers' attributes come one group a printer, the groups parted by an empty tag.
     const auto finishCurrent = [&] {
         if (!current.Queue.Name.empty()) {
             queues.push_back(current);
         }
         current = {};
     };
-    for (ipp_attribute_t* attribute = ippFirstAttribute(response.get()); attribute != nullptr;
-         attribute = ippNextAttribute(response.get())) {
-        if (ippGetGroupTag(attribute) != IPP_TAG_PRINTER) {
-            finishCurrent();
-            continue;
-        }
-        const std::string name = ippGetName(attribute) ? ippGetName(attribute) : "";
-        const char* text = ippGetString(attribute, 0, nullptr);
-        if (name == "printer-name" && text != nullptr) {
-            current.Queue.Name = text;
-        } else if (name == "printer-info" && text != nullptr) {
-            current.Description = text;
-        } else if (name == "printer-resolution-default" &&
-                   ippGetValueTag(attribute) == IPP_TAG_RESOLUTION) {
-            current.Queue.DotsPerInch = DotsPerInch(attribute);
-        }
-    }
-    finishCurrent();
+    WalkGroups(
+        response.get(), IPP_TAG_PRINTER,
+        [&](const std::string& name, ipp_attribute_t* attribute) {
+            const char* text = ippGetString(attribute, 0, nullptr);
+            if (name == "printer-name" && text != nullptr) {
+                current.Queue.Name = text;
+            } else if (name == "printer-info" && text != nullptr) {
+                current.Description = text;
+            } else if (name == "printer-resolution-default" &&
+                       ippGetValueTag(attribute) == IPP_TAG_RESOLUTION) {
+                current.Queue.DotsPerInch = DotsPerInch(attribute);
+            }
+        },
+        finishCurrent);
     return queues;
 }
 
@@ -289,7 +300,6 @@ std::optional<bool> QueueHoldsJob(const std::string& queue, const std::string& t
     if (!response || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
         return std::nullopt;
     }
-    // The jobs' attributes come one group a job, the groups parted by an empty tag.
     bool titled = false;
     int state = 0;
     bool held = false;
@@ -298,21 +308,17 @@ std::optional<bool> QueueHoldsJob(const std::string& queue, const std::string& t
         titled = false;
         state = 0;
     };
-    for (ipp_attribute_t* attribute = ippFirstAttribute(response.get()); attribute != nullptr;
-         attribute = ippNextAttribute(response.get())) {
-        if (ippGetGroupTag(attribute) != IPP_TAG_JOB) {
-            finishJob();
-            continue;
-        }
-        const std::string name = ippGetName(attribute) ? ippGetName(attribute) : "";
-        const char* text = ippGetString(attribute, 0, nullptr);
-        if (name == "job-name") {
-            titled = text != nullptr && title == text;
-        } else if (name == "job-state") {
-            state = ippGetInteger(attribute, 0);
-        }
-    }
-    finishJob();
+    WalkGroups(
+        response.get(), IPP_TAG_JOB,
+        [&](const std::string& name, ipp_attribute_t* attribute) {
+            const char* text = ippGetString(attribute, 0, nullptr);
+            if (name == "job-name") {
+                titled = text != nullptr && title == text;
+            } else if (name == "job-state") {
+                state = ippGetInteger(attribute, 0);
+            }
+        },
+        finishJob);
     return held;
 }
 

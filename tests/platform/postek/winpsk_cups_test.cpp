@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <thread>
 
 #include "platform/postek/winpsk.h"
 #include "platform/text/encoding.h"
@@ -72,6 +74,20 @@ protected:
         const auto labels = EplLabels(epl);
         EXPECT_EQ(labels.size(), 1u) << queue;
         return labels.empty() ? EplLabel{} : labels[0];
+    }
+
+    // Until the queue's history holds that many finished jobs. (A job CUPS sends again after a
+    // failed try can be missing from its lists for a moment.)
+    bool WaitForCompletedJobs(std::size_t count) {
+        const auto until = Clock::now() + seconds(30);
+        while (Clock::now() < until) {
+            const std::string jobs = scheduler_.CompletedJobs("POSTEK_G3106");
+            if (static_cast<std::size_t>(std::count(jobs.begin(), jobs.end(), '\n')) >= count) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
     }
 
     TestCupsScheduler scheduler_;
@@ -148,7 +164,7 @@ TEST_F(WinPskOnCups, TheQueuesJobsTellWhichTitledLabelItTook) {
     ASSERT_EQ(PTK_PrintLabel(1, 1), 0);
     EXPECT_EQ(PTK_SetJobTitle(""), 0);  // back to the library's own title
     ASSERT_EQ(PTK_PrintLabel(1, 1), 0);
-    ASSERT_TRUE(scheduler_.WaitForJobsDone());
+    ASSERT_TRUE(WaitForCompletedJobs(2));
     EXPECT_EQ(PTK_JobTaken(title.c_str()), 1);
     EXPECT_EQ(
         PTK_JobTaken((std::string(program_invocation_short_name) + " label 侧板 A-17").c_str()), 1);
