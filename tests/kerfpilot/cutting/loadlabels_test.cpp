@@ -117,7 +117,7 @@ TEST_F(LoadLabels, ATextFileWriteThatFailsPartWayLeavesThePreviousFile) {
     const std::string before = LabelFile();
     {
         const FileSizeLimit limit(before.size() + 20);
-        EXPECT_EQ(Print(), kLabelFileNotWritten);
+        EXPECT_EQ(Print(), kLabelsNotOut);
     }
     EXPECT_EQ(LabelFile(), before);
     ASSERT_EQ(log_.size(), 1u);
@@ -160,11 +160,13 @@ TEST_F(LoadLabels, NothingToWriteOrPrint) {
     EXPECT_TRUE(log_.empty());
 }
 
-TEST_F(LoadLabels, TemplateWithoutBoundItemPrintsNothing) {
+// Labelled parts with no template item to take their values: the labels cannot come out.
+TEST_F(LoadLabels, TemplateWithoutBoundItemPrintsNothingAndSaysSo) {
     for (CLabelItem& item : template_.Items) {
         item.FieldIndex = -1;
     }
-    EXPECT_EQ(Print(), 0);
+    EXPECT_EQ(Print(), kLabelsNotOut);
+    EXPECT_EQ(log_, std::vector<std::string>{"标签打印失败：标签模板没有填入标签数据的文本或条码"});
     EXPECT_FALSE(fs::exists(out_));
 }
 
@@ -306,9 +308,9 @@ TEST_F(LoadLabels, TruncationCutsWholeCharactersToTheBox) {
 }
 
 TEST_F(LoadLabels, PrintingThatCannotHappenIsLogged) {
-    // No library: nothing printed, but the call counts as done.
+    // No library: nothing printed, the labels not out.
     library_ = folder_.Path() / kLabelPrinterLibraryName;
-    EXPECT_EQ(Print(), 1);
+    EXPECT_EQ(Print(), kLabelsNotOut);
     ASSERT_EQ(log_.size(), 1u);
     EXPECT_TRUE(log_[0].starts_with("标签打印失败")) << log_[0];
     EXPECT_FALSE(fs::exists(out_));
@@ -317,7 +319,7 @@ TEST_F(LoadLabels, PrintingThatCannotHappenIsLogged) {
     library_ = PrinterLibrary();
     log_.clear();
     output_.FailCall("OpenPort");
-    EXPECT_EQ(Print(), 1);
+    EXPECT_EQ(Print(), kLabelsNotOut);
     EXPECT_EQ(log_.size(), 1u);
     EXPECT_TRUE(output_.Pictures().empty());
     EXPECT_EQ(Trace().back(), "ClosePort() = 0");
@@ -326,7 +328,7 @@ TEST_F(LoadLabels, PrintingThatCannotHappenIsLogged) {
     fs::remove_all(out_);
     log_.clear();
     output_.FailCall("PTK_SetDarkness:2");
-    EXPECT_EQ(Print(), 1);
+    EXPECT_EQ(Print(), kLabelsNotOut);
     EXPECT_EQ(output_.Pictures().size(), 3u);
     ASSERT_EQ(log_.size(), 1u);
     EXPECT_NE(log_[0].find("1 张"), std::string::npos) << log_[0];
@@ -335,7 +337,7 @@ TEST_F(LoadLabels, PrintingThatCannotHappenIsLogged) {
     fs::remove_all(out_);
     log_.clear();
     output_.FailCall("PTK_PrintLabel:3");
-    EXPECT_EQ(Print(), 1);
+    EXPECT_EQ(Print(), kLabelsNotOut);
     EXPECT_EQ(output_.Pictures().size(), 3u);
     EXPECT_EQ(log_, std::vector<std::string>{"标签打印失败：打印机没有接受标签，1 张标签未打印"});
 }
@@ -352,7 +354,7 @@ TEST_F(LoadLabels, OnACupsQueueTheLoadsLabelsComeOutOfThePrinter) {
     EXPECT_TRUE(log_.empty());
 
     scheduler.RejectJobs("POSTEK_G3106");
-    ASSERT_EQ(Print(), 1);
+    ASSERT_EQ(Print(), kLabelsNotOut);
     EXPECT_EQ(log_, std::vector<std::string>{"标签打印失败：打印机没有接受标签，4 张标签未打印"});
     EXPECT_EQ(EplLabelCount(scheduler.PrinterOutput("POSTEK_G3106")), 4);
     EXPECT_TRUE(output_.Pictures().empty());
@@ -360,7 +362,7 @@ TEST_F(LoadLabels, OnACupsQueueTheLoadsLabelsComeOutOfThePrinter) {
 
 TEST_F(LoadLabels, AnEmptyLabelRectRefusesWithALogLine) {
     template_.LabelRectangle = {100, 50, 100, 450};
-    EXPECT_EQ(Print(), 0);
+    EXPECT_EQ(Print(), kLabelsNotOut);
     EXPECT_EQ(log_.size(), 1u);
     EXPECT_FALSE(fs::exists(out_));
 }
