@@ -1,5 +1,6 @@
 #include "labelsmith/ui/labelprinting.h"
 
+#include <wx/evtloop.h>
 #include <wx/gtk/print.h>
 #include <wx/log.h>
 #include <wx/printdlg.h>
@@ -56,13 +57,29 @@ void ConfirmPrintData(const wxPrintDialogData& confirmed) {
     ConfirmedPrinter() = print.GetPrinterName().ToUTF8().data();
 }
 
+void RepaintWindows() {
+    if (wxEventLoopBase* running = wxEventLoopBase::GetActive()) {
+        running->YieldFor(wxEVT_CATEGORY_UI);
+    } else {
+        wxEventLoop loop;
+        loop.YieldFor(wxEVT_CATEGORY_UI);
+    }
+}
+
 bool GetDefaultPrinterName(std::string& name) {
-    name = ConfirmedPrinter().empty() ? printer::CupsDefaultPrinter() : ConfirmedPrinter();
+    name = ConfirmedPrinter().empty() ? WhileRepainting(printer::CupsDefaultPrinter)
+                                      : ConfirmedPrinter();
     if (name.empty()) {
         name = "NONE";
         return false;
     }
     return true;
+}
+
+PostekJobResult PrintOnLabelPrinter(const std::filesystem::path& library,
+                                    const std::string& printerName, const CPrintTemplate& layout,
+                                    const std::vector<std::string>& values) {
+    return WhileRepainting([=] { return PrintToPostek(library, printerName, layout, values); });
 }
 
 LabelPrintout::LabelPrintout(const CPrintTemplate& layout, const std::vector<std::string>& values,
@@ -88,7 +105,7 @@ std::string LabelPrintout::JobPrinter() const {
 void LabelPrintout::OnPreparePrinting() {
     started_ = true;
     if (const std::string printer = JobPrinter(); IsPostekPrinter(printer)) {
-        labelPrinter_ = PrintToPostek(library_, printer, layout_, values_);
+        labelPrinter_ = PrintOnLabelPrinter(library_, printer, layout_, values_);
         pages_ = 0;  // the system's job ends before its first page
     }
 }

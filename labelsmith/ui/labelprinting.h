@@ -4,8 +4,10 @@
 #include <wx/cmndata.h>
 #include <wx/print.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
 
@@ -17,9 +19,28 @@
 wxPrintDialogData& LabelPrintData();
 void ConfirmPrintData(const wxPrintDialogData& confirmed);
 
+// One round of repainting the windows that need it, and nothing else: input waits.
+void RepaintWindows();
+
+// Runs the job on a thread of its own while the windows go on repainting; they take no input
+// until it ends. For the waits on the printing system, which may take a second or two.
+template <typename Job>
+auto WhileRepainting(Job job) -> decltype(job()) {
+    auto running = std::async(std::launch::async, std::move(job));
+    while (running.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+        RepaintWindows();
+    }
+    return running.get();
+}
+
 // The printer the print dialog last confirmed, else the system's default printer; false and
 // "NONE" when there is none.
 bool GetDefaultPrinterName(std::string& name);
+
+// The label on the label printer through its library, while the windows go on repainting.
+PostekJobResult PrintOnLabelPrinter(const std::filesystem::path& library,
+                                    const std::string& printerName, const CPrintTemplate& layout,
+                                    const std::vector<std::string>& values);
 
 // One page: the label at its true size at the printer's resolution. When the printer chosen in
 // the system's print dialog is a label printer, the label goes to it through its library and

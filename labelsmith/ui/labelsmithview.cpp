@@ -388,8 +388,8 @@ void CLabelsmithView::Print(bool askFirst) {
 }
 
 void CLabelsmithView::PrintToLabelPrinter(const std::string& name) {
-    ReportLabelPrinter(PrintToPostek(AppFolder() / kLabelPrinterLibraryName, name, editor_.Layout(),
-                                     editor_.Fields().Values));
+    ReportLabelPrinter(PrintOnLabelPrinter(AppFolder() / kLabelPrinterLibraryName, name,
+                                           editor_.Layout(), editor_.Fields().Values));
 }
 
 void CLabelsmithView::ReportLabelPrinter(PostekJobResult result) {

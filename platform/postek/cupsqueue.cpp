@@ -1,39 +1,100 @@
 #include "platform/postek/cupsqueue.h"
 
 #include <cups/cups.h>
+#include <strings.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <memory>
 
 namespace postek {
 
 namespace {
 
-// A scheduler that has not answered by then is taken as gone: a label must not hang the station.
-constexpr int kConnectMilliseconds = 5000;
-constexpr double kAnswerSeconds = 5.0;
+using Clock = std::chrono::steady_clock;
 
-struct HttpCloser {
-    void operator()(http_t* http) const { httpClose(http); }
-};
-using Connection = std::unique_ptr<http_t, HttpCloser>;
+// How often a waiting exchange looks at its deadline.
+constexpr double kWaitStepSeconds = 0.1;
 
-int GiveUp(http_t*, void*) {
-    return 0;
-}
-
-// The scheduler that CUPS_SERVER or the client configuration names.
-Connection ConnectToScheduler() {
-    cupsSetServer(nullptr);  // CUPS_SERVER and client.conf as they are now, not at the first job
-    Connection http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                                 kConnectMilliseconds, nullptr));
-    if (http) {
-        httpSetTimeout(http.get(), kAnswerSeconds, GiveUp, nullptr);
+// One exchange with the scheduler that CUPS_SERVER or the client configuration names: its
+// connection gives up at the exchange's deadline and marks the scheduler silent then.
+class Exchange {
+public:
+    explicit Exchange(SchedulerWait& wait)
+        : wait_(wait), deadline_(Clock::now() + wait.PerExchange) {
+        if (wait.Silent) {
+            return;
+        }
+        cupsSetServer(
+            nullptr);  // CUPS_SERVER and client.conf as they are now, not at the first job
+        const auto allowed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(wait.PerExchange).count();
+        http_ = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                             static_cast<int>(allowed), nullptr);
+        if (http_ == nullptr) {
+            MarkSilentWhenLate();
+            return;
+        }
+        httpSetTimeout(http_, kWaitStepSeconds, KeepWaiting, this);
     }
-    return http;
-}
+    ~Exchange() {
+        if (http_ != nullptr) {
+            httpClose(http_);
+        }
+    }
+    Exchange(const Exchange&) = delete;
+    Exchange& operator=(const Exchange&) = delete;
+
+    http_t* Http() const { return http_; }
+
+    // Why the exchange came to nothing.
+    std::string Failure(const std::string& what) const {
+        if (wait_.Silent) {
+            return what + ": the CUPS scheduler at " + cupsServer() + " does not answer";
+        }
+        if (http_ == nullptr) {
+            return what + ": no CUPS scheduler at " + cupsServer();
+        }
+        return what + ": " + cupsLastErrorString();
+    }
+
+    // A request with the user it is made for, so that the user's own jobs show their titles.
+    static ipp_t* Request(ipp_op_t operation) {
+        ipp_t* request = ippNewRequest(operation);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                     cupsUser());
+        return request;
+    }
+
+private:
+    // Giving up shuts the connection down as well: libcups would otherwise wait on it again,
+    // ten seconds a time, to read the rest of the answer.
+    static int KeepWaiting(http_t* http, void* data) {
+        auto* exchange = static_cast<Exchange*>(data);
+        if (!exchange->MarkSilentWhenLate()) {
+            return 1;
+        }
+        shutdown(httpGetFd(http), SHUT_RDWR);
+        return 0;
+    }
+    bool MarkSilentWhenLate() {
+        if (Clock::now() >= deadline_) {
+            wait_.Silent = true;
+        }
+        return wait_.Silent;
+    }
+
+    SchedulerWait& wait_;
+    Clock::time_point deadline_;
+    http_t* http_ = nullptr;
+};
+
+struct IppCloser {
+    void operator()(ipp_t* ipp) const { ippDelete(ipp); }
+};
+using IppMessage = std::unique_ptr<ipp_t, IppCloser>;
 
 class Options {
 public:
@@ -49,23 +110,23 @@ private:
     cups_option_t* options_ = nullptr;
 };
 
-// Millimetres with two decimals, whatever the locale says.
-std::string Millimetres(double mm) {
+// Dots as points (1/72 inch) with three decimals, whatever the locale says, a thousandth more
+// than the dots take: the driver makes the page's whole dots of it, and a page cut short by a
+// rounding would lose the label's top row.
+std::string Points(int dots, int dotsPerInch) {
     char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, mm, std::chars_format::fixed, 2).ptr;
+    const double points = std::ceil(dots * 72000.0 / dotsPerInch + 1) / 1000;
+    const auto end =
+        std::to_chars(text, text + sizeof text, points, std::chars_format::fixed, 3).ptr;
     return std::string(text, end);
 }
 
-std::string SchedulerReason(const std::string& what) {
-    return what + ": " + cupsLastErrorString();
-}
-
-// The size goes as a custom page size (the driver keeps its fractions of a point, where a
+// The size goes as a custom page size in points (the driver keeps their fractions, where a
 // media size is rounded to whole points); darkness and speed under the names the label drivers
 // give them (CUPS's Zebra drivers: Darkness, zePrintRate), which drivers without them ignore.
 void AddJobOptions(const LabelJob& job, Options& options) {
-    options.Add("PageSize",
-                "Custom." + Millimetres(job.WidthMm) + "x" + Millimetres(job.HeightMm) + "mm");
+    options.Add("PageSize", "Custom." + Points(job.WidthDots, job.DotsPerInch) + "x" +
+                                Points(job.HeightDots, job.DotsPerInch));
     options.Add("copies", std::to_string(std::max(job.Copies, 1)));
     if (job.Darkness > 0) {
         options.Add("Darkness", std::to_string(job.Darkness));
@@ -73,6 +134,64 @@ void AddJobOptions(const LabelJob& job, Options& options) {
     if (job.Speed > 0) {
         options.Add("zePrintRate", std::to_string(job.Speed));
     }
+}
+
+int DotsPerInch(ipp_attribute_t* resolution) {
+    int down = 0;
+    ipp_res_t units = IPP_RES_PER_INCH;
+    const int across = ippGetResolution(resolution, 0, &down, &units);
+    return units == IPP_RES_PER_CM ? static_cast<int>(std::lround(across * 2.54)) : across;
+}
+
+// One queue as CUPS-Get-Printers lists it.
+struct ListedQueue {
+    LabelQueue Queue;
+    std::string Description;
+};
+
+std::vector<ListedQueue> ListQueues(http_t* http) {
+    ipp_t* request = Exchange::Request(IPP_OP_CUPS_GET_PRINTERS);
+    static const char* const kWanted[] = {"printer-name", "printer-info",
+                                          "printer-resolution-default"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                  static_cast<int>(std::size(kWanted)), nullptr, kWanted);
+    const IppMessage response(cupsDoRequest(http, request, "/"));
+    std::vector<ListedQueue> queues;
+    ListedQueue current;
+    // The printers' attributes come one group a printer, the groups parted by an empty tag.
+    const auto finishCurrent = [&] {
+        if (!current.Queue.Name.empty()) {
+            queues.push_back(current);
+        }
+        current = {};
+    };
+    for (ipp_attribute_t* attribute = ippFirstAttribute(response.get()); attribute != nullptr;
+         attribute = ippNextAttribute(response.get())) {
+        if (ippGetGroupTag(attribute) != IPP_TAG_PRINTER) {
+            finishCurrent();
+            continue;
+        }
+        const std::string name = ippGetName(attribute) ? ippGetName(attribute) : "";
+        const char* text = ippGetString(attribute, 0, nullptr);
+        if (name == "printer-name" && text != nullptr) {
+            current.Queue.Name = text;
+        } else if (name == "printer-info" && text != nullptr) {
+            current.Description = text;
+        } else if (name == "printer-resolution-default" &&
+                   ippGetValueTag(attribute) == IPP_TAG_RESOLUTION) {
+            current.Queue.DotsPerInch = DotsPerInch(attribute);
+        }
+    }
+    finishCurrent();
+    return queues;
+}
+
+// The queue's address as the scheduler takes it.
+std::string QueueUri(const std::string& queue) {
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
+                     "/printers/%s", queue.c_str());
+    return uri;
 }
 
 }  // namespace
@@ -88,56 +207,113 @@ std::string ComparableName(std::string_view name) {
     return comparable;
 }
 
-std::optional<std::string> FindLabelQueue(const std::string& printerName) {
+std::optional<LabelQueue> FindLabelQueue(const std::string& printerName, SchedulerWait& wait,
+                                         std::string& reason) {
     const std::string wanted = ComparableName(printerName);
-    const Connection http = ConnectToScheduler();
-    if (!http || wanted.empty()) {
+    const Exchange exchange(wait);
+    if (exchange.Http() == nullptr) {
+        reason = exchange.Failure("no printer " + printerName);
         return std::nullopt;
     }
-    cups_dest_t* dests = nullptr;
-    const int count = cupsGetDests2(http.get(), &dests);
-    std::optional<std::string> byName;
-    std::optional<std::string> byInfo;
-    for (int i = 0; i < count; ++i) {
-        const cups_dest_t& dest = dests[i];
-        if (dest.instance != nullptr) {
-            continue;
-        }
-        const char* info = cupsGetOption("printer-info", dest.num_options, dest.options);
-        if (!byName && ComparableName(dest.name) == wanted) {
-            byName = dest.name;
-        } else if (!byInfo && info != nullptr && ComparableName(info) == wanted) {
-            byInfo = dest.name;
+    const std::vector<ListedQueue> queues = ListQueues(exchange.Http());
+    if (cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE &&
+        cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) {
+        reason = exchange.Failure("no printer " + printerName);
+        return std::nullopt;
+    }
+    // CUPS itself takes queue names without regard to case.
+    const auto exact = std::find_if(queues.begin(), queues.end(), [&](const ListedQueue& listed) {
+        return strcasecmp(listed.Queue.Name.c_str(), printerName.c_str()) == 0;
+    });
+    const auto alike = std::find_if(queues.begin(), queues.end(), [&](const ListedQueue& listed) {
+        return ComparableName(listed.Queue.Name) == wanted;
+    });
+    const auto described =
+        std::find_if(queues.begin(), queues.end(), [&](const ListedQueue& listed) {
+            return !listed.Description.empty() && ComparableName(listed.Description) == wanted;
+        });
+    for (const auto found : {exact, alike, described}) {
+        if (found != queues.end() && !wanted.empty()) {
+            return found->Queue;
         }
     }
-    cupsFreeDests(count, dests);
-    return byName ? byName : byInfo;
+    reason = "no CUPS queue is the printer " + printerName;
+    return std::nullopt;
 }
 
-std::optional<std::string> SendLabelJob(const std::string& queue, const LabelJob& job) {
-    const Connection http = ConnectToScheduler();
-    if (!http) {
-        return "no CUPS scheduler at " + std::string(cupsServer());
+// One Print-Job request on the exchange's own connection: libcups's job calls would look the
+// queue up again on connections of their own, which wait a minute for a silent scheduler.
+std::optional<std::string> SendLabelJob(const std::string& queue, const LabelJob& job,
+                                        SchedulerWait& wait) {
+    const Exchange exchange(wait);
+    http_t* http = exchange.Http();
+    if (http == nullptr) {
+        return exchange.Failure("label not sent to " + queue);
     }
+    ipp_t* request = Exchange::Request(IPP_OP_PRINT_JOB);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                 QueueUri(queue).c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, job.Title.c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
+                 "image/png");
     Options options;
     AddJobOptions(job, options);
-    const int jobId =
-        cupsCreateJob(http.get(), queue.c_str(), job.Title.c_str(), options.Count(), options.Get());
-    if (jobId == 0) {
-        return SchedulerReason("job refused by " + queue);
-    }
-    if (cupsStartDocument(http.get(), queue.c_str(), jobId, job.Title.c_str(), "image/png", 1) !=
-        HTTP_STATUS_CONTINUE) {
-        return SchedulerReason("label not taken by " + queue);
-    }
-    const bool written =
-        cupsWriteRequestData(http.get(), reinterpret_cast<const char*>(job.Png.data()),
-                             job.Png.size()) == HTTP_STATUS_CONTINUE;
-    const ipp_status_t finished = cupsFinishDocument(http.get(), queue.c_str());
-    if (!written || finished > IPP_STATUS_OK_EVENTS_COMPLETE) {
-        return SchedulerReason("label not taken by " + queue);
+    cupsEncodeOptions2(request, options.Count(), options.Get(), IPP_TAG_JOB);
+    const std::string resource = "/printers/" + queue;
+    const bool sent = cupsSendRequest(http, request, resource.c_str(), CUPS_LENGTH_VARIABLE) ==
+                          HTTP_STATUS_CONTINUE &&
+                      cupsWriteRequestData(http, reinterpret_cast<const char*>(job.Png.data()),
+                                           job.Png.size()) == HTTP_STATUS_CONTINUE;
+    const IppMessage response(sent ? cupsGetResponse(http, resource.c_str()) : nullptr);
+    ippDelete(request);
+    if (!response || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        return exchange.Failure("label not taken by " + queue);
     }
     return std::nullopt;
+}
+
+std::optional<bool> QueueHoldsJob(const std::string& queue, const std::string& title,
+                                  SchedulerWait& wait) {
+    const Exchange exchange(wait);
+    if (exchange.Http() == nullptr) {
+        return std::nullopt;
+    }
+    ipp_t* request = Exchange::Request(IPP_OP_GET_JOBS);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                 QueueUri(queue).c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
+    static const char* const kWanted[] = {"job-name", "job-state"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                  static_cast<int>(std::size(kWanted)), nullptr, kWanted);
+    const IppMessage response(cupsDoRequest(exchange.Http(), request, "/"));
+    if (!response || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        return std::nullopt;
+    }
+    // The jobs' attributes come one group a job, the groups parted by an empty tag.
+    bool titled = false;
+    int state = 0;
+    bool held = false;
+    const auto finishJob = [&] {
+        held = held || (titled && state != IPP_JSTATE_CANCELED && state != IPP_JSTATE_ABORTED);
+        titled = false;
+        state = 0;
+    };
+    for (ipp_attribute_t* attribute = ippFirstAttribute(response.get()); attribute != nullptr;
+         attribute = ippNextAttribute(response.get())) {
+        if (ippGetGroupTag(attribute) != IPP_TAG_JOB) {
+            finishJob();
+            continue;
+        }
+        const std::string name = ippGetName(attribute) ? ippGetName(attribute) : "";
+        const char* text = ippGetString(attribute, 0, nullptr);
+        if (name == "job-name") {
+            titled = text != nullptr && title == text;
+        } else if (name == "job-state") {
+            state = ippGetInteger(attribute, 0);
+        }
+    }
+    finishJob();
+    return held;
 }
 
 }  // namespace postek

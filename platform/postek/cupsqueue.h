@@ -1,7 +1,9 @@
 #pragma once
-// The label printer as a CUPS queue: finding the queue a printer name means and sending it a
-// label picture as one job. Every exchange with the scheduler is bounded in time.
+// The label printer as a CUPS queue: finding the queue a printer name means, sending it a label
+// picture as one job and asking its job history. Every exchange with the scheduler is bounded in
+// time: a scheduler that does not answer within a link's allowance counts as gone.
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,21 +16,44 @@ namespace postek {
 // "POSTEK G-3106" and "postek_g3106" are one name.
 std::string ComparableName(std::string_view name);
 
-// The queue whose name or description (printer-info) is the printer name (UTF-8); none when
-// the scheduler holds no such queue or cannot be reached.
-std::optional<std::string> FindLabelQueue(const std::string& printerName);
+// How long one exchange may wait for the scheduler. One that waited in vain marks the scheduler
+// silent for the port session, whose further exchanges then fail at once: a silent scheduler
+// costs a session about two waits in all (the lookup or a job, then nothing).
+struct SchedulerWait {
+    std::chrono::milliseconds PerExchange{1000};
+    bool Silent = false;
+};
+
+struct LabelQueue {
+    std::string Name;
+    int DotsPerInch = 0;  // the queue's default resolution; 0 when it names none
+};
+
+// The queue the printer name (UTF-8) means: a queue of exactly that name, else one whose name or
+// description (printer-info) compares equal; none, with the reason, when the scheduler holds no
+// such queue or cannot be asked.
+std::optional<LabelQueue> FindLabelQueue(const std::string& printerName, SchedulerWait& wait,
+                                         std::string& reason);
 
 struct LabelJob {
     std::string Title;
-    std::vector<std::uint8_t> Png;  // the label, its resolution in the picture
-    double WidthMm = 0;
-    double HeightMm = 0;
+    std::vector<std::uint8_t> Png;  // the label at the queue's resolution
+    // The picture's size, which the job's page has exactly.
+    int WidthDots = 0;
+    int HeightDots = 0;
+    int DotsPerInch = 0;
     int Copies = 1;
     int Darkness = 0;  // 0: the driver's own
     int Speed = 0;     // 0: the driver's own
 };
 
 // Sends the label to the queue; the scheduler's reason when it did not take the job.
-std::optional<std::string> SendLabelJob(const std::string& queue, const LabelJob& job);
+std::optional<std::string> SendLabelJob(const std::string& queue, const LabelJob& job,
+                                        SchedulerWait& wait);
+
+// Whether the queue's jobs, finished ones included, hold one titled exactly so that was neither
+// cancelled nor aborted; none when the scheduler cannot be asked.
+std::optional<bool> QueueHoldsJob(const std::string& queue, const std::string& title,
+                                  SchedulerWait& wait);
 
 }  // namespace postek

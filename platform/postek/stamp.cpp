@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 
 namespace postek {
@@ -67,19 +68,28 @@ void AppendToBytes(png_structp png, png_bytep data, png_size_t length) {
 void FlushNothing(png_structp) {}
 
 // 0.085 mm a dot, as dots a metre.
-constexpr png_uint_32 kDotsPerMetre = 11765;
+constexpr png_uint_32 kLabelDotsPerMetre = 11765;
 
-}  // namespace
+// The label's dots taken to a printer's resolution, each printer dot the label dot under it.
+std::vector<std::uint8_t> Resampled(const std::vector<std::uint8_t>& canvas, int width, int height,
+                                    int dotsPerInch) {
+    const int newWidth = DotsAt(width, dotsPerInch);
+    const int newHeight = DotsAt(height, dotsPerInch);
+    std::vector<std::uint8_t> resampled(static_cast<std::size_t>(newWidth) * newHeight, 0);
+    for (int y = 0; y < newHeight; ++y) {
+        const long long fromY = std::min<long long>(y * 1LL * height / newHeight, height - 1);
+        for (int x = 0; x < newWidth; ++x) {
+            const long long fromX = std::min<long long>(x * 1LL * width / newWidth, width - 1);
+            resampled[static_cast<std::size_t>(y) * newWidth + x] =
+                canvas[static_cast<std::size_t>(fromY) * width + fromX];
+        }
+    }
+    return resampled;
+}
 
-std::vector<std::uint8_t> EncodeLabelPicture(int width, int height,
-                                             const std::vector<Stamp>& stamps) {
-    if (width <= 0 || height <= 0) {
-        return {};
-    }
-    std::vector<std::uint8_t> canvas(static_cast<std::size_t>(width) * height, 0);
-    for (const Stamp& stamp : stamps) {
-        DrawStamp(canvas, width, height, stamp);
-    }
+// The picture (one byte a dot, 1 black) as a 1-bit PNG carrying its resolution.
+std::vector<std::uint8_t> EncodePng(const std::vector<std::uint8_t>& canvas, int width, int height,
+                                    png_uint_32 dotsPerMetre) {
     // Declared before setjmp: a libpng error jumps back past nothing that needs destroying.
     std::vector<std::uint8_t> bytes;
     std::vector<png_byte> row((width + 7) / 8);
@@ -92,8 +102,8 @@ std::vector<std::uint8_t> EncodeLabelPicture(int width, int height,
     png_set_write_fn(png, &bytes, AppendToBytes, FlushNothing);
     png_set_IHDR(png, info, width, height, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    // The printer's resolution goes with the picture, so that it prints at the label's size.
-    png_set_pHYs(png, info, kDotsPerMetre, kDotsPerMetre, PNG_RESOLUTION_METER);
+    // The resolution goes with the picture, so that it prints at the label's size.
+    png_set_pHYs(png, info, dotsPerMetre, dotsPerMetre, PNG_RESOLUTION_METER);
     png_write_info(png, info);
     // Bit 1 is white in a 1-bit grey picture.
     for (int y = 0; y < height; ++y) {
@@ -108,6 +118,37 @@ std::vector<std::uint8_t> EncodeLabelPicture(int width, int height,
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return bytes;
+}
+
+}  // namespace
+
+int DotsAt(int labelDots, int dotsPerInch) {
+    return std::max(1, static_cast<int>(std::lround(static_cast<double>(labelDots) * dotsPerInch /
+                                                    kLabelDotsPerInch)));
+}
+
+std::vector<std::uint8_t> EncodeLabelPicture(int width, int height,
+                                             const std::vector<Stamp>& stamps, int dotsPerInch) {
+    if (width <= 0 || height <= 0) {
+        return {};
+    }
+    std::vector<std::uint8_t> canvas(static_cast<std::size_t>(width) * height, 0);
+    for (const Stamp& stamp : stamps) {
+        DrawStamp(canvas, width, height, stamp);
+    }
+    if (dotsPerInch <= 0) {
+        return EncodePng(canvas, width, height, kLabelDotsPerMetre);
+    }
+    std::vector<std::uint8_t> printed =
+        dotsPerInch == kLabelDotsPerInch ? canvas : Resampled(canvas, width, height, dotsPerInch);
+    const int printedWidth = DotsAt(width, dotsPerInch);
+    printed.insert(printed.begin(), printedWidth, 0);
+    printed.insert(printed.end(), printedWidth, 0);
+    // Rounded up: readers take whole dots an inch from it, cutting off the fraction, and 300 dpi
+    // read as 299 would make the label larger than its page.
+    const auto dotsPerMetre = static_cast<png_uint_32>(std::ceil(dotsPerInch / 0.0254));
+    return EncodePng(printed, printedWidth, DotsAt(height, dotsPerInch) + kBlankRowsAround,
+                     dotsPerMetre);
 }
 
 bool WriteLabelPicture(const std::filesystem::path& file, int width, int height,

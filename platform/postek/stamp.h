@@ -23,10 +23,23 @@ struct Stamp {
 // the result keeps Left and Top and swaps the size for odd turns.
 Stamp Rotated(const Stamp& stamp, int quarterTurnsCounterClockwise);
 
+// The library's dot is the dot of a 300-dpi printer (0.085 mm is that dot, rounded).
+constexpr int kLabelDotsPerInch = 300;
+
+// Dots of the library as dots at a printer's resolution.
+int DotsAt(int labelDots, int dotsPerInch);
+
+// The blank rows of dots around a label drawn for a printer, one above it and one below: CUPS's
+// image filter prints a picture one row up and repeats its last row, which would lose the
+// label's first row of dots and double its last.
+constexpr int kBlankRowsAround = 2;
+
 // A label of width x height dots with the stamps drawn on it, clipped, as a 1-bit PNG that
-// carries the printer's resolution; empty for a label without area.
+// carries its resolution; empty for a label without area. Without a printer's resolution the
+// picture has the label's own dots, 0.085 mm each; drawn at one, it has
+// DotsAt(width, dotsPerInch) x DotsAt(height, dotsPerInch) dots, with kBlankRowsAround.
 std::vector<std::uint8_t> EncodeLabelPicture(int width, int height,
-                                             const std::vector<Stamp>& stamps);
+                                             const std::vector<Stamp>& stamps, int dotsPerInch = 0);
 // The same picture written into a file.
 bool WriteLabelPicture(const std::filesystem::path& file, int width, int height,
                        const std::vector<Stamp>& stamps);

@@ -1,11 +1,11 @@
-// The label printer library: draws every label as a 1-bit picture and sends it as a job to the
-// CUPS queue the port names. Without such a queue (training) it keeps the pictures and a trace
-// of the calls in WINPSK_OUTPUT_DIR or the "postek" folder beside the library.
+// The label printer library: draws every label as a 1-bit picture at the resolution of the CUPS
+// queue the port names and sends it to that queue as a job. A port on a queue or scheduler that
+// is missing, stopped or silent fails. Training, asked for by setting WINPSK_OUTPUT_DIR, asks no
+// scheduler: the pictures and a trace of the calls go into that folder.
 // WINPSK_FAIL_CALL=<name>[:<n>] makes that call fail (only its n-th time in a port session).
 
 #include "platform/postek/winpsk.h"
 
-#include <dlfcn.h>
 #include <errno.h>
 
 #include <algorithm>
@@ -30,12 +30,12 @@ namespace {
 
 constexpr int kMaxLabelDots = 12000;
 constexpr int kMaxCopies = 999;
-constexpr double kMmPerDot = 0.085;
 constexpr int kFailed = 1;
 constexpr int kPortNotOpen = 2;
 constexpr int kBadArgument = 3;
 constexpr int kCannotWrite = 4;
 constexpr int kJobRefused = 5;
+constexpr int kNoPrinter = 6;
 constexpr std::size_t kMaxTitleTextBytes = 64;
 
 struct Session {
@@ -45,24 +45,23 @@ struct Session {
     std::vector<postek::Stamp> Stamps;
     std::map<std::string, int> CallCounts;
     // The CUPS queue the port prints on; none in training.
-    std::optional<std::string> Queue;
+    std::optional<postek::LabelQueue> Queue;
+    postek::SchedulerWait Wait;
     int Darkness = 0;
     int Speed = 0;
     std::string FirstText;  // UTF-8, names the label's job
+    std::string JobTitle;   // UTF-8, the caller's title for the jobs; empty: the library's own
 };
 
 std::mutex gMutex;
 Session gSession;
 
-fs::path OutputDir() {
+// The training folder; none when the site has not asked for training.
+std::optional<fs::path> TrainingFolder() {
     if (const char* dir = std::getenv("WINPSK_OUTPUT_DIR"); dir != nullptr && *dir != '\0') {
-        return dir;
+        return fs::path(dir);
     }
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&OpenPort), &info) != 0 && info.dli_fname != nullptr) {
-        return fs::path(info.dli_fname).parent_path() / "postek";
-    }
-    return "postek";
+    return std::nullopt;
 }
 
 bool ShouldFail(const std::string& name) {
@@ -105,13 +104,13 @@ std::string Call(const char* name, const Args&... args) {
 }
 
 int Finish(const std::string& call, int result, const std::string& note = {}) {
-    if (gSession.Queue) {
+    const auto dir = TrainingFolder();
+    if (!dir) {
         return result;
     }
-    const fs::path dir = OutputDir();
     std::error_code ignored;
-    fs::create_directories(dir, ignored);
-    std::ofstream trace(dir / "trace.txt", std::ios::app);
+    fs::create_directories(*dir, ignored);
+    std::ofstream trace(*dir / "trace.txt", std::ios::app);
     trace << call << " = " << result << (note.empty() ? "" : " " + note) << "\n";
     return result;
 }
@@ -178,8 +177,11 @@ int SetSize(const char* name, int dots, int& size, const std::string& call) {
     return Finish(call, 0);
 }
 
-// The program and the label's first text, cut at a character boundary.
+// The caller's title, else the program and the label's first text, cut at a character boundary.
 std::string JobTitle() {
+    if (!gSession.JobTitle.empty()) {
+        return gSession.JobTitle;
+    }
     const std::string& text = gSession.FirstText;
     std::size_t end = std::min(kMaxTitleTextBytes, text.size());
     while (end > 0 && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
@@ -190,20 +192,29 @@ std::string JobTitle() {
     return label.empty() ? program + " label" : program + " label " + label;
 }
 
+void Complain(const std::string& reason) {
+    std::fprintf(stderr, "libwinPSK: %s\n", reason.c_str());
+}
+
+// The label drawn at the queue's resolution, on a page of just its size: it prints one to one.
 int SendToQueue(int copies, int sets) {
+    const postek::LabelQueue& queue = *gSession.Queue;
+    const int dotsPerInch = queue.DotsPerInch > 0 ? queue.DotsPerInch : postek::kLabelDotsPerInch;
     postek::LabelJob job;
     job.Title = JobTitle();
-    job.Png = postek::EncodeLabelPicture(gSession.Width, gSession.Height, gSession.Stamps);
+    job.Png =
+        postek::EncodeLabelPicture(gSession.Width, gSession.Height, gSession.Stamps, dotsPerInch);
     if (job.Png.empty()) {
         return kBadArgument;
     }
-    job.WidthMm = gSession.Width * kMmPerDot;
-    job.HeightMm = gSession.Height * kMmPerDot;
+    job.WidthDots = postek::DotsAt(gSession.Width, dotsPerInch);
+    job.HeightDots = postek::DotsAt(gSession.Height, dotsPerInch) + postek::kBlankRowsAround;
+    job.DotsPerInch = dotsPerInch;
     job.Copies = std::clamp(copies, 1, kMaxCopies) * std::clamp(sets, 1, kMaxCopies);
     job.Darkness = gSession.Darkness;
     job.Speed = gSession.Speed;
-    if (const auto refusal = postek::SendLabelJob(*gSession.Queue, job)) {
-        std::fprintf(stderr, "libwinPSK: %s\n", refusal->c_str());
+    if (const auto refusal = postek::SendLabelJob(queue.Name, job, gSession.Wait)) {
+        Complain(*refusal);
         return kJobRefused;
     }
     return 0;
@@ -224,9 +235,18 @@ int OpenPort(const char* printerName) {
     if (name.empty()) {
         return Finish(call, kBadArgument);
     }
-    gSession.Open = true;
+    gSession.Open = false;
     gSession.Stamps.clear();
-    gSession.Queue = postek::FindLabelQueue(text::CodePageToUtf8(name));
+    gSession.Queue.reset();
+    if (!TrainingFolder()) {
+        std::string reason;
+        gSession.Queue = postek::FindLabelQueue(text::CodePageToUtf8(name), gSession.Wait, reason);
+        if (!gSession.Queue) {
+            Complain(reason);
+            return kNoPrinter;
+        }
+    }
+    gSession.Open = true;
     return Finish(call, 0);
 }
 
@@ -371,14 +391,36 @@ int PTK_PrintLabel(int copies, int sets) {
     if (gSession.Queue) {
         return SendToQueue(copies, sets);
     }
-    const fs::path dir = OutputDir();
+    const auto dir = TrainingFolder();
+    if (!dir) {
+        return kNoPrinter;  // training ended while the port was open
+    }
     std::error_code ignored;
-    fs::create_directories(dir, ignored);
-    const fs::path picture = NextPicturePath(dir);
+    fs::create_directories(*dir, ignored);
+    const fs::path picture = NextPicturePath(*dir);
     if (!postek::WriteLabelPicture(picture, gSession.Width, gSession.Height, gSession.Stamps)) {
         return Finish(call, kCannotWrite);
     }
     return Finish(call, 0, "-> " + picture.filename().string());
+}
+
+int PTK_SetJobTitle(const char* title) {
+    std::lock_guard lock(gMutex);
+    gSession.JobTitle = title ? title : "";
+    return Finish(Call("PTK_SetJobTitle", "\"" + gSession.JobTitle + "\""), 0);
+}
+
+int PTK_JobTaken(const char* title) {
+    std::lock_guard lock(gMutex);
+    if (!gSession.Open) {
+        return -kPortNotOpen;
+    }
+    if (!gSession.Queue) {
+        return 0;  // training keeps no jobs
+    }
+    const auto held =
+        postek::QueueHoldsJob(gSession.Queue->Name, title ? title : "", gSession.Wait);
+    return held ? static_cast<int>(*held) : -kFailed;
 }
 
 }  // extern "C"

@@ -31,6 +31,15 @@ WINPSK_API int PTK_DrawBarcode(int x, int y, int direction, const char* typeCode
                                int wideWidth, int height, char humanReadable, const char* data);
 WINPSK_API int PTK_PrintLabel(int copies, int sets);
 
+// Optional calls, beyond the maker's eleven; UTF-8 strings.
+// The title of the jobs the next labels make, until ClosePort or the next call; empty: the
+// library's own title (the program and the label's first text). Returns 0.
+WINPSK_API int PTK_SetJobTitle(const char* title);
+// After OpenPort: 1 when the queue's jobs, finished ones included, hold one of exactly that title
+// that was neither cancelled nor aborted, 0 when they hold none (always in training), negative
+// when the scheduler cannot be asked.
+WINPSK_API int PTK_JobTaken(const char* title);
+
 #ifdef __cplusplus
 }
 #endif

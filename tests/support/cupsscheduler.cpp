@@ -1,8 +1,9 @@
 #include "tests/support/cupsscheduler.h"
 
-#include <fcntl.h>
+#include <arpa/inet.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "tests/support/runcommand.h"
 
@@ -70,7 +72,6 @@ void WriteConfiguration(const fs::path& folder) {
         << "ErrorLog " << (folder / "log" / "error_log").string() << "\n"
         << "AccessLog " << (folder / "log" / "access_log").string() << "\n"
         << "PageLog " << (folder / "log" / "page_log").string() << "\n"
-        << "FileDevice Yes\n"
         << UserLines();
 }
 
@@ -87,50 +88,81 @@ bool Answers(const fs::path& socketPath) {
 
 }  // namespace
 
-// Keeps everything written into a named pipe: the scheduler's file device truncates its file
-// with every job, the pipe lets the output of all jobs add up.
-class TestCupsScheduler::PipeReader {
+// A network label printer on 127.0.0.1: keeps every byte the queue's backend sends it and
+// closes each connection once the backend has said all, as a printer does.
+class TestCupsScheduler::PrinterListener {
 public:
-    explicit PipeReader(const fs::path& path) {
-        mkfifo(path.c_str(), 0666);
-        chmod(path.c_str(), 0666);
-        // Opened for reading and writing, the pipe never reports an end between two jobs.
-        fd_ = open(path.c_str(), O_RDWR | O_NONBLOCK);
-        EXPECT_GE(fd_, 0) << "cannot open the pipe " << path;
-        thread_ = std::thread([this] { Read(); });
+    PrinterListener() {
+        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        const bool listening =
+            bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+            listen(listener_, 8) == 0 &&
+            getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+        EXPECT_TRUE(listening) << "cannot listen for the printer";
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { Serve(); });
     }
-    ~PipeReader() {
+    ~PrinterListener() {
         stop_ = true;
         thread_.join();
-        close(fd_);
+        for (const pollfd& connection : connections_) {
+            close(connection.fd);
+        }
+        close(listener_);
     }
-    std::string Text() {
-        // What is still in the pipe comes in within one poll.
+    int Port() const { return port_; }
+    std::string Bytes() {
+        // What is still on its way comes in within one poll.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         const std::lock_guard lock(mutex_);
-        return text_;
+        return bytes_;
     }
 
 private:
-    void Read() {
-        char buffer[65536];
+    void Serve() {
         while (!stop_) {
-            pollfd wait{fd_, POLLIN, 0};
-            if (poll(&wait, 1, 100) <= 0) {
+            std::vector<pollfd> waits{{listener_, POLLIN, 0}};
+            waits.insert(waits.end(), connections_.begin(), connections_.end());
+            if (poll(waits.data(), waits.size(), 100) <= 0) {
                 continue;
             }
-            const ssize_t read = ::read(fd_, buffer, sizeof buffer);
-            if (read > 0) {
-                const std::lock_guard lock(mutex_);
-                text_.append(buffer, static_cast<std::size_t>(read));
+            if (waits[0].revents & POLLIN) {
+                const int connection = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+                if (connection >= 0) {
+                    connections_.push_back({connection, POLLIN, 0});
+                }
+            }
+            for (std::size_t i = 1; i < waits.size(); ++i) {
+                if (waits[i].revents != 0 && !Receive(waits[i].fd)) {
+                    close(waits[i].fd);
+                    std::erase_if(connections_,
+                                  [&](const pollfd& c) { return c.fd == waits[i].fd; });
+                }
             }
         }
     }
+    // False at the connection's end.
+    bool Receive(int connection) {
+        char buffer[65536];
+        const ssize_t read = ::read(connection, buffer, sizeof buffer);
+        if (read <= 0) {
+            return false;
+        }
+        const std::lock_guard lock(mutex_);
+        bytes_.append(buffer, static_cast<std::size_t>(read));
+        return true;
+    }
 
-    int fd_ = -1;
+    int listener_ = -1;
+    int port_ = 0;
+    std::vector<pollfd> connections_;
     std::atomic<bool> stop_ = false;
     std::mutex mutex_;
-    std::string text_;
+    std::string bytes_;
     std::thread thread_;
 };
 
@@ -150,11 +182,14 @@ TestCupsScheduler::TestCupsScheduler() : folder_(MakeSchedulerFolder()) {
     }
     EXPECT_TRUE(Running()) << "cupsd did not start: " << cupsd_->ErrorOutput();
     setenv("CUPS_SERVER", (folder_ / "sock").c_str(), 1);
+    setenv(kTestSchedulerVariable, "1", 1);
+    unsetenv("WINPSK_OUTPUT_DIR");
 }
 
 TestCupsScheduler::~TestCupsScheduler() {
     Stop();
-    outputs_.clear();
+    printers_.clear();
+    unsetenv(kTestSchedulerVariable);
     if (previousServer_) {
         setenv("CUPS_SERVER", previousServer_->c_str(), 1);
     } else {
@@ -168,19 +203,34 @@ bool TestCupsScheduler::Running() const {
     return Answers(folder_ / "sock");
 }
 
-void TestCupsScheduler::AddLabelQueue(const std::string& name, const std::string& description) {
-    const fs::path pipe = folder_ / (name + ".epl");
-    outputs_[name] = std::make_unique<PipeReader>(pipe);
-    RunCommand("lpadmin -p '" + name + "' -E -v 'file://" + pipe.string() +
-               "' -m drv:///sample.drv/zebraep2.ppd" +
-               (description.empty() ? "" : " -D '" + description + "'"));
+void TestCupsScheduler::AddLabelQueue(const std::string& name, const std::string& description,
+                                      int dotsPerInch) {
+    auto& printer = printers_[name];
+    printer = std::make_unique<PrinterListener>();
+    RunCommand("lpadmin -p '" + name +
+               "' -E -v socket://127.0.0.1:" + std::to_string(printer->Port()) +
+               " -m drv:///sample.drv/zebraep2.ppd -o Resolution=" + std::to_string(dotsPerInch) +
+               "dpi" + (description.empty() ? "" : " -D '" + description + "'"));
 }
 
 void TestCupsScheduler::RejectJobs(const std::string& queue) {
     RunCommand("cupsreject '" + queue + "'");
 }
 
+void TestCupsScheduler::Freeze() {
+    cupsd_->Signal(SIGSTOP);
+    frozen_ = true;
+}
+
+void TestCupsScheduler::Thaw() {
+    cupsd_->Signal(SIGCONT);
+    frozen_ = false;
+}
+
 void TestCupsScheduler::Stop() {
+    if (frozen_) {
+        Thaw();
+    }
     if (cupsd_ && cupsd_->Started()) {
         cupsd_->Signal(SIGTERM);
         cupsd_->WaitForEnd(kStartWait);
@@ -204,6 +254,6 @@ std::string TestCupsScheduler::CompletedJobs(const std::string& queue) const {
 }
 
 std::string TestCupsScheduler::PrinterOutput(const std::string& queue) {
-    const auto reader = outputs_.find(queue);
-    return reader == outputs_.end() ? std::string() : reader->second->Text();
+    const auto printer = printers_.find(queue);
+    return printer == printers_.end() ? std::string() : printer->second->Bytes();
 }

@@ -1,7 +1,9 @@
 #pragma once
 // A CUPS scheduler of a test's own: cupsd in the foreground on a folder and a Unix socket of its
 // own, reached through CUPS_SERVER while it lives, stopped at the end. Its label queues run
-// CUPS's Zebra EPL2 driver into a pipe, whose output the scheduler keeps for the test.
+// CUPS's Zebra EPL2 driver to a network printer (socket://127.0.0.1:<port>) that a listener of
+// the test stands for, keeping the bytes. While it lives the label printer library prints on it:
+// training (WINPSK_OUTPUT_DIR) is off, and kTestSchedulerVariable is set.
 
 #include <chrono>
 #include <filesystem>
@@ -12,6 +14,8 @@
 
 #include "tests/support/childprocess.h"
 
+inline constexpr const char* kTestSchedulerVariable = "KP_TEST_CUPS_SCHEDULER";
+
 class TestCupsScheduler {
 public:
     TestCupsScheduler();
@@ -20,10 +24,18 @@ public:
     TestCupsScheduler& operator=(const TestCupsScheduler&) = delete;
 
     bool Running() const;
-    // A queue on the EPL2 label driver, described as the description when one is given.
-    void AddLabelQueue(const std::string& name, const std::string& description = {});
+    // A queue on the EPL2 label driver at the printer's resolution, described as the description
+    // when one is given.
+    void AddLabelQueue(const std::string& name, const std::string& description = {},
+                       int dotsPerInch = 203);
     void RejectJobs(const std::string& queue);
     void Stop();
+    // Stops the scheduler as SIGSTOP does (it keeps its socket and never answers), or lets it go
+    // on.
+    void Freeze();
+    void Thaw();
+    // The folder the scheduler reads its configuration and lpoptions from.
+    std::filesystem::path ServerRoot() const { return folder_ / "root"; }
     // Until no job is pending or printing; false when some still are after the wait.
     bool WaitForJobsDone(std::chrono::seconds wait = std::chrono::seconds(30));
     std::string CompletedJobs(const std::string& queue) const;
@@ -31,10 +43,11 @@ public:
     std::string PrinterOutput(const std::string& queue);
 
 private:
-    class PipeReader;
+    class PrinterListener;
 
     std::filesystem::path folder_;
     std::optional<std::string> previousServer_;
     std::unique_ptr<ChildProgram> cupsd_;
-    std::map<std::string, std::unique_ptr<PipeReader>> outputs_;
+    bool frozen_ = false;
+    std::map<std::string, std::unique_ptr<PrinterListener>> printers_;
 };

@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "kerfpilot/base/appfolder.h"
+#include "labelsmith/labeleditor.h"
 #include "labelsmith/ui/labelprinting.h"
 #include "labelsmith/ui/labelsmithview.h"
 #include "labelsmith/ui/mainframe.h"
@@ -22,6 +23,8 @@
 #include "tests/labelsmith/ui/systemprinting.h"
 #include "tests/platform/postek/labelpicture.h"
 #include "tests/support/allowdialog.h"
+#include "tests/support/cupsscheduler.h"
+#include "tests/support/repaintwatch.h"
 #include "tests/support/tempappfolder.h"
 
 namespace {
@@ -168,6 +171,36 @@ TEST_F(LabelsmithPrintTest, EachPrintCommandPrintsOnTheDefaultLabelPrinter) {
         EXPECT_EQ(DecodeBarcodes(pictures[0]), std::vector<std::string>{std::string(kSampleCode)})
             << how;
     });
+}
+
+// A scheduler that has stopped, or stopped answering (SIGSTOP), prints nothing and the user is
+// told so; while the printer is waited for, the window goes on repainting.
+TEST_F(LabelsmithPrintTest, AStoppedOrSilentSchedulerIsSaidAndTheWindowGoesOnRepainting) {
+    TestCupsScheduler scheduler;
+    scheduler.AddLabelQueue("POSTEK_G3106");
+    setenv("PRINTER", "POSTEK_G3106", 1);
+    const char* programFolder = std::getenv("KP_PROGRAM_DIR");
+    ASSERT_NE(programFolder, nullptr);
+    SetAppFolder(programFolder);
+    PressCtrlP();
+    ASSERT_TRUE(scheduler.WaitForJobsDone());
+    ASSERT_EQ(EplLabelCount(scheduler.PrinterOutput("POSTEK_G3106")), 1);
+
+    const std::string notPrinted = *PrintFailureText(PostekJobResult::NoPort);
+    scheduler.Freeze();
+    {
+        const RepaintWatch watch(frame->View());
+        const auto start = std::chrono::steady_clock::now();
+        wxTEST_DIALOG(PressCtrlP(),
+                      ExpectMessageBox(wxID_OK, notPrinted, editor_text::kApplicationTitle));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6));
+        EXPECT_LT(watch.LongestPause(), std::chrono::milliseconds(600));
+    }
+    scheduler.Stop();
+    wxTEST_DIALOG(PressCtrlP(),
+                  ExpectMessageBox(wxID_OK, notPrinted, editor_text::kApplicationTitle));
+    EXPECT_EQ(EplLabelCount(scheduler.PrinterOutput("POSTEK_G3106")), 1);
+    unsetenv("PRINTER");
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include "tests/support/cupsscheduler.h"
+
 int LabelPicture::BlackDotsIn(int left, int top, int right, int bottom) const {
     int count = 0;
     for (int y = std::max(top, 0); y < std::min(bottom, Height); ++y) {
@@ -174,7 +176,10 @@ std::vector<std::string> TraceLines(const std::filesystem::path& folder) {
 }
 
 PrinterOutput::PrinterOutput(const std::filesystem::path& folder) : folder_(folder) {
-    setenv("WINPSK_OUTPUT_DIR", folder.c_str(), 1);
+    // With a test's scheduler running the labels go to its queues: training stays off.
+    if (getenv(kTestSchedulerVariable) == nullptr) {
+        setenv("WINPSK_OUTPUT_DIR", folder.c_str(), 1);
+    }
     unsetenv("WINPSK_FAIL_CALL");
 }
 

@@ -52,7 +52,8 @@ std::vector<std::string> DecodeBarcodes(const std::filesystem::path& file);
 // The lines of the library's trace in the folder.
 std::vector<std::string> TraceLines(const std::filesystem::path& folder);
 
-// Points the library at a folder of its own and clears any failure rule; restores both after.
+// Asks the library for training into a folder of its own (not while a test's scheduler runs) and
+// clears any failure rule; undoes both after.
 class PrinterOutput {
 public:
     explicit PrinterOutput(const std::filesystem::path& folder);

@@ -1,132 +1,229 @@
-// The label printer library on a real CUPS scheduler: labels sent to a queue on CUPS's Zebra
-// EPL2 driver, read back from what the driver wrote for the printer.
+// The label printer library on a real CUPS scheduler: labels sent to queues on CUPS's Zebra EPL2
+// driver, read back from what the driver sent the network printer.
 
+#include <errno.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 
 #include "platform/postek/winpsk.h"
 #include "platform/text/encoding.h"
 #include "tests/platform/postek/labelpicture.h"
 #include "tests/support/cupsscheduler.h"
+#include "tests/support/runcommand.h"
 #include "tests/support/tempappfolder.h"
 
 namespace {
 
+using std::chrono::seconds;
+using Clock = std::chrono::steady_clock;
+
 const uint16_t kArial[] = {'A', 'r', 'i', 'a', 'l', 0};
-// 0.085 mm dots of the library to the 203 dpi dots of the EPL2 printer.
-constexpr double kToPrinterDots = 203.0 * 0.085 / 25.4;
+constexpr int kLabelWidth = 941;   // 80 mm at 0.085 mm a dot
+constexpr int kLabelHeight = 588;  // 50 mm
+constexpr double kMmPerLabelDot = 0.085;
+// A silent scheduler may cost a load about 2 s; more than this is a hang.
+constexpr auto kHang = seconds(6);
+
+// On the open port: an 80 x 50 mm label with a frame along its edges, a text, a line and an
+// EAN-13.
+bool DrawPartLabel() {
+    const std::string text = text::Utf8ToCodePage("侧板 A-17");
+    return PTK_ClearBuffer() == 0 && PTK_SetLabelHeight(kLabelHeight, 20) == 0 &&
+           PTK_SetLabelWidth(kLabelWidth) == 0 && PTK_SetDarkness(20) == 0 &&
+           PTK_SetPrintSpeed(5) == 0 && PTK_DrawLineOr(0, 0, kLabelWidth, 4) == 0 &&
+           PTK_DrawLineOr(0, kLabelHeight - 4, kLabelWidth, 4) == 0 &&
+           PTK_DrawLineOr(0, 0, 4, kLabelHeight) == 0 &&
+           PTK_DrawLineOr(kLabelWidth - 4, 0, 4, kLabelHeight) == 0 &&
+           PTK_DrawLineOr(520, 100, 360, 6) == 0 &&
+           PTK_DrawTextTrueTypeW(60, 60, 60, 0, kArial, 1, 400, 0, 0, 0, "1", text.c_str()) == 0 &&
+           PTK_DrawBarcode(60, 220, 0, "E30", 4, 8, 200, 'B', "6901234567892") == 0;
+}
+
+int PrintPartLabel(const char* printerName) {
+    if (OpenPort(printerName) != 0) {
+        return -1;
+    }
+    const int printed = DrawPartLabel() ? PTK_PrintLabel(1, 1) : -1;
+    ClosePort();
+    return printed;
+}
+
+// The label as the library draws it, from a training run.
+LabelPicture DrawnPartLabel(const std::filesystem::path& folder) {
+    setenv("WINPSK_OUTPUT_DIR", folder.c_str(), 1);
+    EXPECT_EQ(PrintPartLabel("Training"), 0);
+    unsetenv("WINPSK_OUTPUT_DIR");
+    return ReadLabelPicture(folder / "label-0001.png");
+}
+
+std::vector<std::string> Barcodes(const LabelPicture& picture, const std::filesystem::path& file) {
+    EXPECT_TRUE(WriteLabelPicture(picture, file));
+    return DecodeBarcodes(file);
+}
 
 class WinPskOnCups : public ::testing::Test {
 protected:
-    WinPskOnCups() { scheduler_.AddLabelQueue("POSTEK_G3106"); }
-
-    // An 80 x 50 mm label (941 x 588 dots): a frame along its edges, a text, a line and an
-    // EAN-13.
-    static int PrintPartLabel(const char* printerName) {
-        if (OpenPort(printerName) != 0) {
-            return -1;
-        }
-        const std::string text = text::Utf8ToCodePage("侧板 A-17");
-        const bool drawn =
-            PTK_ClearBuffer() == 0 && PTK_SetLabelHeight(588, 20) == 0 &&
-            PTK_SetLabelWidth(941) == 0 && PTK_SetDarkness(20) == 0 && PTK_SetPrintSpeed(5) == 0 &&
-            PTK_DrawLineOr(0, 0, 941, 4) == 0 && PTK_DrawLineOr(0, 584, 941, 4) == 0 &&
-            PTK_DrawLineOr(0, 0, 4, 588) == 0 && PTK_DrawLineOr(937, 0, 4, 588) == 0 &&
-            PTK_DrawLineOr(520, 100, 360, 6) == 0 &&
-            PTK_DrawTextTrueTypeW(60, 60, 60, 0, kArial, 1, 400, 0, 0, 0, "1", text.c_str()) == 0 &&
-            PTK_DrawBarcode(60, 220, 0, "E30", 4, 8, 200, 'B', "6901234567892") == 0;
-        const int printed = drawn ? PTK_PrintLabel(1, 1) : -1;
-        ClosePort();
-        return printed;
+    EplLabel OnlyLabel(const std::string& queue) {
+        const std::string epl = scheduler_.PrinterOutput(queue);
+        const auto labels = EplLabels(epl);
+        EXPECT_EQ(labels.size(), 1u) << queue;
+        return labels.empty() ? EplLabel{} : labels[0];
     }
 
     TestCupsScheduler scheduler_;
     TempAppFolder folder_;
-    PrinterOutput pictures_{folder_.Path() / "postek"};
 };
 
-// The ink of an area of the library's picture, and of the same area on the printed label.
-void ExpectSameInk(const LabelPicture& drawn, const LabelPicture& printed, const DotBox& area) {
-    const auto scaled = [](int dots) {
-        return static_cast<int>(std::lround(dots * kToPrinterDots));
-    };
-    const auto ink = drawn.InkedBox(area);
-    const auto printedInk = printed.InkedBox({scaled(area.Left) - 3, scaled(area.Top) - 3,
-                                              scaled(area.Right) + 3, scaled(area.Bottom) + 3});
-    ASSERT_TRUE(ink && printedInk) << "area at " << area.Left << ", " << area.Top;
-    EXPECT_NEAR(printedInk->Left, scaled(ink->Left), 2)
-        << "area at " << area.Left << ", " << area.Top;
-    EXPECT_NEAR(printedInk->Top, scaled(ink->Top), 2)
-        << "area at " << area.Left << ", " << area.Top;
-    EXPECT_NEAR(printedInk->Right, scaled(ink->Right), 2)
-        << "area at " << area.Left << ", " << area.Top;
-    EXPECT_NEAR(printedInk->Bottom, scaled(ink->Bottom), 2)
-        << "area at " << area.Left << ", " << area.Top;
-}
-
-TEST_F(WinPskOnCups, ALabelPrintsOnTheQueueAtItsSizeAsTheLibraryDrawsIt) {
-    ASSERT_EQ(PrintPartLabel("POSTEK G-3106"), 0);
+TEST_F(WinPskOnCups, ALabelArrivesAtTheQueuesResolutionOneToOne) {
+    scheduler_.AddLabelQueue("Label300", {}, 300);
+    scheduler_.AddLabelQueue("Label203", {}, 203);
+    ASSERT_EQ(PrintPartLabel("Label300"), 0);
+    ASSERT_EQ(PrintPartLabel("Label203"), 0);
     ASSERT_TRUE(scheduler_.WaitForJobsDone());
-    EXPECT_NE(scheduler_.CompletedJobs("POSTEK_G3106"), "");
-    EXPECT_TRUE(pictures_.Pictures().empty()) << "a queue takes the label, not the folder";
-    const std::string epl = scheduler_.PrinterOutput("POSTEK_G3106");
-    const auto labels = EplLabels(epl);
-    ASSERT_EQ(labels.size(), 1u);
-    EXPECT_EQ(labels[0].Copies, 1);
-    // 80 mm at 203 dpi is 639.4 dots, which the driver rounds up to whole bytes; 50 mm is 399.6.
-    // The driver sends no blank rows: the frame along the label's edges shows its length.
-    EXPECT_NEAR(labels[0].WidthDots, 639.4, 3);
-    const auto frame = labels[0].Picture.InkedBox({0, 0, 700, 450});
+    const LabelPicture drawn = DrawnPartLabel(folder_.Path() / "drawn");
+    ASSERT_EQ(drawn.Width, kLabelWidth);
+
+    // At 300 dpi the printer gets the library's dots themselves.
+    const EplLabel at300 = OnlyLabel("Label300");
+    ASSERT_GE(at300.Picture.Width, kLabelWidth);
+    ASSERT_GE(at300.Picture.Height, kLabelHeight);
+    EXPECT_EQ(at300.Copies, 1);
+    int differing = 0;
+    for (int y = 0; y < kLabelHeight; ++y) {
+        for (int x = 0; x < kLabelWidth; ++x) {
+            differing += drawn.IsBlack(x, y) != at300.Picture.IsBlack(x, y);
+        }
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_FALSE(
+        at300.Picture.InkedBox({kLabelWidth, 0, at300.Picture.Width, at300.Picture.Height}));
+    EXPECT_FALSE(
+        at300.Picture.InkedBox({0, kLabelHeight, at300.Picture.Width, at300.Picture.Height}));
+
+    // At 203 dpi the label keeps its size in millimetres (the driver sends no blank rows: the
+    // frame along the label's edges shows its length).
+    const EplLabel at203 = OnlyLabel("Label203");
+    const auto frame = at203.Picture.InkedBox({0, 0, at203.Picture.Width, at203.Picture.Height});
     ASSERT_TRUE(frame);
-    EXPECT_NEAR(frame->Right, 639.4, 2);
-    EXPECT_NEAR(frame->Bottom, 399.6, 2);
+    const auto mm = [](int dots) { return dots * 25.4 / 203; };
+    EXPECT_NEAR(mm(frame->Right), kLabelWidth * kMmPerLabelDot, 0.5);
+    EXPECT_NEAR(mm(frame->Bottom), kLabelHeight * kMmPerLabelDot, 0.5);
+    EXPECT_EQ(Barcodes(at203.Picture, folder_.Path() / "at203.png"),
+              std::vector<std::string>{"6901234567892"});
+
     // Darkness and speed reach the driver as its own settings.
+    const std::string epl = scheduler_.PrinterOutput("Label203");
     EXPECT_NE(epl.find("\nD10\n"), std::string::npos);
     EXPECT_NE(epl.find("\nS5\n"), std::string::npos);
-
-    // The same label where CUPS has no such printer: the library's own picture.
-    ASSERT_EQ(PrintPartLabel("Training"), 0);
-    const auto drawnFiles = pictures_.Pictures();
-    ASSERT_EQ(drawnFiles.size(), 1u);
-    const LabelPicture drawn = ReadLabelPicture(drawnFiles[0]);
-    const LabelPicture& printed = labels[0].Picture;
-    ExpectSameInk(drawn, printed, {0, 0, 941, 588});     // the frame
-    ExpectSameInk(drawn, printed, {40, 40, 500, 180});   // the text
-    ExpectSameInk(drawn, printed, {500, 80, 900, 140});  // the line
-    ExpectSameInk(drawn, printed, {40, 200, 900, 540});  // the barcode
-    const auto printedFile = folder_.Path() / "printed.png";
-    ASSERT_TRUE(WriteLabelPicture(printed, printedFile));
-    EXPECT_EQ(DecodeBarcodes(printedFile), std::vector<std::string>{"6901234567892"});
 }
 
-TEST_F(WinPskOnCups, TheNameFindsAQueueByItsNameOrDescription) {
+// An exact queue name wins over one that differs only in blanks, '-' and '_'; a description
+// finds its queue.
+TEST_F(WinPskOnCups, TheNameFindsItsQueueAnExactNameFirst) {
+    for (const char* queue : {"POSTEK-G3106", "POSTEK_G3106"}) {
+        scheduler_.AddLabelQueue(queue);
+    }
     scheduler_.AddLabelQueue("Hall2", "Postek G-3106 Zuschnitt");
-    ASSERT_EQ(PrintPartLabel("postek_g3106"), 0);
+    ASSERT_EQ(PrintPartLabel("POSTEK_G3106"), 0);
+    ASSERT_EQ(PrintPartLabel("postek_g3106"), 0);  // CUPS takes names without regard to case
+    ASSERT_EQ(PrintPartLabel("POSTEK-G3106"), 0);
     ASSERT_EQ(PrintPartLabel("POSTEK G 3106 zuschnitt"), 0);
     ASSERT_TRUE(scheduler_.WaitForJobsDone());
-    EXPECT_EQ(EplLabelCount(scheduler_.PrinterOutput("POSTEK_G3106")), 1);
+    EXPECT_EQ(EplLabelCount(scheduler_.PrinterOutput("POSTEK_G3106")), 2);
+    EXPECT_EQ(EplLabelCount(scheduler_.PrinterOutput("POSTEK-G3106")), 1);
     EXPECT_EQ(EplLabelCount(scheduler_.PrinterOutput("Hall2")), 1);
-    EXPECT_TRUE(pictures_.Pictures().empty());
 }
 
-TEST_F(WinPskOnCups, ALabelTheSchedulerDoesNotTakeFailsAtOnce) {
-    scheduler_.RejectJobs("POSTEK_G3106");
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_NE(PrintPartLabel("POSTEK G-3106"), 0);
-    // Once the port is open, a scheduler that has gone refuses the label too.
-    ASSERT_EQ(OpenPort("POSTEK G-3106"), 0);
-    scheduler_.Stop();
-    EXPECT_EQ(PTK_ClearBuffer(), 0);
-    EXPECT_EQ(PTK_SetLabelHeight(588, 20), 0);
-    EXPECT_EQ(PTK_SetLabelWidth(941), 0);
-    EXPECT_NE(PTK_PrintLabel(1, 1), 0);
+TEST_F(WinPskOnCups, TheQueuesJobsTellWhichTitledLabelItTook) {
+    scheduler_.AddLabelQueue("POSTEK_G3106");
+    EXPECT_LT(PTK_JobTaken("before the port"), 0);
+    ASSERT_EQ(OpenPort("POSTEK_G3106"), 0);
+    const std::string title = "Kerfpilot 柜体A 2 1";
+    EXPECT_EQ(PTK_SetJobTitle(title.c_str()), 0);
+    ASSERT_TRUE(DrawPartLabel());
+    ASSERT_EQ(PTK_PrintLabel(1, 1), 0);
+    EXPECT_EQ(PTK_SetJobTitle(""), 0);  // back to the library's own title
+    ASSERT_EQ(PTK_PrintLabel(1, 1), 0);
+    ASSERT_TRUE(scheduler_.WaitForJobsDone());
+    EXPECT_EQ(PTK_JobTaken(title.c_str()), 1);
+    EXPECT_EQ(
+        PTK_JobTaken((std::string(program_invocation_short_name) + " label 侧板 A-17").c_str()), 1);
+    EXPECT_EQ(PTK_JobTaken("Kerfpilot 柜体A 2"), 0);
+
+    // A job still waiting counts; a cancelled one does not.
+    RunCommand("cupsdisable POSTEK_G3106");
+    for (const char* waiting : {"waiting", "cancelled"}) {
+        PTK_SetJobTitle(waiting);
+        ASSERT_EQ(PTK_PrintLabel(1, 1), 0);
+    }
+    RunCommand("cancel $(lpstat -o POSTEK_G3106 | awk 'NR == 2 { print $1 }')");
+    EXPECT_EQ(PTK_JobTaken("waiting"), 1);
+    EXPECT_EQ(PTK_JobTaken("cancelled"), 0);
+
+    scheduler_.Freeze();
+    const auto start = Clock::now();
+    EXPECT_LT(PTK_JobTaken(title.c_str()), 0);
+    EXPECT_LT(Clock::now() - start, kHang);
+    scheduler_.Thaw();
     ClosePort();
-    // Bounded, never a hang: each exchange gives up after a few seconds.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
-    EXPECT_EQ(scheduler_.PrinterOutput("POSTEK_G3106"), "");
-    EXPECT_TRUE(pictures_.Pictures().empty());
+}
+
+// Two labels on the open port, then the port closed; true when any was taken.
+bool PrintTwoLabels() {
+    bool taken = false;
+    for (int label = 0; label < 2; ++label) {
+        taken = (DrawPartLabel() && PTK_PrintLabel(1, 1) == 0) || taken;
+    }
+    ClosePort();
+    return taken;
+}
+
+// A load as the programs print it: the printer's name, else the fallback name, then the labels.
+bool PrintLoad() {
+    if (OpenPort("POSTEK_G3106") != 0 && OpenPort("POSTEK G-3106") != 0) {
+        ClosePort();
+        return false;
+    }
+    return PrintTwoLabels();
+}
+
+// A queue or scheduler that cannot take the labels fails the load within about two seconds,
+// and no training picture stands in for them: none was asked for.
+TEST(WinPskOnAFailingScheduler, NoLabelIsSaidPrinted) {
+    struct Failure {
+        const char* Name;
+        bool BeforeOpen;
+        std::function<void(TestCupsScheduler&)> Apply;
+    };
+    const Failure failures[] = {
+        {"rejecting", true, [](TestCupsScheduler& s) { s.RejectJobs("POSTEK_G3106"); }},
+        {"stopped", true, [](TestCupsScheduler& s) { s.Stop(); }},
+        {"stopped after the port opened", false, [](TestCupsScheduler& s) { s.Stop(); }},
+        {"silent", true, [](TestCupsScheduler& s) { s.Freeze(); }},
+        {"silent after the port opened", false, [](TestCupsScheduler& s) { s.Freeze(); }},
+    };
+    for (const Failure& failure : failures) {
+        TestCupsScheduler scheduler;
+        scheduler.AddLabelQueue("POSTEK_G3106");
+        const auto start = Clock::now();
+        bool taken = false;
+        if (failure.BeforeOpen) {
+            failure.Apply(scheduler);
+            taken = PrintLoad();
+        } else {
+            ASSERT_EQ(OpenPort("POSTEK_G3106"), 0) << failure.Name;
+            failure.Apply(scheduler);
+            taken = PrintTwoLabels();
+        }
+        EXPECT_FALSE(taken) << failure.Name;
+        EXPECT_LT(Clock::now() - start, kHang) << failure.Name;
+        scheduler.Stop();
+        EXPECT_EQ(scheduler.PrinterOutput("POSTEK_G3106"), "") << failure.Name;
+    }
 }
 
 }  // namespace

@@ -1,10 +1,100 @@
 #include "platform/printer/defaultprinter.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 
-TEST(CupsDefaultPrinter, ThePrinterVariableNamesTheDefault) {
-    setenv("PRINTER", "POSTEK G-3106", 1);
+#include <chrono>
+#include <fstream>
+#include <optional>
+
+#include "tests/support/cupsscheduler.h"
+#include "tests/support/runcommand.h"
+#include "tests/support/tempappfolder.h"
+
+namespace {
+
+// An environment variable set (or removed, for nullopt) for the test's length.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const std::optional<std::string>& value) : name_(name) {
+        if (const char* old = getenv(name)) {
+            previous_ = old;
+        }
+        Set(value);
+    }
+    ~ScopedVariable() { Set(previous_); }
+    void Set(const std::optional<std::string>& value) {
+        if (value) {
+            setenv(name_, value->c_str(), 1);
+        } else {
+            unsetenv(name_);
+        }
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> previous_;
+};
+
+class CupsDefault : public ::testing::Test {
+protected:
+    CupsDefault() {
+        for (const char* queue : {"ServerDefault", "SystemChoice", "UserChoice"}) {
+            scheduler_.AddLabelQueue(queue);
+        }
+    }
+
+    TestCupsScheduler scheduler_;
+    TempAppFolder home_;
+    ScopedVariable homeVariable_{"HOME", home_.Path().string()};
+    ScopedVariable serverRoot_{"CUPS_SERVERROOT", scheduler_.ServerRoot().string()};
+    ScopedVariable printer_{"PRINTER", std::nullopt};
+    ScopedVariable lpdest_{"LPDEST", std::nullopt};
+};
+
+// Each source, from the last asked to the first: every one set hides those after it.
+TEST_F(CupsDefault, TheDefaultIsTakenAsLpTakesIt) {
+    EXPECT_EQ(printer::CupsDefaultPrinter(), "");
+    RunCommand("lpadmin -d ServerDefault");
+    EXPECT_EQ(printer::CupsDefaultPrinter(), "ServerDefault");
+    std::ofstream(scheduler_.ServerRoot() / "lpoptions")
+        << "Dest ServerDefault media=Custom.60x40mm\nDefault SystemChoice/wide sides=one-sided\n";
+    EXPECT_EQ(printer::CupsDefaultPrinter(), "SystemChoice");
+    RunCommand("lpoptions -d UserChoice");
+    ASSERT_EQ(printer::LpoptionsDefault(home_.Path() / ".cups/lpoptions"), "UserChoice");
+    EXPECT_EQ(printer::CupsDefaultPrinter(), "UserChoice");
+    printer_.Set("lp");  // CUPS's word for no choice
+    EXPECT_EQ(printer::CupsDefaultPrinter(), "UserChoice");
+    printer_.Set("POSTEK G-3106");
     EXPECT_EQ(printer::CupsDefaultPrinter(), "POSTEK G-3106");
-    unsetenv("PRINTER");
+    lpdest_.Set("Hall2");
+    EXPECT_EQ(printer::CupsDefaultPrinter(), "Hall2");
 }
+
+TEST_F(CupsDefault, ASilentSchedulerGivesNoDefaultSoon) {
+    RunCommand("lpadmin -d ServerDefault");
+    scheduler_.Freeze();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(printer::CupsDefaultPrinter(), "");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST(LpoptionsDefault, OnlyADefaultLineNamesTheDefault) {
+    const TempAppFolder folder;
+    const auto file = folder.Path() / "lpoptions";
+    const std::pair<const char*, const char*> cases[] = {
+        {"Default POSTEK_G3106\n", "POSTEK_G3106"},
+        {"dest A copies=2\ndefault\tB/instance copies=1\nDefault C\n", "B"},
+        {"Dest A\nDefaultish B\n", ""},
+        {"Default\n", ""},
+        {"", ""},
+    };
+    for (const auto& [text, expected] : cases) {
+        std::ofstream(file) << text;
+        EXPECT_EQ(printer::LpoptionsDefault(file), expected) << text;
+    }
+    EXPECT_EQ(printer::LpoptionsDefault(folder.Path() / "missing"), "");
+}
+
+}  // namespace
