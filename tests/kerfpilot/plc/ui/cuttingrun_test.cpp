@@ -58,6 +58,7 @@
 #include "tests/support/childprocess.h"
 #include "tests/support/cupsscheduler.h"
 #include "tests/support/fullfilesystem.h"
+#include "tests/support/runcommand.h"
 #include "tests/support/s7200simprocess.h"
 #include "tests/support/s7testplc.h"
 #include "tests/support/shownwindows.h"
@@ -1269,12 +1270,14 @@ TEST(KilledStationTest, AKillAtAnyStepOfALabelRequestCutsAndLabelsEveryGroupOnce
 // Killed with SIGKILL right after the first group's labels went to the label printer's CUPS
 // queue, before the run's position moved past the group (the run's writes in this mode: the first
 // position, then for each group its owed position and its position past it). The next start finds
-// their jobs in the queue's history and does not print them again: the queue ends with every
-// label of the pattern once.
+// their jobs in the queue and does not print them again: once the printer is back, the queue has
+// printed every label of the pattern once. The printer is disabled meanwhile, so that the jobs
+// wait in the queue.
 TEST(KilledStationTest, LabelsTheQueueTookBeforeAKillAreNotPrintedAgain) {
     TestCupsScheduler scheduler;
     ASSERT_TRUE(scheduler.Running());
     scheduler.AddLabelQueue("POSTEK_G3106");  // found by the library's fallback name
+    RunCommand("cupsdisable POSTEK_G3106");
     const TempAppFolder shared;
     fs::create_symlink(fs::absolute(PrinterLibrary()), shared.Path() / kLabelPrinterLibraryName);
     std::map<std::string, std::string> environment{
@@ -1295,6 +1298,7 @@ TEST(KilledStationTest, LabelsTheQueueTookBeforeAKillAreNotPrintedAgain) {
     environment.erase(killmoment::kRenameVariable);
     auto nextStart = start("next", "DISABLED_NextStartCutsTheRestOnce");
     EXPECT_EQ(nextStart->WaitForEnd(std::chrono::seconds(120)), 0) << nextStart->ErrorOutput();
+    RunCommand("cupsenable POSTEK_G3106");
     ASSERT_TRUE(scheduler.WaitForJobsDone());
     EXPECT_EQ(std::to_string(EplLabelCount(scheduler.PrinterOutput("POSTEK_G3106"))),
               ReadFileBytes(shared.Path() / kLabelCountNote));
