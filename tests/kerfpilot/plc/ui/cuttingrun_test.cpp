@@ -1221,6 +1221,26 @@ TEST_F(KilledStation, DISABLED_NextStartCutsTheRestOnce) {
     CheckRunEnded(6);
 }
 
+// The first start killed at the write the environment names, then the next start to the run's
+// end: the stages as child processes of this test on the shared program folder.
+void KillAtAWriteAndStartAgain(std::map<std::string, std::string> environment,
+                               const fs::path& shared) {
+    const auto start = [&](const char* stage, const char* test) {
+        environment[kStageVariable] = stage;
+        return std::make_unique<ChildProgram>(
+            fs::read_symlink("/proc/self/exe"),
+            std::vector<std::string>{"--gtest_also_run_disabled_tests",
+                                     std::string("--gtest_filter=KilledStation.") + test},
+            environment, shared / (std::string(stage) + ".err"));
+    };
+    auto firstStart = start("first", "DISABLED_FirstStartKilledAtAWrite");
+    EXPECT_EQ(firstStart->WaitForEnd(std::chrono::seconds(120)), 128 + SIGKILL)
+        << firstStart->ErrorOutput();
+    environment.erase(killmoment::kRenameVariable);
+    auto nextStart = start("next", "DISABLED_NextStartCutsTheRestOnce");
+    EXPECT_EQ(nextStart->WaitForEnd(std::chrono::seconds(120)), 0) << nextStart->ErrorOutput();
+}
+
 // Killed with SIGKILL at each step of a group's label request, from the position saying the
 // group is cut and its labels owed to the position past it: before and after the label file and
 // each position (and, at a load's end, after its count in the pattern file). The groups come from
@@ -1250,20 +1270,7 @@ TEST(KilledStationTest, AKillAtAnyStepOfALabelRequestCutsAndLabelsEveryGroupOnce
         if (step.After) {
             environment[killmoment::kAfterVariable] = "1";
         }
-        const auto start = [&](const char* stage, const char* test) {
-            environment[kStageVariable] = stage;
-            return std::make_unique<ChildProgram>(
-                fs::read_symlink("/proc/self/exe"),
-                std::vector<std::string>{"--gtest_also_run_disabled_tests",
-                                         std::string("--gtest_filter=KilledStation.") + test},
-                environment, shared.Path() / (std::string(stage) + ".err"));
-        };
-        auto firstStart = start("first", "DISABLED_FirstStartKilledAtAWrite");
-        EXPECT_EQ(firstStart->WaitForEnd(std::chrono::seconds(120)), 128 + SIGKILL)
-            << firstStart->ErrorOutput();
-        environment.erase(killmoment::kRenameVariable);
-        auto nextStart = start("next", "DISABLED_NextStartCutsTheRestOnce");
-        EXPECT_EQ(nextStart->WaitForEnd(std::chrono::seconds(120)), 0) << nextStart->ErrorOutput();
+        KillAtAWriteAndStartAgain(environment, shared.Path());
     }
 }
 
@@ -1280,24 +1287,11 @@ TEST(KilledStationTest, LabelsTheQueueTookBeforeAKillAreNotPrintedAgain) {
     RunCommand("cupsdisable POSTEK_G3106");
     const TempAppFolder shared;
     fs::create_symlink(fs::absolute(PrinterLibrary()), shared.Path() / kLabelPrinterLibraryName);
-    std::map<std::string, std::string> environment{
+    const std::map<std::string, std::string> environment{
         {kSharedAppFolderVariable, shared.Path().string()},
         {kPrinterModeVariable, "1"},
         {killmoment::kRenameVariable, "3"}};
-    const auto start = [&](const char* stage, const char* test) {
-        environment[kStageVariable] = stage;
-        return std::make_unique<ChildProgram>(
-            fs::read_symlink("/proc/self/exe"),
-            std::vector<std::string>{"--gtest_also_run_disabled_tests",
-                                     std::string("--gtest_filter=KilledStation.") + test},
-            environment, shared.Path() / (std::string(stage) + ".err"));
-    };
-    auto firstStart = start("first", "DISABLED_FirstStartKilledAtAWrite");
-    EXPECT_EQ(firstStart->WaitForEnd(std::chrono::seconds(120)), 128 + SIGKILL)
-        << firstStart->ErrorOutput();
-    environment.erase(killmoment::kRenameVariable);
-    auto nextStart = start("next", "DISABLED_NextStartCutsTheRestOnce");
-    EXPECT_EQ(nextStart->WaitForEnd(std::chrono::seconds(120)), 0) << nextStart->ErrorOutput();
+    KillAtAWriteAndStartAgain(environment, shared.Path());
     RunCommand("cupsenable POSTEK_G3106");
     ASSERT_TRUE(scheduler.WaitForJobsDone());
     EXPECT_EQ(std::to_string(EplLabelCount(scheduler.PrinterOutput("POSTEK_G3106"))),
