@@ -178,7 +178,9 @@ RecordsPrinted PrintRecords(LabelPrinterSdk& sdk, const LabelOutputContext& cont
             continue;
         }
         RecordLabel(sdk, context, scale, std::move(values)).SendItems();
-        sdk.SetJobTitle(title);
+        if (!title.empty()) {
+            sdk.SetJobTitle(title);
+        }
         if (sdk.PrintLabel(1, 1) != 0) {
             ++printed.NotTaken;
         }

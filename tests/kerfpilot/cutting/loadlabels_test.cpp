@@ -10,6 +10,7 @@
 #include "kerfpilot/cutting/labelprinterjob.h"
 #include "labelsmith/postekprinting.h"
 #include "platform/text/encoding.h"
+#include "platform/text/numbers.h"
 #include "tests/kerfpilot/cutting/labelfixture.h"
 #include "tests/platform/postek/labelpicture.h"
 #include "tests/support/cupsscheduler.h"
@@ -54,7 +55,8 @@ protected:
         return {settings_,     template_,
                 printerCodes_, downloadActive_,
                 cuttingLoad_,  folder_.Path(),
-                library_,      [this](const std::string& line) { log_.push_back(line); }};
+                library_,      [this](const std::string& line) { log_.push_back(line); },
+                jobs_};
     }
 
     LoadLabelSource Source(LabelScreen screen = LabelScreen::Simulation) {
@@ -81,6 +83,7 @@ protected:
     LoadSheets cuttingLoad_;
     fs::path library_ = PrinterLibrary();
     std::vector<std::string> log_;
+    LabelJobs jobs_;
     CuttingJob job_;
     std::vector<LayerRecord> layers_;
 };
@@ -205,6 +208,17 @@ TEST_F(LoadLabels, PrintsOneLabelPerPartAndSheetOfTheLoad) {
                                         BarcodeCall("444")}));
     EXPECT_EQ(output_.Pictures().size(), 4u);
     EXPECT_TRUE(log_.empty());
+}
+
+// A titled load: each label a job of the load's title and its number in the load.
+TEST_F(LoadLabels, EachLabelsJobCarriesTheLoadsTitleAndItsNumber) {
+    jobs_.Title = "P1 第1组";
+    ASSERT_EQ(Print(), 1);
+    std::vector<std::string> titles;
+    for (int label = 1; label <= 4; ++label) {
+        titles.push_back(text::FormatC("PTK_SetJobTitle(\"P1 第1组 %d/4\") = 0", label));
+    }
+    EXPECT_EQ(CallsOf(Trace(), "PTK_SetJobTitle"), titles);
 }
 
 TEST_F(LoadLabels, UncollatedLabelsComePartByPart) {
