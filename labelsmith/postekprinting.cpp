@@ -73,6 +73,10 @@ public:
                Bind(handle_, "PTK_DrawBarcode", drawBarcode_) &&
                Bind(handle_, "PTK_PrintLabel", printLabel_);
     }
+    void BindJobTitleCalls() {
+        Bind(handle_, "PTK_SetJobTitle", setJobTitle_);
+        Bind(handle_, "PTK_JobTaken", jobTaken_);
+    }
 
     int OpenPort(const std::string& printerName) override { return openPort_(printerName.c_str()); }
     int ClosePort() override { return closePort_(); }
@@ -101,6 +105,12 @@ public:
                             humanReadable, data.c_str());
     }
     int PrintLabel(int copies, int sets) override { return printLabel_(copies, sets); }
+    int SetJobTitle(const std::string& title) override {
+        return setJobTitle_ ? setJobTitle_(title.c_str()) : LabelPrinterSdk::SetJobTitle(title);
+    }
+    int JobTaken(const std::string& title) override {
+        return jobTaken_ ? jobTaken_(title.c_str()) : LabelPrinterSdk::JobTaken(title);
+    }
 
 private:
     void* handle_;
@@ -115,6 +125,8 @@ private:
     decltype(::PTK_DrawTextTrueTypeW)* drawText_ = nullptr;
     decltype(::PTK_DrawBarcode)* drawBarcode_ = nullptr;
     decltype(::PTK_PrintLabel)* printLabel_ = nullptr;
+    int (*setJobTitle_)(const char*) = nullptr;
+    int (*jobTaken_)(const char*) = nullptr;
 };
 
 // Scales a label-relative coordinate to dots without overflowing.
@@ -212,6 +224,7 @@ std::unique_ptr<LabelPrinterSdk> LoadLabelPrinterSdk(const std::filesystem::path
     if (!sdk->BindAll()) {
         return nullptr;
     }
+    sdk->BindJobTitleCalls();
     return sdk;
 }
 

@@ -43,9 +43,16 @@ public:
                             int narrowWidth, int wideWidth, int height, char humanReadable,
                             const std::string& data) = 0;
     virtual int PrintLabel(int copies, int sets) = 0;
+    // Calls of newer libraries, answered as an older one would when it lacks them. The jobs
+    // printed after SetJobTitle carry that title (UTF-8; empty: the library's own) until the port
+    // closes; JobTaken, after OpenPort: 1 when the queue's job history holds a job of exactly that
+    // title that was not cancelled, 0 when not, negative when the queue cannot be asked.
+    virtual int SetJobTitle(const std::string& /*title*/) { return 0; }
+    virtual int JobTaken(const std::string& /*title*/) { return 0; }
 };
 
 // Loads the library and binds all eleven calls; none when the library or any call is missing.
+// The job title calls are bound where the library has them.
 std::unique_ptr<LabelPrinterSdk> LoadLabelPrinterSdk(const std::filesystem::path& library);
 
 enum class PostekJobResult {

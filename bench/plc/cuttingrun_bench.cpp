@@ -41,9 +41,10 @@ public:
 class CountingDocument : public DocumentForCutting {
 public:
     using DocumentForCutting::DocumentForCutting;
-    int PrintLoadLabels(const LoadLabelSource& source, bool logFailures) override {
+    int PrintLoadLabels(const LoadLabelSource& source, bool logFailures,
+                        const LabelJobs& jobs) override {
         ++Prints;
-        return DocumentForCutting::PrintLoadLabels(source, logFailures);
+        return DocumentForCutting::PrintLoadLabels(source, logFailures, jobs);
     }
     int Prints = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "labelsmith/postekprinting.h"
 #include "platform/text/numbers.h"
@@ -146,27 +147,64 @@ void Log(const LabelOutputContext& context, const std::string& line) {
 struct RecordsPrinted {
     int NotSetUp = 0;
     int NotTaken = 0;  // set up and sent, but the printer did not take them
+    int NotAsked = 0;  // the queue could not say whether it took them before
 };
+
+// The title of the label's job: the load's, numbered.
+std::string LabelJobTitle(const LabelJobs& jobs, std::size_t label, std::size_t labels) {
+    return jobs.Title.empty() ? std::string()
+                              : jobs.Title + text::FormatC(" %zu/%zu", label + 1, labels);
+}
 
 RecordsPrinted PrintRecords(LabelPrinterSdk& sdk, const LabelOutputContext& context,
                             const std::vector<std::string>& records) {
     const DotScale scale(context.Template);
     RecordsPrinted printed;
-    for (const std::string& record : records) {
-        std::vector<std::string> values = RecordValues(record);
+    for (std::size_t label = 0; label < records.size(); ++label) {
+        std::vector<std::string> values = RecordValues(records[label]);
         if (values.empty()) {
             continue;
+        }
+        const std::string title = LabelJobTitle(context.Jobs, label, records.size());
+        if (context.Jobs.SkipTaken && !title.empty()) {
+            const int taken = sdk.JobTaken(title);
+            printed.NotAsked += taken < 0 ? 1 : 0;
+            if (taken != 0) {
+                continue;
+            }
         }
         if (!SetUpLabel(sdk, scale.WidthDots(), scale.HeightDots())) {
             ++printed.NotSetUp;
             continue;
         }
         RecordLabel(sdk, context, scale, std::move(values)).SendItems();
+        if (!title.empty()) {
+            sdk.SetJobTitle(title);
+        }
         if (sdk.PrintLabel(1, 1) != 0) {
             ++printed.NotTaken;
         }
     }
     return printed;
+}
+
+// The library loaded and the port open, by the settings' printer name or the fallback; none,
+// and the failure logged, when either cannot be.
+std::unique_ptr<LabelPrinterSdk> OpenPrinter(const LabelOutputContext& context) {
+    auto sdk = LoadLabelPrinterSdk(context.PrinterLibrary);
+    if (!sdk) {
+        Log(context, "标签打印失败：无法加载打印机库 " + context.PrinterLibrary.string());
+        return nullptr;
+    }
+    const std::string printerName = context.Settings.PrinterName;
+    if (sdk->OpenPort(ToPrinterText(printerName)) != 0 &&
+        sdk->OpenPort(kFallbackPrinterName) != 0) {
+        sdk->ClosePort();
+        Log(context, "标签打印失败：打印机端口无法打开（" + printerName + "，" +
+                         kFallbackPrinterName + "）");
+        return nullptr;
+    }
+    return sdk;
 }
 
 }  // namespace
@@ -191,29 +229,26 @@ std::vector<std::string> RecordValues(const std::string& record) {
 int PrintLabelRecords(const LabelOutputContext& context, const std::vector<std::string>& records) {
     if (context.Template.LabelRectangle.IsEmpty()) {
         Log(context, "标签打印失败：标签模板的标签区域为空");
-        return 0;
+        return kLabelsNotOut;
     }
-    const auto sdk = LoadLabelPrinterSdk(context.PrinterLibrary);
+    const auto sdk = OpenPrinter(context);
     if (!sdk) {
-        Log(context, "标签打印失败：无法加载打印机库 " + context.PrinterLibrary.string());
-        return 1;
+        return kLabelsNotOut;
     }
-    const std::string printerName = context.Settings.PrinterName;
-    if (sdk->OpenPort(ToPrinterText(printerName)) != 0 &&
-        sdk->OpenPort(kFallbackPrinterName) != 0) {
-        Log(context, "标签打印失败：打印机端口无法打开（" + printerName + "，" +
-                         kFallbackPrinterName + "）");
-    } else {
-        const RecordsPrinted printed = PrintRecords(*sdk, context, records);
-        if (printed.NotSetUp > 0) {
-            Log(context,
-                text::FormatC("标签打印失败：打印机设置出错，%d 张标签未打印", printed.NotSetUp));
-        }
-        if (printed.NotTaken > 0) {
-            Log(context, text::FormatC("标签打印失败：打印机没有接受标签，%d 张标签未打印",
-                                       printed.NotTaken));
-        }
-    }
+    const RecordsPrinted printed = PrintRecords(*sdk, context, records);
     sdk->ClosePort();
-    return 1;
+    if (printed.NotAsked > 0) {
+        Log(context,
+            text::FormatC("标签打印失败：无法向打印队列查询标签是否已打印，%d 张标签未打印",
+                          printed.NotAsked));
+    }
+    if (printed.NotSetUp > 0) {
+        Log(context,
+            text::FormatC("标签打印失败：打印机设置出错，%d 张标签未打印", printed.NotSetUp));
+    }
+    if (printed.NotTaken > 0) {
+        Log(context,
+            text::FormatC("标签打印失败：打印机没有接受标签，%d 张标签未打印", printed.NotTaken));
+    }
+    return printed.NotAsked + printed.NotSetUp + printed.NotTaken > 0 ? kLabelsNotOut : 1;
 }

@@ -7,9 +7,10 @@
 
 #include "kerfpilot/cutting/loadlabels.h"
 
-// Records are "code,value,value,...". Always 1 once the template can be scaled (also when the
-// library or the port is missing: that is logged); 0 and a log line for a label rect without
-// area.
+// Records are "code,value,value,...", one label and one job each, titled as the context's jobs
+// say. 1 when every label went to the printer or was taken before; kLabelsNotOut, and a log line,
+// when the template has no label rect, the library or the port is missing, a label was not set
+// up or not taken, or the queue could not say whether it took a label before.
 int PrintLabelRecords(const LabelOutputContext& context, const std::vector<std::string>& records);
 
 // The values of a record: every field after the code, empty ones kept, none after a trailing

@@ -118,7 +118,7 @@ int WriteLabelTextFile(const LabelOutputContext& context, const LoadLabelSource&
         if (context.Log) {
             context.Log(FileFailureLine("标签打印失败：标签文件未能写入：", path, error));
         }
-        return kLabelFileNotWritten;
+        return kLabelsNotOut;
     }
     return 1;
 }
@@ -155,13 +155,18 @@ bool HasBoundItem(const CPrintTemplate& layout) {
     });
 }
 
+// A group without labelled parts has nothing to print; labelled parts without a template that
+// takes their values cannot be printed.
 int PrintOnLabelPrinter(const LabelOutputContext& context, const LoadLabelSource& source) {
-    if (!HasBoundItem(context.Template)) {
-        return 0;
-    }
     const std::vector<std::string> codes = GroupCodes(source);
     if (codes.empty()) {
         return 0;
+    }
+    if (!HasBoundItem(context.Template)) {
+        if (context.Log) {
+            context.Log("标签打印失败：标签模板没有填入标签数据的文本或条码");
+        }
+        return kLabelsNotOut;
     }
     const LoadSheets sheets = source.Screen == LabelScreen::Simulation
                                   ? CurrentLoadSheets(source.Job)
@@ -172,6 +177,16 @@ int PrintOnLabelPrinter(const LabelOutputContext& context, const LoadLabelSource
 }
 
 }  // namespace
+
+std::string LoadJobTitle(const std::string& patternName, int group, LoadSheets sheets,
+                         std::time_t when) {
+    std::string title =
+        patternName + text::FormatC(" 第%d组 第%d-%d块板 %lld", group + 1, sheets.First + 1,
+                                    sheets.End, static_cast<long long>(when));
+    std::replace_if(
+        title.begin(), title.end(), [](char c) { return c >= 0 && c < ' '; }, '_');
+    return title;
+}
 
 std::filesystem::path LabelTextFilePath(const std::filesystem::path& programFolder,
                                         const std::string& patternName, int group) {

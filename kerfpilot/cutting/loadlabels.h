@@ -4,6 +4,7 @@
 // outside label program picks up.
 
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <span>
@@ -14,6 +15,14 @@
 #include "kerfpilot/cutting/cuttingjob.h"
 #include "kerfpilot/pattern/layerrecord.h"
 #include "labelsmith/printtemplate.h"
+
+// The printer jobs of a load's labels: each label's job is titled with Title and the label's
+// number in the load. With SkipTaken, a label whose job the printer's queue already took is not
+// printed again.
+struct LabelJobs {
+    std::string Title;  // empty: the library's own titles, nothing skipped
+    bool SkipTaken = false;
+};
 
 // The station's side of the label output: the document's settings, template and load state.
 struct LabelOutputContext {
@@ -26,6 +35,7 @@ struct LabelOutputContext {
     std::filesystem::path PrinterLibrary;
     // An event-log line: why nothing came out of the printer.
     std::function<void(const std::string&)> Log;
+    LabelJobs Jobs = {};
 };
 
 enum class LabelScreen {
@@ -45,13 +55,18 @@ struct LoadLabelSource {
     std::int32_t RemainingQuantity = 0;
 };
 
-// What PrintLoadLabels gives when the label text file could not be written: the labels are not
-// out, and the log says why.
-constexpr int kLabelFileNotWritten = -1;
+// What PrintLoadLabels gives when the labels did not come out (the label text file could not be
+// written, or the printer did not print them); the log says why.
+constexpr int kLabelsNotOut = -1;
 
-// 1 when the file was written or the printer path ran (also without the printer library); 0
-// when there was nothing to do; kLabelFileNotWritten.
+// 1 when the file was written or every label went to the printer; 0 when there was nothing to
+// do; kLabelsNotOut.
 int PrintLoadLabels(const LabelOutputContext& context, const LoadLabelSource& source);
+
+// The printer jobs' title for a load's labels of a group, made at that time: unique to the load
+// and to the moment its labels fell due, one line whatever the names hold.
+std::string LoadJobTitle(const std::string& patternName, int group, LoadSheets sheets,
+                         std::time_t when);
 
 // AppFolder/QLprint/<pattern>_Prn<group + 1>.txt
 std::filesystem::path LabelTextFilePath(const std::filesystem::path& programFolder,

@@ -20,6 +20,8 @@ constexpr std::string_view kPatternKey = "pattern";
 // Files of earlier versions have no labels keys: nothing owed.
 constexpr std::string_view kLabelsOwedKey = "labelsowed";
 constexpr std::string_view kLabelFileSizeKey = "labelbytes";
+constexpr std::string_view kLabelJobKey = "labeljob";
+constexpr std::string_view kLabelsKeys[] = {kLabelsOwedKey, kLabelFileSizeKey, kLabelJobKey};
 
 struct NumberKey {
     std::string_view Key;
@@ -53,6 +55,10 @@ bool ParseLabelsKey(std::string_view key, std::string_view value, RunPosition& p
             return false;
         }
         position.LabelsOwed = owed == 1;
+        return true;
+    }
+    if (key == kLabelJobKey) {
+        position.LabelJobTitle = std::string(value);
         return true;
     }
     return key == kLabelFileSizeKey && ParseNumber(value, position.LabelFileSize) &&
@@ -92,6 +98,7 @@ bool WriteRunPosition(const std::filesystem::path& file, const RunPosition& posi
     }
     text << kLabelsOwedKey << '=' << (position.LabelsOwed ? 1 : 0) << '\n';
     text << kLabelFileSizeKey << '=' << position.LabelFileSize << '\n';
+    text << kLabelJobKey << '=' << position.LabelJobTitle << '\n';
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
     return files::ReplaceFile(file, text.str());
@@ -128,7 +135,8 @@ std::optional<RunPosition> ReadRunPosition(const std::filesystem::path& file) {
         }
     }
     const std::size_t labelsKeys =
-        seen.count(std::string(kLabelsOwedKey)) + seen.count(std::string(kLabelFileSizeKey));
+        std::count_if(std::begin(kLabelsKeys), std::end(kLabelsKeys),
+                      [&seen](std::string_view key) { return seen.count(std::string(key)) > 0; });
     if (seen.size() != std::size(kNumberKeys) + 1 + labelsKeys || position.Pattern.empty()) {
         return std::nullopt;
     }

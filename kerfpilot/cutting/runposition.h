@@ -23,6 +23,9 @@ struct RunPosition {
     // The label text file's size before the owed labels: once it has another, they were written.
     // -1 when they go to the label printer.
     std::int64_t LabelFileSize = -1;
+    // The title of the owed labels' printer jobs: the queue's history shows which it took. Empty
+    // when they go to a label text file.
+    std::string LabelJobTitle = {};
     bool operator==(const RunPosition&) const = default;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <ctime>
 #include <mutex>
 #include <system_error>
 #include <utility>
@@ -30,6 +31,7 @@ constexpr const char* kPlcMemoryLostText =
     "将从该组继续加工。";
 constexpr const char* kLabelRequestText = "清除标签请求 M14.1";
 constexpr const char* kLabelsNotWrittenNotice = "故障：标签打印失败，标签文件未能写入";
+constexpr const char* kLabelsNotPrintedNotice = "故障：标签打印失败，标签未能打印";
 
 // Markers and outputs only this screen reads.
 constexpr PlcMarker kSawStroke{8, 2};   // set during a saw stroke
@@ -312,6 +314,10 @@ void AutomaticCutting::OnDownloadData() {
         unreadablePatterns_.clear();
     }
     document_.LabelPrintSettings() = values.Print;
+    document_.SavePrintSettings();
+    if (!PayLabelsStillOwed()) {
+        return;
+    }
     job.groupCount = values.GroupCount;
     job.currentGroup = values.CurrentGroup;
     job.startGroup = values.StartGroup;
@@ -410,25 +416,63 @@ void AutomaticCutting::OnGroupWrap() {
 
 // The saw has cut the group, or the operator skipped it: its labels print once. The run's position
 // says first that the group is cut and its labels owed, so that a station killed at any moment
-// neither cuts the group again nor repeats or loses its labels. False, the labels still owed,
-// when they could not be written.
+// neither cuts the group again nor repeats or loses its labels. False, the labels still owed and
+// the failure shown, when they did not come out.
 bool AutomaticCutting::PrintLabelsOfCutGroup(int group) {
-    SaveRunPosition(OwedLabelsPosition(group));
-    if (PrintLoadLabels() != kLabelFileNotWritten) {
-        return true;
+    const bool again = owedLabels_ && owedLabels_->LastGroupCut == group &&
+                       SamePath(owedLabels_->Pattern, cutPatternPath_);
+    if (!again) {
+        owedLabels_ = OwedLabelsPosition(group);
     }
-    if (!std::exchange(labelFailureTold_, true)) {
-        document_.ShowFault(kLabelsNotWrittenNotice);
+    SaveRunPosition(*owedLabels_);
+    if (!OwedLabelsOut(*owedLabels_, again)) {
+        const bool textFiles =
+            document_.LabelPrintSettings().PrintMode == PrintSettings::kLabelTextFiles;
+        if (!std::exchange(labelFailureTold_, true)) {
+            document_.ShowFault(textFiles ? kLabelsNotWrittenNotice : kLabelsNotPrintedNotice);
+        }
+        return false;
     }
-    return false;
+    owedLabels_.reset();
+    return true;
 }
 
-// The group cut, its labels not yet out; for label text files, the size their file has before.
+// The owed labels out in the print mode the run has now. Owed from before (a failure, or an
+// earlier start), they are not made again where their text file or the printer's queue shows
+// them out already, and a mode without labels gives them up, which the log says.
+bool AutomaticCutting::OwedLabelsOut(const RunPosition& owed, bool again) {
+    if (!again) {
+        return PrintLoadLabels({owed.LabelJobTitle, false}) != kLabelsNotOut;
+    }
+    if (document_.LabelPrintSettings().PrintMode == PrintSettings::kNoLabels) {
+        const PatternNames names = NamesFromPatternPath(cutPatternPath_);
+        document_.WriteLog(
+            text::FormatC("放弃打印标签：图案 %s_%s，第 %d 组", names.PlanName.c_str(),
+                          names.PatternName.c_str(), owed.LastGroupCut + 1),
+            0);
+        return true;
+    }
+    if (owed.LabelFileSize >= 0 && LabelFileSize(owed.LastGroupCut) != owed.LabelFileSize) {
+        return true;
+    }
+    return PrintLoadLabels({owed.LabelJobTitle, true}) != kLabelsNotOut;
+}
+
+// The group cut, its labels not yet out; for label text files, the size their file has before,
+// for the label printer, the title of their jobs.
 RunPosition AutomaticCutting::OwedLabelsPosition(int group) const {
     RunPosition position = PositionAfterCut(cutPatternPath_, document_.Job(), group);
     position.LabelsOwed = true;
-    if (document_.LabelPrintSettings().PrintMode == PrintSettings::kLabelTextFiles) {
-        position.LabelFileSize = LabelFileSize(group);
+    switch (document_.LabelPrintSettings().PrintMode) {
+        case PrintSettings::kNoLabels:
+            break;
+        case PrintSettings::kLabelTextFiles:
+            position.LabelFileSize = LabelFileSize(group);
+            break;
+        default:
+            position.LabelJobTitle =
+                LoadJobTitle(NamesFromPatternPath(cutPatternPath_).PatternName, group,
+                             CurrentLoadSheets(document_.Job()), std::time(nullptr));
     }
     return position;
 }
@@ -477,8 +521,9 @@ void AutomaticCutting::SaveRunPosition(const RunPosition& position) {
 
 // A run that an earlier start of the station left goes on with the first group the saw has not
 // cut; the operator and the log are told where it stopped. Labels the saw's last cut group still
-// owes are printed first, unless their text file shows them written. False when the download
-// cannot go on: those labels could not be written, or no sheet is left after them.
+// owes are printed first in the run's own print mode, unless their text file or the printer's
+// queue shows them out; when they do not come out, the prepare dialog may choose another mode for
+// them. False when no sheet is left after them.
 bool AutomaticCutting::ResumeInterruptedRun() {
     DropForgottenRunPositions();
     if (!interruptedRun_ || !SamePath(interruptedRun_->Pattern, cutPatternPath_)) {
@@ -496,7 +541,7 @@ bool AutomaticCutting::ResumeInterruptedRun() {
     document_.WriteLog(text, 0);
     window_.ShowMessage(text, Text(kNoGroupsCaptionMessage, "下载数据"), MessageIcon::Information);
     if (run.LabelsOwed && !PayOwedLabels(run)) {
-        return false;
+        return true;  // the prepare dialog may choose another print mode for them
     }
     interruptedRun_.reset();
     if (job.remainingSheets <= 0) {
@@ -519,22 +564,60 @@ void AutomaticCutting::GoOnFromKeptPosition() {
     }
 }
 
-// The labels of the position's last cut group, then the position past it.
+// The labels of the position's last cut group, then the position past it. What the position
+// does not say of them (made in another print mode) is taken as they stand now.
 bool AutomaticCutting::PayOwedLabels(const RunPosition& run) {
-    const int group = run.LastGroupCut;
-    const bool written = run.LabelFileSize >= 0 && LabelFileSize(group) != run.LabelFileSize;
-    CuttingJob& job = document_.Job();
+    const RunPosition now = OwedLabelsPosition(run.LastGroupCut);
+    owedLabels_ = run;
+    owedLabels_->LabelsOwed = true;
+    if (owedLabels_->LabelFileSize < 0) {
+        owedLabels_->LabelFileSize = now.LabelFileSize;
+    }
+    if (owedLabels_->LabelJobTitle.empty()) {
+        owedLabels_->LabelJobTitle = now.LabelJobTitle;
+    }
+    return PayKnownOwedLabels();
+}
+
+bool AutomaticCutting::PayKnownOwedLabels() {
+    const RunPosition owed = *owedLabels_;
+    const int group = owed.LastGroupCut;
     progress_.currentGroup = group;
-    document_.SetLoadSheets(CurrentLoadSheets(job));
+    document_.SetLoadSheets(CurrentLoadSheets(document_.Job()));
     runPositionKept_ = true;
-    if (!written && !PrintLabelsOfCutGroup(group)) {
+    if (!PrintLabelsOfCutGroup(group)) {
         return false;
     }
-    loadEndInPlc_ = group == run.StartGroup + run.ContinuousCount;
+    loadEndInPlc_ = group == owed.StartGroup + owed.ContinuousCount;
     OnGroupCut(group);
     return true;
 }
 
+// Labels still owed when a download starts come out first, in the print mode the operator just
+// chose; a label request the PLC still holds for them is served with them. False when they did
+// not come out, or when they were the pattern's last.
+bool AutomaticCutting::PayLabelsStillOwed() {
+    if (!owedLabels_ || !SamePath(owedLabels_->Pattern, cutPatternPath_)) {
+        return true;
+    }
+    if (!PayKnownOwedLabels()) {
+        return false;
+    }
+    interruptedRun_.reset();
+    if (Marker(address::kLabelRequest)) {
+        labelRequestServed_ = true;
+        interruptedGroupInPlc_ = false;
+        ClearLabelRequest();
+    }
+    if (document_.Job().remainingSheets <= 0) {
+        EndRun(kStoppedMessage);
+        return false;
+    }
+    return true;
+}
+
+// The open pattern is saved whole; where that fails (a full disk), the count still goes into its
+// fixed place in the file, which needs no room.
 void AutomaticCutting::UpdateRemainingCount() {
     const std::int32_t remaining = document_.Job().remainingSheets;
     bool written = false;
@@ -544,8 +627,11 @@ void AutomaticCutting::UpdateRemainingCount() {
         pattern.RemainingCount = remaining;
         pattern.Modified = 1;
         written = document_.WritePattern(&error) != 0;
-    } else {
-        written = WriteRemainingCount(cutPatternPath_, remaining, &error);
+    }
+    if (!written) {
+        std::error_code inPlace;
+        written = WriteRemainingCount(cutPatternPath_, remaining, &inPlace);
+        error = error ? error : inPlace;
     }
     if (!written) {
         const std::string what = "剩余数量未能写入图案文件：";
@@ -981,7 +1067,7 @@ void AutomaticCutting::RefreshAfterDownload() {
     window_.RenderScene();
 }
 
-int AutomaticCutting::PrintLoadLabels() {
+int AutomaticCutting::PrintLoadLabels(const LabelJobs& jobs) {
     LoadLabelSource source{LabelScreen::Cutting,
                            document_.Job(),
                            progress_.currentGroup,
@@ -994,7 +1080,7 @@ int AutomaticCutting::PrintLoadLabels() {
     source.PlanName = names.PlanName;
     source.PatternName = names.PatternName;
     // Labels still owed are tried again at every update: why they failed is logged once a run.
-    return document_.PrintLoadLabels(source, !labelFailureTold_);
+    return document_.PrintLoadLabels(source, !labelFailureTold_, jobs);
 }
 
 // Buttons --------------------------------------------------------------------------------------

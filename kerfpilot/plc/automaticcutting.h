@@ -159,12 +159,15 @@ private:
     void UpdateRemainingCount();
     bool DropForgottenRunPositions();
     bool PrintLabelsOfCutGroup(int group);
+    bool OwedLabelsOut(const RunPosition& owed, bool again);
     RunPosition OwedLabelsPosition(int group) const;
     std::int64_t LabelFileSize(int group) const;
     bool OnGroupCut(int group);
     void SaveRunPosition(const RunPosition& position);
     bool ResumeInterruptedRun();
     bool PayOwedLabels(const RunPosition& run);
+    bool PayKnownOwedLabels();
+    bool PayLabelsStillOwed();
     void GoOnFromKeptPosition();
     void StopAfterPlcPowerCut();
 
@@ -184,7 +187,7 @@ private:
     void MoveGripper(double clampPosition);
     void RefreshAfterDownload();
     void ShowDownloadState();
-    int PrintLoadLabels();
+    int PrintLoadLabels(const LabelJobs& jobs);
     bool WriteMarker(int writerTag, PlcMarker marker, bool value);
 
     CuttingDocument& document_;
@@ -209,6 +212,8 @@ private:
     // The operator was told in this run that its position or its labels could not be written.
     bool positionFailureTold_ = false;
     bool labelFailureTold_ = false;
+    // The cut group whose labels did not come out yet, until they do.
+    std::optional<RunPosition> owedLabels_;
     // The run an earlier start of the station left, until a download of its pattern.
     std::optional<RunPosition> interruptedRun_;
     // The PLC may still hold that run's group, and its label request: until this start sends one.

@@ -57,9 +57,13 @@ public:
     virtual int MostSheetsPerLoad(double thickness) const = 0;
     // The print settings, with the label template's size.
     virtual PrintSettings& LabelPrintSettings() = 0;
-    // The labels of the load the document holds, by its settings and template; why they could not
-    // come out is logged when logFailures is set.
-    virtual int PrintLoadLabels(const LoadLabelSource& source, bool logFailures) = 0;
+    // The print settings kept in the program folder at once, as a run chose them; a failure is
+    // logged.
+    virtual void SavePrintSettings() = 0;
+    // The labels of the load the document holds, by its settings and template, in printer jobs
+    // of that title; why they could not come out is logged when logFailures is set.
+    virtual int PrintLoadLabels(const LoadLabelSource& source, bool logFailures,
+                                const LabelJobs& jobs) = 0;
 };
 
 // The values the prepare-cutting dialog shows and gives back after OK.

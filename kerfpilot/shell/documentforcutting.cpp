@@ -1,5 +1,9 @@
 #include "kerfpilot/shell/documentforcutting.h"
 
+#include <cerrno>
+#include <system_error>
+
+#include "kerfpilot/base/fileerrortext.h"
 #include "kerfpilot/cutting/preparecutting.h"
 #include "labelsmith/postekprinting.h"
 
@@ -18,7 +22,16 @@ PrintSettings& DocumentForCutting::LabelPrintSettings() {
     return document_.PrintSettings;
 }
 
-int DocumentForCutting::PrintLoadLabels(const LoadLabelSource& source, bool logFailures) {
+void DocumentForCutting::SavePrintSettings() {
+    if (!document_.SavePrintSettings()) {
+        const std::error_code error(errno, std::generic_category());
+        document_.WriteLog(
+            FileFailureLine("打印设置未能写入：", document_.PrintSettingsPath(), error), 0);
+    }
+}
+
+int DocumentForCutting::PrintLoadLabels(const LoadLabelSource& source, bool logFailures,
+                                        const LabelJobs& jobs) {
     CKerfpilotDoc& document = document_;
     auto log = [&document](const std::string& line) { document.WriteLog(line, 0); };
     const LabelOutputContext context{
@@ -30,6 +43,7 @@ int DocumentForCutting::PrintLoadLabels(const LoadLabelSource& source, bool logF
         document.AppFolder,
         document.AppFolder / kLabelPrinterLibraryName,
         logFailures ? std::function<void(const std::string&)>(log) : nullptr,
+        jobs,
     };
     return ::PrintLoadLabels(context, source);
 }

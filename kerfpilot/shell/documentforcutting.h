@@ -43,7 +43,9 @@ public:
 
     int MostSheetsPerLoad(double thickness) const override;
     PrintSettings& LabelPrintSettings() override;
-    int PrintLoadLabels(const LoadLabelSource& source, bool logFailures) override;
+    void SavePrintSettings() override;
+    int PrintLoadLabels(const LoadLabelSource& source, bool logFailures,
+                        const LabelJobs& jobs) override;
 
 private:
     CKerfpilotDoc& document_;

@@ -87,7 +87,7 @@ void CKerfpilotDoc::ReadSettingsFiles() {
     ErrorTexts = ReadTextList(AppFolder / "errortext.txt");
     WorkStateTexts = ReadTextList(AppFolder / "infotext1992.txt");
     StateTexts1994 = ReadTextList(AppFolder / "infotext1994.txt");
-    PrintSettings.Load(AppFolder / "printinfo.ini");
+    PrintSettings.Load(PrintSettingsPath());
     const auto logo = ReadTextList(AppFolder / "printlogo.txt");
     PrintLogo = logo.empty() ? std::string() : logo.front();
     LabelTemplate = LabelTemplateHolder();
@@ -102,9 +102,8 @@ void CKerfpilotDoc::ReadSettingsFiles() {
 
 std::vector<std::filesystem::path> CKerfpilotDoc::OnCloseDocument() {
     std::vector<std::filesystem::path> unsaved;
-    const auto printInfo = AppFolder / "printinfo.ini";
-    if (!PrintSettings.Save(printInfo)) {
-        unsaved.push_back(printInfo);
+    if (!SavePrintSettings()) {
+        unsaved.push_back(PrintSettingsPath());
     }
     const auto cutDirect = AppFolder / "ini" / "cutdirect.dat";
     if (!WriteInt32File(cutDirect, FirstOutFirstCut)) {
@@ -114,6 +113,14 @@ std::vector<std::filesystem::path> CKerfpilotDoc::OnCloseDocument() {
         Plc.Disconnect();
     }
     return unsaved;
+}
+
+std::filesystem::path CKerfpilotDoc::PrintSettingsPath() const {
+    return AppFolder / "printinfo.ini";
+}
+
+bool CKerfpilotDoc::SavePrintSettings() const {
+    return PrintSettings.Save(PrintSettingsPath());
 }
 
 int CKerfpilotDoc::WriteLog(const std::string& text, int code) {

@@ -64,6 +64,9 @@ public:
     // Closing: writes printinfo.ini and ini/cutdirect.dat, closes a live PLC link. Gives the
     // files that could not be written.
     std::vector<std::filesystem::path> OnCloseDocument();
+    // printinfo.ini, written at once as a run chose the print settings, and again at closing.
+    std::filesystem::path PrintSettingsPath() const;
+    bool SavePrintSettings() const;
 
     // Appends one event line (code 0: start-up, fault recovery, download; 1: status texts and
     // plan and pattern file operations). Always 0. The first line that cannot reach the file

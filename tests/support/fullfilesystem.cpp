@@ -8,6 +8,10 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/text/files.h"
 
 namespace {
 
@@ -41,9 +45,25 @@ std::string EnterOwnMountNamespace() {
     return {};
 }
 
+// The regular files directly in the folder, with their bytes.
+std::vector<std::pair<std::filesystem::path, std::string>> FilesIn(
+    const std::filesystem::path& folder) {
+    std::vector<std::pair<std::filesystem::path, std::string>> kept;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        std::string bytes;
+        if (entry.is_regular_file() && files::ReadWholeFile(entry.path(), bytes)) {
+            kept.emplace_back(entry.path(), std::move(bytes));
+        }
+    }
+    return kept;
+}
+
 }  // namespace
 
-FullFileSystem::FullFileSystem(const std::filesystem::path& folder) : folder_(folder) {
+FullFileSystem::FullFileSystem(const std::filesystem::path& folder, bool keepFiles)
+    : folder_(folder) {
+    const auto kept = keepFiles ? FilesIn(folder) : decltype(FilesIn(folder)){};
     failure_ = EnterOwnMountNamespace();
     if (!failure_.empty()) {
         return;
@@ -55,6 +75,12 @@ FullFileSystem::FullFileSystem(const std::filesystem::path& folder) : folder_(fo
         return;
     }
     mounted_ = true;
+    for (const auto& [path, bytes] : kept) {
+        if (!files::ReplaceFile(path, bytes)) {
+            failure_ = "cannot keep " + path.string();
+            return;
+        }
+    }
     const std::string filler = (folder_ / ".filler").string();
     const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     const char block[4096] = {};

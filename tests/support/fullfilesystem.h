@@ -9,7 +9,9 @@
 
 class FullFileSystem {
 public:
-    explicit FullFileSystem(const std::filesystem::path& folder);
+    // With keepFiles, the folder's files are copied into the small file system before it fills,
+    // as files a site had before its disk filled up.
+    explicit FullFileSystem(const std::filesystem::path& folder, bool keepFiles = false);
     ~FullFileSystem();
     FullFileSystem(const FullFileSystem&) = delete;
     FullFileSystem& operator=(const FullFileSystem&) = delete;

@@ -10,6 +10,7 @@
 #include "kerfpilot/cutting/labelprinterjob.h"
 #include "labelsmith/postekprinting.h"
 #include "platform/text/encoding.h"
+#include "platform/text/numbers.h"
 #include "tests/kerfpilot/cutting/labelfixture.h"
 #include "tests/platform/postek/labelpicture.h"
 #include "tests/support/cupsscheduler.h"
@@ -54,7 +55,8 @@ protected:
         return {settings_,     template_,
                 printerCodes_, downloadActive_,
                 cuttingLoad_,  folder_.Path(),
-                library_,      [this](const std::string& line) { log_.push_back(line); }};
+                library_,      [this](const std::string& line) { log_.push_back(line); },
+                jobs_};
     }
 
     LoadLabelSource Source(LabelScreen screen = LabelScreen::Simulation) {
@@ -81,6 +83,7 @@ protected:
     LoadSheets cuttingLoad_;
     fs::path library_ = PrinterLibrary();
     std::vector<std::string> log_;
+    LabelJobs jobs_;
     CuttingJob job_;
     std::vector<LayerRecord> layers_;
 };
@@ -117,7 +120,7 @@ TEST_F(LoadLabels, ATextFileWriteThatFailsPartWayLeavesThePreviousFile) {
     const std::string before = LabelFile();
     {
         const FileSizeLimit limit(before.size() + 20);
-        EXPECT_EQ(Print(), kLabelFileNotWritten);
+        EXPECT_EQ(Print(), kLabelsNotOut);
     }
     EXPECT_EQ(LabelFile(), before);
     ASSERT_EQ(log_.size(), 1u);
@@ -160,11 +163,13 @@ TEST_F(LoadLabels, NothingToWriteOrPrint) {
     EXPECT_TRUE(log_.empty());
 }
 
-TEST_F(LoadLabels, TemplateWithoutBoundItemPrintsNothing) {
+// Labelled parts with no template item to take their values: the labels cannot come out.
+TEST_F(LoadLabels, TemplateWithoutBoundItemPrintsNothingAndSaysSo) {
     for (CLabelItem& item : template_.Items) {
         item.FieldIndex = -1;
     }
-    EXPECT_EQ(Print(), 0);
+    EXPECT_EQ(Print(), kLabelsNotOut);
+    EXPECT_EQ(log_, std::vector<std::string>{"标签打印失败：标签模板没有填入标签数据的文本或条码"});
     EXPECT_FALSE(fs::exists(out_));
 }
 
@@ -203,6 +208,17 @@ TEST_F(LoadLabels, PrintsOneLabelPerPartAndSheetOfTheLoad) {
                                         BarcodeCall("444")}));
     EXPECT_EQ(output_.Pictures().size(), 4u);
     EXPECT_TRUE(log_.empty());
+}
+
+// A titled load: each label a job of the load's title and its number in the load.
+TEST_F(LoadLabels, EachLabelsJobCarriesTheLoadsTitleAndItsNumber) {
+    jobs_.Title = "P1 第1组";
+    ASSERT_EQ(Print(), 1);
+    std::vector<std::string> titles;
+    for (int label = 1; label <= 4; ++label) {
+        titles.push_back(text::FormatC("PTK_SetJobTitle(\"P1 第1组 %d/4\") = 0", label));
+    }
+    EXPECT_EQ(CallsOf(Trace(), "PTK_SetJobTitle"), titles);
 }
 
 TEST_F(LoadLabels, UncollatedLabelsComePartByPart) {
@@ -306,9 +322,9 @@ TEST_F(LoadLabels, TruncationCutsWholeCharactersToTheBox) {
 }
 
 TEST_F(LoadLabels, PrintingThatCannotHappenIsLogged) {
-    // No library: nothing printed, but the call counts as done.
+    // No library: nothing printed, the labels not out.
     library_ = folder_.Path() / kLabelPrinterLibraryName;
-    EXPECT_EQ(Print(), 1);
+    EXPECT_EQ(Print(), kLabelsNotOut);
     ASSERT_EQ(log_.size(), 1u);
     EXPECT_TRUE(log_[0].starts_with("标签打印失败")) << log_[0];
     EXPECT_FALSE(fs::exists(out_));
@@ -317,7 +333,7 @@ TEST_F(LoadLabels, PrintingThatCannotHappenIsLogged) {
     library_ = PrinterLibrary();
     log_.clear();
     output_.FailCall("OpenPort");
-    EXPECT_EQ(Print(), 1);
+    EXPECT_EQ(Print(), kLabelsNotOut);
     EXPECT_EQ(log_.size(), 1u);
     EXPECT_TRUE(output_.Pictures().empty());
     EXPECT_EQ(Trace().back(), "ClosePort() = 0");
@@ -326,7 +342,7 @@ TEST_F(LoadLabels, PrintingThatCannotHappenIsLogged) {
     fs::remove_all(out_);
     log_.clear();
     output_.FailCall("PTK_SetDarkness:2");
-    EXPECT_EQ(Print(), 1);
+    EXPECT_EQ(Print(), kLabelsNotOut);
     EXPECT_EQ(output_.Pictures().size(), 3u);
     ASSERT_EQ(log_.size(), 1u);
     EXPECT_NE(log_[0].find("1 张"), std::string::npos) << log_[0];
@@ -335,7 +351,7 @@ TEST_F(LoadLabels, PrintingThatCannotHappenIsLogged) {
     fs::remove_all(out_);
     log_.clear();
     output_.FailCall("PTK_PrintLabel:3");
-    EXPECT_EQ(Print(), 1);
+    EXPECT_EQ(Print(), kLabelsNotOut);
     EXPECT_EQ(output_.Pictures().size(), 3u);
     EXPECT_EQ(log_, std::vector<std::string>{"标签打印失败：打印机没有接受标签，1 张标签未打印"});
 }
@@ -352,7 +368,7 @@ TEST_F(LoadLabels, OnACupsQueueTheLoadsLabelsComeOutOfThePrinter) {
     EXPECT_TRUE(log_.empty());
 
     scheduler.RejectJobs("POSTEK_G3106");
-    ASSERT_EQ(Print(), 1);
+    ASSERT_EQ(Print(), kLabelsNotOut);
     EXPECT_EQ(log_, std::vector<std::string>{"标签打印失败：打印机没有接受标签，4 张标签未打印"});
     EXPECT_EQ(EplLabelCount(scheduler.PrinterOutput("POSTEK_G3106")), 4);
     EXPECT_TRUE(output_.Pictures().empty());
@@ -360,7 +376,7 @@ TEST_F(LoadLabels, OnACupsQueueTheLoadsLabelsComeOutOfThePrinter) {
 
 TEST_F(LoadLabels, AnEmptyLabelRectRefusesWithALogLine) {
     template_.LabelRectangle = {100, 50, 100, 450};
-    EXPECT_EQ(Print(), 0);
+    EXPECT_EQ(Print(), kLabelsNotOut);
     EXPECT_EQ(log_.size(), 1u);
     EXPECT_FALSE(fs::exists(out_));
 }

@@ -76,6 +76,8 @@ protected:
     void SetUp() override {
         doc.AppFolder = folder.Path();
         doc.NCDataRoot = folder.Path() / "NCData";
+        // No label template here: a test that wants labels chooses their mode.
+        doc.PrintSettings.PrintMode = PrintSettings::kNoLabels;
         fs::create_directories(folder.Path() / "ini");
         fs::create_directories(doc.NCDataRoot / "Plan1");
         first = MakePattern("p1.ncp", 6, 6);
@@ -942,6 +944,86 @@ TEST_F(AutomaticCuttingTest, LabelsThatCannotBeWrittenStayOwedUntilThereIsRoom) 
     EXPECT_EQ(written.find("Plan name", 1), std::string::npos);
     EXPECT_EQ(ReadRunPosition(RunPositionPath(doc.AppFolder)),
               (RunPosition{first, 6, 2, 6, 0, 5, 0}));
+}
+
+// Labels the label printer cannot print (here no label template takes their values) stay owed:
+// logged once and shown, the request left set so that the PLC waits. The operator stops the
+// download and chooses another print mode in the next prepare dialog, which is kept at once: the
+// labels come out in it (不打印 gives them up, in the log), the request is cleared and the run
+// goes on after the group.
+struct OtherModeCase {
+    const char* name;
+    std::int32_t mode;
+    bool fileWritten;
+    const char* logged;
+};
+
+class OwedLabelsInAnotherMode : public AutomaticCuttingTest,
+                                public ::testing::WithParamInterface<OtherModeCase> {};
+
+TEST_P(OwedLabelsInAnotherMode, ComeOutInTheModeChosenNext) {
+    const OtherModeCase& c = GetParam();
+    doc.PrintSettings.PrintMode = PrintSettings::kLabelPrinter;
+    StartDownload(0, 0, 5, 2);
+    doc.Job.codeTexts[0] = "CODE: S0";
+    doc.Job.sizeTexts[0] = "SIZE: 1000.00,200.00";
+    const int sent = relay.Count(station::kGroupSent);
+    for (int update = 0; update < 3; ++update) {
+        PlcCutsTheGroup();
+    }
+    EXPECT_TRUE(plc->Marker(14, 1));
+    EXPECT_EQ(relay.Count(station::kGroupSent), sent);
+    EXPECT_EQ(std::count_if(doc.LogLines.begin(), doc.LogLines.end(),
+                            [](const std::string& line) {
+                                return line.find("标签打印失败：标签模板没有") != std::string::npos;
+                            }),
+              1);
+    EXPECT_EQ(doc.FaultNotice, "故障：标签打印失败，标签未能打印");
+    const fs::path file = RunPositionPath(doc.AppFolder);
+    const auto owed = ReadRunPosition(file);
+    ASSERT_NE(owed, std::nullopt);
+    EXPECT_TRUE(owed->LabelsOwed);
+    EXPECT_NE(owed->LabelJobTitle.find("p1 第1组 第1-2块板"), std::string::npos);
+
+    screen.OnDownloadData();  // stop
+    window.Prepare = [&c](PrepareCuttingValues& values) {
+        values.Print.PrintMode = c.mode;
+        return true;
+    };
+    screen.OnDownloadData();
+    EXPECT_EQ(doc.DownloadActive, 1);
+    EXPECT_FALSE(plc->Marker(14, 1));
+    EXPECT_EQ(fs::exists(LabelTextFilePath(doc.AppFolder, "p1", 0)), c.fileWritten);
+    EXPECT_TRUE(Logged(c.logged));
+    EXPECT_EQ(ReadRunPosition(file), (RunPosition{first, 6, 2, 6, 0, 5, 0}));
+    EXPECT_EQ(relay.Count(station::kGroupSent), sent + 1);
+    PrintSettings kept;
+    ASSERT_TRUE(kept.Load(doc.AppFolder / "printinfo.ini"));
+    EXPECT_EQ(kept.PrintMode, c.mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , OwedLabelsInAnotherMode,
+    ::testing::Values(OtherModeCase{"LabelTextFiles", PrintSettings::kLabelTextFiles, true,
+                                    "开始下载数据"},
+                      OtherModeCase{"NoLabels", PrintSettings::kNoLabels, false,
+                                    "放弃打印标签：图案 Plan1_p1，第 1 组"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A full disk when a load is counted off: the pattern file cannot be saved whole, but its
+// remaining count still reaches its fixed place in the file.
+TEST_F(AutomaticCuttingTest, TheRemainingCountReachesThePatternFileOnAFullDisk) {
+    StartDownload(0, 0, 1, 2);
+    PlcCutsTheGroup();  // group 1 cut, group 2 goes: the load's last
+    const FullFileSystem full(first.parent_path(), true);
+    if (!full.Failure().empty()) {
+        GTEST_SKIP() << full.Failure();
+    }
+    ASSERT_EQ(RemainingInFile(first), 6);
+    PlcCutsTheGroup();
+    EXPECT_EQ(doc.Job.remainingSheets, 4);
+    EXPECT_EQ(RemainingInFile(first), 4);
+    EXPECT_FALSE(Logged("剩余数量未能写入图案文件"));
 }
 
 // The PLC has cut the group: a skip then, whether the station has served the label request yet

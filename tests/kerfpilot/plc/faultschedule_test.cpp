@@ -225,7 +225,7 @@ class RecordingDocument : public DocumentForCutting {
 public:
     RecordingDocument(CKerfpilotDoc& document, const RunPlc& plc)
         : DocumentForCutting(document), plc_(plc) {}
-    int PrintLoadLabels(const LoadLabelSource& source, bool) override {
+    int PrintLoadLabels(const LoadLabelSource& source, bool, const LabelJobs&) override {
         Prints.push_back({source.Group, source.Job.sheetsPerLoad, plc_.TakenNow()});
         return 1;
     }

@@ -56,8 +56,10 @@
 #include "tests/platform/postek/labelpicture.h"
 #include "tests/support/allowdialog.h"
 #include "tests/support/childprocess.h"
+#include "tests/support/cupsscheduler.h"
 #include "tests/support/fullfilesystem.h"
 #include "tests/support/garblingproxy.h"
+#include "tests/support/runcommand.h"
 #include "tests/support/s7200simprocess.h"
 #include "tests/support/s7testplc.h"
 #include "tests/support/shownwindows.h"
@@ -108,8 +110,9 @@ public:
     struct Choice {
         bool Continuing = false;
         int CurrentGroupItem = -1;
-        std::function<void()> Check;                  // what F3 shows while the dialog is open
+        std::function<void()> Check = {};             // what F3 shows while the dialog is open
         std::string* ProposedCurrentGroup = nullptr;  // what the dialog proposes, when wanted
+        int PrintModeId = 0;                          // the print mode's button, when chosen
     };
     explicit ConfirmPrepareWith(Choice choice) : choice_(choice) {}
 
@@ -132,6 +135,10 @@ protected:
             Send(*dialog, CPrepareCuttingDialog::kCurrentGroupId, wxEVT_COMBOBOX,
                  choice_.CurrentGroupItem);
         }
+        if (choice_.PrintModeId != 0) {
+            static_cast<wxRadioButton*>(win::FindControl(*dialog, choice_.PrintModeId))
+                ->SetValue(true);
+        }
         for (int press = 0; press < 2; ++press) {
             Send(*dialog, CPrepareCuttingDialog::kOkId, wxEVT_BUTTON, 0);
         }
@@ -152,6 +159,11 @@ private:
 
     Choice choice_;
 };
+
+// 第三方打印 chosen for the run.
+ConfirmPrepareWith ConfirmPrepareWithLabelFiles() {
+    return ConfirmPrepareWith({.PrintModeId = CPrepareCuttingDialog::kLabelFilesId});
+}
 
 ConfirmPrepareWith ConfirmPrepareContinuing(std::function<void()> check = {}) {
     return ConfirmPrepareWith(
@@ -998,6 +1010,9 @@ TEST_F(SiteCuttingRun, ARefusedClearAtTheRunsEndIsWrittenAgainUntilThePlcTakesIt
 constexpr const char* kStageVariable = "KP_KILLED_STATION_STAGE";
 constexpr const char* kKilledBlockVariable = "KP_KILLED_AT_BLOCK";
 constexpr const char* kSawNote = "saw.txt";  // blocks the saw took and cut, for the parent
+// Set: the run prints on the label printer (打印输出) instead of writing label files.
+constexpr const char* kPrinterModeVariable = "KP_KILLED_IN_PRINTER_MODE";
+constexpr const char* kLabelCountNote = "labels.txt";  // the pattern's labels, for the parent
 
 class KilledStation : public SiteCuttingRun {
 protected:
@@ -1017,13 +1032,24 @@ protected:
             document.NCDataRoot = folder.Path() / "NCData";
             ASSERT_EQ(document.ReadPattern(first.Path), 1);
         }
-        document.PrintSettings.PrintMode = PrintSettings::kLabelTextFiles;
+        // A fresh program folder: the first start's prepare dialog chooses the print mode, which
+        // the next start must keep for the labels it still owes.
+        if (PrinterMode()) {  // the parent links the printer library into the folder
+            document.LabelTemplate.Template = PartLabel();
+            document.PrinterCodes = BuildPrinterCodeTable();
+        }
         ShowScreenByTap(3);
         Tap(Control(CFormViewF3::kManualId));
         ASSERT_TRUE(F3().Controller().CutPatternLoaded());
     }
 
     static std::string Stage() { return std::getenv(kStageVariable); }
+    static bool PrinterMode() { return std::getenv(kPrinterModeVariable) != nullptr; }
+    static ConfirmPrepareWith ConfirmPrepareWithTheRunsMode() {
+        return PrinterMode()
+                   ? ConfirmPrepareWith({.PrintModeId = CPrepareCuttingDialog::kLabelPrinterId})
+                   : ConfirmPrepareWithLabelFiles();
+    }
     static int KilledBlock() { return std::atoi(std::getenv(kKilledBlockVariable)); }
 
     void NoteTheSaw() const {
@@ -1072,7 +1098,7 @@ protected:
 };
 
 TEST_F(KilledStation, DISABLED_FirstStartCutsUntilKilled) {
-    wxTEST_DIALOG(Tap(Control(CFormViewF3::kDownloadId)), ConfirmPrepare());
+    wxTEST_DIALOG(Tap(Control(CFormViewF3::kDownloadId)), ConfirmPrepareWithLabelFiles());
     ASSERT_EQ(document.DownloadActive, 1);
     std::string sheets;
     RunUntil([] { return false; },
@@ -1157,7 +1183,7 @@ TEST(KilledStationTest, EveryGroupIsCutAndLabelledOnce) {
 // chose; the saw, which dies with it, noted first.
 TEST_F(KilledStation, DISABLED_FirstStartKilledAtAWrite) {
     killmoment::BeforeKill = [this] { NoteTheSaw(); };
-    wxTEST_DIALOG(Tap(Control(CFormViewF3::kDownloadId)), ConfirmPrepare());
+    wxTEST_DIALOG(Tap(Control(CFormViewF3::kDownloadId)), ConfirmPrepareWithTheRunsMode());
     ASSERT_EQ(document.DownloadActive, 1);
     RunUntil([] { return false; });
 }
@@ -1186,9 +1212,34 @@ TEST_F(KilledStation, DISABLED_NextStartCutsTheRestOnce) {
     ASSERT_LE(finished, all.size());
     EXPECT_EQ(TakenBlocksOf(Saw()),
               std::vector<opc::GroupBlock>(all.begin() + static_cast<long>(finished), all.end()));
-    CheckLabelFiles(document.Job, 6);
+    if (PrinterMode()) {
+        const int labels = 6 * LabelsPerSheet(document.Job, document.Pattern.Layers.at(0));
+        files::ReplaceFile(folder.Path() / kLabelCountNote, std::to_string(labels));
+    } else {
+        CheckLabelFiles(document.Job, 6);
+    }
     EXPECT_EQ(RemainingInFile(first.Path), 0);
     CheckRunEnded(6);
+}
+
+// The first start killed at the write the environment names, then the next start to the run's
+// end: the stages as child processes of this test on the shared program folder.
+void KillAtAWriteAndStartAgain(std::map<std::string, std::string> environment,
+                               const fs::path& shared) {
+    const auto start = [&](const char* stage, const char* test) {
+        environment[kStageVariable] = stage;
+        return std::make_unique<ChildProgram>(
+            fs::read_symlink("/proc/self/exe"),
+            std::vector<std::string>{"--gtest_also_run_disabled_tests",
+                                     std::string("--gtest_filter=KilledStation.") + test},
+            environment, shared / (std::string(stage) + ".err"));
+    };
+    auto firstStart = start("first", "DISABLED_FirstStartKilledAtAWrite");
+    EXPECT_EQ(firstStart->WaitForEnd(std::chrono::seconds(120)), 128 + SIGKILL)
+        << firstStart->ErrorOutput();
+    environment.erase(killmoment::kRenameVariable);
+    auto nextStart = start("next", "DISABLED_NextStartCutsTheRestOnce");
+    EXPECT_EQ(nextStart->WaitForEnd(std::chrono::seconds(120)), 0) << nextStart->ErrorOutput();
 }
 
 // Killed with SIGKILL at each step of a group's label request, from the position saying the
@@ -1220,21 +1271,32 @@ TEST(KilledStationTest, AKillAtAnyStepOfALabelRequestCutsAndLabelsEveryGroupOnce
         if (step.After) {
             environment[killmoment::kAfterVariable] = "1";
         }
-        const auto start = [&](const char* stage, const char* test) {
-            environment[kStageVariable] = stage;
-            return std::make_unique<ChildProgram>(
-                fs::read_symlink("/proc/self/exe"),
-                std::vector<std::string>{"--gtest_also_run_disabled_tests",
-                                         std::string("--gtest_filter=KilledStation.") + test},
-                environment, shared.Path() / (std::string(stage) + ".err"));
-        };
-        auto firstStart = start("first", "DISABLED_FirstStartKilledAtAWrite");
-        EXPECT_EQ(firstStart->WaitForEnd(std::chrono::seconds(120)), 128 + SIGKILL)
-            << firstStart->ErrorOutput();
-        environment.erase(killmoment::kRenameVariable);
-        auto nextStart = start("next", "DISABLED_NextStartCutsTheRestOnce");
-        EXPECT_EQ(nextStart->WaitForEnd(std::chrono::seconds(120)), 0) << nextStart->ErrorOutput();
+        KillAtAWriteAndStartAgain(environment, shared.Path());
     }
+}
+
+// Killed with SIGKILL right after the first group's labels went to the label printer's CUPS
+// queue, before the run's position moved past the group (the run's writes in this mode: the first
+// position, then for each group its owed position and its position past it). The next start finds
+// their jobs in the queue and does not print them again: once the printer is back, the queue has
+// printed every label of the pattern once. The printer is disabled meanwhile, so that the jobs
+// wait in the queue.
+TEST(KilledStationTest, LabelsTheQueueTookBeforeAKillAreNotPrintedAgain) {
+    TestCupsScheduler scheduler;
+    ASSERT_TRUE(scheduler.Running());
+    scheduler.AddLabelQueue("POSTEK_G3106");  // found by the library's fallback name
+    RunCommand("cupsdisable POSTEK_G3106");
+    const TempAppFolder shared;
+    fs::create_symlink(fs::absolute(PrinterLibrary()), shared.Path() / kLabelPrinterLibraryName);
+    const std::map<std::string, std::string> environment{
+        {kSharedAppFolderVariable, shared.Path().string()},
+        {kPrinterModeVariable, "1"},
+        {killmoment::kRenameVariable, "3"}};
+    KillAtAWriteAndStartAgain(environment, shared.Path());
+    RunCommand("cupsenable POSTEK_G3106");
+    ASSERT_TRUE(scheduler.WaitForJobsDone());
+    EXPECT_EQ(std::to_string(EplLabelCount(scheduler.PrinterOutput("POSTEK_G3106"))),
+              ReadFileBytes(shared.Path() / kLabelCountNote));
 }
 
 // The station against the saw's PLC over the S7 link: S7200Sim, a process of its own on a free
@@ -1375,8 +1437,9 @@ std::string S7Station::DownloadProposing(std::string* stoppedRunMessage) {
 // the saw has finished that block and asks for its labels. They print once, the block counts
 // as cut, and the download goes on with the next group to the end.
 TEST_F(S7Station, DISABLED_FirstStartUntilKilled) {
-    StartOnF3();
-    wxTEST_DIALOG(Tap(Control(CFormViewF3::kDownloadId)), ConfirmPrepare());
+    StartStation();  // a fresh program folder: 第三方打印 chosen in the prepare dialog
+    ShowF3ByTap();
+    wxTEST_DIALOG(Tap(Control(CFormViewF3::kDownloadId)), ConfirmPrepareWithLabelFiles());
     ASSERT_EQ(document.DownloadActive, 1);
     RunUntil([] { return false; });
 }
@@ -1385,7 +1448,6 @@ TEST_F(S7Station, DISABLED_NextStartPrintsTheLabelsTheSawAskedForOnce) {
     MachineStation::Start<CStationScreen>(ScreenId::F9);
     document.NCDataRoot = folder.Path() / "NCData";
     ASSERT_EQ(document.ReadPattern(first.Path), 1);
-    document.PrintSettings.PrintMode = PrintSettings::kLabelTextFiles;
     ShowF3ByTap();
     const CuttingJob job = document.Job;
     const int killedBlock = std::atoi(std::getenv(kKilledBlockVariable));
