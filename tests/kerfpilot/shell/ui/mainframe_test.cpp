@@ -590,7 +590,8 @@ TEST_F(MainFrame, FailedPlcLinkIsLoggedAndTheStationRunsOn) {
     Start();
     EXPECT_EQ(document.Plc.Connected, 0);
     ASSERT_FALSE(document.LogLines.empty());
-    EXPECT_TRUE(document.LogLines.back().ends_with(" 0 Retrival of CLSID failed"))
+    EXPECT_TRUE(
+        document.LogLines.back().ends_with(" 0 启动OPC服务器失败：未找到OPC服务器S7200.OPCServer"))
         << document.LogLines.back();
     EXPECT_TRUE(frame->IsShown());
 }
