@@ -283,43 +283,100 @@ std::optional<std::string> SendLabelJob(const std::string& queue, const LabelJob
     return std::nullopt;
 }
 
+namespace {
+
+// One job as Get-Jobs lists it. A finished job the scheduler has put away comes without its
+// name until it is asked for on its own.
+struct ListedJob {
+    int Id = 0;
+    int State = 0;
+    std::optional<std::string> Name;
+};
+
+std::vector<ListedJob> ListJobs(http_t* http, const std::string& queue) {
+    ipp_t* request = Exchange::Request(IPP_OP_GET_JOBS);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                 QueueUri(queue).c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
+    static const char* const kWanted[] = {"job-id", "job-name", "job-state"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                  static_cast<int>(std::size(kWanted)), nullptr, kWanted);
+    const IppMessage response(cupsDoRequest(http, request, "/"));
+    std::vector<ListedJob> jobs;
+    if (!response || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        return jobs;
+    }
+    ListedJob current;
+    const auto finishJob = [&] {
+        if (current.Id > 0) {
+            jobs.push_back(current);
+        }
+        current = {};
+    };
+    WalkGroups(
+        response.get(), IPP_TAG_JOB,
+        [&](const std::string& name, ipp_attribute_t* attribute) {
+            if (name == "job-id") {
+                current.Id = ippGetInteger(attribute, 0);
+            } else if (name == "job-state") {
+                current.State = ippGetInteger(attribute, 0);
+            } else if (const char* text = ippGetString(attribute, 0, nullptr);
+                       name == "job-name" && text != nullptr) {
+                current.Name = text;
+            }
+        },
+        finishJob);
+    return jobs;
+}
+
+std::optional<std::string> JobName(http_t* http, const std::string& queue, int jobId) {
+    ipp_t* request = Exchange::Request(IPP_OP_GET_JOB_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                 QueueUri(queue).c_str());
+    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                 "job-name");
+    const IppMessage response(cupsDoRequest(http, request, "/"));
+    if (!response || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        return std::nullopt;
+    }
+    const char* name =
+        ippGetString(ippFindAttribute(response.get(), "job-name", IPP_TAG_NAME), 0, nullptr);
+    return name ? std::optional<std::string>(name) : std::nullopt;
+}
+
+}  // namespace
+
 std::optional<bool> QueueHoldsJob(const std::string& queue, const std::string& title,
                                   SchedulerWait& wait) {
     const Exchange exchange(wait);
     if (exchange.Http() == nullptr) {
         return std::nullopt;
     }
-    ipp_t* request = Exchange::Request(IPP_OP_GET_JOBS);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
-                 QueueUri(queue).c_str());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
-    static const char* const kWanted[] = {"job-name", "job-state"};
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                  static_cast<int>(std::size(kWanted)), nullptr, kWanted);
-    const IppMessage response(cupsDoRequest(exchange.Http(), request, "/"));
-    if (!response || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
+    std::vector<ListedJob> jobs = ListJobs(exchange.Http(), queue);
+    if (cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
         return std::nullopt;
     }
-    bool titled = false;
-    int state = 0;
-    bool held = false;
-    const auto finishJob = [&] {
-        held = held || (titled && state != IPP_JSTATE_CANCELED && state != IPP_JSTATE_ABORTED);
-        titled = false;
-        state = 0;
-    };
-    WalkGroups(
-        response.get(), IPP_TAG_JOB,
-        [&](const std::string& name, ipp_attribute_t* attribute) {
-            const char* text = ippGetString(attribute, 0, nullptr);
-            if (name == "job-name") {
-                titled = text != nullptr && title == text;
-            } else if (name == "job-state") {
-                state = ippGetInteger(attribute, 0);
+    // The newest first: a reprint after a crash looks for the last few jobs.
+    std::sort(jobs.begin(), jobs.end(),
+              [](const ListedJob& a, const ListedJob& b) { return a.Id > b.Id; });
+    for (ListedJob& job : jobs) {
+        if (job.State == IPP_JSTATE_CANCELED || job.State == IPP_JSTATE_ABORTED) {
+            continue;
+        }
+        if (!job.Name) {
+            job.Name = JobName(exchange.Http(), queue, job.Id);
+            // A job purged from the history meanwhile is no answer about this title.
+            if (cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE &&
+                cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) {
+                return std::nullopt;
             }
-        },
-        finishJob);
-    return held;
+        }
+        if (job.Name == title) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace postek

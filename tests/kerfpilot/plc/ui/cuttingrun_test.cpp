@@ -59,7 +59,6 @@
 #include "tests/support/cupsscheduler.h"
 #include "tests/support/fullfilesystem.h"
 #include "tests/support/garblingproxy.h"
-#include "tests/support/runcommand.h"
 #include "tests/support/s7200simprocess.h"
 #include "tests/support/s7testplc.h"
 #include "tests/support/shownwindows.h"
@@ -1285,15 +1284,14 @@ TEST(KilledStationTest, LabelsTheQueueTookBeforeAKillAreNotPrintedAgain) {
     TestCupsScheduler scheduler;
     ASSERT_TRUE(scheduler.Running());
     scheduler.AddLabelQueue("POSTEK_G3106");  // found by the library's fallback name
-    RunCommand("cupsdisable POSTEK_G3106");
     const TempAppFolder shared;
     fs::create_symlink(fs::absolute(PrinterLibrary()), shared.Path() / kLabelPrinterLibraryName);
     const std::map<std::string, std::string> environment{
         {kSharedAppFolderVariable, shared.Path().string()},
         {kPrinterModeVariable, "1"},
         {killmoment::kRenameVariable, "3"}};
+    // The killed station's jobs are found whether they still wait or have completed.
     KillAtAWriteAndStartAgain(environment, shared.Path());
-    RunCommand("cupsenable POSTEK_G3106");
     ASSERT_TRUE(scheduler.WaitForJobsDone());
     EXPECT_EQ(std::to_string(EplLabelCount(scheduler.PrinterOutput("POSTEK_G3106"))),
               ReadFileBytes(shared.Path() / kLabelCountNote));
