@@ -63,8 +63,8 @@ public:
     // "192.168.2.1:102"
     std::string AddressText() const;
 
-    // Waits until the first connect attempt has ended, at most the time given.
-    void WaitForFirstAttempt(std::chrono::milliseconds longest);
+    // Waits until the first connect attempt has ended, at most the time given; whether it has.
+    bool WaitForFirstAttempt(std::chrono::milliseconds longest);
     bool Up() const;
     // Why the last attempt or call failed, for the operator ("连接被拒绝" ...); empty while up.
     std::string LastError() const;
