@@ -209,7 +209,7 @@ HRESULT S7Group::AddItems(std::span<const OpcItemDef> items, std::vector<OpcItem
             seenLosses_ = link_->Losses();
         }
     }
-    if (link_ && !link_->Up() && !attemptEnded) {
+    if (link_ && !link_->Up() && !attemptEnded && link_->Age() < kSlowestFirstAnswer) {
         results->clear();
         errors->clear();
         return kPlcStillConnecting;

@@ -21,7 +21,9 @@ namespace opc {
 constexpr HRESULT kPlcUnreachable = static_cast<HRESULT>(0xC004F101);
 // AddItems' answer when a new link's first connect is still under way after kFirstConnectWait:
 // a PLC slow to answer, or an address where nothing answers; a later AddItems learns which.
+// Once the first connect has taken kSlowestFirstAnswer, nothing answers there.
 constexpr HRESULT kPlcStillConnecting = static_cast<HRESULT>(0xC004F102);
+constexpr std::chrono::milliseconds kSlowestFirstAnswer{1000};
 // How long AddItems waits for a new link's first connect, on the window's thread.
 constexpr std::chrono::milliseconds kFirstConnectWait{250};
 

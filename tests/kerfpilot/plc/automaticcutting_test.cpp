@@ -131,6 +131,17 @@ protected:
         ASSERT_EQ(doc.DownloadActive, 1);
     }
 
+    // A download into label text files, its first group taken by the PLC and under the saw; the
+    // path of that group's labels.
+    fs::path StartWithTheFirstGroupUnderTheSaw() {
+        doc.PrintSettings.PrintMode = PrintSettings::kLabelTextFiles;
+        StartDownload(0, 0, 5, 2);
+        plc->SetMarker(30, 0, false);
+        plc->SetWord(10, 1);
+        plc->Pump();
+        return LabelTextFilePath(doc.AppFolder, "p1", 0);
+    }
+
     // The PLC takes the group and asks for the next: VW10 0, then 2.
     void PlcAsks() {
         plc->SetMarker(30, 0, false);
@@ -947,12 +958,7 @@ TEST_F(AutomaticCuttingTest, LabelsThatCannotBeWrittenStayOwedUntilThereIsRoom) 
 // The PLC has cut the group: a skip then, whether the station has served the label request yet
 // or not, prints nothing again and sends nothing.
 TEST_F(AutomaticCuttingTest, ASkipAfterTheGroupIsCutSkipsNothing) {
-    doc.PrintSettings.PrintMode = PrintSettings::kLabelTextFiles;
-    StartDownload(0, 0, 5, 2);
-    const fs::path labels = LabelTextFilePath(doc.AppFolder, "p1", 0);
-    plc->SetMarker(30, 0, false);
-    plc->SetWord(10, 1);  // under the saw
-    plc->Pump();
+    const fs::path labels = StartWithTheFirstGroupUnderTheSaw();
     const int sent = relay.Count(station::kGroupSent);
 
     // Cut, not yet seen by the station: the skip reads the PLC first.
@@ -978,12 +984,7 @@ enum class SkipFault { ReadFails, BlockFails, ReadyMarkerRefused };
 class UntakenSkip : public AutomaticCuttingTest, public ::testing::WithParamInterface<SkipFault> {};
 
 TEST_P(UntakenSkip, LeavesTheLabelsToTheCut) {
-    doc.PrintSettings.PrintMode = PrintSettings::kLabelTextFiles;
-    StartDownload(0, 0, 5, 2);
-    const fs::path labels = LabelTextFilePath(doc.AppFolder, "p1", 0);
-    plc->SetMarker(30, 0, false);
-    plc->SetWord(10, 1);  // under the saw
-    plc->Pump();
+    const fs::path labels = StartWithTheFirstGroupUnderTheSaw();
     const int sent = relay.Count(station::kGroupSent);
     const auto position = ReadRunPosition(RunPositionPath(doc.AppFolder));
 
