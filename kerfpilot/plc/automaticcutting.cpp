@@ -388,14 +388,24 @@ void AutomaticCutting::EndRun(Message buttonMessage) {
 }
 
 void AutomaticCutting::OnGroupSent(int group) {
+    const CuttingJob& job = document_.Job();
+    const bool firstOfLoad = job.currentGroup == job.startGroup;
+    if (holdSendNotices_) {
+        heldSendNotices_.push_back(
+            [this, group, firstOfLoad] { ShowGroupSent(group, firstOfLoad); });
+        return;
+    }
+    ShowGroupSent(group, firstOfLoad);
+}
+
+void AutomaticCutting::ShowGroupSent(int group, bool firstOfLoad) {
     progress_.currentGroup = group;
     progress_.itemIndex = -1;
     progress_.repeatIndex = -1;
     progress_.cutDone = 0;
-    const CuttingJob& job = document_.Job();
-    if (job.currentGroup == job.startGroup) {
+    if (firstOfLoad) {
         UpdateCounters();
-        document_.SetLoadSheets(CurrentLoadSheets(job));
+        document_.SetLoadSheets(CurrentLoadSheets(document_.Job()));
     }
     // The file's format only where its conversions are the built-in's.
     constexpr std::string_view kBuiltIn = "当前正在加工第%3d块板！上板数量:%d";
@@ -407,6 +417,10 @@ void AutomaticCutting::OnGroupSent(int group) {
 
 // The load's last group went to the PLC; its sheets stay uncut until the PLC reports it cut.
 void AutomaticCutting::OnGroupWrap() {
+    if (holdSendNotices_) {
+        heldSendNotices_.push_back([this] { OnGroupWrap(); });
+        return;
+    }
     loadEndInPlc_ = true;
     const CuttingJob& job = document_.Job();
     if (job.remainingSheets <= job.sheetsPerLoad && !continueWithRemaining_) {
@@ -489,16 +503,24 @@ std::int64_t AutomaticCutting::LabelFileSize(int group) const {
 // group the load is counted off the pattern. True when no sheet is left.
 bool AutomaticCutting::OnGroupCut(int group) {
     CuttingJob& job = document_.Job();
+    const std::int32_t sheetsLeft = SheetsLeftAfterGroup();
     if (!std::exchange(loadEndInPlc_, false)) {
         SaveRunPosition(PositionAfterCut(cutPatternPath_, job, group));
         return false;
     }
-    job.remainingSheets = std::max(0, job.remainingSheets - job.sheetsPerLoad);
+    job.remainingSheets = sheetsLeft;
     UpdateRemainingCount();
     ShowSheetCounters();
     // The next load, none of it cut.
     SaveRunPosition(PositionAfterCut(cutPatternPath_, job, job.startGroup - 1));
     return job.remainingSheets == 0;
+}
+
+// The pattern's sheets once the PLC's current group is cut: fewer by a load after its last group.
+std::int32_t AutomaticCutting::SheetsLeftAfterGroup() const {
+    const CuttingJob& job = document_.Job();
+    return loadEndInPlc_ ? std::max(0, job.remainingSheets - job.sheetsPerLoad)
+                         : job.remainingSheets;
 }
 
 // A position that cannot be written no longer says where the run stands: the stale file goes
@@ -693,21 +715,43 @@ void AutomaticCutting::OnSkipGroup() {
         return;
     }
     // Only a group the PLC holds uncut is skipped, as the PLC has it now: one it has just finished
-    // prints its labels by its own request.
-    document_.Plc().ReadAll();
-    if (!PlcCutting() || Marker(address::kLabelRequest) || Marker(address::kSkipLock)) {
+    // prints its labels by its own request. A PLC that does not answer is not skipped.
+    if (!document_.Plc().ReadAll() || !PlcCutting() || Marker(address::kLabelRequest) ||
+        Marker(address::kSkipLock)) {
         return;
     }
-    if (!PrintLabelsOfCutGroup(progress_.currentGroup)) {
+    // A skipped group counts as cut; its labels print as the PLC's request would.
+    const int skipped = progress_.currentGroup;
+    if (SheetsLeftAfterGroup() == 0) {
+        // The pattern's last group: the next pattern, if any, replaces it.
+        if (PrintLabelsOfCutGroup(skipped)) {
+            OnGroupCut(skipped);
+            nextPatternState_ = kNextPatternIdle;
+            window_.PostNextPattern();
+        }
         return;
     }
-    OnGroupCut(progress_.currentGroup);  // a skipped group counts as cut
-    if (document_.Job().remainingSheets != 0) {
-        document_.Plc().FirstDownload();
-    } else {
-        nextPatternState_ = kNextPatternIdle;
-        window_.PostNextPattern();
+    // Until the PLC has taken the group that replaces it, it still cuts the skipped one and will
+    // ask for its labels itself.
+    if (!SendGroupInPlaceOfSkipped()) {
+        return;
     }
+    PrintLabelsOfCutGroup(skipped);
+    OnGroupCut(skipped);
+    for (const auto& notice : std::exchange(heldSendNotices_, {})) {
+        notice();
+    }
+}
+
+// The next group, its notices held back; true when the PLC took it.
+bool AutomaticCutting::SendGroupInPlaceOfSkipped() {
+    holdSendNotices_ = true;
+    const bool sent = document_.Plc().FirstDownload() != 0;
+    holdSendNotices_ = false;
+    if (!sent) {
+        heldSendNotices_.clear();
+    }
+    return sent;
 }
 
 // The next pattern -----------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -163,6 +164,9 @@ private:
     RunPosition OwedLabelsPosition(int group) const;
     std::int64_t LabelFileSize(int group) const;
     bool OnGroupCut(int group);
+    std::int32_t SheetsLeftAfterGroup() const;
+    bool SendGroupInPlaceOfSkipped();
+    void ShowGroupSent(int group, bool firstOfLoad);
     void SaveRunPosition(const RunPosition& position);
     bool ResumeInterruptedRun();
     bool PayOwedLabels(const RunPosition& run);
@@ -205,6 +209,10 @@ private:
     std::vector<std::filesystem::path> unreadablePatterns_;
     std::int32_t cutDataChanged_ = 0;
     std::int32_t skipAllowed_ = 0;
+    // While a skip sends the group that replaces the skipped one: the send's notices wait until
+    // the skipped group is labelled and counted, as they make the new group the current one.
+    bool holdSendNotices_ = false;
+    std::vector<std::function<void()>> heldSendNotices_;
     // The load's last group is in the PLC: the load is counted off when the PLC reports it cut.
     bool loadEndInPlc_ = false;
     // This start's run keeps its position in the program folder.

@@ -9,6 +9,7 @@
 #include "kerfpilot/plc/opcitemtable.h"
 #include "kerfpilot/plc/plcaddressmap.h"
 #include "platform/opc/comruntime.h"
+#include "platform/opc/s7server.h"
 #include "platform/text/numbers.h"
 
 namespace {
@@ -63,6 +64,7 @@ int COPCClient::Connect() {
     groupSendFailed_ = false;
     status_.clear();
     connectFailure_.clear();
+    connectPending_ = false;
     failureLog_.clear();
 
     const opc::HRESULT init = opc::CoInitialize();
@@ -98,6 +100,7 @@ int COPCClient::Connect() {
     if ((itemsAdded != opc::S_OK && itemsAdded != opc::S_FALSE) ||
         addResults_.size() != items_.size() || addErrors_.size() != items_.size()) {
         connectFailure_ = opc::Failed(itemsAdded) ? ErrorString(itemsAdded) : std::string();
+        connectPending_ = itemsAdded == opc::kPlcStillConnecting;
         return FailConnect("AddItems failed!", "无法向OPC服务器添加数据项");
     }
     const auto refused = std::find_if(addErrors_.begin(), addErrors_.end(),

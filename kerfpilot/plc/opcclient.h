@@ -92,6 +92,9 @@ public:
     // Why the last Connect failed in the server's words when the server gave them (a PLC out of
     // reach names its address); empty otherwise.
     const std::string& ConnectFailure() const { return connectFailure_; }
+    // The last Connect gave up waiting for the PLC's first answer: nothing to report yet, as a
+    // PLC slow to answer is no failure; a later Connect learns how the attempt ended.
+    bool ConnectPending() const { return connectPending_; }
     // The failed step of the last Connect, as the log says it.
     const std::string& ConnectFailureLog() const { return failureLog_; }
     // False from a data change that reports the PLC out of reach (the frame is then told by
@@ -166,6 +169,7 @@ private:
     bool groupSendFailed_ = false;
     std::string status_;
     std::string connectFailure_;
+    bool connectPending_ = false;
     std::string failureLog_;
     bool plcReachable_ = false;
     PendingReleases pendingReleases_;

@@ -92,9 +92,9 @@ std::string S7Link::AddressText() const {
     return plc_.Address + ":" + std::to_string(options_.Port);
 }
 
-void S7Link::WaitForFirstAttempt(std::chrono::milliseconds longest) {
+bool S7Link::WaitForFirstAttempt(std::chrono::milliseconds longest) {
     std::unique_lock lock(stateLock_);
-    wake_.wait_for(lock, longest, [this] { return attempted_ || stopping_; });
+    return wake_.wait_for(lock, longest, [this] { return attempted_ || stopping_; });
 }
 
 bool S7Link::Up() const {

@@ -63,8 +63,11 @@ public:
     // "192.168.2.1:102"
     std::string AddressText() const;
 
-    // Waits until the first connect attempt has ended, at most the time given.
-    void WaitForFirstAttempt(std::chrono::milliseconds longest);
+    // Waits until the first connect attempt has ended, at most the time given; whether it has.
+    bool WaitForFirstAttempt(std::chrono::milliseconds longest);
+    std::chrono::steady_clock::duration Age() const {
+        return std::chrono::steady_clock::now() - started_;
+    }
     bool Up() const;
     // Why the last attempt or call failed, for the operator ("连接被拒绝" ...); empty while up.
     std::string LastError() const;
@@ -106,6 +109,7 @@ private:
 
     const s7::Endpoint plc_;
     const S7LinkOptions options_;
+    const std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
     void* client_;                       // snap7's client, used under clientLock_ only
     std::vector<std::uint8_t> scratch_;  // the read items' buffers, under clientLock_
 

@@ -200,13 +200,19 @@ HRESULT S7Group::AddItems(std::span<const OpcItemDef> items, std::vector<OpcItem
     results->assign(items.size(), {});
     errors->assign(items.size(), S_OK);
     std::vector<std::optional<s7::ItemId>> parsed;
+    bool attemptEnded = true;
     for (const OpcItemDef& def : items) {
         parsed.push_back(s7::ParseItemId(def.ItemId));
         if (!link_ && parsed.back()) {
             link_ = server_->Links->To(parsed.back()->Plc);
-            link_->WaitForFirstAttempt(kFirstConnectWait);
+            attemptEnded = link_->WaitForFirstAttempt(kFirstConnectWait);
             seenLosses_ = link_->Losses();
         }
+    }
+    if (link_ && !link_->Up() && !attemptEnded && link_->Age() < kSlowestFirstAnswer) {
+        results->clear();
+        errors->clear();
+        return kPlcStillConnecting;
     }
     if (link_ && !link_->Up()) {
         const std::string reason = link_->LastError();

@@ -19,8 +19,13 @@ namespace opc {
 // A group's items whose PLC is out of reach: AddItems fails with it when the link is down,
 // and so does a write or a device read that the link could not carry.
 constexpr HRESULT kPlcUnreachable = static_cast<HRESULT>(0xC004F101);
-// How long AddItems waits for a new link's first connect.
-constexpr std::chrono::milliseconds kFirstConnectWait{1000};
+// AddItems' answer when a new link's first connect is still under way after kFirstConnectWait:
+// a PLC slow to answer, or an address where nothing answers; a later AddItems learns which.
+// Once the first connect has taken kSlowestFirstAnswer, nothing answers there.
+constexpr HRESULT kPlcStillConnecting = static_cast<HRESULT>(0xC004F102);
+constexpr std::chrono::milliseconds kSlowestFirstAnswer{1000};
+// How long AddItems waits for a new link's first connect, on the window's thread.
+constexpr std::chrono::milliseconds kFirstConnectWait{250};
 
 struct S7Links;
 

@@ -226,6 +226,9 @@ HRESULT SimulatedGroup::Read(OPCDATASOURCE, std::span<const OPCHANDLE> serverHan
     plc_->Log("Read");
     states->clear();
     errors->clear();
+    if (plc_->LinkDropped()) {
+        return kDeviceFault;  // a PLC out of reach answers no read
+    }
     HRESULT overall = S_OK;
     for (const OPCHANDLE handle : serverHandles) {
         const auto found = items_.find(handle);

@@ -7,6 +7,7 @@
 #include <wx/sizer.h>
 
 #include <cstdio>
+#include <utility>
 
 #include "kerfpilot/base/appfolder.h"
 #include "kerfpilot/base/fileerrortext.h"
@@ -305,31 +306,47 @@ int CMainFrame::StartSitePlcLink() {
     }
     plcAddress_ = setting.Address->Text();
     if (!StartPlcLink()) {
-        document_->WriteLog(document_->Plc.ConnectFailureLog(), 0);
-        const std::string& failure = document_->Plc.ConnectFailure();
-        if (!failure.empty()) {
-            // The PLC is out of reach: the link keeps trying, and the station works meanwhile.
-            const std::string text = failure + "，PLC连接将自动重试";
-            document_->WriteLog(text, 0);
-            ShowErrorText(true, text);
-            retryingPlcLink_ = true;
-        }
+        TellPlcLinkFailure();
         return 0;
     }
     DownloadSystemParameters();
     return 1;
 }
 
+// A PLC that has not yet answered the link's first connect is tried again at the clock's ticks
+// without a word: a slow one is no failure. One out of reach is told once, and tried again too.
+void CMainFrame::TellPlcLinkFailure() {
+    retryingPlcLink_ = document_->Plc.ConnectPending();
+    if (retryingPlcLink_) {
+        return;
+    }
+    document_->WriteLog(document_->Plc.ConnectFailureLog(), 0);
+    const std::string& failure = document_->Plc.ConnectFailure();
+    if (!failure.empty()) {
+        // The PLC is out of reach: the link keeps trying, and the station works meanwhile.
+        const std::string text = failure + "，PLC连接将自动重试";
+        document_->WriteLog(text, 0);
+        ShowErrorText(true, text);
+        retryingPlcLink_ = true;
+        plcLinkFailureTold_ = true;
+    }
+}
+
 // Each clock tick while the PLC was out of reach at the start; a PLC still out of reach fails
 // at once, as its link is known down.
 void CMainFrame::RetryPlcLink() {
     if (!StartPlcLink()) {
+        if (!plcLinkFailureTold_) {
+            TellPlcLinkFailure();
+        }
         return;
     }
     retryingPlcLink_ = false;
-    document_->WriteLog("与PLC " + plcAddress_ + " 的连接已建立", 0);
-    if (faultDialog_ && faultDialog_->IsShown()) {
-        ShowErrorText(false, {});
+    if (std::exchange(plcLinkFailureTold_, false)) {
+        document_->WriteLog("与PLC " + plcAddress_ + " 的连接已建立", 0);
+        if (faultDialog_ && faultDialog_->IsShown()) {
+            ShowErrorText(false, {});
+        }
     }
     DownloadSystemParameters();
 }

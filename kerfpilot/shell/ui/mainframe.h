@@ -99,6 +99,7 @@ private:
     win::LResult RelayToCuttingScreen(win::MessageId message, win::WParam wParam,
                                       win::LParam lParam);
     void OnClockTimer(wxTimerEvent& event);
+    void TellPlcLinkFailure();
     void RetryPlcLink();
     void NotePlcReachability(bool lost);
     void FillWorkArea();
@@ -129,6 +130,7 @@ private:
     std::int32_t lastLinkLostParam_ = 0;
     std::string plcAddress_;  // as the log lines name it
     bool retryingPlcLink_ = false;
+    bool plcLinkFailureTold_ = false;  // until the link comes up
     bool plcLinkLost_ = false;
     std::int32_t lastDownloadStateParam_ = 0;
     bool framedByWindowManager_ = false;  // at the last clock tick

@@ -133,6 +133,17 @@ protected:
         ASSERT_EQ(doc.DownloadActive, 1);
     }
 
+    // A download into label text files, its first group taken by the PLC and under the saw; the
+    // path of that group's labels.
+    fs::path StartWithTheFirstGroupUnderTheSaw() {
+        doc.PrintSettings.PrintMode = PrintSettings::kLabelTextFiles;
+        StartDownload(0, 0, 5, 2);
+        plc->SetMarker(30, 0, false);
+        plc->SetWord(10, 1);
+        plc->Pump();
+        return LabelTextFilePath(doc.AppFolder, "p1", 0);
+    }
+
     // The PLC takes the group and asks for the next: VW10 0, then 2.
     void PlcAsks() {
         plc->SetMarker(30, 0, false);
@@ -1029,12 +1040,7 @@ TEST_F(AutomaticCuttingTest, TheRemainingCountReachesThePatternFileOnAFullDisk) 
 // The PLC has cut the group: a skip then, whether the station has served the label request yet
 // or not, prints nothing again and sends nothing.
 TEST_F(AutomaticCuttingTest, ASkipAfterTheGroupIsCutSkipsNothing) {
-    doc.PrintSettings.PrintMode = PrintSettings::kLabelTextFiles;
-    StartDownload(0, 0, 5, 2);
-    const fs::path labels = LabelTextFilePath(doc.AppFolder, "p1", 0);
-    plc->SetMarker(30, 0, false);
-    plc->SetWord(10, 1);  // under the saw
-    plc->Pump();
+    const fs::path labels = StartWithTheFirstGroupUnderTheSaw();
     const int sent = relay.Count(station::kGroupSent);
 
     // Cut, not yet seen by the station: the skip reads the PLC first.
@@ -1051,6 +1057,55 @@ TEST_F(AutomaticCuttingTest, ASkipAfterTheGroupIsCutSkipsNothing) {
     EXPECT_EQ(ReadFileBytes(labels), once);
     EXPECT_EQ(relay.Count(station::kGroupSent), sent);
 }
+
+// A skip the PLC did not take, because it did not answer the read or refused the group that
+// replaces the skipped one, neither prints nor counts: the PLC cuts the group and asks for its
+// labels, which then print once.
+enum class SkipFault { ReadFails, BlockFails, ReadyMarkerRefused };
+
+class UntakenSkip : public AutomaticCuttingTest, public ::testing::WithParamInterface<SkipFault> {};
+
+TEST_P(UntakenSkip, LeavesTheLabelsToTheCut) {
+    const fs::path labels = StartWithTheFirstGroupUnderTheSaw();
+    const int sent = relay.Count(station::kGroupSent);
+    const auto position = ReadRunPosition(RunPositionPath(doc.AppFolder));
+
+    switch (GetParam()) {
+        case SkipFault::ReadFails:
+            plc->DropLinkFor(1);
+            break;
+        case SkipFault::BlockFails:
+            plc->FailWrites(1);
+            break;
+        case SkipFault::ReadyMarkerRefused:
+            plc->RefuseWrites("M30.0", 1);
+            break;
+    }
+    screen.OnSkipGroup();
+    EXPECT_FALSE(fs::exists(labels));
+    EXPECT_EQ(relay.Count(station::kGroupSent), sent);
+    EXPECT_EQ(screen.Progress().currentGroup, 0);
+    EXPECT_EQ(ReadRunPosition(RunPositionPath(doc.AppFolder)), position);
+
+    plc->Pump();
+    plc->Pump();  // the link back
+    PlcCutsTheGroup();
+    const std::string written = ReadFileBytes(labels);
+    EXPECT_EQ(written.find("Plan name"), 0u);
+    EXPECT_EQ(written.find("Plan name", 1), std::string::npos);
+    EXPECT_EQ(relay.Count(station::kGroupSent), sent + 1);
+    EXPECT_EQ(screen.Progress().currentGroup, 1);
+}
+
+std::string SkipFaultName(const ::testing::TestParamInfo<SkipFault>& info) {
+    constexpr const char* kNames[] = {"ReadFails", "BlockFails", "ReadyMarkerRefused"};
+    return kNames[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(, UntakenSkip,
+                         ::testing::Values(SkipFault::ReadFails, SkipFault::BlockFails,
+                                           SkipFault::ReadyMarkerRefused),
+                         SkipFaultName);
 
 // Labels a killed station owed for the last group the saw cut are printed by the next start
 // before it goes on, once: not when their text file already holds them. Owed for a load's last

@@ -360,6 +360,20 @@ private:
         return plc;
     }
 
+    // As the shell does, started again while the PLC has not answered the first connect.
+    bool StartLink() {
+        for (int tries = 0; tries < 40; ++tries) {
+            if (doc_.Plc.Init(
+                    &relay_, {&doc_.Image, &doc_.Job, &doc_.DownloadActive, doc_.AppFolder}) == 1) {
+                return true;
+            }
+            if (!doc_.Plc.ConnectPending()) {
+                return false;
+            }
+        }
+        return false;
+    }
+
     int Pick(int low, int high) { return std::uniform_int_distribution(low, high)(random_); }
 
     bool Start() {
@@ -371,9 +385,7 @@ private:
         doc_.Pattern.RemainingCount = sheets_;
         doc_.Pattern.Layers.assign(1, LayerRecord{sheets_, {"S0,a"}});
         doc_.Pattern.Modified = 1;
-        if (doc_.WritePattern() != 1 ||
-            doc_.Plc.Init(&relay_,
-                          {&doc_.Image, &doc_.Job, &doc_.DownloadActive, doc_.AppFolder}) != 1) {
+        if (doc_.WritePattern() != 1 || !StartLink()) {
             return false;
         }
         relay_.Screen = &screen_;

@@ -135,6 +135,19 @@ protected:
         return added;
     }
 
+    // Connect's result once the link's first attempt has ended, as the station's retries learn it.
+    HRESULT ConnectOnceTried(std::uint16_t port) {
+        HRESULT added = kPlcStillConnecting;
+        loop.RunUntil(
+            [&] {
+                Release();
+                added = Connect(port);
+                return added != kPlcStillConnecting;
+            },
+            5s);
+        return added;
+    }
+
     void Release() {
         syncIO.reset();
         groupState.reset();
@@ -292,9 +305,7 @@ TEST_F(S7Server, ReadsAreSplitToFitThePduThePlcOffers) {
 
 TEST_F(S7Server, NoPlcAtTheAddressFailsAddItemsNamingTheAddress) {
     const std::uint16_t nobody = s7test::FreePort();
-    const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(Connect(nobody), kPlcUnreachable);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 1500ms);
+    EXPECT_EQ(ConnectOnceTried(nobody), kPlcUnreachable);
     std::string text;
     EXPECT_EQ(opcServer->GetErrorString(kPlcUnreachable, kLocaleEnglish, &text), S_OK);
     EXPECT_NE(text.find("127.0.0.1:" + std::to_string(nobody)), std::string::npos) << text;
@@ -312,8 +323,9 @@ TEST_F(S7Server, NoPlcAtTheAddressFailsAddItemsNamingTheAddress) {
     EXPECT_TRUE(WaitForChanges(1));
 }
 
-// Another service on the port is refused within the first connect's wait, whatever it does, as
-// no PLC; where nothing takes the connection (a wrong address), nothing answers there.
+// Another service on the port is refused, whatever it does, as no PLC; where nothing takes the
+// connection (a wrong address), nothing answers there. One that keeps the first connect waiting
+// is first said to be still connecting; a later AddItems learns how the attempt ended.
 TEST_F(S7Server, AnotherServiceOnThePortIsNoPlcAndNoHostIsNoAnswer) {
     using Manner = s7test::OtherService::Manner;
     constexpr const char* kNoPlc = "对方不是S7 PLC，或不接受本站的TSAP";
@@ -321,9 +333,7 @@ TEST_F(S7Server, AnotherServiceOnThePortIsNoPlcAndNoHostIsNoAnswer) {
          {std::pair{Manner::kClosesAtOnce, kNoPlc}, std::pair{Manner::kSaysNothing, kNoPlc},
           std::pair{Manner::kTakesNoConnection, "该地址和端口无应答"}}) {
         s7test::OtherService service(manner);
-        const auto started = std::chrono::steady_clock::now();
-        EXPECT_EQ(Connect(service.Port()), kPlcUnreachable);
-        EXPECT_LT(std::chrono::steady_clock::now() - started, 1500ms);
+        EXPECT_EQ(ConnectOnceTried(service.Port()), kPlcUnreachable);
         std::string text;
         opcServer->GetErrorString(kPlcUnreachable, kLocaleEnglish, &text);
         EXPECT_EQ(text, "无法连接PLC 127.0.0.1:" + std::to_string(service.Port()) + "：" + why);
@@ -414,6 +424,22 @@ TEST_F(S7Server, NoWriteHoldsTheWindowLongerThanAThirdOfASecondOnALatePlc) {
         }
     }
     EXPECT_LT(longest, 300ms);
+}
+
+// A PLC slow to answer the first connect holds the window's thread no longer than a write may:
+// AddItems says the link is still connecting, and a later one finds it up.
+TEST_F(S7Server, APlcSlowToAnswerTheFirstConnectHoldsTheWindowNoLongerThanAWrite) {
+    s7test::GarblingProxy line(plc.Port(), 5, s7test::Garbling::LateBy(200ms));
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(Connect(line.Port()), kPlcStillConnecting);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 300ms);
+    ASSERT_TRUE(loop.RunUntil(
+        [&] {
+            Release();
+            return Connect(line.Port()) == S_OK;
+        },
+        5s));
+    EXPECT_TRUE(WaitForChanges(1));
 }
 
 // A poll read before a write and not yet delivered must not bring back the value the write

@@ -89,11 +89,16 @@ protected:
         }
     }
 
-    // Start-up with the link.
+    // Start-up with the link: a PLC slow to answer the first connect comes up at a later tick.
     void StartWithLink() {
         folder.WriteFile("ini/plclink.txt", "1\r\n");
         frame = CreateStationWindows(document, StationScreens());
         ShowStationFrame(*frame);
+        const wxLongLong until = wxGetLocalTimeMillis() + 10000;
+        while (document.Plc.Connected != 1 && frame->RetryingPlcLink() &&
+               wxGetLocalTimeMillis() < until) {
+            Settle(20);
+        }
         EXPECT_EQ(document.Plc.Connected, 1);
     }
 

@@ -23,6 +23,7 @@
 #include "kerfpilot/shell/ui/kerfpilotapp.h"
 #include "kerfpilot/shell/ui/statusscreen.h"
 #include "platform/text/encoding.h"
+#include "tests/support/garblingproxy.h"
 #include "tests/support/s7200simprocess.h"
 #include "tests/support/s7testplc.h"
 #include "tests/support/tempappfolder.h"
@@ -68,6 +69,11 @@ protected:
         server.emplace();
         frame = CreateStationWindows(document, StationScreens());
         ShowStationFrame(*frame);
+    }
+
+    // The link up, at the start or, where the PLC was slow to answer, at a later tick.
+    bool LinkUp() const {
+        return SettleUntil([&] { return document.Plc.Connected == 1; }, 5000);
     }
 
     int LogCount(const std::string& line) const {
@@ -165,8 +171,9 @@ TEST_F(S7Station, APlcOutOfReachAtTheStartIsSaidAndTheLinkComesUpWhenItAppears) 
     EXPECT_LT(wxGetLocalTimeMillis() - started, 3000);
     const std::string address = "127.0.0.1:" + std::to_string(port);
     const std::string failure = "无法连接PLC " + address + "：连接被拒绝，PLC连接将自动重试";
+    // Told at the start, or at the next tick where the refusal came late.
+    ASSERT_TRUE(SettleUntil([&] { return LogCount(failure) == 1; }, 3000));
     EXPECT_EQ(document.Plc.Connected, 0);
-    EXPECT_EQ(LogCount(failure), 1);
     EXPECT_TRUE(frame->FaultDialog()->IsShown());
     EXPECT_EQ(frame->FaultDialog()->MessageText(), failure);
 
@@ -187,12 +194,34 @@ TEST_F(S7Station, APlcOutOfReachAtTheStartIsSaidAndTheLinkComesUpWhenItAppears) 
     EXPECT_EQ(plc.Real(424), 7.5f);
 }
 
+// A PLC slow to answer the first connect holds the start no longer than a write may hold the
+// window, and is no failure: the link comes up at a later tick without a word of one.
+TEST_F(S7Station, APlcSlowToAnswerAtTheStartComesUpWithoutAFailureSaid) {
+    s7test::TestPlc plc;
+    s7test::GarblingProxy line(plc.Port(), 3,
+                               s7test::Garbling::LateBy(std::chrono::milliseconds(200)));
+    SetUpSite(line.Port());
+    folder.WriteFile("ini/system.txt", "ClampOrigin 2 424 0 7.5\r\n");
+    StartStation();
+    EXPECT_EQ(document.Plc.Connected, 0);
+    EXPECT_TRUE(frame->RetryingPlcLink());
+    ASSERT_TRUE(LinkUp());
+    EXPECT_FALSE(frame->RetryingPlcLink());
+    EXPECT_FALSE(frame->FaultDialog()->IsShown());
+    for (const std::string& logged : document.LogLines) {
+        EXPECT_EQ(logged.find("无法连接"), std::string::npos) << logged;
+        EXPECT_EQ(logged.find("启动OPC服务器失败"), std::string::npos) << logged;
+    }
+    // The parameter list went to the PLC once the link was up.
+    EXPECT_TRUE(SettleUntil([&] { return plc.Real(424) == 7.5f; }, 3000));
+}
+
 TEST_F(S7Station, ALostLinkTurnsTheLedRedAndIsLoggedOnceEachWay) {
     s7test::TestPlc plc;
     SetUpSite(plc.Port());
     plc.SetWord(6, 0);
     StartStation();
-    ASSERT_EQ(document.Plc.Connected, 1);
+    ASSERT_TRUE(LinkUp());
     frame->SwitchView(static_cast<win::LParam>(station::ScreenId::F10));
     plc.SetReal(424, 3.5f);
     ASSERT_TRUE(SettleUntil([&] { return document.Image.VD[106] == 3.5f; }, 3000));
@@ -238,7 +267,7 @@ protected:
         SetUpSite(port);
         folder.WriteFile("ini/system.txt", text::Utf8ToCodePage(kParameterList));
         StartStation();
-        ASSERT_EQ(document.Plc.Connected, 1);
+        ASSERT_TRUE(LinkUp());
         lost = "与PLC 127.0.0.1:" + std::to_string(port) + " 的连接中断，正在重新连接";
         back = "与PLC 127.0.0.1:" + std::to_string(port) + " 的连接已恢复";
     }
