@@ -59,6 +59,7 @@
 #include "tests/support/cupsscheduler.h"
 #include "tests/support/fullfilesystem.h"
 #include "tests/support/garblingproxy.h"
+#include "tests/support/repaintwatch.h"
 #include "tests/support/s7200simprocess.h"
 #include "tests/support/s7testplc.h"
 #include "tests/support/shownwindows.h"
@@ -724,6 +725,53 @@ TEST_F(CuttingRun, LabelsThatCannotBeWrittenHoldTheSawUntilThereIsRoom) {
     RunToTheEnd();
     CheckLabelFiles(job, 2 * 2);
     EXPECT_EQ(RemainingInFile(first.Path), 0);
+}
+
+// A CUPS scheduler that never answers (SIGSTOP) in printer mode: the prepare dialog's printer
+// and the first load's labels are waited for while F3 goes on repainting; the failure is logged
+// and on the fault line, and the labels stay owed until the scheduler answers again.
+TEST_F(CuttingRun, ASilentSchedulerLeavesTheLabelsOwedWhileF3GoesOnRepainting) {
+    TestCupsScheduler scheduler;
+    ASSERT_TRUE(scheduler.Running());
+    scheduler.AddLabelQueue("POSTEK_G3106");  // found by the library's fallback name
+    fs::create_symlink(fs::absolute(PrinterLibrary()), folder.Path() / kLabelPrinterLibraryName);
+    plc->SetUpdatesPerStroke(2);
+    StartStation();
+    document.LabelTemplate.Template = PartLabel();
+    document.PrinterCodes = BuildPrinterCodeTable();
+    ShowF3();
+    scheduler.Freeze();
+    {
+        const RepaintWatch watch(F3());
+        wxTEST_DIALOG(Press(CFormViewF3::kDownloadId),
+                      ConfirmPrepareWith({.PrintModeId = CPrepareCuttingDialog::kLabelPrinterId}));
+        Press(CFormViewF3::kAutomaticId);
+        for (int update = 0; update < 60 && !plc->Marker(14, 1); ++update) {
+            Update();
+        }
+        for (int update = 0; update < 3; ++update) {
+            Update();
+        }
+        EXPECT_LT(watch.LongestPause(), std::chrono::milliseconds(600));
+    }
+    EXPECT_TRUE(plc->Marker(14, 1));
+    EXPECT_EQ(plc->TakenGroups().size(), 1u);
+    EXPECT_EQ(F3().StatusRow().FaultLine().Text(), "故障：标签打印失败，标签未能打印");
+    EXPECT_EQ(std::count_if(document.LogLines.begin(), document.LogLines.end(),
+                            [](const std::string& line) {
+                                return line.find("标签打印失败：打印机端口无法打开") !=
+                                       std::string::npos;
+                            }),
+              1);
+    CheckScreenshot("f3_labels_not_printed");
+
+    scheduler.Thaw();
+    for (int update = 0; update < 60 && plc->Marker(14, 1); ++update) {
+        Update();
+    }
+    EXPECT_FALSE(plc->Marker(14, 1));
+    ASSERT_TRUE(scheduler.WaitForJobsDone());
+    EXPECT_GT(EplLabelCount(scheduler.PrinterOutput("POSTEK_G3106")), 0);
 }
 
 TEST_F(CuttingRun, ARunWhileAnotherScreenIsShownPrintsEveryLoadsLabels) {
