@@ -399,6 +399,12 @@ protected:
         }
         ASSERT_EQ(plc->TakenGroups().size(), blocks);
     }
+    // The event lines that hold the text.
+    int LogLinesWith(const std::string& text) const {
+        return static_cast<int>(std::count_if(
+            document.LogLines.begin(), document.LogLines.end(),
+            [&](const std::string& line) { return line.find(text) != std::string::npos; }));
+    }
     // The text-mode download of the open pattern in automatic mode, its groups as built; going
     // on with the plan's following patterns when continuing.
     CuttingJob StartTextRun(bool continuing = false) {
@@ -714,12 +720,7 @@ TEST_F(CuttingRun, LabelsThatCannotBeWrittenHoldTheSawUntilThereIsRoom) {
         EXPECT_TRUE(plc->Marker(14, 1));
         EXPECT_EQ(plc->TakenGroups().size(), 1u);
         EXPECT_EQ(F3().StatusRow().FaultLine().Text(), "故障：标签打印失败，标签文件未能写入");
-        EXPECT_EQ(std::count_if(document.LogLines.begin(), document.LogLines.end(),
-                                [](const std::string& line) {
-                                    return line.find("标签打印失败：标签文件未能写入：") !=
-                                           std::string::npos;
-                                }),
-                  1);
+        EXPECT_EQ(LogLinesWith("标签打印失败：标签文件未能写入："), 1);
         CheckScreenshot("f3_labels_not_written");
     }
     RunToTheEnd();
@@ -757,12 +758,7 @@ TEST_F(CuttingRun, ASilentSchedulerLeavesTheLabelsOwedWhileF3GoesOnRepainting) {
     EXPECT_TRUE(plc->Marker(14, 1));
     EXPECT_EQ(plc->TakenGroups().size(), 1u);
     EXPECT_EQ(F3().StatusRow().FaultLine().Text(), "故障：标签打印失败，标签未能打印");
-    EXPECT_EQ(std::count_if(document.LogLines.begin(), document.LogLines.end(),
-                            [](const std::string& line) {
-                                return line.find("标签打印失败：打印机端口无法打开") !=
-                                       std::string::npos;
-                            }),
-              1);
+    EXPECT_EQ(LogLinesWith("标签打印失败：打印机端口无法打开"), 1);
     CheckScreenshot("f3_labels_not_printed");
 
     scheduler.Thaw();
@@ -1404,12 +1400,6 @@ protected:
     // The start of the log line of the link's state ("中断", "已恢复", "已建立").
     std::string LinkLine(const std::string& state) const {
         return "与PLC 127.0.0.1:" + std::to_string(port) + " 的连接" + state;
-    }
-    // The event lines that hold the text.
-    int LogLinesWith(const std::string& text) const {
-        return static_cast<int>(std::count_if(
-            document.LogLines.begin(), document.LogLines.end(),
-            [&](const std::string& line) { return line.find(text) != std::string::npos; }));
     }
     // Events until done holds, for at most that long.
     static bool WithinSeconds(int seconds, const std::function<bool()>& done) {
