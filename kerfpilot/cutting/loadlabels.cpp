@@ -176,6 +176,23 @@ int PrintOnLabelPrinter(const LabelOutputContext& context, const LoadLabelSource
     return PrintLabelRecords(context, records);
 }
 
+int RunPrinterJob(const LabelOutputContext& context, const LoadLabelSource& source) {
+    if (!context.RunPrinterJob) {
+        return PrintOnLabelPrinter(context, source);
+    }
+    std::vector<std::string> lines;
+    LabelOutputContext elsewhere = context;
+    if (context.Log) {
+        elsewhere.Log = [&lines](const std::string& line) { lines.push_back(line); };
+    }
+    const int printed = context.RunPrinterJob(
+        [&elsewhere, &source] { return PrintOnLabelPrinter(elsewhere, source); });
+    for (const std::string& line : lines) {
+        context.Log(line);
+    }
+    return printed;
+}
+
 }  // namespace
 
 std::string LoadJobTitle(const std::string& patternName, int group, LoadSheets sheets,
@@ -204,5 +221,5 @@ int PrintLoadLabels(const LabelOutputContext& context, const LoadLabelSource& so
     if (context.Settings.PrintMode == PrintSettings::kLabelTextFiles) {
         return WriteLabelTextFile(context, source);
     }
-    return PrintOnLabelPrinter(context, source);
+    return RunPrinterJob(context, source);
 }

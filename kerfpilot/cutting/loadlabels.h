@@ -24,6 +24,10 @@ struct LabelJobs {
     bool SkipTaken = false;
 };
 
+// Runs a printer job of a load's labels and gives its result: a window waits for it on another
+// thread while it goes on repainting.
+using LabelJobRunner = std::function<int(const std::function<int()>& job)>;
+
 // The station's side of the label output: the document's settings, template and load state.
 struct LabelOutputContext {
     const PrintSettings& Settings;
@@ -36,6 +40,9 @@ struct LabelOutputContext {
     // An event-log line: why nothing came out of the printer.
     std::function<void(const std::string&)> Log;
     LabelJobs Jobs = {};
+    // Runs the printer's job, which may wait on the printing system; without one it runs here.
+    // The job's log lines are said on this thread once it has ended.
+    LabelJobRunner RunPrinterJob = nullptr;
 };
 
 enum class LabelScreen {

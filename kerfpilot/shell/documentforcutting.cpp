@@ -44,6 +44,7 @@ int DocumentForCutting::PrintLoadLabels(const LoadLabelSource& source, bool logF
         document.AppFolder / kLabelPrinterLibraryName,
         logFailures ? std::function<void(const std::string&)>(log) : nullptr,
         jobs,
+        labelJobRunner_,
     };
     return ::PrintLoadLabels(context, source);
 }

@@ -7,6 +7,8 @@
 class DocumentForCutting : public CuttingDocument {
 public:
     explicit DocumentForCutting(CKerfpilotDoc& document) : document_(document) {}
+    // How the screen waits for the label printer's jobs; they run directly without one.
+    void SetLabelJobRunner(LabelJobRunner runner) { labelJobRunner_ = std::move(runner); }
 
     COPCClient& Plc() override { return document_.Plc; }
     PlcImage& Image() override { return document_.Image; }
@@ -49,4 +51,5 @@ public:
 
 private:
     CKerfpilotDoc& document_;
+    LabelJobRunner labelJobRunner_;
 };

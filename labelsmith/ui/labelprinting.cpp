@@ -1,12 +1,12 @@
 #include "labelsmith/ui/labelprinting.h"
 
-#include <wx/evtloop.h>
 #include <wx/gtk/print.h>
 #include <wx/log.h>
 #include <wx/printdlg.h>
 
 #include "labelsmith/ui/labeldrawing.h"
 #include "platform/printer/defaultprinter.h"
+#include "platform/win/whilerepainting.h"
 
 namespace {
 
@@ -57,17 +57,8 @@ void ConfirmPrintData(const wxPrintDialogData& confirmed) {
     ConfirmedPrinter() = print.GetPrinterName().ToUTF8().data();
 }
 
-void RepaintWindows() {
-    if (wxEventLoopBase* running = wxEventLoopBase::GetActive()) {
-        running->YieldFor(wxEVT_CATEGORY_UI);
-    } else {
-        wxEventLoop loop;
-        loop.YieldFor(wxEVT_CATEGORY_UI);
-    }
-}
-
 bool GetDefaultPrinterName(std::string& name) {
-    name = ConfirmedPrinter().empty() ? WhileRepainting(printer::CupsDefaultPrinter)
+    name = ConfirmedPrinter().empty() ? win::WhileRepainting(printer::CupsDefaultPrinter)
                                       : ConfirmedPrinter();
     if (name.empty()) {
         name = "NONE";
@@ -79,7 +70,8 @@ bool GetDefaultPrinterName(std::string& name) {
 PostekJobResult PrintOnLabelPrinter(const std::filesystem::path& library,
                                     const std::string& printerName, const CPrintTemplate& layout,
                                     const std::vector<std::string>& values) {
-    return WhileRepainting([=] { return PrintToPostek(library, printerName, layout, values); });
+    return win::WhileRepainting(
+        [=] { return PrintToPostek(library, printerName, layout, values); });
 }
 
 LabelPrintout::LabelPrintout(const CPrintTemplate& layout, const std::vector<std::string>& values,

@@ -4,10 +4,8 @@
 #include <wx/cmndata.h>
 #include <wx/print.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
-#include <future>
 #include <optional>
 #include <string>
 
@@ -18,20 +16,6 @@
 // confirmed is the one later prints use.
 wxPrintDialogData& LabelPrintData();
 void ConfirmPrintData(const wxPrintDialogData& confirmed);
-
-// One round of repainting the windows that need it, and nothing else: input waits.
-void RepaintWindows();
-
-// Runs the job on a thread of its own while the windows go on repainting; they take no input
-// until it ends. For the waits on the printing system, which may take a second or two.
-template <typename Job>
-auto WhileRepainting(Job job) -> decltype(job()) {
-    auto running = std::async(std::launch::async, std::move(job));
-    while (running.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
-        RepaintWindows();
-    }
-    return running.get();
-}
 
 // The printer the print dialog last confirmed, else the system's default printer; false and
 // "NONE" when there is none.

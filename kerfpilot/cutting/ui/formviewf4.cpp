@@ -21,6 +21,7 @@
 #include "kerfpilot/shell/kerfpilotdoc.h"
 #include "labelsmith/postekprinting.h"
 #include "platform/win/controltemplate.h"
+#include "platform/win/whilerepainting.h"
 
 using win::ControlKind;
 using win::ControlTemplate;
@@ -473,7 +474,8 @@ void CFormViewF4::OnFirstInFirstCut() {
 }
 
 void CFormViewF4::OnFaultRecoveryLabels() {
-    run_.PrintCurrentLabels(LabelsOfThisLoad());
+    const SimulationLabels labels = LabelsOfThisLoad();
+    win::WhileRepainting([this, &labels] { return run_.PrintCurrentLabels(labels); });
 }
 
 bool CFormViewF4::OnWheel(int delta, const wxPoint& screenPoint) {

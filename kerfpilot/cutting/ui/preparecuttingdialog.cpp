@@ -14,6 +14,7 @@
 #include "platform/printer/defaultprinter.h"
 #include "platform/win/controltemplate.h"
 #include "platform/win/dialogfit.h"
+#include "platform/win/whilerepainting.h"
 
 namespace {
 
@@ -132,7 +133,7 @@ void CPrepareCuttingDialog::OnInitDialog() {
     }
     initialised_ = true;
     LoadLanguageTexts();
-    model_.Open(printer::CupsDefaultPrinter());
+    model_.Open(win::WhileRepainting(printer::CupsDefaultPrinter));
     win::SetControlText(*this, kGroupCountId, std::to_string(model_.GroupCount()));
     win::SetControlText(*this, kTotalSheetsId, std::to_string(model_.TotalSheets()));
     win::SetControlText(*this, kRemainingSheetsId, std::to_string(model_.RemainingSheets()));

@@ -17,6 +17,7 @@
 #include "kerfpilot/cutting/ui/preparecuttingdialog.h"
 #include "platform/win/controltemplate.h"
 #include "platform/win/questionbox.h"
+#include "platform/win/whilerepainting.h"
 
 using win::ControlKind;
 using win::ControlTemplate;
@@ -145,6 +146,8 @@ CFormViewF3::CFormViewF3(wxWindow* parent, CKerfpilotDoc& document)
     : CMachineScreen(parent, document, station::ScreenId::F3, shownWords_),
       cuttingDocument_(document),
       cutting_(cuttingDocument_, *this) {
+    cuttingDocument_.SetLabelJobRunner(
+        [](const std::function<int()>& job) { return win::WhileRepainting(job); });
     CreateControls();
     BindHandlers();
 }

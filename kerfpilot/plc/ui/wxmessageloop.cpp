@@ -2,6 +2,8 @@
 
 #include <wx/timer.h>
 
+#include "platform/win/whilerepainting.h"
+
 namespace {
 
 class TickTimer : public opc::LoopTimer, private wxTimer {
@@ -13,7 +15,12 @@ public:
     ~TickTimer() override { Stop(); }
 
 private:
-    void Notify() override { tick_(); }
+    // A data change that arrives while a window waits on the printer is taken at the next tick.
+    void Notify() override {
+        if (!win::TimersHeld()) {
+            tick_();
+        }
+    }
 
     std::function<void()> tick_;
 };

@@ -19,6 +19,7 @@
 #include "kerfpilot/shell/ui/stationscreen.h"
 #include "platform/win/questionbox.h"
 #include "platform/win/utf8text.h"
+#include "platform/win/whilerepainting.h"
 
 using station::ScreenId;
 using win::Utf8;
@@ -425,6 +426,9 @@ void CMainFrame::TakeKeyboardFromANewWindowManager() {
 }
 
 void CMainFrame::OnClockTimer(wxTimerEvent&) {
+    if (win::TimersHeld()) {
+        return;  // a screen waits on the printer; the PLC is served at the next tick
+    }
     FillWorkArea();
     TakeKeyboardFromANewWindowManager();
     if (!document_) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "kerfpilot/cutting/labelprinterjob.h"
 #include "labelsmith/postekprinting.h"
@@ -354,6 +355,35 @@ TEST_F(LoadLabels, PrintingThatCannotHappenIsLogged) {
     EXPECT_EQ(Print(), kLabelsNotOut);
     EXPECT_EQ(output_.Pictures().size(), 3u);
     EXPECT_EQ(log_, std::vector<std::string>{"标签打印失败：打印机没有接受标签，1 张标签未打印"});
+}
+
+// A window's runner takes the printer's job to another thread: the labels print there, and the
+// job's log lines are said on the caller's thread once it has ended.
+TEST_F(LoadLabels, ARunnersJobPrintsOnItsThreadAndItsLogLinesComeBackAfterIt) {
+    std::thread::id jobThread;
+    const auto onAThreadOfItsOwn = [&jobThread](const std::function<int()>& job) {
+        int printed = 0;
+        std::thread([&] {
+            jobThread = std::this_thread::get_id();
+            printed = job();
+        }).join();
+        return printed;
+    };
+    std::vector<std::thread::id> logThreads;
+    LabelOutputContext context = Context();
+    context.Log = [&](const std::string& line) {
+        log_.push_back(line);
+        logThreads.push_back(std::this_thread::get_id());
+    };
+    context.RunPrinterJob = onAThreadOfItsOwn;
+    EXPECT_EQ(PrintLoadLabels(context, Source()), 1);
+    EXPECT_EQ(output_.Pictures().size(), 4u);
+    EXPECT_NE(jobThread, std::thread::id());
+
+    output_.FailCall("OpenPort");
+    EXPECT_EQ(PrintLoadLabels(context, Source()), kLabelsNotOut);
+    ASSERT_EQ(log_.size(), 1u);
+    EXPECT_EQ(logThreads, std::vector{std::this_thread::get_id()});
 }
 
 // The label printer as a CUPS queue (found by the fallback name): every label of the load comes

@@ -59,6 +59,7 @@
 #include "tests/support/cupsscheduler.h"
 #include "tests/support/fullfilesystem.h"
 #include "tests/support/garblingproxy.h"
+#include "tests/support/repaintwatch.h"
 #include "tests/support/s7200simprocess.h"
 #include "tests/support/s7testplc.h"
 #include "tests/support/shownwindows.h"
@@ -398,6 +399,12 @@ protected:
         }
         ASSERT_EQ(plc->TakenGroups().size(), blocks);
     }
+    // The event lines that hold the text.
+    int LogLinesWith(const std::string& text) const {
+        return static_cast<int>(std::count_if(
+            document.LogLines.begin(), document.LogLines.end(),
+            [&](const std::string& line) { return line.find(text) != std::string::npos; }));
+    }
     // The text-mode download of the open pattern in automatic mode, its groups as built; going
     // on with the plan's following patterns when continuing.
     CuttingJob StartTextRun(bool continuing = false) {
@@ -713,17 +720,54 @@ TEST_F(CuttingRun, LabelsThatCannotBeWrittenHoldTheSawUntilThereIsRoom) {
         EXPECT_TRUE(plc->Marker(14, 1));
         EXPECT_EQ(plc->TakenGroups().size(), 1u);
         EXPECT_EQ(F3().StatusRow().FaultLine().Text(), "故障：标签打印失败，标签文件未能写入");
-        EXPECT_EQ(std::count_if(document.LogLines.begin(), document.LogLines.end(),
-                                [](const std::string& line) {
-                                    return line.find("标签打印失败：标签文件未能写入：") !=
-                                           std::string::npos;
-                                }),
-                  1);
+        EXPECT_EQ(LogLinesWith("标签打印失败：标签文件未能写入："), 1);
         CheckScreenshot("f3_labels_not_written");
     }
     RunToTheEnd();
     CheckLabelFiles(job, 2 * 2);
     EXPECT_EQ(RemainingInFile(first.Path), 0);
+}
+
+// A CUPS scheduler that never answers (SIGSTOP) in printer mode: the prepare dialog's printer
+// and the first load's labels are waited for while F3 goes on repainting; the failure is logged
+// and on the fault line, and the labels stay owed until the scheduler answers again.
+TEST_F(CuttingRun, ASilentSchedulerLeavesTheLabelsOwedWhileF3GoesOnRepainting) {
+    TestCupsScheduler scheduler;
+    ASSERT_TRUE(scheduler.Running());
+    scheduler.AddLabelQueue("POSTEK_G3106");  // found by the library's fallback name
+    fs::create_symlink(fs::absolute(PrinterLibrary()), folder.Path() / kLabelPrinterLibraryName);
+    plc->SetUpdatesPerStroke(2);
+    StartStation();
+    document.LabelTemplate.Template = PartLabel();
+    document.PrinterCodes = BuildPrinterCodeTable();
+    ShowF3();
+    scheduler.Freeze();
+    {
+        const RepaintWatch watch(F3());
+        wxTEST_DIALOG(Press(CFormViewF3::kDownloadId),
+                      ConfirmPrepareWith({.PrintModeId = CPrepareCuttingDialog::kLabelPrinterId}));
+        Press(CFormViewF3::kAutomaticId);
+        for (int update = 0; update < 60 && !plc->Marker(14, 1); ++update) {
+            Update();
+        }
+        for (int update = 0; update < 3; ++update) {
+            Update();
+        }
+        EXPECT_LT(watch.LongestPause(), std::chrono::milliseconds(600));
+    }
+    EXPECT_TRUE(plc->Marker(14, 1));
+    EXPECT_EQ(plc->TakenGroups().size(), 1u);
+    EXPECT_EQ(F3().StatusRow().FaultLine().Text(), "故障：标签打印失败，标签未能打印");
+    EXPECT_EQ(LogLinesWith("标签打印失败：打印机端口无法打开"), 1);
+    CheckScreenshot("f3_labels_not_printed");
+
+    scheduler.Thaw();
+    for (int update = 0; update < 60 && plc->Marker(14, 1); ++update) {
+        Update();
+    }
+    EXPECT_FALSE(plc->Marker(14, 1));
+    ASSERT_TRUE(scheduler.WaitForJobsDone());
+    EXPECT_GT(EplLabelCount(scheduler.PrinterOutput("POSTEK_G3106")), 0);
 }
 
 TEST_F(CuttingRun, ARunWhileAnotherScreenIsShownPrintsEveryLoadsLabels) {
@@ -1356,12 +1400,6 @@ protected:
     // The start of the log line of the link's state ("中断", "已恢复", "已建立").
     std::string LinkLine(const std::string& state) const {
         return "与PLC 127.0.0.1:" + std::to_string(port) + " 的连接" + state;
-    }
-    // The event lines that hold the text.
-    int LogLinesWith(const std::string& text) const {
-        return static_cast<int>(std::count_if(
-            document.LogLines.begin(), document.LogLines.end(),
-            [&](const std::string& line) { return line.find(text) != std::string::npos; }));
     }
     // Events until done holds, for at most that long.
     static bool WithinSeconds(int seconds, const std::function<bool()>& done) {
