@@ -22,7 +22,6 @@ constexpr int kLeftDigits = 12;
 constexpr int kCentreGuard = 54;
 constexpr int kRightDigits = 59;
 constexpr int kEndGuard = 101;
-constexpr int kDigitModules = 7;
 
 }  // namespace
 
