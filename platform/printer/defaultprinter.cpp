@@ -106,10 +106,14 @@ bool IsBlank(char c) {
 }  // namespace
 
 std::string LpoptionsDefault(const std::filesystem::path& file) {
+    // Only a plain file of bounded size: a pipe or a device there must not hold the print.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error) ||
+        std::filesystem::file_size(file, error) > kMaxLpoptionsBytes || error) {
+        return {};
+    }
     std::ifstream in(file, std::ios::binary);
-    std::size_t read = 0;
-    for (std::string line; read < kMaxLpoptionsBytes && std::getline(in, line);) {
-        read += line.size() + 1;
+    for (std::string line; std::getline(in, line);) {
         constexpr std::string_view kKeyword = "default";
         if (line.size() <= kKeyword.size() || !IsBlank(line[kKeyword.size()]) ||
             strncasecmp(line.c_str(), kKeyword.data(), kKeyword.size()) != 0) {

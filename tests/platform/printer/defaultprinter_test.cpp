@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <fstream>
@@ -95,6 +96,9 @@ TEST(LpoptionsDefault, OnlyADefaultLineNamesTheDefault) {
         EXPECT_EQ(printer::LpoptionsDefault(file), expected) << text;
     }
     EXPECT_EQ(printer::LpoptionsDefault(folder.Path() / "missing"), "");
+    // Nothing but a plain file is read: a pipe with no writer would hold the print for good.
+    ASSERT_EQ(mkfifo((folder.Path() / "pipe").c_str(), 0600), 0);
+    EXPECT_EQ(printer::LpoptionsDefault(folder.Path() / "pipe"), "");
 }
 
 }  // namespace
