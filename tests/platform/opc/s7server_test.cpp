@@ -241,9 +241,17 @@ TEST_F(S7Server, ItemsReadFromTheDeviceComeWithTheNextChange) {
     ASSERT_EQ(syncIO->Read(OPC_DS_DEVICE, {&handle, 1}, &states, &readErrors), S_OK);
     ASSERT_EQ(states[0].Value.uiVal, 1);
 
+    // A poll from before the read may still bring the 1; the 2 must come after it all the same.
+    const std::size_t afterRead = callback->Changes.size();
     plc.SetWord(10, 2);
-    ASSERT_TRUE(WaitForChanges(2));
-    EXPECT_EQ(callback->Changes[1].Values.at(kVW10).uiVal, 2);
+    const auto twoCame = [&] {
+        return std::any_of(callback->Changes.begin() + afterRead, callback->Changes.end(),
+                           [](const Change& change) {
+                               const auto vw10 = change.Values.find(kVW10);
+                               return vw10 != change.Values.end() && vw10->second.uiVal == 2;
+                           });
+    };
+    EXPECT_TRUE(loop.RunUntil(twoCame, 3s));
 }
 
 // A request the client clears and the PLC raises again before the next poll still comes.
