@@ -96,6 +96,8 @@ std::optional<std::string> PrintFailureText(PostekJobResult result) {
             return "标签打印机设置失败，标签未打印。";
         case PostekJobResult::NotTaken:
             return "标签打印机没有接受标签，标签未打印。";
+        case PostekJobResult::FateUnknown:
+            return "标签打印机回答太迟，不知道标签是否已打印：请先查看打印机再重新打印。";
         case PostekJobResult::EmptyLabel:
             return editor_text::kEmptyLabel;
         case PostekJobResult::NothingToPrint:

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "labelsmith/ean13renderer.h"
 #include "platform/postek/winpsk.h"
@@ -76,6 +77,7 @@ public:
     void BindJobTitleCalls() {
         Bind(handle_, "PTK_SetJobTitle", setJobTitle_);
         Bind(handle_, "PTK_JobTaken", jobTaken_);
+        Bind(handle_, "PTK_LastErrorText", lastErrorText_);
     }
 
     int OpenPort(const std::string& printerName) override { return openPort_(printerName.c_str()); }
@@ -111,6 +113,16 @@ public:
     int JobTaken(const std::string& title) override {
         return jobTaken_ ? jobTaken_(title.c_str()) : LabelPrinterSdk::JobTaken(title);
     }
+    std::string LastErrorText() override {
+        if (!lastErrorText_) {
+            return LabelPrinterSdk::LastErrorText();
+        }
+        const int length = lastErrorText_(nullptr, 0);
+        std::string text(static_cast<std::size_t>(std::max(length, 0)) + 1, '\0');
+        lastErrorText_(text.data(), static_cast<int>(text.size()));
+        text.resize(std::min(text.size() - 1, std::strlen(text.c_str())));
+        return text;
+    }
 
 private:
     void* handle_;
@@ -127,6 +139,7 @@ private:
     decltype(::PTK_PrintLabel)* printLabel_ = nullptr;
     int (*setJobTitle_)(const char*) = nullptr;
     int (*jobTaken_)(const char*) = nullptr;
+    int (*lastErrorText_)(char*, int) = nullptr;
 };
 
 // Scales a label-relative coordinate to dots without overflowing.
@@ -333,6 +346,17 @@ bool SendLabelItems(LabelPrinterSdk& sdk, const CPrintTemplate& layout,
     return true;
 }
 
+PostekJobResult PrintJobResult(int printLabelResult) {
+    switch (printLabelResult) {
+        case 0:
+            return PostekJobResult::Printed;
+        case PTK_FATE_UNKNOWN:
+            return PostekJobResult::FateUnknown;
+        default:
+            return PostekJobResult::NotTaken;
+    }
+}
+
 PostekJobResult RunPostekJob(LabelPrinterSdk& sdk, const std::string& printerName,
                              const CPrintTemplate& layout, const std::vector<std::string>& values) {
     if (layout.LabelRectangle.IsEmpty()) {
@@ -350,7 +374,7 @@ PostekJobResult RunPostekJob(LabelPrinterSdk& sdk, const std::string& printerNam
     PostekJobResult result = PostekJobResult::SetupFailed;
     if (SetUpLabel(sdk, widthDots, heightDots)) {
         SendLabelItems(sdk, layout, values, widthDots, heightDots);
-        result = sdk.PrintLabel(1, 1) == 0 ? PostekJobResult::Printed : PostekJobResult::NotTaken;
+        result = PrintJobResult(sdk.PrintLabel(1, 1));
     }
     sdk.ClosePort();
     return result;

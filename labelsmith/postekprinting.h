@@ -49,6 +49,9 @@ public:
     // title that was not cancelled, 0 when not, negative when the queue cannot be asked.
     virtual int SetJobTitle(const std::string& /*title*/) { return 0; }
     virtual int JobTaken(const std::string& /*title*/) { return 0; }
+    // The queue and the reason of the last call that failed (UTF-8); empty when the library
+    // cannot tell.
+    virtual std::string LastErrorText() { return {}; }
 };
 
 // Loads the library and binds all eleven calls; none when the library or any call is missing.
@@ -61,9 +64,13 @@ enum class PostekJobResult {
     NoPort,          // neither the chosen printer nor the fallback opened
     SetupFailed,     // a set-up call failed; nothing printed
     NotTaken,        // the printer did not take the label (a print queue refused it)
+    FateUnknown,     // the queue answered too late to tell: the printer may have the label
     EmptyLabel,      // the label rect has no area: nothing to scale items by
     NothingToPrint,  // no item would print: a blank label is not worth a label
 };
+
+// What PTK_PrintLabel's result says of the label.
+PostekJobResult PrintJobResult(int printLabelResult);
 
 // True for a printer whose name holds "POSTEK" in any letter case.
 bool IsPostekPrinter(std::string_view printerName);

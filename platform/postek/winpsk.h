@@ -39,6 +39,13 @@ WINPSK_API int PTK_SetJobTitle(const char* title);
 // that was neither cancelled nor aborted, 0 when they hold none (always in training), negative
 // when the scheduler cannot be asked.
 WINPSK_API int PTK_JobTaken(const char* title);
+// PTK_PrintLabel's result when the scheduler answered too late and its job history could not
+// tell whether the queue took the label: the printer may have it, so it must not be printed again
+// unless the history later shows it was not taken.
+#define PTK_FATE_UNKNOWN 2
+// The queue and the reason of the last call that failed (UTF-8, cut to size - 1 bytes and ended
+// by a zero); empty after a call that succeeded. Returns the text's full length in bytes.
+WINPSK_API int PTK_LastErrorText(char* buffer, int size);
 
 #ifdef __cplusplus
 }
