@@ -67,6 +67,7 @@ void AppendToBytes(png_structp png, png_bytep data, png_size_t length) {
 
 void FlushNothing(png_structp) {}
 
+constexpr double kMmPerInch = 25.4;
 // 0.085 mm a dot, as dots a metre.
 constexpr png_uint_32 kLabelDotsPerMetre = 11765;
 
@@ -123,8 +124,8 @@ std::vector<std::uint8_t> EncodePng(const std::vector<std::uint8_t>& canvas, int
 }  // namespace
 
 int DotsAt(int labelDots, int dotsPerInch) {
-    return std::max(1, static_cast<int>(std::lround(static_cast<double>(labelDots) * dotsPerInch /
-                                                    kLabelDotsPerInch)));
+    return std::max(
+        1, static_cast<int>(std::lround(labelDots * kMmPerLabelDot / kMmPerInch * dotsPerInch)));
 }
 
 std::vector<std::uint8_t> EncodeLabelPicture(int width, int height,
@@ -139,8 +140,7 @@ std::vector<std::uint8_t> EncodeLabelPicture(int width, int height,
     if (dotsPerInch <= 0) {
         return EncodePng(canvas, width, height, kLabelDotsPerMetre);
     }
-    std::vector<std::uint8_t> printed =
-        dotsPerInch == kLabelDotsPerInch ? canvas : Resampled(canvas, width, height, dotsPerInch);
+    std::vector<std::uint8_t> printed = Resampled(canvas, width, height, dotsPerInch);
     const int printedWidth = DotsAt(width, dotsPerInch);
     printed.insert(printed.begin(), printedWidth, 0);
     printed.insert(printed.end(), printedWidth, 0);

@@ -23,10 +23,13 @@ struct Stamp {
 // the result keeps Left and Top and swaps the size for odd turns.
 Stamp Rotated(const Stamp& stamp, int quarterTurnsCounterClockwise);
 
-// The library's dot is the dot of a 300-dpi printer (0.085 mm is that dot, rounded).
-constexpr int kLabelDotsPerInch = 300;
+// The library's dot: the layouts count 0.085 mm a dot. (A 300-dpi printer's dot is 0.0847 mm:
+// taking the two as one would print every label 0.39 % short.)
+constexpr double kMmPerLabelDot = 0.085;
+// The resolution a queue that names none is taken to have.
+constexpr int kDefaultDotsPerInch = 300;
 
-// Dots of the library as dots at a printer's resolution.
+// A length in the library's dots as whole dots at a printer's resolution, at least one.
 int DotsAt(int labelDots, int dotsPerInch);
 
 // The blank rows of dots around a label drawn for a printer, one above it and one below: CUPS's
@@ -37,7 +40,8 @@ constexpr int kBlankRowsAround = 2;
 // A label of width x height dots with the stamps drawn on it, clipped, as a 1-bit PNG that
 // carries its resolution; empty for a label without area. Without a printer's resolution the
 // picture has the label's own dots, 0.085 mm each; drawn at one, it has
-// DotsAt(width, dotsPerInch) x DotsAt(height, dotsPerInch) dots, with kBlankRowsAround.
+// DotsAt(width, dotsPerInch) x DotsAt(height, dotsPerInch) dots, with kBlankRowsAround, and keeps
+// the label's size in millimetres.
 std::vector<std::uint8_t> EncodeLabelPicture(int width, int height,
                                              const std::vector<Stamp>& stamps, int dotsPerInch = 0);
 // The same picture written into a file.

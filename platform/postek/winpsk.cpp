@@ -199,7 +199,7 @@ void Complain(const std::string& reason) {
 // The label drawn at the queue's resolution, on a page of just its size: it prints one to one.
 int SendToQueue(int copies, int sets) {
     const postek::LabelQueue& queue = *gSession.Queue;
-    const int dotsPerInch = queue.DotsPerInch > 0 ? queue.DotsPerInch : postek::kLabelDotsPerInch;
+    const int dotsPerInch = queue.DotsPerInch > 0 ? queue.DotsPerInch : postek::kDefaultDotsPerInch;
     postek::LabelJob job;
     job.Title = JobTitle();
     job.Png =

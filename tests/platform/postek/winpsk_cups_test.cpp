@@ -24,42 +24,36 @@ using std::chrono::seconds;
 using Clock = std::chrono::steady_clock;
 
 const uint16_t kArial[] = {'A', 'r', 'i', 'a', 'l', 0};
+constexpr double kMmPerLabelDot = 0.085;
 constexpr int kLabelWidth = 941;   // 80 mm at 0.085 mm a dot
 constexpr int kLabelHeight = 588;  // 50 mm
-constexpr double kMmPerLabelDot = 0.085;
 // A silent scheduler may cost a load about 2 s; more than this is a hang.
 constexpr auto kHang = seconds(6);
 
-// On the open port: an 80 x 50 mm label with a frame along its edges, a text, a line and an
-// EAN-13.
-bool DrawPartLabel() {
+// Millimetres as the programs lay them out in dots.
+int LabelDots(double mm) {
+    return static_cast<int>(mm / kMmPerLabelDot);
+}
+
+// On the open port: a label with a frame along its edges, a text, a line and an EAN-13.
+bool DrawPartLabel(int width = kLabelWidth, int height = kLabelHeight) {
     const std::string text = text::Utf8ToCodePage("侧板 A-17");
-    return PTK_ClearBuffer() == 0 && PTK_SetLabelHeight(kLabelHeight, 20) == 0 &&
-           PTK_SetLabelWidth(kLabelWidth) == 0 && PTK_SetDarkness(20) == 0 &&
-           PTK_SetPrintSpeed(5) == 0 && PTK_DrawLineOr(0, 0, kLabelWidth, 4) == 0 &&
-           PTK_DrawLineOr(0, kLabelHeight - 4, kLabelWidth, 4) == 0 &&
-           PTK_DrawLineOr(0, 0, 4, kLabelHeight) == 0 &&
-           PTK_DrawLineOr(kLabelWidth - 4, 0, 4, kLabelHeight) == 0 &&
-           PTK_DrawLineOr(520, 100, 360, 6) == 0 &&
+    return PTK_ClearBuffer() == 0 && PTK_SetLabelHeight(height, 20) == 0 &&
+           PTK_SetLabelWidth(width) == 0 && PTK_SetDarkness(20) == 0 && PTK_SetPrintSpeed(5) == 0 &&
+           PTK_DrawLineOr(0, 0, width, 4) == 0 && PTK_DrawLineOr(0, height - 4, width, 4) == 0 &&
+           PTK_DrawLineOr(0, 0, 4, height) == 0 && PTK_DrawLineOr(width - 4, 0, 4, height) == 0 &&
+           PTK_DrawLineOr(300, 100, 260, 6) == 0 &&
            PTK_DrawTextTrueTypeW(60, 60, 60, 0, kArial, 1, 400, 0, 0, 0, "1", text.c_str()) == 0 &&
            PTK_DrawBarcode(60, 220, 0, "E30", 4, 8, 200, 'B', "6901234567892") == 0;
 }
 
-int PrintPartLabel(const char* printerName) {
+int PrintPartLabel(const char* printerName, int width = kLabelWidth, int height = kLabelHeight) {
     if (OpenPort(printerName) != 0) {
         return -1;
     }
-    const int printed = DrawPartLabel() ? PTK_PrintLabel(1, 1) : -1;
+    const int printed = DrawPartLabel(width, height) ? PTK_PrintLabel(1, 1) : -1;
     ClosePort();
     return printed;
-}
-
-// The label as the library draws it, from a training run.
-LabelPicture DrawnPartLabel(const std::filesystem::path& folder) {
-    setenv("WINPSK_OUTPUT_DIR", folder.c_str(), 1);
-    EXPECT_EQ(PrintPartLabel("Training"), 0);
-    unsetenv("WINPSK_OUTPUT_DIR");
-    return ReadLabelPicture(folder / "label-0001.png");
 }
 
 std::vector<std::string> Barcodes(const LabelPicture& picture, const std::filesystem::path& file) {
@@ -69,13 +63,6 @@ std::vector<std::string> Barcodes(const LabelPicture& picture, const std::filesy
 
 class WinPskOnCups : public ::testing::Test {
 protected:
-    EplLabel OnlyLabel(const std::string& queue) {
-        const std::string epl = scheduler_.PrinterOutput(queue);
-        const auto labels = EplLabels(epl);
-        EXPECT_EQ(labels.size(), 1u) << queue;
-        return labels.empty() ? EplLabel{} : labels[0];
-    }
-
     // Until the queue's history holds that many finished jobs. (A job CUPS sends again after a
     // failed try can be missing from its lists for a moment.)
     bool WaitForCompletedJobs(std::size_t count) {
@@ -94,42 +81,39 @@ protected:
     TempAppFolder folder_;
 };
 
-TEST_F(WinPskOnCups, ALabelArrivesAtTheQueuesResolutionOneToOne) {
-    scheduler_.AddLabelQueue("Label300", {}, 300);
-    scheduler_.AddLabelQueue("Label203", {}, 203);
-    ASSERT_EQ(PrintPartLabel("Label300"), 0);
-    ASSERT_EQ(PrintPartLabel("Label203"), 0);
-    ASSERT_TRUE(scheduler_.WaitForJobsDone());
-    const LabelPicture drawn = DrawnPartLabel(folder_.Path() / "drawn");
-    ASSERT_EQ(drawn.Width, kLabelWidth);
-
-    // At 300 dpi the printer gets the library's dots themselves.
-    const EplLabel at300 = OnlyLabel("Label300");
-    ASSERT_GE(at300.Picture.Width, kLabelWidth);
-    ASSERT_GE(at300.Picture.Height, kLabelHeight);
-    EXPECT_EQ(at300.Copies, 1);
-    int differing = 0;
-    for (int y = 0; y < kLabelHeight; ++y) {
-        for (int x = 0; x < kLabelWidth; ++x) {
-            differing += drawn.IsBlack(x, y) != at300.Picture.IsBlack(x, y);
+// Measured on the driver's raster: the frame along the label's edges shows its size.
+TEST_F(WinPskOnCups, ALabelPrintsAtItsSizeInMillimetresOnEveryQueue) {
+    struct Size {
+        double WidthMm;
+        double LengthMm;
+    };
+    const Size sizes[] = {{60, 60}, {100, 100}, {100, 150}};
+    for (const int dotsPerInch : {300, 203}) {
+        const std::string queue = "Label" + std::to_string(dotsPerInch);
+        scheduler_.AddLabelQueue(queue, {}, dotsPerInch);
+        for (const Size& size : sizes) {
+            ASSERT_EQ(
+                PrintPartLabel(queue.c_str(), LabelDots(size.WidthMm), LabelDots(size.LengthMm)),
+                0);
         }
+        ASSERT_TRUE(scheduler_.WaitForJobsDone());
+        const auto labels = EplLabels(scheduler_.PrinterOutput(queue));
+        ASSERT_EQ(labels.size(), std::size(sizes)) << queue;
+        const auto mm = [dotsPerInch](int dots) { return dots * 25.4 / dotsPerInch; };
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            const LabelPicture& printed = labels[i].Picture;
+            const auto frame = printed.InkedBox({0, 0, printed.Width, printed.Height});
+            ASSERT_TRUE(frame) << queue << " label " << i;
+            EXPECT_NEAR(mm(frame->Right - frame->Left), sizes[i].WidthMm, 0.5)
+                << queue << " label " << i;
+            EXPECT_NEAR(mm(frame->Bottom - frame->Top), sizes[i].LengthMm, 0.5)
+                << queue << " label " << i;
+            EXPECT_EQ(labels[i].Copies, 1);
+        }
+        EXPECT_EQ(Barcodes(labels[0].Picture, folder_.Path() / (queue + ".png")),
+                  std::vector<std::string>{"6901234567892"})
+            << queue;
     }
-    EXPECT_EQ(differing, 0);
-    EXPECT_FALSE(
-        at300.Picture.InkedBox({kLabelWidth, 0, at300.Picture.Width, at300.Picture.Height}));
-    EXPECT_FALSE(
-        at300.Picture.InkedBox({0, kLabelHeight, at300.Picture.Width, at300.Picture.Height}));
-
-    // At 203 dpi the label keeps its size in millimetres (the driver sends no blank rows: the
-    // frame along the label's edges shows its length).
-    const EplLabel at203 = OnlyLabel("Label203");
-    const auto frame = at203.Picture.InkedBox({0, 0, at203.Picture.Width, at203.Picture.Height});
-    ASSERT_TRUE(frame);
-    const auto mm = [](int dots) { return dots * 25.4 / 203; };
-    EXPECT_NEAR(mm(frame->Right), kLabelWidth * kMmPerLabelDot, 0.5);
-    EXPECT_NEAR(mm(frame->Bottom), kLabelHeight * kMmPerLabelDot, 0.5);
-    EXPECT_EQ(Barcodes(at203.Picture, folder_.Path() / "at203.png"),
-              std::vector<std::string>{"6901234567892"});
 
     // Darkness and speed reach the driver as its own settings.
     const std::string epl = scheduler_.PrinterOutput("Label203");
