@@ -48,16 +48,21 @@ public:
     Exchange& operator=(const Exchange&) = delete;
 
     http_t* Http() const { return http_; }
+    // The scheduler did not answer in time, in this exchange or an earlier one of the session.
+    bool GaveUp() const { return wait_.Silent || http_ == nullptr; }
 
-    // Why the exchange came to nothing.
-    std::string Failure(const std::string& what) const {
+    // Why the exchange came to nothing, for the operator: the queue or printer it was about, and
+    // the scheduler's reason.
+    std::string Failure(const std::string& queue) const {
+        const std::string about = "打印队列 " + queue + "：";
+        const std::string server = std::string("打印服务 CUPS（") + cupsServer() + "）";
         if (wait_.Silent) {
-            return what + ": the CUPS scheduler at " + cupsServer() + " does not answer";
+            return about + server + "没有应答";
         }
         if (http_ == nullptr) {
-            return what + ": no CUPS scheduler at " + cupsServer();
+            return about + "连不上" + server;
         }
-        return what + ": " + cupsLastErrorString();
+        return about + cupsLastErrorString();
     }
 
     // A request with the user it is made for, so that the user's own jobs show their titles.
@@ -205,6 +210,45 @@ std::string QueueUri(const std::string& queue) {
     return uri;
 }
 
+std::string NoSuchQueue(const std::string& queue) {
+    return "打印队列 " + queue + " 不存在";
+}
+
+// A queue that does not accept jobs, with the reason it was given (cupsreject -r, cupsdisable -r)
+// as the queue's state tells it, else the scheduler's refusal.
+std::string NotAccepting(http_t* http, const std::string& queue) {
+    const std::string refusal = cupsLastErrorString();
+    ipp_t* request = Exchange::Request(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                 QueueUri(queue).c_str());
+    static const char* const kWanted[] = {"printer-state", "printer-state-message"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                  static_cast<int>(std::size(kWanted)), nullptr, kWanted);
+    const IppMessage response(cupsDoRequest(http, request, "/"));
+    const char* message = ippGetString(
+        ippFindAttribute(response.get(), "printer-state-message", IPP_TAG_TEXT), 0, nullptr);
+    const bool stopped =
+        ippGetInteger(ippFindAttribute(response.get(), "printer-state", IPP_TAG_ENUM), 0) ==
+        IPP_PSTATE_STOPPED;
+    const std::string why = message != nullptr && *message != '\0' ? message : refusal;
+    return "打印队列 " + queue + (stopped ? " 已停止，不接受作业：" : " 不接受作业：") + why;
+}
+
+// Why the queue did not take a job.
+std::string Refusal(const Exchange& exchange, const std::string& queue) {
+    if (exchange.GaveUp()) {
+        return exchange.Failure(queue);
+    }
+    switch (cupsLastError()) {
+        case IPP_STATUS_ERROR_NOT_FOUND:
+            return NoSuchQueue(queue);
+        case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS:
+            return NotAccepting(exchange.Http(), queue);
+        default:
+            return "打印队列 " + queue + " 没有接受标签：" + cupsLastErrorString();
+    }
+}
+
 }  // namespace
 
 std::string ComparableName(std::string_view name) {
@@ -223,13 +267,13 @@ std::optional<LabelQueue> FindLabelQueue(const std::string& printerName, Schedul
     const std::string wanted = ComparableName(printerName);
     const Exchange exchange(wait);
     if (exchange.Http() == nullptr) {
-        reason = exchange.Failure("no printer " + printerName);
+        reason = exchange.Failure(printerName);
         return std::nullopt;
     }
     const std::vector<ListedQueue> queues = ListQueues(exchange.Http());
     if (cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE &&
         cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) {
-        reason = exchange.Failure("no printer " + printerName);
+        reason = exchange.Failure(printerName);
         return std::nullopt;
     }
     // CUPS itself takes queue names without regard to case.
@@ -248,18 +292,17 @@ std::optional<LabelQueue> FindLabelQueue(const std::string& printerName, Schedul
             return found->Queue;
         }
     }
-    reason = "no CUPS queue is the printer " + printerName;
+    reason = NoSuchQueue(printerName);
     return std::nullopt;
 }
 
 // One Print-Job request on the exchange's own connection: libcups's job calls would look the
 // queue up again on connections of their own, which wait a minute for a silent scheduler.
-std::optional<std::string> SendLabelJob(const std::string& queue, const LabelJob& job,
-                                        SchedulerWait& wait) {
+JobOutcome SendLabelJob(const std::string& queue, const LabelJob& job, SchedulerWait& wait) {
     const Exchange exchange(wait);
     http_t* http = exchange.Http();
     if (http == nullptr) {
-        return exchange.Failure("label not sent to " + queue);
+        return {JobFate::NotTaken, exchange.Failure(queue)};
     }
     ipp_t* request = Exchange::Request(IPP_OP_PRINT_JOB);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
@@ -278,9 +321,9 @@ std::optional<std::string> SendLabelJob(const std::string& queue, const LabelJob
     const IppMessage response(sent ? cupsGetResponse(http, resource.c_str()) : nullptr);
     ippDelete(request);
     if (!response || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
-        return exchange.Failure("label not taken by " + queue);
+        return {JobFate::NotTaken, Refusal(exchange, queue)};
     }
-    return std::nullopt;
+    return {JobFate::Taken, {}};
 }
 
 namespace {
@@ -329,6 +372,16 @@ std::vector<ListedJob> ListJobs(http_t* http, const std::string& queue) {
     return jobs;
 }
 
+std::string HistoryFailure(const Exchange& exchange, const std::string& queue) {
+    if (exchange.GaveUp()) {
+        return exchange.Failure(queue);
+    }
+    if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
+        return NoSuchQueue(queue);
+    }
+    return "打印队列 " + queue + " 的作业记录问不到：" + cupsLastErrorString();
+}
+
 std::optional<std::string> JobName(http_t* http, const std::string& queue, int jobId) {
     ipp_t* request = Exchange::Request(IPP_OP_GET_JOB_ATTRIBUTES);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
@@ -348,13 +401,15 @@ std::optional<std::string> JobName(http_t* http, const std::string& queue, int j
 }  // namespace
 
 std::optional<bool> QueueHoldsJob(const std::string& queue, const std::string& title,
-                                  SchedulerWait& wait) {
+                                  SchedulerWait& wait, std::string& reason) {
     const Exchange exchange(wait);
     if (exchange.Http() == nullptr) {
+        reason = exchange.Failure(queue);
         return std::nullopt;
     }
     std::vector<ListedJob> jobs = ListJobs(exchange.Http(), queue);
     if (cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        reason = HistoryFailure(exchange, queue);
         return std::nullopt;
     }
     // The newest first: a reprint after a crash looks for the last few jobs.
@@ -369,6 +424,7 @@ std::optional<bool> QueueHoldsJob(const std::string& queue, const std::string& t
             // A job purged from the history meanwhile is no answer about this title.
             if (cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE &&
                 cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) {
+                reason = HistoryFailure(exchange, queue);
                 return std::nullopt;
             }
         }

@@ -30,8 +30,8 @@ struct LabelQueue {
 };
 
 // The queue the printer name (UTF-8) means: a queue of exactly that name, else one whose name or
-// description (printer-info) compares equal; none, with the reason, when the scheduler holds no
-// such queue or cannot be asked.
+// description (printer-info) compares equal; none, with the reason naming the printer, when the
+// scheduler holds no such queue or cannot be asked.
 std::optional<LabelQueue> FindLabelQueue(const std::string& printerName, SchedulerWait& wait,
                                          std::string& reason);
 
@@ -47,13 +47,19 @@ struct LabelJob {
     int Speed = 0;     // 0: the driver's own
 };
 
-// Sends the label to the queue; the scheduler's reason when it did not take the job.
-std::optional<std::string> SendLabelJob(const std::string& queue, const LabelJob& job,
-                                        SchedulerWait& wait);
+enum class JobFate { Taken, NotTaken };
+
+struct JobOutcome {
+    JobFate Fate = JobFate::NotTaken;
+    std::string Reason;  // for the operator, naming the queue; empty when taken
+};
+
+// Sends the label to the queue.
+JobOutcome SendLabelJob(const std::string& queue, const LabelJob& job, SchedulerWait& wait);
 
 // Whether the queue's jobs, finished ones included, hold one titled exactly so that was neither
-// cancelled nor aborted; none when the scheduler cannot be asked.
+// cancelled nor aborted; none, with the reason, when the scheduler cannot be asked.
 std::optional<bool> QueueHoldsJob(const std::string& queue, const std::string& title,
-                                  SchedulerWait& wait);
+                                  SchedulerWait& wait, std::string& reason);
 
 }  // namespace postek

@@ -31,7 +31,7 @@ namespace {
 constexpr int kMaxLabelDots = 12000;
 constexpr int kMaxCopies = 999;
 constexpr int kFailed = 1;
-constexpr int kPortNotOpen = 2;
+constexpr int kPortNotOpen = 7;  // 2 is PTK_FATE_UNKNOWN
 constexpr int kBadArgument = 3;
 constexpr int kCannotWrite = 4;
 constexpr int kJobRefused = 5;
@@ -53,8 +53,15 @@ struct Session {
     std::string JobTitle;   // UTF-8, the caller's title for the jobs; empty: the library's own
 };
 
+// The last failure, kept past ClosePort for the caller to read after its job.
+struct LastError {
+    std::string Text;
+    bool FromOpenPort = false;  // a failed OpenPort: a fallback's failure adds its own reason
+};
+
 std::mutex gMutex;
 Session gSession;
+LastError gLastError;
 
 // The training folder; none when the site has not asked for training.
 std::optional<fs::path> TrainingFolder() {
@@ -103,7 +110,7 @@ std::string Call(const char* name, const Args&... args) {
     return out.str();
 }
 
-int Finish(const std::string& call, int result, const std::string& note = {}) {
+int Trace(const std::string& call, int result, const std::string& note = {}) {
     const auto dir = TrainingFolder();
     if (!dir) {
         return result;
@@ -115,14 +122,26 @@ int Finish(const std::string& call, int result, const std::string& note = {}) {
     return result;
 }
 
+int Succeed(const std::string& call, const std::string& note = {}) {
+    gLastError = {};
+    return Trace(call, 0, note);
+}
+
+// The reason is the operator's (UTF-8); the trace keeps the call's own note.
+int Fail(const std::string& call, int result, const std::string& reason,
+         const std::string& note = {}) {
+    gLastError = {reason, false};
+    return Trace(call, result, note);
+}
+
 // The checks every call makes first: an injected failure, then an open port.
 bool Refused(const std::string& name, const std::string& call, int& result, bool needsPort = true) {
     if (ShouldFail(name)) {
-        result = Finish(call, kFailed);
+        result = Fail(call, kFailed, name + " 失败（WINPSK_FAIL_CALL）");
         return true;
     }
     if (needsPort && !gSession.Open) {
-        result = Finish(call, kPortNotOpen);
+        result = Fail(call, kPortNotOpen, "打印机端口没有打开");
         return true;
     }
     return false;
@@ -171,10 +190,19 @@ int SetSize(const char* name, int dots, int& size, const std::string& call) {
         return result;
     }
     if (dots <= 0 || dots > kMaxLabelDots) {
-        return Finish(call, kBadArgument);
+        return Fail(call, kBadArgument, "标签尺寸不对：" + std::to_string(dots) + " 点");
     }
     size = dots;
-    return Finish(call, 0);
+    return Succeed(call);
+}
+
+// The length of the UTF-8 text's longest start of at most maxBytes that ends between characters.
+std::size_t Utf8Boundary(const std::string& text, std::size_t maxBytes) {
+    std::size_t end = std::min(maxBytes, text.size());
+    while (end > 0 && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    return end;
 }
 
 // The caller's title, else the program and the label's first text, cut at a character boundary.
@@ -182,22 +210,27 @@ std::string JobTitle() {
     if (!gSession.JobTitle.empty()) {
         return gSession.JobTitle;
     }
-    const std::string& text = gSession.FirstText;
-    std::size_t end = std::min(kMaxTitleTextBytes, text.size());
-    while (end > 0 && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
-        --end;
-    }
-    const std::string label = text.substr(0, end);
+    const std::string label =
+        gSession.FirstText.substr(0, Utf8Boundary(gSession.FirstText, kMaxTitleTextBytes));
     const std::string program = program_invocation_short_name;
     return label.empty() ? program + " label" : program + " label " + label;
 }
 
+// The scheduler's reasons go to stderr as well, for whoever runs the program from a terminal.
 void Complain(const std::string& reason) {
     std::fprintf(stderr, "libwinPSK: %s\n", reason.c_str());
 }
 
+// A failed OpenPort; the reasons of a first choice and its fallbacks are told together.
+int FailToOpen(const std::string& call, int result, const std::string& reason) {
+    const std::string earlier = gLastError.FromOpenPort ? gLastError.Text + "；" : "";
+    Fail(call, result, earlier + reason);
+    gLastError.FromOpenPort = true;
+    return result;
+}
+
 // The label drawn at the queue's resolution, on a page of just its size: it prints one to one.
-int SendToQueue(int copies, int sets) {
+int SendToQueue(const std::string& call, int copies, int sets) {
     const postek::LabelQueue& queue = *gSession.Queue;
     const int dotsPerInch = queue.DotsPerInch > 0 ? queue.DotsPerInch : postek::kDefaultDotsPerInch;
     postek::LabelJob job;
@@ -205,7 +238,7 @@ int SendToQueue(int copies, int sets) {
     job.Png =
         postek::EncodeLabelPicture(gSession.Width, gSession.Height, gSession.Stamps, dotsPerInch);
     if (job.Png.empty()) {
-        return kBadArgument;
+        return Fail(call, kBadArgument, "标签图片做不出");
     }
     job.WidthDots = postek::DotsAt(gSession.Width, dotsPerInch);
     job.HeightDots = postek::DotsAt(gSession.Height, dotsPerInch) + postek::kBlankRowsAround;
@@ -213,11 +246,12 @@ int SendToQueue(int copies, int sets) {
     job.Copies = std::clamp(copies, 1, kMaxCopies) * std::clamp(sets, 1, kMaxCopies);
     job.Darkness = gSession.Darkness;
     job.Speed = gSession.Speed;
-    if (const auto refusal = postek::SendLabelJob(queue.Name, job, gSession.Wait)) {
-        Complain(*refusal);
-        return kJobRefused;
+    const postek::JobOutcome outcome = postek::SendLabelJob(queue.Name, job, gSession.Wait);
+    if (outcome.Fate != postek::JobFate::Taken) {
+        Complain(outcome.Reason);
+        return Fail(call, kJobRefused, outcome.Reason);
     }
-    return 0;
+    return Succeed(call);
 }
 
 }  // namespace
@@ -233,7 +267,7 @@ int OpenPort(const char* printerName) {
         return result;
     }
     if (name.empty()) {
-        return Finish(call, kBadArgument);
+        return FailToOpen(call, kBadArgument, "没有打印机名");
     }
     gSession.Open = false;
     gSession.Stamps.clear();
@@ -243,11 +277,11 @@ int OpenPort(const char* printerName) {
         gSession.Queue = postek::FindLabelQueue(text::CodePageToUtf8(name), gSession.Wait, reason);
         if (!gSession.Queue) {
             Complain(reason);
-            return kNoPrinter;
+            return FailToOpen(call, kNoPrinter, reason);
         }
     }
     gSession.Open = true;
-    return Finish(call, 0);
+    return Succeed(call);
 }
 
 int ClosePort(void) {
@@ -256,8 +290,9 @@ int ClosePort(void) {
     int result = 0;
     const bool refused = Refused("ClosePort", call, result, false);
     if (!refused) {
-        Finish(call, 0);
+        Trace(call, 0);  // the last failure stays to be read after the job
     }
+    gLastError.FromOpenPort = false;
     // A port session ends here, so the next one counts its calls afresh.
     gSession = Session{};
     return result;
@@ -272,7 +307,7 @@ int PTK_ClearBuffer(void) {
     }
     gSession.Stamps.clear();
     gSession.FirstText.clear();
-    return Finish(call, 0);
+    return Succeed(call);
 }
 
 int PTK_SetLabelHeight(int heightDots, int gapDots) {
@@ -295,7 +330,7 @@ int PTK_SetDarkness(int darkness) {
         return result;
     }
     gSession.Darkness = darkness;
-    return Finish(call, 0);
+    return Succeed(call);
 }
 
 int PTK_SetPrintSpeed(int speed) {
@@ -306,7 +341,7 @@ int PTK_SetPrintSpeed(int speed) {
         return result;
     }
     gSession.Speed = speed;
-    return Finish(call, 0);
+    return Succeed(call);
 }
 
 int PTK_DrawLineOr(int x, int y, int width, int height) {
@@ -319,7 +354,7 @@ int PTK_DrawLineOr(int x, int y, int width, int height) {
     if (width > 0 && height > 0) {
         gSession.Stamps.push_back({x, y, width, height, {}});
     }
-    return Finish(call, 0);
+    return Succeed(call);
 }
 
 int PTK_DrawTextTrueTypeW(int x, int y, int fontHeight, int fontWidth, const uint16_t* faceName,
@@ -336,7 +371,7 @@ int PTK_DrawTextTrueTypeW(int x, int y, int fontHeight, int fontWidth, const uin
         return result;
     }
     if (direction < 1 || direction > 8) {
-        return Finish(call, 0, "(no direction: nothing drawn)");
+        return Succeed(call, "(no direction: nothing drawn)");
     }
     const int turns = (direction - 1) % 4;
     postek::Stamp stamp = postek::Rotated(
@@ -350,7 +385,7 @@ int PTK_DrawTextTrueTypeW(int x, int y, int fontHeight, int fontWidth, const uin
     if (gSession.FirstText.empty()) {
         gSession.FirstText = text::CodePageToUtf8(textBytes);
     }
-    return Finish(call, 0);
+    return Succeed(call);
 }
 
 int PTK_DrawBarcode(int x, int y, int direction, const char* typeCode, int narrowWidth,
@@ -366,19 +401,21 @@ int PTK_DrawBarcode(int x, int y, int direction, const char* typeCode, int narro
         return result;
     }
     if (direction < 0 || direction > 3) {
-        return Finish(call, kBadArgument);
+        return Fail(call, kBadArgument, "条码方向不对：" + std::to_string(direction));
     }
     postek::Stamp stamp;
     std::string error;
     if (!postek::RenderBarcode(code, dataBytes, narrowWidth, height, humanReadable == 'B',
                                direction, stamp, error)) {
-        return Finish(call, kBadArgument, "(" + error + ")");
+        return Fail(call, kBadArgument,
+                    "条码 " + text::CodePageToUtf8(dataBytes) + " 画不出：" + error,
+                    "(" + error + ")");
     }
     // (x, y) is where the symbol's own top-left corner lands after turning.
     stamp.Left = direction == 1 || direction == 2 ? x - stamp.Width : x;
     stamp.Top = direction == 2 || direction == 3 ? y - stamp.Height : y;
     gSession.Stamps.push_back(std::move(stamp));
-    return Finish(call, 0);
+    return Succeed(call);
 }
 
 int PTK_PrintLabel(int copies, int sets) {
@@ -388,39 +425,60 @@ int PTK_PrintLabel(int copies, int sets) {
     if (Refused("PTK_PrintLabel", call, result)) {
         return result;
     }
+    if (gSession.Width == 0 || gSession.Height == 0) {
+        return Fail(call, kBadArgument, "标签尺寸没有设定");
+    }
     if (gSession.Queue) {
-        return SendToQueue(copies, sets);
+        return SendToQueue(call, copies, sets);
     }
     const auto dir = TrainingFolder();
     if (!dir) {
-        return kNoPrinter;  // training ended while the port was open
+        return Fail(call, kNoPrinter, "训练在端口打开时结束了：没有打印队列");
     }
     std::error_code ignored;
     fs::create_directories(*dir, ignored);
     const fs::path picture = NextPicturePath(*dir);
     if (!postek::WriteLabelPicture(picture, gSession.Width, gSession.Height, gSession.Stamps)) {
-        return Finish(call, kCannotWrite);
+        return Fail(call, kCannotWrite, "标签图片写不进 " + picture.string());
     }
-    return Finish(call, 0, "-> " + picture.filename().string());
+    return Succeed(call, "-> " + picture.filename().string());
 }
 
 int PTK_SetJobTitle(const char* title) {
     std::lock_guard lock(gMutex);
     gSession.JobTitle = title ? title : "";
-    return Finish(Call("PTK_SetJobTitle", "\"" + gSession.JobTitle + "\""), 0);
+    return Succeed(Call("PTK_SetJobTitle", "\"" + gSession.JobTitle + "\""));
 }
 
 int PTK_JobTaken(const char* title) {
     std::lock_guard lock(gMutex);
     if (!gSession.Open) {
+        gLastError = {"打印机端口没有打开", false};
         return -kPortNotOpen;
     }
+    gLastError = {};
     if (!gSession.Queue) {
         return 0;  // training keeps no jobs
     }
+    std::string reason;
     const auto held =
-        postek::QueueHoldsJob(gSession.Queue->Name, title ? title : "", gSession.Wait);
-    return held ? static_cast<int>(*held) : -kFailed;
+        postek::QueueHoldsJob(gSession.Queue->Name, title ? title : "", gSession.Wait, reason);
+    if (!held) {
+        gLastError = {reason, false};
+        return -kFailed;
+    }
+    return static_cast<int>(*held);
+}
+
+int PTK_LastErrorText(char* buffer, int size) {
+    std::lock_guard lock(gMutex);
+    const std::string& text = gLastError.Text;
+    if (buffer != nullptr && size > 0) {
+        const std::size_t end = Utf8Boundary(text, static_cast<std::size_t>(size - 1));
+        text.copy(buffer, end);
+        buffer[end] = '\0';
+    }
+    return static_cast<int>(text.size());
 }
 
 }  // extern "C"

@@ -41,10 +41,16 @@ WINPSK_API int PTK_SetJobTitle(const char* title);
 WINPSK_API int PTK_JobTaken(const char* title);
 // PTK_PrintLabel's result when the scheduler answered too late and its job history could not
 // tell whether the queue took the label: the printer may have it, so it must not be printed again
-// unless the history later shows it was not taken.
+// unless the history later shows it was not taken. Its other results: 0 the queue took the label
+// (or training drew it), any other value the label was not printed.
 #define PTK_FATE_UNKNOWN 2
-// The queue and the reason of the last call that failed (UTF-8, cut to size - 1 bytes and ended
-// by a zero); empty after a call that succeeded. Returns the text's full length in bytes.
+// Why the last call that failed failed, for the operator (UTF-8, in Chinese, naming the queue or
+// printer where the scheduler gave the reason: a queue not accepting jobs with the reason it was
+// given, no such queue, a scheduler out of reach or not answering); empty after a call that
+// succeeded. ClosePort keeps it, so that it can be read once the job has ended, and a fallback
+// OpenPort that fails after a failed OpenPort adds its reason to the first one's. Copied into the
+// buffer cut between characters to at most size - 1 bytes and ended by a zero (nothing is copied
+// for a null buffer or a size of 0). Returns the text's full length in bytes.
 WINPSK_API int PTK_LastErrorText(char* buffer, int size);
 
 #ifdef __cplusplus

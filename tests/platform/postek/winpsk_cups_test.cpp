@@ -56,6 +56,12 @@ int PrintPartLabel(const char* printerName, int width = kLabelWidth, int height 
     return printed;
 }
 
+std::string LastErrorText() {
+    std::string text(static_cast<std::size_t>(PTK_LastErrorText(nullptr, 0)), '\0');
+    PTK_LastErrorText(text.data(), static_cast<int>(text.size()) + 1);
+    return text;
+}
+
 std::vector<std::string> Barcodes(const LabelPicture& picture, const std::filesystem::path& file) {
     EXPECT_TRUE(WriteLabelPicture(picture, file));
     return DecodeBarcodes(file);
@@ -172,6 +178,43 @@ TEST_F(WinPskOnCups, TheQueuesJobsTellWhichTitledLabelItTook) {
     ClosePort();
 }
 
+// The reason stays readable after ClosePort, until a call succeeds.
+TEST_F(WinPskOnCups, AFailedCallSaysWhichQueueAndWhy) {
+    scheduler_.AddLabelQueue("POSTEK_G3106");
+    const auto refusal = [] {
+        EXPECT_EQ(OpenPort("POSTEK_G3106"), 0);
+        EXPECT_EQ(LastErrorText(), "");
+        const int printed = DrawPartLabel() ? PTK_PrintLabel(1, 1) : 0;
+        EXPECT_NE(printed, 0);
+        EXPECT_NE(printed, PTK_FATE_UNKNOWN);
+        ClosePort();
+        return LastErrorText();
+    };
+    RunCommand("cupsreject -r '标签用完了' POSTEK_G3106");
+    EXPECT_EQ(refusal(), "打印队列 POSTEK_G3106 不接受作业：标签用完了");
+    RunCommand("cupsdisable -r '换色带' POSTEK_G3106");
+    EXPECT_EQ(refusal(), "打印队列 POSTEK_G3106 已停止，不接受作业：换色带");
+
+    // A first choice and its fallback both missing: both are named.
+    EXPECT_NE(OpenPort("LBL-A1"), 0);
+    EXPECT_NE(OpenPort("LBL-B2"), 0);
+    ClosePort();
+    EXPECT_EQ(LastErrorText(), "打印队列 LBL-A1 不存在；打印队列 LBL-B2 不存在");
+    EXPECT_NE(OpenPort("LBL-A1"), 0);
+    EXPECT_EQ(LastErrorText(), "打印队列 LBL-A1 不存在");
+    char cut[8];
+    EXPECT_EQ(PTK_LastErrorText(cut, sizeof cut), static_cast<int>(LastErrorText().size()));
+    EXPECT_STREQ(cut, "打印");  // whole characters only
+    ClosePort();
+
+    // A queue removed while the port is open.
+    ASSERT_EQ(OpenPort("POSTEK_G3106"), 0);
+    RunCommand("lpadmin -x POSTEK_G3106");
+    EXPECT_NE(DrawPartLabel() ? PTK_PrintLabel(1, 1) : 0, 0);
+    EXPECT_EQ(LastErrorText(), "打印队列 POSTEK_G3106 不存在");
+    ClosePort();
+}
+
 // Two labels on the open port, then the port closed; true when any was taken.
 bool PrintTwoLabels() {
     bool taken = false;
@@ -198,13 +241,17 @@ TEST(WinPskOnAFailingScheduler, NoLabelIsSaidPrinted) {
         const char* Name;
         bool BeforeOpen;
         std::function<void(TestCupsScheduler&)> Apply;
+        const char* Reason;
     };
     const Failure failures[] = {
-        {"rejecting", true, [](TestCupsScheduler& s) { s.RejectJobs("POSTEK_G3106"); }},
-        {"stopped", true, [](TestCupsScheduler& s) { s.Stop(); }},
-        {"stopped after the port opened", false, [](TestCupsScheduler& s) { s.Stop(); }},
-        {"silent", true, [](TestCupsScheduler& s) { s.Freeze(); }},
-        {"silent after the port opened", false, [](TestCupsScheduler& s) { s.Freeze(); }},
+        {"rejecting", true, [](TestCupsScheduler& s) { s.RejectJobs("POSTEK_G3106"); },
+         " 不接受作业：Rejecting Jobs"},
+        {"stopped", true, [](TestCupsScheduler& s) { s.Stop(); }, "：连不上打印服务 CUPS"},
+        {"stopped after the port opened", false, [](TestCupsScheduler& s) { s.Stop(); },
+         "：连不上打印服务 CUPS"},
+        {"silent", true, [](TestCupsScheduler& s) { s.Freeze(); }, "没有应答"},
+        {"silent after the port opened", false, [](TestCupsScheduler& s) { s.Freeze(); },
+         "没有应答"},
     };
     for (const Failure& failure : failures) {
         TestCupsScheduler scheduler;
@@ -221,6 +268,10 @@ TEST(WinPskOnAFailingScheduler, NoLabelIsSaidPrinted) {
         }
         EXPECT_FALSE(taken) << failure.Name;
         EXPECT_LT(Clock::now() - start, kHang) << failure.Name;
+        EXPECT_TRUE(LastErrorText().starts_with("打印队列 POSTEK_G3106"))
+            << failure.Name << ": " << LastErrorText();
+        EXPECT_NE(LastErrorText().find(failure.Reason), std::string::npos)
+            << failure.Name << ": " << LastErrorText();
         scheduler.Stop();
         EXPECT_EQ(scheduler.PrinterOutput("POSTEK_G3106"), "") << failure.Name;
     }

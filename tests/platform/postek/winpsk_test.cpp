@@ -120,13 +120,26 @@ TEST_F(WinPsk, FailCallFailsTheNamedCallOrItsNthTime) {
     ClosePort();
 }
 
+std::string LastErrorText() {
+    char text[256];
+    PTK_LastErrorText(text, sizeof text);
+    return text;
+}
+
+// Each says why; a call that succeeds clears the reason.
 TEST_F(WinPsk, CallsWithoutAPortOrWithBadSizesFail) {
     EXPECT_NE(PTK_ClearBuffer(), 0);
-    EXPECT_NE(PTK_PrintLabel(1, 1), 0);
+    const int printed = PTK_PrintLabel(1, 1);
+    EXPECT_NE(printed, 0);
+    EXPECT_NE(printed, PTK_FATE_UNKNOWN);  // not printed, for sure
+    EXPECT_EQ(LastErrorText(), "打印机端口没有打开");
     ASSERT_EQ(OpenPort("POSTEK"), 0);
+    EXPECT_EQ(LastErrorText(), "");
     EXPECT_NE(PTK_SetLabelWidth(0), 0);
+    EXPECT_EQ(LastErrorText(), "标签尺寸不对：0 点");
     EXPECT_NE(PTK_SetLabelHeight(1000000, 20), 0);
-    EXPECT_NE(PTK_PrintLabel(1, 1), 0);  // no size set yet
+    EXPECT_NE(PTK_PrintLabel(1, 1), 0);
+    EXPECT_EQ(LastErrorText(), "标签尺寸没有设定");
     ClosePort();
     EXPECT_TRUE(output_.Pictures().empty());
 }
