@@ -48,8 +48,12 @@ public:
     Exchange& operator=(const Exchange&) = delete;
 
     http_t* Http() const { return http_; }
+    std::chrono::milliseconds PerExchange() const { return wait_.PerExchange; }
     // The scheduler did not answer in time, in this exchange or an earlier one of the session.
     bool GaveUp() const { return wait_.Silent || http_ == nullptr; }
+    // This exchange reached the scheduler, then waited in vain for its answer: what it asked for
+    // may have been done.
+    bool AnswerLate() const { return http_ != nullptr && wait_.Silent; }
 
     // Why the exchange came to nothing, for the operator: the queue or printer it was about, and
     // the scheduler's reason.
@@ -234,6 +238,26 @@ std::string NotAccepting(http_t* http, const std::string& queue) {
     return "打印队列 " + queue + (stopped ? " 已停止，不接受作业：" : " 不接受作业：") + why;
 }
 
+// A job whose answer came too late is looked for in the queue's history, in one exchange of its
+// own: among the jobs no older than the wait so far (by the scheduler's clock), with a second to
+// spare, so that an earlier label of the same title does not count.
+JobOutcome LateJobFate(const std::string& queue, const std::string& title,
+                       const Exchange& lateExchange, Clock::duration waited) {
+    SchedulerWait once{lateExchange.PerExchange()};
+    const auto maxAge = std::chrono::ceil<std::chrono::seconds>(waited + once.PerExchange) +
+                        std::chrono::seconds(1);
+    std::string unused;
+    const std::optional<bool> held = QueueHoldsJob(queue, title, once, unused, maxAge);
+    const std::string late = lateExchange.Failure(queue);
+    if (!held) {
+        return {JobFate::Unknown, late + "，不知道标签是否已打印"};
+    }
+    if (*held) {
+        return {JobFate::Taken, {}};
+    }
+    return {JobFate::NotTaken, late + "，队列里没有这张标签"};
+}
+
 // Why the queue did not take a job.
 std::string Refusal(const Exchange& exchange, const std::string& queue) {
     if (exchange.GaveUp()) {
@@ -299,6 +323,7 @@ std::optional<LabelQueue> FindLabelQueue(const std::string& printerName, Schedul
 // One Print-Job request on the exchange's own connection: libcups's job calls would look the
 // queue up again on connections of their own, which wait a minute for a silent scheduler.
 JobOutcome SendLabelJob(const std::string& queue, const LabelJob& job, SchedulerWait& wait) {
+    const auto start = Clock::now();
     const Exchange exchange(wait);
     http_t* http = exchange.Http();
     if (http == nullptr) {
@@ -320,6 +345,9 @@ JobOutcome SendLabelJob(const std::string& queue, const LabelJob& job, Scheduler
                                            job.Png.size()) == HTTP_STATUS_CONTINUE;
     const IppMessage response(sent ? cupsGetResponse(http, resource.c_str()) : nullptr);
     ippDelete(request);
+    if (exchange.AnswerLate()) {
+        return LateJobFate(queue, job.Title, exchange, Clock::now() - start);
+    }
     if (!response || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
         return {JobFate::NotTaken, Refusal(exchange, queue)};
     }
@@ -334,14 +362,37 @@ struct ListedJob {
     int Id = 0;
     int State = 0;
     std::optional<std::string> Name;
+    // The scheduler's clock (seconds) when the job was made and when it was listed.
+    std::optional<int> MadeAt;
+    std::optional<int> ListedAt;
+
+    bool OlderThan(std::chrono::seconds age) const {
+        return MadeAt && ListedAt && *ListedAt - *MadeAt > age.count();
+    }
 };
+
+void ReadJobAttribute(const std::string& name, ipp_attribute_t* attribute, ListedJob& job) {
+    if (name == "job-id") {
+        job.Id = ippGetInteger(attribute, 0);
+    } else if (name == "job-state") {
+        job.State = ippGetInteger(attribute, 0);
+    } else if (name == "time-at-creation") {
+        job.MadeAt = ippGetInteger(attribute, 0);
+    } else if (name == "job-printer-up-time") {
+        job.ListedAt = ippGetInteger(attribute, 0);
+    } else if (const char* text = ippGetString(attribute, 0, nullptr);
+               name == "job-name" && text != nullptr) {
+        job.Name = text;
+    }
+}
 
 std::vector<ListedJob> ListJobs(http_t* http, const std::string& queue) {
     ipp_t* request = Exchange::Request(IPP_OP_GET_JOBS);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
                  QueueUri(queue).c_str());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
-    static const char* const kWanted[] = {"job-id", "job-name", "job-state"};
+    static const char* const kWanted[] = {"job-id", "job-name", "job-state", "time-at-creation",
+                                          "job-printer-up-time"};
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                   static_cast<int>(std::size(kWanted)), nullptr, kWanted);
     const IppMessage response(cupsDoRequest(http, request, "/"));
@@ -359,14 +410,7 @@ std::vector<ListedJob> ListJobs(http_t* http, const std::string& queue) {
     WalkGroups(
         response.get(), IPP_TAG_JOB,
         [&](const std::string& name, ipp_attribute_t* attribute) {
-            if (name == "job-id") {
-                current.Id = ippGetInteger(attribute, 0);
-            } else if (name == "job-state") {
-                current.State = ippGetInteger(attribute, 0);
-            } else if (const char* text = ippGetString(attribute, 0, nullptr);
-                       name == "job-name" && text != nullptr) {
-                current.Name = text;
-            }
+            ReadJobAttribute(name, attribute, current);
         },
         finishJob);
     return jobs;
@@ -382,26 +426,34 @@ std::string HistoryFailure(const Exchange& exchange, const std::string& queue) {
     return "打印队列 " + queue + " 的作业记录问不到：" + cupsLastErrorString();
 }
 
-std::optional<std::string> JobName(http_t* http, const std::string& queue, int jobId) {
+// The name and the making time of a job the scheduler has put away, asked for on its own; false
+// when it cannot be asked.
+bool CompleteJob(http_t* http, const std::string& queue, ListedJob& job) {
     ipp_t* request = Exchange::Request(IPP_OP_GET_JOB_ATTRIBUTES);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
                  QueueUri(queue).c_str());
-    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
-                 "job-name");
+    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job.Id);
+    static const char* const kWanted[] = {"job-name", "time-at-creation", "job-printer-up-time"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                  static_cast<int>(std::size(kWanted)), nullptr, kWanted);
     const IppMessage response(cupsDoRequest(http, request, "/"));
     if (!response || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
-        return std::nullopt;
+        return false;
     }
-    const char* name =
-        ippGetString(ippFindAttribute(response.get(), "job-name", IPP_TAG_NAME), 0, nullptr);
-    return name ? std::optional<std::string>(name) : std::nullopt;
+    WalkGroups(
+        response.get(), IPP_TAG_JOB,
+        [&](const std::string& name, ipp_attribute_t* attribute) {
+            ReadJobAttribute(name, attribute, job);
+        },
+        [] {});
+    return true;
 }
 
 }  // namespace
 
 std::optional<bool> QueueHoldsJob(const std::string& queue, const std::string& title,
-                                  SchedulerWait& wait, std::string& reason) {
+                                  SchedulerWait& wait, std::string& reason,
+                                  std::optional<std::chrono::seconds> newerThan) {
     const Exchange exchange(wait);
     if (exchange.Http() == nullptr) {
         reason = exchange.Failure(queue);
@@ -419,14 +471,15 @@ std::optional<bool> QueueHoldsJob(const std::string& queue, const std::string& t
         if (job.State == IPP_JSTATE_CANCELED || job.State == IPP_JSTATE_ABORTED) {
             continue;
         }
-        if (!job.Name) {
-            job.Name = JobName(exchange.Http(), queue, job.Id);
-            // A job purged from the history meanwhile is no answer about this title.
-            if (cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE &&
-                cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) {
-                reason = HistoryFailure(exchange, queue);
-                return std::nullopt;
-            }
+        // A job purged from the history meanwhile is no answer about this title.
+        if ((!job.Name || (newerThan && !job.MadeAt)) &&
+            !CompleteJob(exchange.Http(), queue, job) &&
+            cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) {
+            reason = HistoryFailure(exchange, queue);
+            return std::nullopt;
+        }
+        if (newerThan && job.OlderThan(*newerThan)) {
+            break;  // the rest are older still
         }
         if (job.Name == title) {
             return true;

@@ -47,19 +47,26 @@ struct LabelJob {
     int Speed = 0;     // 0: the driver's own
 };
 
-enum class JobFate { Taken, NotTaken };
+enum class JobFate {
+    Taken,
+    NotTaken,
+    Unknown,  // the scheduler answered too late and its job history could not tell
+};
 
 struct JobOutcome {
     JobFate Fate = JobFate::NotTaken;
     std::string Reason;  // for the operator, naming the queue; empty when taken
 };
 
-// Sends the label to the queue.
+// Sends the label to the queue. Where the scheduler's answer comes too late, the queue's history
+// tells whether it took the job, before it is said not taken.
 JobOutcome SendLabelJob(const std::string& queue, const LabelJob& job, SchedulerWait& wait);
 
 // Whether the queue's jobs, finished ones included, hold one titled exactly so that was neither
-// cancelled nor aborted; none, with the reason, when the scheduler cannot be asked.
+// cancelled nor aborted (and, when asked, made within that time); none, with the reason, when the
+// scheduler cannot be asked.
 std::optional<bool> QueueHoldsJob(const std::string& queue, const std::string& title,
-                                  SchedulerWait& wait, std::string& reason);
+                                  SchedulerWait& wait, std::string& reason,
+                                  std::optional<std::chrono::seconds> newerThan = std::nullopt);
 
 }  // namespace postek

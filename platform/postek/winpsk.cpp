@@ -1,7 +1,9 @@
 // The label printer library: draws every label as a 1-bit picture at the resolution of the CUPS
 // queue the port names and sends it to that queue as a job. A port on a queue or scheduler that
-// is missing, stopped or silent fails. Training, asked for by setting WINPSK_OUTPUT_DIR, asks no
-// scheduler: the pictures and a trace of the calls go into that folder.
+// is missing, stopped or silent fails; every failed call leaves its reason for PTK_LastErrorText.
+// A label whose job was answered too late is looked for in the queue's history before it counts
+// not printed. Training, asked for by setting WINPSK_OUTPUT_DIR, asks no scheduler: the pictures
+// and a trace of the calls go into that folder.
 // WINPSK_FAIL_CALL=<name>[:<n>] makes that call fail (only its n-th time in a port session).
 
 #include "platform/postek/winpsk.h"
@@ -247,11 +249,17 @@ int SendToQueue(const std::string& call, int copies, int sets) {
     job.Darkness = gSession.Darkness;
     job.Speed = gSession.Speed;
     const postek::JobOutcome outcome = postek::SendLabelJob(queue.Name, job, gSession.Wait);
-    if (outcome.Fate != postek::JobFate::Taken) {
-        Complain(outcome.Reason);
-        return Fail(call, kJobRefused, outcome.Reason);
+    switch (outcome.Fate) {
+        case postek::JobFate::Taken:
+            return Succeed(call);
+        case postek::JobFate::NotTaken:
+            Complain(outcome.Reason);
+            return Fail(call, kJobRefused, outcome.Reason);
+        case postek::JobFate::Unknown:
+            Complain(outcome.Reason);
+            return Fail(call, PTK_FATE_UNKNOWN, outcome.Reason);
     }
-    return Succeed(call);
+    return kJobRefused;
 }
 
 }  // namespace

@@ -34,6 +34,8 @@ public:
     // on.
     void Freeze();
     void Thaw();
+    // The Unix socket the scheduler listens on.
+    std::filesystem::path Socket() const { return folder_ / "sock"; }
     // The folder the scheduler reads its configuration and lpoptions from.
     std::filesystem::path ServerRoot() const { return folder_ / "root"; }
     // Until no job is pending or printing; false when some still are after the wait.

@@ -15,6 +15,7 @@
 #include "platform/text/encoding.h"
 #include "tests/platform/postek/labelpicture.h"
 #include "tests/support/cupsscheduler.h"
+#include "tests/support/latecupsproxy.h"
 #include "tests/support/runcommand.h"
 #include "tests/support/tempappfolder.h"
 
@@ -213,6 +214,66 @@ TEST_F(WinPskOnCups, AFailedCallSaysWhichQueueAndWhy) {
     EXPECT_NE(DrawPartLabel() ? PTK_PrintLabel(1, 1) : 0, 0);
     EXPECT_EQ(LastErrorText(), "打印队列 POSTEK_G3106 不存在");
     ClosePort();
+}
+
+// A scheduler that answers a Print-Job later than the library waits: the queue's history says
+// what became of the label, and a label the printer got is never said not printed.
+TEST_F(WinPskOnCups, ALateAnswerIsCheckedInTheQueuesHistory) {
+    using std::chrono::milliseconds;
+    scheduler_.AddLabelQueue("POSTEK_G3106");
+    const auto printOne = [](const char* title) {
+        PTK_SetJobTitle(title);
+        return DrawPartLabel() ? PTK_PrintLabel(1, 1) : -1;
+    };
+    const auto printedLabels = [this] {
+        EXPECT_TRUE(scheduler_.WaitForJobsDone());
+        return EplLabelCount(scheduler_.PrinterOutput("POSTEK_G3106"));
+    };
+
+    // Only the Print-Job late: the history, asked at once, shows the job.
+    ASSERT_EQ(OpenPort("POSTEK_G3106"), 0);
+    {
+        const LateCupsProxy proxy(scheduler_.Socket(), "POST /printers/", milliseconds(1500));
+        const auto start = Clock::now();
+        EXPECT_EQ(printOne("Kerfpilot 柜体A 1 1/2"), 0) << LastErrorText();
+        EXPECT_LT(Clock::now() - start, kHang);
+        EXPECT_EQ(proxy.LateAnswers(), 1);
+    }
+    ClosePort();
+    EXPECT_EQ(printedLabels(), 1);
+
+    // Every answer late: the label's fate is open, and the next one is not sent at all.
+    ASSERT_EQ(OpenPort("POSTEK_G3106"), 0);
+    {
+        const LateCupsProxy proxy(scheduler_.Socket(), "", milliseconds(1500));
+        const auto start = Clock::now();
+        EXPECT_EQ(printOne("Kerfpilot 柜体A 1 2/2"), PTK_FATE_UNKNOWN);
+        EXPECT_NE(LastErrorText().find("不知道标签是否已打印"), std::string::npos)
+            << LastErrorText();
+        const int next = printOne("Kerfpilot 柜体A 2 1/1");
+        EXPECT_NE(next, 0);
+        EXPECT_NE(next, PTK_FATE_UNKNOWN);
+        EXPECT_LT(Clock::now() - start, kHang);
+    }
+    ClosePort();
+    EXPECT_EQ(printedLabels(), 2);
+
+    // A late refusal: the history shows no such job, even though an earlier label of the same
+    // title is there.
+    ASSERT_EQ(OpenPort("POSTEK_G3106"), 0);
+    ASSERT_EQ(printOne("Labelsmith 侧板"), 0);
+    EXPECT_EQ(printedLabels(), 3);
+    std::this_thread::sleep_for(seconds(5));  // the earlier label is older than any late answer
+    scheduler_.RejectJobs("POSTEK_G3106");
+    {
+        const LateCupsProxy proxy(scheduler_.Socket(), "POST /printers/", milliseconds(1500));
+        const int refused = printOne("Labelsmith 侧板");
+        EXPECT_NE(refused, 0);
+        EXPECT_NE(refused, PTK_FATE_UNKNOWN);
+        EXPECT_NE(LastErrorText().find("队列里没有这张标签"), std::string::npos) << LastErrorText();
+    }
+    ClosePort();
+    EXPECT_EQ(printedLabels(), 3);
 }
 
 // Two labels on the open port, then the port closed; true when any was taken.
