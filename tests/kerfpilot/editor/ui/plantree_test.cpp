@@ -24,6 +24,7 @@
 #include "kerfpilot/shell/ui/mainframe.h"
 #include "platform/text/bytecodec.h"
 #include "tests/kerfpilot/editor/planfolders.h"
+#include "tests/kerfpilot/editor/ui/simulatedinput.h"
 #include "tests/kerfpilot/shell/ui/expectmessagebox.h"
 
 namespace {
@@ -347,6 +348,9 @@ TEST_F(PlanTreeWindow, ANewPlanStandsAtItsPlaceInTheTreeAtOnce) {
     ASSERT_EQ(plans(), (std::vector<std::string>{"PLAN1", "PLAN2", "ZONE"}));
     Command(kPlanNew);
     EXPECT_EQ(plans(), (std::vector<std::string>{"NEWPROJECT", "PLAN1", "PLAN2", "ZONE"}));
+    Settle();
+    const std::string command = "import -window root '" + ShotPath("f2_new_plan_in_place") + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
     EndEdit("plan15");
     EXPECT_EQ(plans(), (std::vector<std::string>{"PLAN1", "plan15", "PLAN2", "ZONE"}));
     Command(kPlanNew);

@@ -413,6 +413,12 @@ TEST_F(LogScreen, ARefusedF8TxtIsLoggedInTheListsColumns) {
         const long last = live.GetItemCount() - 1;
         EXPECT_NE(Cell(live, last, 3).find(file.string()), std::string::npos);
         EXPECT_EQ(Cell(live, last, 0), std::to_string(last));
+        if (what == damaged.front().first) {
+            Settle();
+            const std::string command =
+                "import -window root '" + ShotPath("f8_refused_texts_file") + "'";
+            EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        }
         std::filesystem::remove_all(file);
     }
 }
