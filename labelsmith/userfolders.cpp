@@ -2,10 +2,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <set>
 
+#include "platform/text/encoding.h"
 #include "platform/text/files.h"
+#include "platform/text/strings.h"
 
 namespace {
 
@@ -20,6 +24,96 @@ std::filesystem::path XdgFolder(const char* variable, const std::filesystem::pat
     const std::filesystem::path home = HomeFolder();
     return home.empty() ? home : home / belowHome;
 }
+
+std::string Lowercase(std::string_view text) {
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) {
+        return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    });
+    return lower;
+}
+
+bool HasControlCharacter(std::string_view line) {
+    return std::any_of(line.begin(), line.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte < 0x20 && c != '\t') || byte == 0x7F;
+    });
+}
+
+// The position of the first c that no backslash escapes, else npos.
+std::size_t FindUnescaped(std::string_view text, char c) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\') {
+            ++i;
+        } else if (text[i] == c) {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
+bool EndsInLoneBackslash(std::string_view text) {
+    const auto last = text.find_last_not_of('\\');
+    const std::size_t backslashes = text.size() - (last == std::string_view::npos ? 0 : last + 1);
+    return backslashes % 2 == 1;
+}
+
+bool IsHoldableValue(std::string_view value) {
+    if (EndsInLoneBackslash(value)) {
+        return false;
+    }
+    if (value.empty() || value.front() != '"') {
+        return true;
+    }
+    return value.size() >= 2 && value.back() == '"' &&
+           FindUnescaped(value.substr(1, value.size() - 2), '"') == std::string_view::npos;
+}
+
+// Reads the lines in turn, knowing the groups and the keys of the current group met so far.
+class ProfileLineFilter {
+public:
+    bool Holds(std::string_view line) {
+        if (!text::IsValidUtf8(line) || HasControlCharacter(line)) {
+            return false;
+        }
+        line = text::Trim(line);
+        if (line.empty() || line.front() == ';' || line.front() == '#') {
+            return true;
+        }
+        if (line.front() == '[') {
+            inHeldGroup_ = HoldsGroup(line);
+            return inHeldGroup_;
+        }
+        return inHeldGroup_ && HoldsEntry(line);
+    }
+
+private:
+    bool HoldsGroup(std::string_view line) {
+        if (line.size() < 3 || line.back() != ']') {
+            return false;
+        }
+        const std::string_view name = line.substr(1, line.size() - 2);
+        if (text::Trim(name).empty() || name.find_first_of("[]/") != std::string_view::npos ||
+            EndsInLoneBackslash(name) || !groups_.insert(Lowercase(name)).second) {
+            return false;
+        }
+        keys_.clear();
+        return true;
+    }
+    bool HoldsEntry(std::string_view line) {
+        const auto equals = FindUnescaped(line, '=');
+        if (equals == std::string_view::npos) {
+            return false;
+        }
+        const std::string_view key = text::Trim(line.substr(0, equals));
+        return !key.empty() && IsHoldableValue(text::Trim(line.substr(equals + 1))) &&
+               keys_.insert(Lowercase(key)).second;
+    }
+
+    std::set<std::string> groups_;
+    std::set<std::string> keys_;
+    bool inHeldGroup_ = true;  // the lines before any group header belong to the root
+};
 
 }  // namespace
 
@@ -70,4 +164,24 @@ std::error_code ProfileRefusal(const std::filesystem::path& profile) {
     }
     ::close(fd);
     return {};
+}
+
+ProfileLines HoldableProfileLines(std::string_view bytes) {
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (bytes.starts_with(kByteOrderMark)) {
+        bytes.remove_prefix(kByteOrderMark.size());
+    }
+    ProfileLines lines;
+    ProfileLineFilter filter;
+    text::LineReader reader(bytes);
+    int number = 0;
+    while (const auto line = reader.Next()) {
+        ++number;
+        if (filter.Holds(*line)) {
+            lines.Held.append(*line).append("\n");
+        } else if (lines.FirstLeftOut == 0) {
+            lines.FirstLeftOut = number;
+        }
+    }
+    return lines;
 }

@@ -3,6 +3,8 @@
 // configuration folder (the settings), as the XDG base directories name them.
 
 #include <filesystem>
+#include <string>
+#include <string_view>
 #include <system_error>
 
 // $HOME; empty when it is not an absolute path.
@@ -26,3 +28,14 @@ std::filesystem::path PrepareProfile(const std::filesystem::path& configHome,
 // Why a settings file cannot be read: it is no regular file of at most files::kMaxSiteFileBytes.
 // None when it is fine or not there yet.
 std::error_code ProfileRefusal(const std::filesystem::path& profile);
+
+// The lines of a settings file that the configuration reader can hold, each with "\n", and the
+// number (from 1) of the first line left out, 0 when none is. Left out: bytes that are no UTF-8
+// or control characters, a line with no "=" or an empty key, a key or group that comes again (the
+// reader compares them without case), a group header that is not whole, with the lines of its
+// group, a value ending in a lone backslash or quoted but not closed.
+struct ProfileLines {
+    std::string Held;
+    int FirstLeftOut = 0;
+};
+ProfileLines HoldableProfileLines(std::string_view bytes);

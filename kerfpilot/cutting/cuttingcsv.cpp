@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "kerfpilot/base/settingsfiles.h"
 #include "kerfpilot/cutting/cuttinggroups.h"
 #include "kerfpilot/pattern/patternfile.h"
 #include "platform/text/encoding.h"
@@ -23,21 +24,33 @@ constexpr char kGroupHeading[] =
 // Lines without a cut of their own are filled up to this many positions.
 constexpr int kTablePositions = 10;
 
+// A template line longer than this (its line end not counted) is not taken: its heading stays
+// the built-in one, as an over-long line of any language text does.
+constexpr std::size_t kMaxTemplateLineBytes = 2044;
+
 struct Headings {
     std::string Sheet;  // as bytes of the file, without a line end
     std::string Group;
 };
 
-// The template's first two lines as they stand in the file; a missing line is empty.
-std::optional<Headings> ReadTemplate(const std::filesystem::path& templatePath) {
-    std::string bytes;
-    if (!files::ReadWholeFile(templatePath, bytes)) {
-        return std::nullopt;
+std::string TemplateLine(std::optional<std::string_view> line, const char* builtIn) {
+    if (line && line->size() > kMaxTemplateLineBytes) {
+        return text::Utf8ToCodePage(builtIn);
     }
-    text::LineReader lines(bytes);
+    return std::string(line.value_or(""));
+}
+
+// The template's first two lines as they stand in the file (a missing line is empty), else the
+// built-in headings.
+Headings ReadHeadings(const std::filesystem::path& templatePath) {
+    const auto bytes = ReadSiteFile(templatePath);
+    if (!bytes) {
+        return Headings{text::Utf8ToCodePage(kSheetHeading), text::Utf8ToCodePage(kGroupHeading)};
+    }
+    text::LineReader lines(*bytes);
     const auto sheet = lines.Next();
     const auto group = lines.Next();
-    return Headings{std::string(sheet.value_or("")), std::string(group.value_or(""))};
+    return Headings{TemplateLine(sheet, kSheetHeading), TemplateLine(group, kGroupHeading)};
 }
 
 // A field that holds the separator, a quote or a line break goes in quotes, its quotes doubled.
@@ -92,8 +105,6 @@ int ExportCuttingCsvFile(const std::filesystem::path& patternPath,
                                pattern.Kerf,        pattern.PlannedCount, pattern.RemainingCount,
                                pattern.Boards,      pattern.Layers};
     BuildCuttingGroups(source, job, CsvExportBuild(firstOutFirstCut));
-    const Headings headings = ReadTemplate(templatePath)
-                                  .value_or(Headings{text::Utf8ToCodePage(kSheetHeading),
-                                                     text::Utf8ToCodePage(kGroupHeading)});
+    const Headings headings = ReadHeadings(templatePath);
     return files::ReplaceFile(csvPath, FormatTable(pattern, job, headings)) ? 1 : 0;
 }

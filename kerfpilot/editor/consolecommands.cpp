@@ -303,10 +303,18 @@ bool PatternEditor::DeleteLineCommand(const CommandArgs& args) {
     return true;
 }
 
+// A step back or forth may bring back another sheet size (the pattern's settings changed it):
+// the drawing's scale follows the sheet.
+void PatternEditor::FollowHistoryStep() {
+    const PatternModel& pattern = document_.Pattern;
+    marks_.PickedBoard = pattern.CurrentBoard;
+    document_.SetViewScale(pattern.SheetLength, pattern.SheetWidth);
+}
+
 bool PatternEditor::UndoCommand(const CommandArgs&) {
     PatternModel& pattern = document_.Pattern;
     if (pattern.CanUndo() && pattern.Undo()) {
-        marks_.PickedBoard = pattern.CurrentBoard;
+        FollowHistoryStep();
         Print(kUndoMessages, "撤销上一步动作");
         OnToolButton(canvas_tool::kNone);
     } else {
@@ -318,7 +326,7 @@ bool PatternEditor::UndoCommand(const CommandArgs&) {
 bool PatternEditor::RedoCommand(const CommandArgs&) {
     PatternModel& pattern = document_.Pattern;
     if (pattern.CanRedo() && pattern.Redo()) {
-        marks_.PickedBoard = pattern.CurrentBoard;
+        FollowHistoryStep();
         Print(kUndoMessages + 2, "重复上一步动作");
         OnToolButton(canvas_tool::kNone);
     } else {

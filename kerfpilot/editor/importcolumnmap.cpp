@@ -41,3 +41,13 @@ bool SaveColumnMap(const std::filesystem::path& appFolder, const ImportColumnMap
     }
     return files::ReplaceFile(ColumnMapPath(appFolder), bytes);
 }
+
+std::vector<ListColumn> RequiredColumnsNotChosen(const ImportColumnMap& map) {
+    std::vector<ListColumn> missing;
+    for (const ListColumn column : {kLengthColumn, kWidthColumn, kQuantityColumn}) {
+        if (map[column] <= 0) {
+            missing.push_back(column);
+        }
+    }
+    return missing;
+}

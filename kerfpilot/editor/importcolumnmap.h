@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <vector>
 
 enum ListColumn { kLengthColumn, kWidthColumn, kQuantityColumn, kMaterialColumn, kThicknessColumn };
 constexpr int kListColumnCount = 5;
@@ -17,3 +18,7 @@ std::filesystem::path ColumnMapPath(const std::filesystem::path& appFolder);
 ImportColumnMap LoadColumnMap(const std::filesystem::path& appFolder);
 // False when the file cannot be written; an existing file then stays as it was.
 bool SaveColumnMap(const std::filesystem::path& appFolder, const ImportColumnMap& map);
+
+// The columns an import cannot do without (length, width, quantity) that have no number: every
+// row of the list would be left out for them.
+std::vector<ListColumn> RequiredColumnsNotChosen(const ImportColumnMap& map);

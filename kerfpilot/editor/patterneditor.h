@@ -116,6 +116,7 @@ private:
     bool DeleteLineCommand(const CommandArgs& args);
     bool UndoCommand(const CommandArgs& args);
     bool RedoCommand(const CommandArgs& args);
+    void FollowHistoryStep();
 
     // Message index in the nesting screen's numbering.
     void Print(int index, std::string_view builtIn, const std::vector<FormatArg>& args = {});

@@ -4,20 +4,49 @@
 #include <wx/fileconf.h>
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
+#include <wx/mstream.h>
 
 #include "kerfpilot/base/appfolder.h"
 #include "kerfpilot/base/fileerrortext.h"
 #include "labelsmith/documenttype.h"
 #include "labelsmith/ui/mainframe.h"
 #include "labelsmith/userfolders.h"
+#include "platform/text/files.h"
+#include "platform/text/numbers.h"
 #include "platform/win/questionbox.h"
 #include "platform/win/session.h"
 
 namespace {
 
 constexpr const char* kProfileRefused = "设置文件无法读取，最近的文件不会保存：";
+constexpr const char* kProfileLinesLeftOut =
+    "设置文件第 %d 行起有无法读取的行，已跳过；该文件保持原样，最近的文件不会保存：";
+
+// Said once the window is up, so that it has a window to stand on.
+void SayAfterStart(wxFrame* frame, const std::string& text) {
+    frame->CallAfter([frame, message = wxString::FromUTF8(text)] {
+        wxMessageBox(message, wxASCII_STR("Labelsmith"), wxOK | wxICON_WARNING, frame);
+    });
+}
 
 }  // namespace
+
+std::unique_ptr<wxFileConfig> OpenProfile(const std::filesystem::path& profile, int& firstLeftOut) {
+    firstLeftOut = 0;
+    std::string bytes;
+    if (files::ReadWholeFile(profile, bytes, files::kMaxSiteFileBytes)) {
+        const ProfileLines lines = HoldableProfileLines(bytes);
+        if (lines.FirstLeftOut > 0) {
+            firstLeftOut = lines.FirstLeftOut;
+            // Held in memory only: the file the lines came from is never written over.
+            wxMemoryInputStream held(lines.Held.data(), lines.Held.size());
+            return std::make_unique<wxFileConfig>(held, wxConvUTF8);
+        }
+    }
+    return std::make_unique<wxFileConfig>(wxASCII_STR("Labelsmith"), wxEmptyString,
+                                          wxString::FromUTF8(profile.string()), wxEmptyString,
+                                          wxCONFIG_USE_LOCAL_FILE);
+}
 
 CLabelsmithApp::CLabelsmithApp() = default;
 CLabelsmithApp::~CLabelsmithApp() = default;
@@ -28,12 +57,11 @@ bool CLabelsmithApp::OnInit() {
     win::ShowMessageBoxIcons();
     const std::filesystem::path profile = PrepareProfile(XdgConfigHome(), HomeFolder());
     const std::error_code profileRefusal = ProfileRefusal(profile);
+    int firstLeftOut = 0;
     if (profile.empty() || profileRefusal) {
         wxConfigBase::DontCreateOnDemand();  // nowhere to keep the recent files
     } else {
-        wxConfigBase::Set(new wxFileConfig(GetAppName(), wxEmptyString,
-                                           wxString::FromUTF8(profile.string()), wxEmptyString,
-                                           wxCONFIG_USE_LOCAL_FILE));
+        wxConfigBase::Set(OpenProfile(profile, firstLeftOut).release());
     }
     RegisterDocumentType(XdgDataHome(), AppFolder() / "Labelsmith");
 
@@ -52,11 +80,10 @@ bool CLabelsmithApp::OnInit() {
         frame_->CallAfter([frame = frame_, file] { frame->OpenDocumentFile(file); });
     }
     if (profileRefusal) {
-        const wxString text =
-            wxString::FromUTF8(FileFailureText(kProfileRefused, profile, profileRefusal));
-        frame_->CallAfter([frame = frame_, text] {
-            wxMessageBox(text, wxASCII_STR("Labelsmith"), wxOK | wxICON_WARNING, frame);
-        });
+        SayAfterStart(frame_, FileFailureText(kProfileRefused, profile, profileRefusal));
+    } else if (firstLeftOut > 0) {
+        SayAfterStart(frame_, FileFailureText(text::FormatC(kProfileLinesLeftOut, firstLeftOut),
+                                              profile, {}));
     }
     // From now on the end of a session saves the layout as the exit does, without asking.
     sessionEnd_ = std::make_unique<win::SessionEnd>();

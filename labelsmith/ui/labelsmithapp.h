@@ -3,8 +3,10 @@
 
 #include <wx/app.h>
 
+#include <filesystem>
 #include <memory>
 
+class wxFileConfig;
 class wxLocale;
 
 namespace win {
@@ -27,3 +29,8 @@ private:
     labelsmith::CMainFrame* frame_ = nullptr;
     std::unique_ptr<win::SessionEnd> sessionEnd_;
 };
+
+// The settings file (the recent files) as the configuration. A file with lines the configuration
+// cannot hold is read without them and kept in memory only, so that the file stays as it was;
+// firstLeftOut is then the number of the first line left out, else 0.
+std::unique_ptr<wxFileConfig> OpenProfile(const std::filesystem::path& profile, int& firstLeftOut);

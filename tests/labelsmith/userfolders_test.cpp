@@ -101,3 +101,38 @@ TEST(UserFolders, ASettingsFileThatIsNoSmallRegularFileIsRefused) {
 }
 
 }  // namespace
+
+// Each line the configuration reader could not hold (it would assert, complain in a box or read
+// it wrongly) is left out; the lines around it stay, the first one left out is named.
+TEST(UserFolders, LinesTheSettingsReaderCannotHoldAreLeftOut) {
+    const std::string good = "file1=/标签/a.ini\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string held;
+        int firstLeftOut;
+    } cases[] = {
+        {"clean", "; comment\n\n" + good + "[Group]\nx = 1\n",
+         "; comment\n\n" + good + "[Group]\nx = 1\n", 0},
+        {"GBK bytes", "file2=/\xB1\xEA\xC7\xA9.ini\n" + good, good, 1},
+        {"an empty key", good + " = value\n", good, 2},
+        {"no equals sign", good + "noequals\n", good, 2},
+        {"an escaped equals sign only", good + "k\\=1\n", good, 2},
+        {"a key again in another case", good + "FILE1=/b.ini\n", good, 2},
+        {"a control character", good + "file2=/a\x01.ini\n", good, 2},
+        {"a trailing backslash", good + "file2=/a\\\n", good, 2},
+        {"an unclosed quote", good + "file2=\"a\"b\n", good, 2},
+        {"an open group and its lines", good + "[bad\nfile2=/b.ini\n[Ok]\nx=1\n",
+         good + "[Ok]\nx=1\n", 2},
+        {"a group again", "[A]\nx=1\n[a]\nx=2\n", "[A]\nx=1\n", 3},
+        {"a byte-order mark and CR LF",
+         "\xEF\xBB\xBF"
+         "file1=/a.ini\r\n",
+         "file1=/a.ini\n", 0},
+    };
+    for (const auto& c : cases) {
+        const ProfileLines lines = HoldableProfileLines(c.bytes);
+        EXPECT_EQ(lines.Held, c.held) << c.name;
+        EXPECT_EQ(lines.FirstLeftOut, c.firstLeftOut) << c.name;
+    }
+}

@@ -49,6 +49,7 @@ constexpr int kDialogWidth = 216;  // dialog units
 constexpr int kDialogHeight = Row(7) + 2;
 
 constexpr char kBuiltInCaption[] = "清单数据";
+constexpr char kChooseColumns[] = "请指定以下数据所在的列：";
 
 }  // namespace
 
@@ -136,6 +137,15 @@ void CDialogSetQingdan::OnOK() {
             return;
         }
         read[row] = *number;
+    }
+    if (const auto missing = RequiredColumnsNotChosen(read); !missing.empty()) {
+        std::string names;
+        for (const ListColumn row : missing) {
+            names += (names.empty() ? "" : "、") +
+                     std::string(win::FindControl(*this, kLabelIds[row])->GetLabel().ToUTF8());
+        }
+        PromptField(*this, kNumberIds[missing.front()], kChooseColumns + names);
+        return;
     }
     columns_ = read;
     keepGrain_ = static_cast<wxCheckBox*>(win::FindControl(*this, kKeepGrainId))->GetValue();

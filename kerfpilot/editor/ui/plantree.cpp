@@ -7,6 +7,7 @@
 #include <wx/textctrl.h>
 #include <wx/wupdlock.h>
 
+#include <algorithm>
 #include <system_error>
 #include <vector>
 
@@ -612,11 +613,37 @@ bool CPlanTree::NewPlan() {
     if (!OfferSave(variant_.NewPlanSaveQuestion)) {
         return false;
     }
-    const std::string name = MakeNewPlanName(document_.NCDataRoot);
-    const wxTreeItemId item = tree_.AppendItem(tree_.GetRootItem(), Utf8(name), 0, 0);
-    tree_.SetItemColor(item, *wxBLACK);
-    StartNaming(item, kPlanNew);
+    StartNaming(InsertPlanItem(MakeNewPlanName(document_.NCDataRoot)), kPlanNew);
     return true;
+}
+
+// A new plan stands where a rebuild of the tree puts it, so that nothing moves under the next
+// click.
+wxTreeItemId CPlanTree::InsertPlanItem(const std::string& name) {
+    const std::string_view key = text::Trim(name);
+    std::size_t position = 0;
+    for (const wxTreeItemId& plan : Children(tree_.GetRootItem())) {
+        position += text::LessWithoutCase(Text(plan), key) ? 1 : 0;
+    }
+    const wxTreeItemId item = tree_.InsertItem(tree_.GetRootItem(), position, Utf8(name), 0, 0);
+    tree_.SetItemColor(item, *wxBLACK);
+    return item;
+}
+
+// The name typed for a new plan may belong elsewhere among the plans: the plan moves there now.
+void CPlanTree::PlaceNamedPlan(const wxTreeItemId& item) {
+    const auto plans = Children(tree_.GetRootItem());
+    if (std::find(plans.begin(), plans.end(), item) == plans.end()) {
+        return;  // the tree was rebuilt meanwhile
+    }
+    const std::string name = Text(item);
+    const bool selected = tree_.GetSelection() == item;
+    tree_.Delete(item);
+    const wxTreeItemId placed = InsertPlanItem(name);
+    tree_.EnsureVisible(placed);
+    if (selected) {
+        SelectQuietly(placed);
+    }
 }
 
 bool CPlanTree::NewPattern() {
@@ -946,6 +973,9 @@ void CPlanTree::OnEndLabelEdit(wxTreeEvent& event) {
     }
     if (!result.NewPath.empty()) {
         FollowRename(item, result.NewPath);
+    }
+    if (edit.Pending == kPlanNew && result.Reply == EditReply::ShowTyped) {
+        tree_.CallAfter([this, item] { PlaceNamedPlan(item); });
     }
     if (result.Reply == EditReply::Reopen) {
         tree_.CallAfter([this, item] { tree_.EditLabel(item); });

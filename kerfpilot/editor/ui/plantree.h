@@ -103,6 +103,8 @@ private:
     bool NewPattern();
     // Opens the label edit on a new item; its end creates the folder or file.
     void StartNaming(const wxTreeItemId& item, int creation);
+    wxTreeItemId InsertPlanItem(const std::string& name);
+    void PlaceNamedPlan(const wxTreeItemId& item);
     bool DeletePlan();
     bool ClearPlanProgress();
     bool PastePattern();

@@ -205,6 +205,11 @@ StatusRowTexts CFormViewF8::StatusTexts() const {
 }
 
 win::LResult CFormViewF8::OnLogLine(std::string_view line) {
+    // A line said while the screen reads its texts (a refused F8.txt) comes before the list has
+    // its columns; the initial update shows it from the document's lines.
+    if (liveList_->GetColumnCount() == 0) {
+        return 0;
+    }
     AddLiveRow(*liveList_, line);
     return 0;
 }

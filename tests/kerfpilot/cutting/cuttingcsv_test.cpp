@@ -170,6 +170,34 @@ TEST_F(CuttingCsv, TemplateLinesReplaceTheHeadings) {
     }
 }
 
+// A template line over the reader's limit (2044 bytes and its line end) gives the built-in
+// heading in its place; one at the limit is taken whole.
+TEST_F(CuttingCsv, AnOverLongTemplateLineGivesTheBuiltInHeading) {
+    const fs::path path = WritePattern(SheetWithCuts({{WidthCut, 1, 600.0}}));
+    const std::string atLimit(2044, 'x');
+    const struct {
+        const char* name;
+        std::string text;
+        bool builtInSheet;
+        bool builtInGroup;
+    } cases[] = {
+        {"first line of 10,000 bytes", std::string(10000, 'x') + "\r\ng\r\n", true, false},
+        {"second line of 10,000 bytes", "s\r\n" + std::string(10000, 'x'), false, true},
+        {"lines at the limit", atLimit + "\r\n" + atLimit + "\r\n", false, false},
+    };
+    for (const auto& c : cases) {
+        folder_.WriteFile(templatePath_.lexically_relative(folder_.Path()), c.text);
+        ASSERT_EQ(Export(path), 1) << c.name;
+        const std::vector<Row> rows = ReadRows();
+        ASSERT_EQ(rows.size(), 5u) << c.name;
+        EXPECT_EQ(rows[0],
+                  c.builtInSheet ? kBuiltInSheetHeading : Row{c.text.substr(0, c.text.find('\r'))})
+            << c.name;
+        ASSERT_FALSE(rows[3].empty()) << c.name;
+        EXPECT_EQ(rows[3][0] == "组别数" && rows[3].size() == 25u, c.builtInGroup) << c.name;
+    }
+}
+
 TEST_F(CuttingCsv, MaterialWithCommaOrQuoteIsOneField) {
     for (const std::string material : {"密度板,E1", "18\" MDF"}) {
         ASSERT_EQ(Export(WritePattern(SheetWithCuts({}), material)), 1) << material;

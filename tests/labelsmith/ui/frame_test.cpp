@@ -1,6 +1,7 @@
 #include <wx/clipbrd.h>
 #include <wx/fileconf.h>
 #include <wx/filedlg.h>
+#include <wx/log.h>
 #include <wx/menu.h>
 
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <future>
 
 #include "labelsmith/labelformatfile.h"
+#include "labelsmith/ui/labelsmithapp.h"
 #include "labelsmith/ui/labelsmithview.h"
 #include "labelsmith/ui/mainframe.h"
 #include "tests/labelsmith/ui/labelsmithgui.h"
@@ -232,6 +234,49 @@ TEST_F(LabelsmithFrameTest, TheNextStartRemovesKilledSavesBesideTheFilesItWroteA
     next->Destroy();
     Settle();
     delete wxConfigBase::Set(previous);
+}
+
+// Settings files with lines the configuration cannot hold, as a hand or another editor leaves
+// them: read without those lines, with no assertion and no box of wx's own, the good lines right,
+// and the file as it was when the settings change and are written.
+TEST(LabelsmithSettings, DamagedLinesAreLeftOutAndTheFileStaysAsItWas) {
+    TempAppFolder folder;
+    const auto profile = folder.Path() / "Labelsmith.ini";
+    const std::string good = "file1=/标签/a.ini\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+        int firstLeftOut;
+    } cases[] = {
+        {"GBK bytes", "file2=/\xB1\xEA\xC7\xA9.ini\n" + good, 1},
+        {"an empty key", good + "=value\n", 2},
+        {"no equals sign", good + "noequals\n", 2},
+        {"a key twice", good + "File1=/b.ini\n", 2},
+        {"an open group", good + "[Recent\nfile2=/b.ini\n", 2},
+        {"a group twice", good + "[A]\nx=1\n[A]\n", 4},
+        {"a quote in a quoted value", good + "file2=\"a\"b\n", 2},
+    };
+    for (const auto& c : cases) {
+        folder.WriteFile("Labelsmith.ini", c.bytes);
+        int firstLeftOut = 0;
+        {
+            const auto config = OpenProfile(profile, firstLeftOut);
+            EXPECT_EQ(std::string(config->Read(wxASCII_STR("file1")).ToUTF8().data()),
+                      "/标签/a.ini")
+                << c.name;
+            config->Write(wxASCII_STR("file3"), wxASCII_STR("/c.ini"));
+            EXPECT_TRUE(config->Flush()) << c.name;
+        }
+        wxLog::FlushActive();  // a complaint of wx's own would open its box here
+        EXPECT_EQ(firstLeftOut, c.firstLeftOut) << c.name;
+        EXPECT_EQ(ReadFileBytes(profile), c.bytes) << c.name;
+    }
+    // A clean file takes the change.
+    folder.WriteFile("Labelsmith.ini", good);
+    int firstLeftOut = -1;
+    OpenProfile(profile, firstLeftOut)->Write(wxASCII_STR("file2"), wxASCII_STR("/b.ini"));
+    EXPECT_EQ(firstLeftOut, 0);
+    EXPECT_NE(ReadFileBytes(profile).find("file2=/b.ini"), std::string::npos);
 }
 
 }  // namespace

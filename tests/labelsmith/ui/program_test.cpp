@@ -389,6 +389,34 @@ TEST(LabelsmithProgram, ALabelGivenOnTheCommandLineOpensAsFileOpenDoes) {
     EXPECT_NE(profile.find("label.ini"), std::string::npos) << "the recent files";
 }
 
+// A settings file that gained a line the editor cannot hold (an empty key): the start says so,
+// the recent files of that run stay in memory, and the file is as it was after the end.
+TEST(LabelsmithProgram, ASettingsFileWithALineItCannotHoldIsSaidAndLeftAsItWas) {
+    TempAppFolder files;
+    const fs::path label = WriteLabel(files.Path() / "label.ini");
+    LabelsmithProcess labelsmith({label.string()});
+    ASSERT_TRUE(labelsmith.WaitUntilShown(kOpenedLabel)) << ShownTitles();
+    labelsmith.Program().Signal(SIGTERM);
+    ASSERT_EQ(labelsmith.Program().WaitForEnd(5s), 0);
+    const fs::path profile = labelsmith.Folder() / "config" / "Labelsmith" / "Labelsmith.ini";
+    const std::string damaged = ReadFileBytes(profile) + "=没有名字的值\n";
+    std::ofstream(profile, std::ios::binary) << damaged;
+
+    labelsmith.Start();
+    const auto box = WaitForWindow("Labelsmith");
+    ASSERT_TRUE(box.has_value()) << ShownTitles();
+    if (const char* program = std::getenv("KP_PROGRAM_DIR")) {
+        LetTheDisplayCatchUp(1s);
+        Screenshot(fs::path(program).parent_path() / "labelsmith_settings_line_left_out.png");
+    }
+    PointAt(*box);
+    Press(WXK_RETURN);
+    EXPECT_TRUE(labelsmith.WaitUntilShown(kOpenedLabel)) << ShownTitles();
+    labelsmith.Program().Signal(SIGTERM);
+    EXPECT_EQ(labelsmith.Program().WaitForEnd(5s), 0);
+    EXPECT_EQ(ReadFileBytes(profile), damaged);
+}
+
 // Sample data given on the command line that is no small file (a FIFO, a 1 GiB file): refused at
 // once, the box naming it, and a session's end while the box is shown ends the editor as an exit.
 TEST(LabelsmithProgram, SampleDataThatIsNoSmallFileIsRefusedAtOnce) {

@@ -188,6 +188,25 @@ TEST_F(ColumnDialog, ANumberThatIsNoIntegerIsRefusedAndNothingIsStored) {
     EXPECT_FALSE(fs::exists(ColumnMapPath(folder.Path())));
 }
 
+// Without the columns of length, width and quantity every row would be left out: OK names the
+// ones not chosen, in the dialog's own words, and stores nothing until they are.
+TEST_F(ColumnDialog, OkWithoutLengthWidthOrQuantitySaysWhichColumnsAreMissing) {
+    folder.WriteFile("ini/.keep", "");
+    const std::string caption = Utf8(wxTheApp->GetAppDisplayName());
+    const int result = Show("长,宽,数量,材料", [&](CDialogSetQingdan& d) {
+        wxTEST_DIALOG(d.OnOK(), ExpectMessageBox(
+                                    wxID_OK, "请指定以下数据所在的列：长度、宽度、数量", caption));
+        Choose(d, 0, 0);
+        Choose(d, 2, 2);
+        wxTEST_DIALOG(d.OnOK(), ExpectMessageBox(wxID_OK, "请指定以下数据所在的列：宽度", caption));
+        EXPECT_FALSE(fs::exists(ColumnMapPath(folder.Path())));
+        Choose(d, 1, 1);
+        d.OnOK();
+    });
+    EXPECT_EQ(result, wxID_OK);
+    EXPECT_EQ(LoadColumnMap(folder.Path()), (ImportColumnMap{1, 2, 3, 0, 0}));
+}
+
 class ImportFromTree : public PlanFolders {
 protected:
     void SetUp() override {

@@ -33,6 +33,7 @@
 #include "kerfpilot/shell/ui/kerfpilotapp.h"
 #include "platform/text/encoding.h"
 #include "platform/win/controltemplate.h"
+#include "tests/kerfpilot/editor/ui/expectsettings.h"
 #include "tests/kerfpilot/shell/ui/expectmessagebox.h"
 #include "tests/support/tempappfolder.h"
 
@@ -49,23 +50,6 @@ void LetEventsArrive() {
         wxMilliSleep(10);
     }
 }
-
-// The pattern settings dialog, answered with OK after the test changed its fields.
-class ExpectSettings : public wxExpectModalBase<CSetPatternInfo, ExpectSettings> {
-public:
-    using Edit = std::function<void(CSetPatternInfo&)>;
-    explicit ExpectSettings(Edit edit) : edit_(edit) {}
-
-protected:
-    int OnInvoked(CSetPatternInfo* dialog) const override {
-        edit_(*dialog);
-        dialog->OnOK();
-        return dialog->GetReturnCode() == wxID_OK ? wxID_OK : wxID_CANCEL;
-    }
-
-private:
-    Edit edit_;
-};
 
 class EditorScreens : public testing::Test {
 protected:

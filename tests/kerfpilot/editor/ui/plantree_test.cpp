@@ -24,6 +24,7 @@
 #include "kerfpilot/shell/ui/mainframe.h"
 #include "platform/text/bytecodec.h"
 #include "tests/kerfpilot/editor/planfolders.h"
+#include "tests/kerfpilot/editor/ui/simulatedinput.h"
 #include "tests/kerfpilot/shell/ui/expectmessagebox.h"
 
 namespace {
@@ -335,6 +336,29 @@ TEST_F(PlanTreeWindow, NewPlanAndPatternTakeTheirDefaultNamesOnEscapeAndTypedNam
     EndEdit(" 图案1 ");
     EXPECT_TRUE(fs::is_regular_file(Root() / "PLAN2" / "图案1.ncp"));
     EXPECT_EQ(document.PatternName, "图案1");
+}
+
+// A new plan stands at its place among the plans at once, under its default name and under the
+// name typed for it, as the next rebuild puts it: nothing moves under the next click.
+TEST_F(PlanTreeWindow, ANewPlanStandsAtItsPlaceInTheTreeAtOnce) {
+    MakeData();
+    fs::create_directories(Root() / "ZONE");
+    Start();
+    const auto plans = [&] { return Children(Tree().GetRootItem()); };
+    ASSERT_EQ(plans(), (std::vector<std::string>{"PLAN1", "PLAN2", "ZONE"}));
+    Command(kPlanNew);
+    EXPECT_EQ(plans(), (std::vector<std::string>{"NEWPROJECT", "PLAN1", "PLAN2", "ZONE"}));
+    Settle();
+    const std::string command = "import -window root '" + ShotPath("f2_new_plan_in_place") + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    EndEdit("plan15");
+    EXPECT_EQ(plans(), (std::vector<std::string>{"PLAN1", "plan15", "PLAN2", "ZONE"}));
+    Command(kPlanNew);
+    EndEdit(std::nullopt);
+    const std::vector<std::string> shown = plans();
+    EXPECT_EQ(shown, (std::vector<std::string>{"NEWPROJECT", "PLAN1", "plan15", "PLAN2", "ZONE"}));
+    Plans().RefreshPlanTree();
+    EXPECT_EQ(plans(), shown);
 }
 
 TEST_F(PlanTreeWindow, BadNamesAreRefusedAndLeaveTheFoldersAsTheyWere) {

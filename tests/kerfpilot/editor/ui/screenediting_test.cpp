@@ -7,6 +7,7 @@
 #include <wx/app.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
+#include <wx/msgdlg.h>
 #include <wx/testing.h>
 #include <wx/uiaction.h>
 
@@ -27,8 +28,10 @@
 #include "kerfpilot/shell/ui/kerfpilotapp.h"
 #include "kerfpilot/shell/ui/mainframe.h"
 #include "platform/text/numbers.h"
+#include "platform/win/controltemplate.h"
 #include "tests/kerfpilot/controls/ui/cancelprogress.h"
 #include "tests/kerfpilot/controls/ui/celledit.h"
+#include "tests/kerfpilot/editor/ui/expectsettings.h"
 #include "tests/support/scopedtemporaryfolder.h"
 #include "tests/support/tempappfolder.h"
 
@@ -185,6 +188,26 @@ TEST_P(ScreenEditing, TypedCommandsCutSplitUndoAndName) {
     int left = 0;
     int right = 0;
     EXPECT_EQ(DifferingPixels(drawn, screen->Canvas()->ReadPicture(), left, right), 0);
+}
+
+// The settings made a cut sheet of 2440 x 1420 a bare one 1220 wide; UNDO brings the wide sheet
+// back, and the drawing shows it whole again, as it did before, its top edge and labels too.
+TEST_P(ScreenEditing, UndoAfterTheSettingsChangedTheSheetDrawsTheSheetItBringsBack) {
+    defaults.DefaultBoardWidth = 1420;
+    NewPattern();
+    ASSERT_EQ(Type("W600"), "1条割线已经添加，切割宽度：600.0");
+    const wxImage before = screen->Canvas()->ReadPicture();
+    wxTEST_DIALOG(screen->OnPatternSettings(), ExpectSettings([](CSetPatternInfo& dialog) {
+                      win::SetControlText(dialog, CSetPatternInfo::kWidthId, "1220");
+                  }),
+                  wxExpectModal<wxMessageDialog>(wxID_YES));
+    ASSERT_EQ(document.Pattern.SheetWidth, 1220);
+    ASSERT_EQ(Type("UNDO"), "撤销上一步动作");
+    EXPECT_EQ(document.Pattern.SheetWidth, 1420);
+    EXPECT_EQ(document.PatternWidth, 1420);
+    int left = 0;
+    int right = 0;
+    EXPECT_EQ(DifferingPixels(before, screen->Canvas()->ReadPicture(), left, right), 0);
 }
 
 TEST_P(ScreenEditing, TheCutToolPreviewsHoldsAndAddsByTheMouse) {

@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <wx/app.h>
 #include <wx/listctrl.h>
 #include <wx/testing.h>
 #include <wx/uiaction.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kerfpilot/app/stationscreens.h"
@@ -377,6 +380,47 @@ TEST_F(LogScreen, TextsComeFromF8Txt) {
     EXPECT_EQ(Utf8(win::FindControl(f8, CFormViewF8::kOpenLogId)->GetLabel()), "Open log");
     EXPECT_EQ(ColumnTitle(f8.LiveList(), 0), "No.");
     EXPECT_EQ(ColumnTitle(f8.LiveList(), 2), "类别");
+}
+
+// An F8.txt the station refuses (no plain file of bounded size) opens the screen with its
+// built-in texts, and the live list shows the line naming the file once, in its columns.
+TEST_F(LogScreen, ARefusedF8TxtIsLoggedInTheListsColumns) {
+    const auto file = folder.Path() / "UI_Language" / "F8.txt";
+    const std::vector<std::pair<std::string, std::function<void()>>> damaged{
+        {"a folder", [&] { std::filesystem::create_directories(file); }},
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }},
+        {"a device", [&] { std::filesystem::create_symlink("/dev/zero", file); }},
+        {"1 GiB",
+         [&] {
+             folder.WriteFile("UI_Language/F8.txt", "");
+             std::filesystem::resize_file(file, 1ull << 30);
+         }},
+    };
+    for (const auto& [what, make] : damaged) {
+        SCOPED_TRACE(what);
+        std::filesystem::create_directories(file.parent_path());
+        make();
+        frame->Destroy();
+        wxTheApp->ProcessIdle();
+        document.LogLines.clear();
+        frame = CreateStationWindows(document, StationScreens());
+        frame->Show();
+
+        CFormViewF8& f8 = ShowF8();
+        wxListCtrl& live = f8.LiveList();
+        EXPECT_EQ(ColumnTitle(live, 3), "说明");
+        ASSERT_EQ(live.GetItemCount(), static_cast<int>(document.LogLines.size()));
+        const long last = live.GetItemCount() - 1;
+        EXPECT_NE(Cell(live, last, 3).find(file.string()), std::string::npos);
+        EXPECT_EQ(Cell(live, last, 0), std::to_string(last));
+        if (what == damaged.front().first) {
+            Settle();
+            const std::string command =
+                "import -window root '" + ShotPath("f8_refused_texts_file") + "'";
+            EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        }
+        std::filesystem::remove_all(file);
+    }
 }
 
 }  // namespace
