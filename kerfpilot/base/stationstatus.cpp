@@ -46,6 +46,9 @@ std::string StationStatus::FaultLine() const {
 }
 
 void StationStatus::SetPlcWorkState(std::string text) {
+    if (text == plcWorkState_) {
+        return;  // a screen shown again catching up
+    }
     plcWorkState_ = std::move(text);
     runState_.reset();
 }

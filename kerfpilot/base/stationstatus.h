@@ -42,7 +42,7 @@ public:
     // The listener may be none; it must outlive the model or be reset first.
     void SetListener(StationStatusListener* listener) { listener_ = listener; }
 
-    // The link answers only once the PLC's memory has been read; it starts silent.
+    // Whether the PLC answers the link; it starts silent.
     void SetLinkAnswering(bool answering) { linkAnswering_ = answering; }
     bool LinkAnswering() const { return linkAnswering_; }
 
@@ -54,12 +54,11 @@ public:
     bool Clear(StatusCause cause) { return Clear({cause, {}}); }
     bool Clear(const StatusKey& key);
     bool IsRaised(const StatusKey& key) const { return conditions_.count(key) != 0; }
-    bool HasConditions() const { return !conditions_.empty(); }
 
     // "故障：" and the conditions' texts in the order of their causes, "故障：无" without one.
     std::string FaultLine() const;
 
-    // The PLC's work-state line; it replaces whatever the run said before.
+    // The PLC's work-state line; a new one replaces whatever the run said before.
     void SetPlcWorkState(std::string text);
     // What the run is doing. A state of the download (the group being cut) ends with the
     // download; any other lasts until the next work state.

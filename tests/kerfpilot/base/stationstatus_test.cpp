@@ -123,6 +123,7 @@ TEST(StationStatus, TheRunsStateOfADownloadEndsWithTheDownload) {
         {"a group being cut, the download stopped", true, true, false, "当前工作状态：3   锯切"},
         {"all cut, the download stopped before", false, true, false, "全部数据加工完毕！"},
         {"a new PLC state replaces the run's", false, false, true, "当前工作状态：1   待机"},
+        {"the same PLC state again keeps the run's", false, false, false, "全部数据加工完毕！"},
     };
     for (const WorkCase& c : cases) {
         StationStatus status;
@@ -132,9 +133,8 @@ TEST(StationStatus, TheRunsStateOfADownloadEndsWithTheDownload) {
                            c.EndsWithDownload);
         EXPECT_FALSE(status.WorkStateFromPlc()) << c.Name;
         status.SetDownloading(!c.DownloadStops);
-        if (c.PlcStateAfter) {
-            status.SetPlcWorkState("当前工作状态：1   待机");
-        }
+        status.SetPlcWorkState(c.PlcStateAfter ? "当前工作状态：1   待机"
+                                               : "当前工作状态：3   锯切");
         EXPECT_EQ(status.WorkState(), c.Shown) << c.Name;
     }
 }
