@@ -26,18 +26,21 @@ std::optional<FaultLine> StatusWords::FaultChange(std::uint16_t faultWord,
     }
     lastFault_ = faultWord;
     if (faultWord == 0) {
-        return FaultLine{formats.NoFault, false};
+        return FaultLine{formats.NoFault, false, {}};
     }
+    constexpr std::string_view kCodeFormat = "%-4d";
     std::string text = FormatOneNumber(formats.Fault, kBuiltInStatusFormats.Fault, faultWord);
+    std::string condition = FormatOneNumber(kCodeFormat, kCodeFormat, faultWord);
     if (faultWord < errorTexts.size()) {
         text += errorTexts[faultWord];
+        condition += errorTexts[faultWord];
     }
-    return FaultLine{text, true};
+    return FaultLine{text, true, condition};
 }
 
 std::optional<std::string> StatusWords::WorkStateChange(
     std::uint16_t workStateWord, const std::vector<std::string>& workStateTexts,
-    const StatusFormats& formats, const SecondStateWord* second) {
+    const StatusFormats& formats) {
     if (workStateWord == lastWorkState_) {
         return std::nullopt;
     }
@@ -47,15 +50,15 @@ std::optional<std::string> StatusWords::WorkStateChange(
     if (workStateWord < workStateTexts.size()) {
         text += workStateTexts[workStateWord];
     }
-    if (second) {
-        const auto* texts = second->Texts;
-        if (texts && second->Word >= 1 && second->Word < texts->size()) {
-            text += "  ||  " + (*texts)[second->Word];
-        } else {
-            text += second->NormalText;
-        }
-    }
     return text;
+}
+
+std::string SecondStateText(const SecondStateWord& second) {
+    const auto* texts = second.Texts;
+    if (texts && second.Word >= 1 && second.Word < texts->size()) {
+        return "  ||  " + (*texts)[second.Word];
+    }
+    return std::string(second.NormalText);
 }
 
 std::string FormatClock(std::time_t now) {

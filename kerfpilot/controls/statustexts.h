@@ -70,8 +70,9 @@ struct SecondStateWord {
 inline const StatusFormats kBuiltInStatusFormats{};
 
 struct FaultLine {
-    std::string Text;
-    bool IsFault = false;  // the frame's fault window shows it
+    std::string Text;       // in the screen's format: its log line and the fault window's text
+    bool IsFault = false;   // the frame's fault window shows it
+    std::string Condition;  // the number and text of the fault, for the station's fault line
 };
 
 // The last words shown; a screen class keeps one pair, so that its lines are rewritten only when
@@ -87,8 +88,7 @@ public:
     // word alone rewrites nothing.
     std::optional<std::string> WorkStateChange(std::uint16_t workStateWord,
                                                const std::vector<std::string>& workStateTexts,
-                                               const StatusFormats& formats,
-                                               const SecondStateWord* second = nullptr);
+                                               const StatusFormats& formats);
 
 private:
     // No word has been shown yet: the first refresh writes both lines.
@@ -96,6 +96,9 @@ private:
     std::uint16_t lastFault_ = kNothingShown;
     std::uint16_t lastWorkState_ = kNothingShown;
 };
+
+// What the nesting screen adds to the PLC's work-state line for the second state word.
+std::string SecondStateText(const SecondStateWord& second);
 
 // "%Y/%m/%d %H:%M:%S" in local time.
 std::string FormatClock(std::time_t now);

@@ -25,13 +25,13 @@ namespace address = plc_address;
 
 constexpr const char* kUnreadablePatternText = "图案无法读取：";
 constexpr const char* kPlcCuttingText = "锯机仍在加工当前组，请等待加工完毕后再下载数据！";
-constexpr const char* kPositionNotKeptNotice = "故障：加工位置无法保存，中断后不能续接";
+constexpr const char* kPositionNotKeptNotice = "加工位置无法保存，中断后不能续接";
 constexpr const char* kPlcMemoryLostText =
     "PLC断电重启后数据已丢失，下载已停止：第%d组（%s）未加工完成。请切换到手动模式后重新下载数据，"
     "将从该组继续加工。";
 constexpr const char* kLabelRequestText = "清除标签请求 M14.1";
-constexpr const char* kLabelsNotWrittenNotice = "故障：标签打印失败，标签文件未能写入";
-constexpr const char* kLabelsNotPrintedNotice = "故障：标签打印失败，标签未能打印";
+constexpr const char* kLabelsNotWrittenNotice = "标签打印失败，标签文件未能写入";
+constexpr const char* kLabelsNotPrintedNotice = "标签打印失败，标签未能打印";
 
 // Markers and outputs only this screen reads.
 constexpr PlcMarker kSawStroke{8, 2};   // set during a saw stroke
@@ -53,10 +53,6 @@ constexpr std::uint16_t kPlcWantsGroup = 2;
 constexpr double kTableStackStart = 0.21;
 constexpr double kBladeDown = -0.01;
 constexpr double kSameGripperPosition = 0.000001;
-
-std::string FailedWriteNotice(const std::string& logText) {
-    return "故障：" + logText;
-}
 
 std::string Decimal(int value) {
     return std::to_string(value);
@@ -443,11 +439,14 @@ bool AutomaticCutting::PrintLabelsOfCutGroup(int group) {
         const bool textFiles =
             document_.LabelPrintSettings().PrintMode == PrintSettings::kLabelTextFiles;
         if (!std::exchange(labelFailureTold_, true)) {
-            document_.ShowFault(textFiles ? kLabelsNotWrittenNotice : kLabelsNotPrintedNotice);
+            document_.Status().Raise(StatusCause::LabelsOwed,
+                                     textFiles ? kLabelsNotWrittenNotice : kLabelsNotPrintedNotice);
         }
         return false;
     }
     owedLabels_.reset();
+    labelFailureTold_ = false;
+    document_.Status().Clear(StatusCause::LabelsOwed);
     return true;
 }
 
@@ -531,13 +530,15 @@ void AutomaticCutting::SaveRunPosition(const RunPosition& position) {
     }
     const std::filesystem::path file = RunPositionPath(document_.ProgramFolder());
     if (WriteRunPosition(file, position)) {
+        positionFailureTold_ = false;
+        document_.Status().Clear(StatusCause::RunPosition);
         return;
     }
     const std::error_code error(errno, std::generic_category());
     RemoveStaleRunPosition(file);
     if (!std::exchange(positionFailureTold_, true)) {
         document_.WriteLog(FileFailureLine("加工位置未能写入：", file, error), 0);
-        document_.ShowFault(kPositionNotKeptNotice);
+        document_.Status().Raise(StatusCause::RunPosition, kPositionNotKeptNotice);
     }
 }
 
@@ -949,9 +950,9 @@ void AutomaticCutting::ShowFailedRunWrites() {
     }
     if (!failed.empty()) {
         document_.WriteLog(failed, 0);
-        document_.ShowFault(FailedWriteNotice(failed));
-    } else if (document_.FaultNotice() == FailedWriteNotice(failedRunWrite_)) {
-        document_.ShowFault("");
+        document_.Status().Raise(StatusCause::RunWrite, failed);
+    } else {
+        document_.Status().Clear(StatusCause::RunWrite);
     }
     failedRunWrite_ = failed;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kerfpilot/base/printsettings.h"
+#include "kerfpilot/base/stationstatus.h"
 #include "kerfpilot/cutting/cuttingjob.h"
 #include "kerfpilot/cutting/loadlabels.h"
 #include "kerfpilot/pattern/patternmodel.h"
@@ -45,10 +46,8 @@ public:
     virtual int ListPlanPatternsWithSheets(const std::vector<std::filesystem::path>& skipped) = 0;
     virtual int OpenNextRemainingPattern(std::filesystem::path* unreadable) = 0;
     virtual void WriteLog(const std::string& text, int code) = 0;
-    // A failure the operator must see, on every screen's fault line.
-    virtual void ShowFault(const std::string& notice) = 0;
-    // The fault line's text now.
-    virtual std::string FaultNotice() const = 0;
+    // The station's status: the conditions the run raises and clears, what it is doing.
+    virtual StationStatus& Status() = 0;
     // The patterns and plan folders whose cutting information was cleared since the last call:
     // no run's position of theirs may be proposed.
     virtual std::vector<std::filesystem::path> TakeForgottenRunPositions() = 0;

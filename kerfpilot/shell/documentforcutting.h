@@ -37,8 +37,7 @@ public:
         return document_.OpenNextRemainingPattern(unreadable);
     }
     void WriteLog(const std::string& text, int code) override { document_.WriteLog(text, code); }
-    void ShowFault(const std::string& notice) override { document_.ShowFault(notice); }
-    std::string FaultNotice() const override { return document_.FaultNotice; }
+    StationStatus& Status() override { return document_.Status; }
     std::vector<std::filesystem::path> TakeForgottenRunPositions() override {
         return document_.TakeForgottenRunPositions();
     }

@@ -42,7 +42,9 @@ bool IsDrawableSize(double value) {
 }  // namespace
 
 CKerfpilotDoc::CKerfpilotDoc(DefaultSettings& defaults)
-    : Pattern(defaults), Job(defaults.BladeThickness), defaults_(defaults) {}
+    : Pattern(defaults), Job(defaults.BladeThickness), defaults_(defaults) {
+    Status.SetListener(this);
+}
 
 CKerfpilotDoc::~CKerfpilotDoc() {
     StopListeningToRefusedSiteFiles(this);
@@ -164,22 +166,31 @@ void CKerfpilotDoc::ReportLogFailure() {
     if (listener_) {
         listener_->ShowLogLine(notice);
     }
-    ShowFault("故障：日志文件无法写入");
+    Status.Raise(StatusCause::LogFile, "日志文件无法写入");
 }
 
-// Said once a run: the log line and the fault line; a log fault, said first, keeps its line.
+// Said once a run: the log line and the fault line.
 void CKerfpilotDoc::ReportClosedUndoStore() {
     undoStoreReported_ = true;
     WriteLog("撤销文件无法打开，本次运行不能撤销：" + Pattern.UndoPath.string(), 1);
-    if (FaultNotice.empty()) {
-        ShowFault("故障：撤销文件无法打开，不能撤销");
+    Status.Raise(StatusCause::UndoFile, "撤销文件无法打开，不能撤销");
+}
+
+void CKerfpilotDoc::ConditionRaised(const StatusKey& key, const std::string& text) {
+    if (key.Cause != StatusCause::PlcFault) {
+        WriteLog(kFaultLinePrefix + text, 1);
+    }
+    if (listener_) {
+        listener_->StatusChanged();
     }
 }
 
-void CKerfpilotDoc::ShowFault(const std::string& faultNotice) {
-    FaultNotice = faultNotice;
+void CKerfpilotDoc::ConditionCleared(const StatusKey& key, const std::string& text) {
+    if (key.Cause != StatusCause::PlcFault) {
+        WriteLog("故障解除：" + text, 1);
+    }
     if (listener_) {
-        listener_->ShowFaultNotice(FaultNotice);
+        listener_->StatusChanged();
     }
 }
 

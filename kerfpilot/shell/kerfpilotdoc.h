@@ -16,6 +16,7 @@
 
 #include "kerfpilot/base/defaultsettings.h"
 #include "kerfpilot/base/printsettings.h"
+#include "kerfpilot/base/stationstatus.h"
 #include "kerfpilot/cutting/cuttingjob.h"
 #include "kerfpilot/pattern/patternmodel.h"
 #include "kerfpilot/plc/debugaccess.h"
@@ -36,19 +37,21 @@ public:
                                 std::vector<LayerRecord>& layers) = 0;
     // A question with the answers Yes and No; true for Yes.
     virtual bool AskYesNo(const std::string& question) = 0;
-    // A failure the operator must see on every screen's fault line.
-    virtual void ShowFaultNotice(const std::string&) {}
+    // A condition of the station's status was raised or cleared: every screen's row shows it.
+    virtual void StatusChanged() {}
 };
 
 // Logged when printtmpl.ini is damaged: no labels print by it rather than labels without items.
 inline constexpr const char* kDamagedTemplateText =
     "标签模板 printtmpl.ini 已损坏（标签项超出标签范围），不打印标签。";
 
-class CKerfpilotDoc {
+// Each raise and clear of a station condition is logged once (code 1); the PLC's fault word
+// logs its own lines, one per change.
+class CKerfpilotDoc : private StationStatusListener {
 public:
     // The settings are the process-wide ones unless a caller (a test) gives its own.
     explicit CKerfpilotDoc(DefaultSettings& defaults = StationDefaults());
-    ~CKerfpilotDoc();
+    ~CKerfpilotDoc() override;
     CKerfpilotDoc(const CKerfpilotDoc&) = delete;
     CKerfpilotDoc& operator=(const CKerfpilotDoc&) = delete;
 
@@ -93,9 +96,6 @@ public:
     // screen when it next takes a pattern (TakeForgottenRunPositions).
     void ForgetRunPosition(const std::filesystem::path& patternOrPlan);
     std::vector<std::filesystem::path> TakeForgottenRunPositions();
-
-    // The notice on every screen's fault line.
-    void ShowFault(const std::string& faultNotice);
 
     // The patterns of the plan after the open one that still have sheets to cut; their count.
     int ListRemainingPatterns();
@@ -187,9 +187,11 @@ public:
     std::int32_t PlcCommOk = 0;  // the last PLC update reported success
     ::PrintSettings PrintSettings;
     std::string PrintLogo;
-    std::string FaultNotice;  // the fault line's text of a failure the operator was told of
+    StationStatus Status;  // what every screen's status row shows
 
 private:
+    void ConditionRaised(const StatusKey& key, const std::string& text) override;
+    void ConditionCleared(const StatusKey& key, const std::string& text) override;
     void StartRunLog();
     void CreateWorkFolders();
     void ReportLogFailure();

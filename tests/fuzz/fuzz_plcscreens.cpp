@@ -100,8 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::string> texts{"", "一", "二"};
     const SecondStateWord second{image.VW[PlcImage::kStateWord1994], &texts, "正常"};
     statusWords.FaultChange(image.VW[PlcImage::kFaultWord], texts, kBuiltInStatusFormats);
-    statusWords.WorkStateChange(image.VW[PlcImage::kWorkStateWord], texts, kBuiltInStatusFormats,
-                                &second);
+    statusWords.WorkStateChange(image.VW[PlcImage::kWorkStateWord], texts, kBuiltInStatusFormats);
+    SecondStateText(second);
     for (const ManualLamp& lamp : ManualLamps()) {
         const auto& bytes = lamp.Source.Area == PlcBit::kOutput ? image.QB.data() : image.MB.data();
         LampLookFor(lamp.Rule, (bytes[lamp.Source.Byte] >> lamp.Source.Bit) & 1);

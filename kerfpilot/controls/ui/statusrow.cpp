@@ -37,6 +37,12 @@ CColorStatic* MakeLine(wxWindow& parent, int id, std::string_view text, const wx
     return new CColorStatic(&parent, id, text, rect.GetPosition(), rect.GetSize());
 }
 
+void ShowText(CColorStatic& line, const std::string& text) {
+    if (line.Text() != text) {
+        line.SetText(text);
+    }
+}
+
 CDynamicLed* MakeLed(wxWindow& parent, int id, const wxRect& rect) {
     return new CDynamicLed(&parent, id, rect.GetPosition(), rect.GetSize());
 }
@@ -90,8 +96,6 @@ void CStatusRow::OnButton(wxCommandEvent& event) {
 
 void CStatusRow::Initialise(const StatusRowTexts& texts) {
     texts_ = texts;
-    // Red only for a link whose last update failed: a station without a PLC link is no fault.
-    ShowLinkLed(!LinkConnected() || document_.PlcCommOk != 0);
     ShowCuttingLed(document_.DownloadActive != 0);
     faultLine_->SetColors(*wxBLACK, ColourFromRef(kFaultLineBackground));
     for (int i = 0; i < 10; ++i) {
@@ -107,10 +111,8 @@ void CStatusRow::Initialise(const StatusRowTexts& texts) {
     }
     workStateLine_->SetFontHeight(kStatusFontHeight);
     faultLine_->SetFontHeight(kStatusFontHeight);
-    if (!document_.FaultNotice.empty()) {
-        faultLine_->SetText(document_.FaultNotice);
-    }
     RefreshWordValues();
+    ShowStatus();
     AttachToolTips();
 }
 
@@ -144,27 +146,42 @@ void CStatusRow::UpdateStatusTexts() {
     const auto fault =
         shownWords_.FaultChange(words_[PlcImage::kFaultWord], document_.ErrorTexts, texts_.Formats);
     if (fault) {
-        faultLine_->SetText(fault->Text);
         document_.LogStatusLine(CKerfpilotDoc::StatusWord::Fault, words_[PlcImage::kFaultWord],
                                 fault->Text);
         if (fault->IsFault) {
+            document_.Status.Raise(StatusCause::PlcFault, fault->Condition);
             win::SendMessage(wxGetTopLevelParent(&screen_), station::kFaultText, 1,
                              station::TextParam(fault->Text));
+        } else {
+            document_.Status.Clear(StatusCause::PlcFault);
         }
     }
-    std::optional<SecondStateWord> second;
-    if (texts_.NormalState1994) {
-        second = SecondStateWord{words_[PlcImage::kStateWord1994], &document_.StateTexts1994,
-                                 *texts_.NormalState1994};
-    }
-    const auto workState =
-        shownWords_.WorkStateChange(words_[PlcImage::kWorkStateWord], document_.WorkStateTexts,
-                                    texts_.Formats, second ? &*second : nullptr);
+    const auto workState = shownWords_.WorkStateChange(words_[PlcImage::kWorkStateWord],
+                                                       document_.WorkStateTexts, texts_.Formats);
     if (workState) {
-        workStateLine_->SetText(*workState);
+        if (texts_.NormalState1994) {
+            secondStateText_ =
+                SecondStateText({words_[PlcImage::kStateWord1994], &document_.StateTexts1994,
+                                 *texts_.NormalState1994});
+        }
+        document_.Status.SetPlcWorkState(*workState);
         document_.LogStatusLine(CKerfpilotDoc::StatusWord::WorkState,
-                                words_[PlcImage::kWorkStateWord], *workState);
+                                words_[PlcImage::kWorkStateWord], *workState + secondStateText_);
     }
+    ShowStatusLines();
+}
+
+void CStatusRow::ShowStatus() {
+    ShowLinkLed(document_.Status.LinkAnswering());
+    ShowStatusLines();
+}
+
+// Drawn at every PLC update: a line is rewritten only when its text changed.
+void CStatusRow::ShowStatusLines() {
+    const StationStatus& status = document_.Status;
+    ShowText(*faultLine_, status.FaultLine());
+    ShowText(*workStateLine_, status.WorkStateFromPlc() ? status.WorkState() + secondStateText_
+                                                        : status.WorkState());
 }
 
 win::LResult CStatusRow::OnClockTick() {
@@ -177,6 +194,7 @@ win::LResult CStatusRow::OnClockTick() {
 win::LResult CStatusRow::OnPlcMessage(win::MessageId message, win::WParam wParam,
                                       win::LParam lParam) {
     if (message == station::kPlcUpdate && LinkConnected()) {
+        document_.Status.SetDownloading(document_.DownloadActive != 0);
         RefreshWordValues();
         // A marker write of M0.0 reports success with lParam 0; failures carry their own value.
         const LinkUpdate link = LinkAfterUpdate(texts_.LinkRule, wParam == kAnyWriter,

@@ -49,13 +49,15 @@ public:
                int pictureLeft = status_row::kPictureLeft);
 
     // The initial update: LEDs, colours, bitmaps, the own key disabled, the hold mode, the
-    // texts (a failure the document reported on the fault line), the PLC words and the tool
-    // tips.
+    // texts, the PLC words, the station's status and the tool tips.
     void Initialise(const StatusRowTexts& texts);
 
-    // Copies the PLC words under the link's lock, then rewrites the status lines that changed.
+    // Copies the PLC words under the link's lock; a word that changed goes into the station's
+    // status and its line into the log. Then the row shows the status.
     void RefreshWordValues();
     void UpdateStatusTexts();
+    // The station's status as the model holds it: the link LED, the fault and work-state lines.
+    void ShowStatus();
 
     win::LResult OnClockTick();
     // PLC update, link lost and download state as the frame relays them.
@@ -78,6 +80,7 @@ public:
 
 private:
     bool LinkConnected() const;
+    void ShowStatusLines();
     void ShowLinkLed(bool good);
     void ShowCuttingLed(bool active);
     void AttachToolTips();
@@ -88,6 +91,7 @@ private:
     const station::ScreenId screenId_;
     StatusWords& shownWords_;
     StatusRowTexts texts_;
+    std::string secondStateText_;  // the nesting screen's end of the PLC's work-state line
     decltype(PlcImage::VW) words_{};
     CColorStatic* workStateLine_;
     CColorStatic* faultLine_;

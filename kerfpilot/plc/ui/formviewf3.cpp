@@ -385,8 +385,10 @@ void CFormViewF3::PostNextPattern() {
     win::PostMessage(this, station::kNextPattern, 0, 0);
 }
 
+// Said while the download runs, the state ends with it; said after, it stays.
 void CFormViewF3::ShowWorkState(const std::string& text) {
-    StatusRow().WorkStateLine().SetText(text);
+    Document().Status.SetRunState(text, Document().DownloadActive != 0);
+    StatusRow().ShowStatus();
 }
 
 void CFormViewF3::RenderScene() {

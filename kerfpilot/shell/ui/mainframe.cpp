@@ -110,6 +110,9 @@ void CMainFrame::BindMessages() {
     });
     win::BindMessage(*this, kPlcLinkLost, [this](win::WParam wParam, win::LParam lParam) {
         lastLinkLostParam_ = static_cast<std::int32_t>(wParam);
+        if (document_) {
+            document_->Status.SetLinkAnswering(false);
+        }
         NotePlcReachability(true);
         return RelayToActive(kPlcLinkLost, wParam, lParam);
     });
@@ -153,6 +156,11 @@ win::LResult CMainFrame::RelayToActive(win::MessageId message, win::WParam wPara
 // each load's labels through them, the last load's after the download has ended, and for the
 // next pattern.
 win::LResult CMainFrame::RelayPlcUpdate(win::WParam wParam, win::LParam lParam) {
+    // The link answers while the PLC's memory reads; a write the PLC refused says nothing of it.
+    if (document_) {
+        document_->Status.SetLinkAnswering(document_->Plc.Connected &&
+                                           document_->Plc.PlcReachable());
+    }
     NotePlcReachability(false);
     RelayToActive(station::kPlcUpdate, wParam, lParam);
     CStationScreen* cutting = Screen(ScreenId::F3);
@@ -391,9 +399,9 @@ bool CMainFrame::AskYesNo(const std::string& question) {
                             wxYES_NO | wxICON_QUESTION) == wxID_YES;
 }
 
-void CMainFrame::ShowFaultNotice(const std::string& text) {
+void CMainFrame::StatusChanged() {
     for (const auto& [id, screen] : screens_) {
-        screen->ShowFaultNotice(text);
+        screen->ShowStatus();
     }
 }
 

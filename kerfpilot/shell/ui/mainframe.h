@@ -91,7 +91,7 @@ private:
                         const std::filesystem::path& languageFolder,
                         std::vector<LayerRecord>& layers) override;
     bool AskYesNo(const std::string& question) override;
-    void ShowFaultNotice(const std::string& text) override;
+    void StatusChanged() override;
     station::LParam SendPlcMessage(station::MessageId message, station::WParam wParam,
                                    station::LParam lParam) override;
     win::LResult RelayToActive(win::MessageId message, win::WParam wParam, win::LParam lParam);

@@ -36,8 +36,8 @@ public:
     // Called by the frame on every switch to the simulation screen (F4), in this order.
     virtual void SyncFirstInFirstCut() {}
     virtual void LoadPatternForSimulation() {}
-    // A failure the operator must see, for the screen's fault line.
-    virtual void ShowFaultNotice(const std::string&) {}
+    // The station's status changed: the screen's status row shows it.
+    virtual void ShowStatus() {}
     // The log line of the fault-recovery hold starting or ending, in the screen's texts.
     virtual std::string FaultRecoveryLogLine(bool started) const;
 

@@ -1,7 +1,5 @@
 #include "kerfpilot/shell/ui/statusscreen.h"
 
-#include "kerfpilot/controls/ui/colorstatic.h"
-
 using station::ScreenId;
 
 StatusWords CStatusScreen::shownWords_;
@@ -14,10 +12,11 @@ CStatusScreen::CStatusScreen(wxWindow* parent, CKerfpilotDoc& document, ScreenId
     : CStationScreen(parent, document, id),
       statusRow_(*this, document, id, shownWords, faultLineLeft, pictureLeft) {
     // The PLC's updates reach the shown screen: a screen shown again catches up with the words
-    // that changed meanwhile.
+    // that changed meanwhile and with the station's status.
     Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
         if (event.IsShown()) {
             statusRow_.RefreshWordValues();
+            statusRow_.ShowStatus();
         }
         event.Skip();
     });
@@ -25,8 +24,4 @@ CStatusScreen::CStatusScreen(wxWindow* parent, CKerfpilotDoc& document, ScreenId
 
 void CStatusScreen::OnInitialUpdate() {
     statusRow_.Initialise(StatusRowTexts{});
-}
-
-void CStatusScreen::ShowFaultNotice(const std::string& text) {
-    statusRow_.FaultLine().SetText(text);
 }

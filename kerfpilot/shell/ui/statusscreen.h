@@ -15,7 +15,7 @@ public:
     // The row with its built-in texts.
     void OnInitialUpdate() override;
     CStatusRow& StatusRow() { return statusRow_; }
-    void ShowFaultNotice(const std::string& text) override;
+    void ShowStatus() override { statusRow_.ShowStatus(); }
     std::string FaultRecoveryLogLine(bool started) const override {
         return statusRow_.RecoveryLogLine(started);
     }

@@ -22,6 +22,7 @@ TEST(StatusWords, FaultLineIsWrittenFirstThenOnlyWhenItsWordChanges) {
     const auto fault = words.FaultChange(2, kErrorTexts, kBuiltInStatusFormats);
     ASSERT_TRUE(fault);
     EXPECT_EQ(fault->Text, "故障：2   气压低");
+    EXPECT_EQ(fault->Condition, "2   气压低");
     EXPECT_TRUE(fault->IsFault);
     EXPECT_FALSE(words.FaultChange(2, kErrorTexts, kBuiltInStatusFormats));
     const auto cleared = words.FaultChange(0, kErrorTexts, kBuiltInStatusFormats);
@@ -49,19 +50,11 @@ TEST(StatusWords, WorkStateLineAppendsItsTextWhenThereIsOne) {
     EXPECT_FALSE(words.WorkStateChange(7, kWorkStateTexts, kBuiltInStatusFormats));
 }
 
-TEST(StatusWords, TheSecondStateWordEndsTheLineButRewritesNothingAlone) {
+TEST(StatusWords, TheSecondStateWordsTextOrTheNormalTextEndsTheLine) {
     const std::vector<std::string> texts1994{"", "排料中"};
-    StatusWords words;
-    SecondStateWord second{1, &texts1994, "正常"};
-    EXPECT_EQ(words.WorkStateChange(0, kWorkStateTexts, kBuiltInStatusFormats, &second),
-              "当前工作状态：0   待机  ||  排料中");
-    second.Word = 0;
-    EXPECT_FALSE(words.WorkStateChange(0, kWorkStateTexts, kBuiltInStatusFormats, &second));
+    EXPECT_EQ(SecondStateText({1, &texts1994, "正常"}), "  ||  排料中");
     for (const std::uint16_t word : {0, 2}) {
-        second.Word = word;
-        words = StatusWords();
-        EXPECT_EQ(words.WorkStateChange(1, kWorkStateTexts, kBuiltInStatusFormats, &second),
-                  "当前工作状态：1   锯切正常");
+        EXPECT_EQ(SecondStateText({word, &texts1994, "正常"}), "正常") << word;
     }
 }
 

@@ -179,6 +179,11 @@ protected:
             return line.find(text) != std::string::npos;
         });
     }
+    // The station's fault line names the condition (the fixture has no log folder: the log's
+    // own condition stands beside it).
+    bool OnFaultLine(const std::string& condition) const {
+        return doc.Status.FaultLine().find(condition) != std::string::npos;
+    }
 
     std::int32_t RemainingInFile(const fs::path& path) const {
         return ReadPatternCounts(path).value_or(PatternCounts{-1, -1}).Remaining;
@@ -903,7 +908,7 @@ TEST_F(AutomaticCuttingTest, APositionThatCannotBeWrittenIsToldOnceAndNeverPropo
         PlcCutsTheGroup();
         PlcCutsTheGroup();
     }
-    EXPECT_EQ(doc.FaultNotice, "故障：加工位置无法保存，中断后不能续接");
+    EXPECT_TRUE(OnFaultLine("加工位置无法保存，中断后不能续接"));
     const std::string failure = "加工位置未能写入：" + file.string() + "，原因：";
     EXPECT_EQ(std::count_if(
                   doc.LogLines.begin(), doc.LogLines.end(),
@@ -941,7 +946,7 @@ TEST_F(AutomaticCuttingTest, LabelsThatCannotBeWrittenStayOwedUntilThereIsRoom) 
                        line.find("，原因：") != std::string::npos;
             });
         EXPECT_EQ(failures, 1);
-        EXPECT_EQ(doc.FaultNotice, "故障：标签打印失败，标签文件未能写入");
+        EXPECT_TRUE(OnFaultLine("标签打印失败，标签文件未能写入"));
         const auto position = ReadRunPosition(RunPositionPath(doc.AppFolder));
         ASSERT_NE(position, std::nullopt);
         EXPECT_TRUE(position->LabelsOwed);
@@ -949,6 +954,7 @@ TEST_F(AutomaticCuttingTest, LabelsThatCannotBeWrittenStayOwedUntilThereIsRoom) 
     }
     PlcCutsTheGroup();
     EXPECT_FALSE(plc->Marker(14, 1));
+    EXPECT_FALSE(doc.Status.IsRaised({StatusCause::LabelsOwed, {}})) << "every owed label came out";
     EXPECT_EQ(relay.Count(station::kGroupSent), sent + 1);
     const std::string written = ReadFileBytes(LabelTextFilePath(doc.AppFolder, "p1", 0));
     EXPECT_EQ(written.find("Plan name"), 0u);
@@ -989,7 +995,7 @@ TEST_P(OwedLabelsInAnotherMode, ComeOutInTheModeChosenNext) {
                                 return line.find("标签打印失败：标签模板没有") != std::string::npos;
                             }),
               1);
-    EXPECT_EQ(doc.FaultNotice, "故障：标签打印失败，标签未能打印");
+    EXPECT_TRUE(OnFaultLine("标签打印失败，标签未能打印"));
     const fs::path file = RunPositionPath(doc.AppFolder);
     const auto owed = ReadRunPosition(file);
     ASSERT_NE(owed, std::nullopt);
@@ -1004,6 +1010,7 @@ TEST_P(OwedLabelsInAnotherMode, ComeOutInTheModeChosenNext) {
     screen.OnDownloadData();
     EXPECT_EQ(doc.DownloadActive, 1);
     EXPECT_FALSE(plc->Marker(14, 1));
+    EXPECT_FALSE(doc.Status.IsRaised({StatusCause::LabelsOwed, {}}));
     EXPECT_EQ(fs::exists(LabelTextFilePath(doc.AppFolder, "p1", 0)), c.fileWritten);
     EXPECT_TRUE(Logged(c.logged));
     EXPECT_EQ(ReadRunPosition(file), (RunPosition{first, 6, 2, 6, 0, 5, 0}));

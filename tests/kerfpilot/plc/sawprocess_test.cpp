@@ -335,15 +335,16 @@ TEST_F(SawProcessRun, ARefusedClearOfTheLabelRequestIsLoggedOnceAndShownUntilItG
         return std::count_if(station->doc.LogLines.begin(), station->doc.LogLines.end(),
                              [&](const std::string& line) { return line.ends_with(" " + failed); });
     };
-    ASSERT_TRUE(RunUntil([&] { return station->doc.FaultNotice == "故障：" + failed; }, 5s));
+    const StatusKey refusedWrite{StatusCause::RunWrite, {}};
+    ASSERT_TRUE(RunUntil([&] { return station->doc.Status.IsRaised(refusedWrite); }, 5s));
     link.Loop().RunFor(2s);  // the clear tried again at every update
     EXPECT_EQ(logged(), 1);
-    EXPECT_EQ(station->doc.FaultNotice, "故障：" + failed);
+    EXPECT_NE(station->doc.Status.FaultLine().find(failed), std::string::npos);
     EXPECT_EQ(Lines("taken"), std::size_t(group) + 1);  // the run stands
 
     ASSERT_EQ(saw->Command("accept M14.1"), "ok");
     ASSERT_TRUE(RunUntil([&] { return station->window.WorkState == kEndText; }, 60s));
-    EXPECT_EQ(station->doc.FaultNotice, "");
+    EXPECT_FALSE(station->doc.Status.IsRaised(refusedWrite));
     EXPECT_EQ(logged(), 1);
     EXPECT_EQ(CutsPerGroup(job), std::vector<int>(job.groupCount, 1));
     for (int labelGroup = 0; labelGroup < job.groupCount; ++labelGroup) {

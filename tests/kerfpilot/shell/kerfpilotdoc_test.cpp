@@ -29,12 +29,12 @@ public:
         return Answer;
     }
     std::vector<std::string> Lines;
-    std::vector<std::string> FaultNotices;
+    int StatusChanges = 0;
     bool DialogOk = false;
     std::vector<LayerRecord> DialogLayers;
     std::vector<std::string> Questions;
     bool Answer = false;
-    void ShowFaultNotice(const std::string& text) override { FaultNotices.push_back(text); }
+    void StatusChanged() override { ++StatusChanges; }
 };
 
 std::vector<fs::path> FilesIn(const fs::path& folder) {
@@ -181,7 +181,7 @@ TEST_F(Document, LogKeepsGoingWhenTheFileIsGone) {
     doc.WriteLog("after", 0);
     EXPECT_EQ(ReadFileBytes(doc.LogPath), text::Utf8ToCodePage(doc.LogLines[1] + "\r\n"));
 
-    EXPECT_TRUE(doc.FaultNotice.empty());
+    EXPECT_EQ(doc.Status.FaultLine(), "故障：无");
 }
 
 TEST_F(Document, ALogThatCannotBeWrittenIsSaidOnceAndKeepsItsLinesOnScreen) {
@@ -191,13 +191,14 @@ TEST_F(Document, ALogThatCannotBeWrittenIsSaidOnceAndKeepsItsLinesOnScreen) {
     ASSERT_TRUE(doc.OnNewDocument());
     doc.WriteLog("fault", 1);
     doc.WriteLog("fault again", 1);
-    ASSERT_EQ(doc.LogLines.size(), 4u);
+    ASSERT_EQ(doc.LogLines.size(), 5u);
     EXPECT_EQ(LineText(doc.LogLines[0]), "系统启动！");
     EXPECT_NE(LineText(doc.LogLines[1]).find("日志文件无法写入"), std::string::npos);
-    EXPECT_EQ(LineText(doc.LogLines[3]), "fault again");
+    EXPECT_EQ(LineText(doc.LogLines[2]), "故障：日志文件无法写入");
+    EXPECT_EQ(LineText(doc.LogLines[4]), "fault again");
     EXPECT_EQ(listener.Lines, doc.LogLines);
-    EXPECT_EQ(listener.FaultNotices, std::vector<std::string>{"故障：日志文件无法写入"});
-    EXPECT_EQ(doc.FaultNotice, "故障：日志文件无法写入");
+    EXPECT_EQ(listener.StatusChanges, 1);
+    EXPECT_EQ(doc.Status.FaultLine(), "故障：日志文件无法写入");
 }
 
 // Another owner holds this station's undo store: the run goes on without undo and says so once.
@@ -208,16 +209,18 @@ TEST_F(Document, AnUndoStoreThatCannotBeOpenedIsSaidOnce) {
     second.SetListener(&listener);
     ASSERT_TRUE(second.OnNewDocument());
     ASSERT_TRUE(second.OnNewDocument());
-    ASSERT_EQ(second.LogLines.size(), 2u);
+    ASSERT_EQ(second.LogLines.size(), 3u);
     const std::string said = LineText(second.LogLines[1]);
     EXPECT_NE(said.find("撤销文件无法打开"), std::string::npos);
     EXPECT_NE(said.find(second.Pattern.UndoPath.string()), std::string::npos);
     EXPECT_NE(text::CodePageToUtf8(ReadFileBytes(second.LogPath)).find(said), std::string::npos);
-    EXPECT_EQ(listener.FaultNotices, std::vector<std::string>{"故障：撤销文件无法打开，不能撤销"});
+    EXPECT_EQ(LineText(second.LogLines[2]), "故障：撤销文件无法打开，不能撤销");
+    EXPECT_EQ(listener.StatusChanges, 1);
+    EXPECT_EQ(second.Status.FaultLine(), "故障：撤销文件无法打开，不能撤销");
     second.SetListener(nullptr);
 
     ASSERT_TRUE(doc.OnNewDocument());
-    EXPECT_TRUE(doc.FaultNotice.empty()) << "the first station's store is open";
+    EXPECT_EQ(doc.Status.FaultLine(), "故障：无") << "the first station's store is open";
 }
 
 TEST_F(Document, ClosingInAFreshFolderSavesItsFiles) {

@@ -484,12 +484,11 @@ TEST_F(OperatorEditing, ThePlanTreesToolTipGoesWithItsWindow) {
     EXPECT_FALSE(ShownToolTip()) << *ShownToolTip() << " on F5";
 }
 
-// Without a PLC link the station has no failed link to show: the communication LED is green.
-TEST_F(OperatorEditing, WithoutAPlcLinkTheCommunicationLedIsGreen) {
+// Without a PLC link nothing answers: the communication LED is red.
+TEST_F(OperatorEditing, WithoutAPlcLinkTheCommunicationLedIsRed) {
     Start();
-    EXPECT_EQ(F2().StatusRow().LinkLed().State().ColourCode(), led::kGreen);
-    EXPECT_EQ(SwitchTo(ScreenId::F5, WXK_F5).StatusRow().LinkLed().State().ColourCode(),
-              led::kGreen);
+    EXPECT_EQ(F2().StatusRow().LinkLed().State().ColourCode(), led::kRed);
+    EXPECT_EQ(SwitchTo(ScreenId::F5, WXK_F5).StatusRow().LinkLed().State().ColourCode(), led::kRed);
 }
 
 // 保存图案 on a full disk: the box and the log say why, and the pattern stays modified.

@@ -1409,6 +1409,7 @@ protected:
     // A download asked for on F3: the stopped run's message answered when one is expected, the
     // prepare dialog too; what the dialog proposed as the current group.
     std::string DownloadProposing(std::string* stoppedRunMessage = nullptr);
+    void CheckEveryFaultLine(const std::string& expected);
     // The display as it is now, saved as name.png where KP_SCREENSHOT_DIR names a folder.
     static void SaveScreenshot(const std::string& name) {
         Settle();
@@ -1642,6 +1643,11 @@ TEST_F(S7Station, DISABLED_NoPlcAtTheStart) {
     ASSERT_TRUE(WithinSeconds(5, [&] { return LogLinesWith(address) > 0; }));
     EXPECT_LE(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
     EXPECT_EQ(document.Plc.Connected, 0);
+    // Nothing answers: no screen shows a link.
+    for (const int key : {3, 10, 2}) {
+        ShowScreenByTap(key);
+        EXPECT_EQ(LinkLed(), led::kRed) << "F" << key;
+    }
     frame->SwitchView(static_cast<win::LParam>(ScreenId::F2));  // the station works meanwhile
     Settle();
     EXPECT_NE(frame->ActiveScreen(), nullptr);
@@ -1655,6 +1661,57 @@ TEST_F(S7Station, DISABLED_NoPlcAtTheStart) {
     frame->SwitchView(static_cast<win::LParam>(ScreenId::F9));
     ShowF3ByTap();
     EXPECT_TRUE(WithinSeconds(5, [&] { return LinkLed() == led::kGreen && Text(1243) == "3"; }));
+    for (const int key : {10, 2}) {
+        ShowScreenByTap(key);
+        EXPECT_TRUE(WithinSeconds(5, [&] { return LinkLed() == led::kGreen; })) << "F" << key;
+    }
+}
+
+// The fault line of every screen, F2 to F10, read back after showing each by its button (F7,
+// without its password file, says so first); F3 is shown last. The link answers throughout.
+void S7Station::CheckEveryFaultLine(const std::string& expected) {
+    for (const int key : {2, 4, 5, 6, 7, 8, 9, 10, 3}) {
+        if (key == 7) {
+            wxTEST_DIALOG(ShowScreenByTap(key), wxExpectModal<wxMessageDialog>(wxID_OK));
+        } else {
+            ShowScreenByTap(key);
+        }
+        auto& shown = dynamic_cast<CStatusScreen&>(*frame->ActiveScreen());
+        EXPECT_EQ(shown.StatusRow().FaultLine().Text(), expected) << "F" << key;
+        EXPECT_TRUE(document.Status.LinkAnswering()) << "F" << key;
+    }
+}
+
+// A run write the PLC refuses (the clear of a label request, then the group it asks for) is on
+// the fault line of every screen while it is refused, and goes from every one once the PLC takes
+// it: the line shows the PLC's own fault state again, and the run goes on to its end.
+TEST_F(S7Station, DISABLED_RefusedRunWritesOnEveryScreen) {
+    S7200SimProcess saw(port, 4);
+    ASSERT_TRUE(saw.Serving());
+    StartOnF3();
+    ASSERT_EQ(saw.Command("refuse M14.1"), "ok");
+    wxTEST_DIALOG(Tap(Control(CFormViewF3::kDownloadId)), ConfirmPrepare());
+    const std::string refusedClear = "故障：写入PLC失败：清除标签请求 M14.1 0";
+    ASSERT_TRUE(RunUntil([&] { return document.Status.FaultLine() == refusedClear; }));
+    SaveScreenshot("f3_refused_clear");
+    CheckEveryFaultLine(refusedClear);
+
+    ASSERT_EQ(saw.Command("refuse VD500"), "ok");
+    ASSERT_EQ(saw.Command("accept M14.1"), "ok");
+    const std::string refusedGroup = "故障：写入PLC失败：下载数据";
+    ASSERT_TRUE(RunUntil([&] { return document.Status.FaultLine().starts_with(refusedGroup); }));
+    const std::string groupLine = document.Status.FaultLine();
+    ShowScreenByTap(6);
+    SaveScreenshot("f6_refused_group");
+    CheckEveryFaultLine(groupLine);
+
+    ASSERT_EQ(saw.Command("accept VD500"), "ok");
+    ASSERT_TRUE(RunUntil([&] { return document.Status.FaultLine() == "故障：无"; }));
+    CheckEveryFaultLine("故障：无");
+    EXPECT_EQ(LinkLed(), led::kGreen);
+    ASSERT_TRUE(RunUntil([&] { return WorkState() == kEndText; }));
+    EXPECT_EQ(LogLinesWith(refusedClear), 1);
+    EXPECT_EQ(LogLinesWith(groupLine), 1);
 }
 
 // Each stage a station of its own, a child process of this test on a program folder of its
@@ -1683,6 +1740,9 @@ TEST_P(S7StationTest, RunsAsAStationOfItsOwn) {
 std::string StageName(const ::testing::TestParamInfo<const char*>& info) {
     return info.param;
 }
+
+INSTANTIATE_TEST_SUITE_P(Status, S7StationTest, ::testing::Values("RefusedRunWritesOnEveryScreen"),
+                         StageName);
 
 INSTANTIATE_TEST_SUITE_P(, S7StationTest,
                          ::testing::Values("AWholeRunOfThreeLoads", "APlcPowerCutMidRun",

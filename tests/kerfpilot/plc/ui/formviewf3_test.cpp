@@ -148,11 +148,15 @@ TEST_F(CuttingScreen, ADownloadStoppedElsewhereShowsWhenTheScreenComesBack) {
     CFormViewF3& screen = Start();
     wxTEST_DIALOG(Press(screen, CFormViewF3::kDownloadId), ConfirmPrepare());
     ASSERT_EQ(document.DownloadActive, 1);
+    ASSERT_TRUE(screen.StatusRow().WorkStateLine().Text().starts_with("当前正在加工第"));
     frame->SwitchView(static_cast<win::LParam>(ScreenId::F9));
     document.DownloadActive = 0;  // as F9's manual mode does
     frame->SwitchView(static_cast<win::LParam>(ScreenId::F3));
     EXPECT_EQ(Text(screen, CFormViewF3::kDownloadId), "下载数据");
     EXPECT_EQ(screen.StatusRow().CuttingLed().State().ColourCode(), led::kRed);
+    // The group in hand went with the download: the line shows the PLC's work state again.
+    Update();
+    EXPECT_FALSE(screen.StatusRow().WorkStateLine().Text().starts_with("当前正在加工第"));
 }
 
 }  // namespace

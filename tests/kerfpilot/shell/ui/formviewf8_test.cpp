@@ -199,8 +199,9 @@ TEST_F(LogScreen, ALogThatCannotBeWrittenIsSaidOnTheFaultLinesAndOnTheLogScreen)
     EXPECT_EQ(f2->StatusRow().FaultLine().Text(), "故障：日志文件无法写入");
     CFormViewF8& f8 = ShowF8();
     EXPECT_EQ(f8.StatusRow().FaultLine().Text(), "故障：日志文件无法写入");
-    ASSERT_EQ(f8.LiveList().GetItemCount(), 3);
+    ASSERT_EQ(f8.LiveList().GetItemCount(), 4);
     EXPECT_EQ(Cell(f8.LiveList(), 1, 3), "之后");
+    EXPECT_EQ(Cell(f8.LiveList(), 3, 3), "故障：日志文件无法写入");
     EXPECT_TRUE(Cell(f8.LiveList(), 2, 3).starts_with("日志文件无法写入"))
         << Cell(f8.LiveList(), 2, 3);
 }
@@ -273,15 +274,15 @@ TEST_F(LogScreen, ClockShowsNowAndTheRunningTimeInDaysHoursMinutesSeconds) {
     EXPECT_EQ(f8.StatusRow().ClockLine().Text().size(), 19u);  // 2026/12/14 14:05:09
 }
 
-// Without a link there is no failed link to show: the link LED is green, the cutting LED red.
-TEST_F(LogScreen, WithoutALinkTheLedsShowNoFaultAndTheStatusLinesKeepTheirTexts) {
+// Without a link nothing answers: both LEDs are red and the status lines keep their texts.
+TEST_F(LogScreen, WithoutALinkTheLedsAreRedAndTheStatusLinesKeepTheirTexts) {
     document.Image.VW[PlcImage::kFaultWord] = 7;
     CFormViewF8& f8 = ShowF8();
     CStatusRow& row = f8.StatusRow();
-    EXPECT_EQ(row.LinkLed().State().ColourCode(), led::kGreen);
+    EXPECT_EQ(row.LinkLed().State().ColourCode(), led::kRed);
     EXPECT_EQ(row.CuttingLed().State().ColourCode(), led::kRed);
     win::SendMessage(&f8, station::kPlcUpdate, 255, 1);
-    EXPECT_EQ(row.LinkLed().State().ColourCode(), led::kGreen);
+    EXPECT_EQ(row.LinkLed().State().ColourCode(), led::kRed);
     EXPECT_EQ(row.FaultLine().Text(), "故障：无");
     EXPECT_EQ(row.WorkStateLine().Text(), "系统工作状态：未启动");
     row.OnFaultRecovery(true);
