@@ -9,6 +9,7 @@
 #include <wx/dcscreen.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -249,6 +250,54 @@ TEST_F(S7Station, ALostLinkTurnsTheLedRedAndIsLoggedOnceEachWay) {
     ASSERT_TRUE(SettleUntil([&] { return document.Image.VD[106] == 4.5f; }, 2000));
     EXPECT_EQ(LinkLed(), led::kGreen);
     EXPECT_EQ(LogCount(lost), 1);
+}
+
+// Records the longest time the window's thread took between two ticks of a short timer: how long
+// it was held. Every tenth tick writes a few reals, as a group block goes to the PLC.
+class WindowGapWatch : public wxTimer {
+public:
+    explicit WindowGapWatch(CKerfpilotDoc& document) : document_(document) { Start(10); }
+
+    wxLongLong Longest() const { return longest_; }
+
+private:
+    void Notify() override {
+        const wxLongLong now = wxGetLocalTimeMillis();
+        if (last_ != 0) {
+            longest_ = std::max(longest_, now - last_);
+        }
+        if (++ticks_ % 10 == 0) {
+            for (int address = 500; address <= 512; address += 4) {
+                document_.Plc.WriteVD(address, 1.0);
+            }
+        }
+        last_ = wxGetLocalTimeMillis();
+    }
+
+    CKerfpilotDoc& document_;
+    wxLongLong last_ = 0;
+    wxLongLong longest_ = 0;
+    int ticks_ = 0;
+};
+
+// A PLC that sends half an answer and then goes silent, now and then, in the middle of the
+// operator's entries: the window goes on. The bound leaves room for a loaded machine; a
+// window that waits on the link is held for several of the link's answer times.
+TEST_F(S7Station, HalfAnswersNeverHoldTheWindow) {
+    s7test::TestPlc plc;
+    s7test::GarblingProxy line(plc.Port(), 11);
+    SetUpSite(line.Port());
+    folder.WriteFile("ini/system.txt",
+                     "ClampOrigin 2 424 0 7.5\r\nClampTime 2 440 0 1.5\r\n"
+                     "BladeWidth 2 444 0 4.8\r\nBladeDiameter 2 448 0 350\r\n");
+    StartStation();
+    ASSERT_TRUE(LinkUp());
+    line.SetGarbling(s7test::Garbling::HalfAnswers(0.05));
+    WindowGapWatch watch(document);
+    Settle(8000);
+    watch.Stop();
+    EXPECT_GT(line.Garbled(), 2);
+    EXPECT_LT(watch.Longest(), 400);
 }
 
 // The README's list, with a comment the exit keeps.
