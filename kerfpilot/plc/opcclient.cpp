@@ -459,11 +459,22 @@ void COPCClient::OnDataChange(std::span<const opc::OPCHANDLE> handles,
                     [](opc::HRESULT error) { return error == opc::S_OK; });
     int stepResult = 0;
     if (allGood) {
-        std::lock_guard lock(ImageLock);
-        for (std::size_t i = 0; i < count; ++i) {
-            OPCItemTable::Store(*target_.Image, handles[i], values[i]);
+        {
+            std::lock_guard lock(ImageLock);
+            for (std::size_t i = 0; i < count; ++i) {
+                OPCItemTable::Store(*target_.Image, handles[i], values[i]);
+            }
+            RetryPendingReleases();
         }
-        RetryPendingReleases();
+        // The PLC answers again: the frame and the screens hear of it before the handshake's
+        // notices, whose handlers may hold a box open until the operator closes it.
+        if (!std::exchange(plcReachable_, true)) {
+            Notify(plc_message::kPlcUpdate, kAnyWriter, plc_message::kUpdateDone);
+            if (!Connected) {
+                return;  // closed by a handler
+            }
+        }
+        std::lock_guard lock(ImageLock);
         stepResult = HandshakeStep(std::cmp_greater_equal(count, addedItems_));
     } else {
         requestMayBeUnanswered_ = true;  // a request may come and go while the link is lost
