@@ -354,11 +354,15 @@ void CKerfpilotDoc::SetDefaultBoardSize(float length, float width) {
 }
 
 bool CKerfpilotDoc::SaveSystemParameters() {
-    return !plcLacksParameterList_ && SaveSystemParameterList(Plc, Image, AppFolder);
+    return !plcLacksParameterList_ && SaveSystemParameterList(Plc, Image, AppFolder, SaveRules());
 }
 
 bool CKerfpilotDoc::WriteSystemParameters() {
-    return !plcLacksParameterList_ && WriteSystemParameterList(Plc, Image, AppFolder);
+    return !plcLacksParameterList_ && WriteSystemParameterList(Plc, Image, AppFolder, SaveRules());
+}
+
+ParameterSaveRules CKerfpilotDoc::SaveRules() {
+    return {defaults_, [this](const std::string& line) { WriteLog(line, 0); }};
 }
 
 bool CKerfpilotDoc::LoadSystemParameters() {

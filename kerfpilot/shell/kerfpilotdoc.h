@@ -23,6 +23,8 @@
 #include "kerfpilot/plc/plcimage.h"
 #include "kerfpilot/shell/labeltemplateholder.h"
 
+struct ParameterSaveRules;
+
 // What the document tells the windows; the main frame implements it.
 class DocumentListener {
 public:
@@ -190,6 +192,8 @@ public:
     std::string FaultNotice;  // the fault line's text of a failure the operator was told of
 
 private:
+    // The parameter screen's limits for the values saved, and the log for those outside them.
+    ParameterSaveRules SaveRules();
     void StartRunLog();
     void CreateWorkFolders();
     void ReportLogFailure();

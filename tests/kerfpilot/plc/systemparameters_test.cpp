@@ -51,6 +51,7 @@ TEST(SystemParameterLine, ReadsFiveFieldsAndWritesThemWithTabs) {
     const auto numbersMissing = SystemParameterLine::Parse("Gap x 12abc - ?");
     EXPECT_EQ(numbersMissing.Format(), "Gap\t0\t12\t0\t0.00");
     EXPECT_EQ(SystemParameterLine::Parse("Short 1 2 3").Format(), "Short 1 2 3");
+    EXPECT_EQ(SystemParameterLine::Parse("Zero 2 472 0 -0.001").Format(), "Zero\t2\t472\t0\t0.00");
 }
 
 TEST_F(ParameterList, SaveTakesTheImagesValues) {

@@ -373,6 +373,41 @@ TEST_F(ParameterPowerCut, TheListGoesToARestartedPlcAndTheExitKeepsTheSitesValue
     EXPECT_EQ(ListFile("system.bak"), saved);
 }
 
+// Values outside the parameter screen's limits at the exit are no site's values: each is logged
+// and the list keeps the site's; a PLC's -0 is written as 0.00.
+TEST_F(ParameterPowerCut, WildValuesAtTheExitKeepTheSitesValues) {
+    const std::uint16_t port = s7test::FreePort();
+    S7200SimProcess saw(port, 4);
+    ASSERT_TRUE(saw.Serving());
+    StartWithList(port);
+    folder.WriteFile("ini/system.txt", text::Utf8ToCodePage(std::string(kParameterList) +
+                                                            "FenceOffset      2  472  0  7.5\r\n"));
+    for (const char* wild : {"VD444 5000", "VD448 -1", "VD440 2.6", "VD472 -0"}) {
+        ASSERT_EQ(saw.Command("set " + std::string(wild)), "ok") << wild;
+    }
+    ASSERT_TRUE(SettleUntil([&] { return document.Image.VD[111] == 5000.0f; }, 3000));
+    Exit();
+    const std::string saved =
+        "# 机床参数\r\n"
+        "ClampOrigin      2  424  0  0\r\n"
+        "ClampTime        2  440  0  1.5\r\n"
+        "BladeWidth       2  444  0  4.8\r\n"
+        "BladeDiameter    2  448  0  350\r\n"
+        "FenceOffset\t2\t472\t0\t0.00\r\n";
+    EXPECT_EQ(ListFile("system.txt"), saved);
+    EXPECT_EQ(ListFile("system.bak"), saved);
+    EXPECT_EQ(
+        LogCount(
+            "PLC中的机床参数BladeWidth（VD444）为5000.00，超出允许范围0—6，参数表保留原值4.80"),
+        1);
+    EXPECT_EQ(LogCount("PLC中的机床参数BladeDiameter（VD448）为-1.00，超出允许范围0—600，"
+                       "参数表保留原值350.00"),
+              1);
+    EXPECT_EQ(
+        LogCount("PLC中的机床参数ClampTime（VD440）为2.60，超出允许范围0—2.5，参数表保留原值1.50"),
+        1);
+}
+
 // A PLC back from a power cut that refuses one value of the list holds a zero the site never
 // set: the exit leaves the list and its backup as they were.
 TEST_F(ParameterPowerCut, APlcThatDidNotTakeTheListAgainLeavesTheListAsItWas) {
