@@ -1681,10 +1681,13 @@ TEST_F(S7Station, DISABLED_ARefusedWriteAndValuesBothWays) {
     EXPECT_EQ(saw.Command("get VD440"), "2");
     EXPECT_TRUE(WithinSeconds(2, [&] { return f10.Field(1083).Text() == "2.0"; }));
 
-    ASSERT_EQ(saw.Command("set VW18 4"), "ok");
+    ASSERT_EQ(saw.Command("set VW18 1"), "ok");
     WritePlan();
     ShowF3ByTap();
-    EXPECT_TRUE(WithinSeconds(2, [&] { return Text(1243) == "5"; }));
+    EXPECT_TRUE(WithinSeconds(2, [&] { return Text(1243) == "2"; }));
+    // A number beyond the pattern's two groups names none.
+    ASSERT_EQ(saw.Command("set VW18 65535"), "ok");
+    EXPECT_TRUE(WithinSeconds(2, [&] { return Text(1243) == "----"; }));
     ShowScreenByTap(9);
     auto& f9 = dynamic_cast<CFormViewF9&>(*frame->ActiveScreen());
     const PaintedCaption painted(f9.Button(1078));
@@ -1710,13 +1713,13 @@ TEST_F(S7Station, DISABLED_NoPlcAtTheStart) {
 
     S7200SimProcess saw(port, 4);
     ASSERT_TRUE(saw.Serving());
-    ASSERT_EQ(saw.Command("set VW18 2"), "ok");
+    ASSERT_EQ(saw.Command("set VW18 1"), "ok");
     ASSERT_TRUE(WithinSeconds(10, [&] { return document.Plc.Connected == 1; }));
     EXPECT_EQ(LogLinesWith(LinkLine("已建立")), 1);
     WritePlan();
     frame->SwitchView(static_cast<win::LParam>(ScreenId::F9));
     ShowF3ByTap();
-    EXPECT_TRUE(WithinSeconds(5, [&] { return LinkLed() == led::kGreen && Text(1243) == "3"; }));
+    EXPECT_TRUE(WithinSeconds(5, [&] { return LinkLed() == led::kGreen && Text(1243) == "2"; }));
 }
 
 // Each stage a station of its own, a child process of this test on a program folder of its
