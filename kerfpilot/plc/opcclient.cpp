@@ -9,6 +9,7 @@
 #include "kerfpilot/plc/opcitemtable.h"
 #include "kerfpilot/plc/plcaddressmap.h"
 #include "platform/opc/comruntime.h"
+#include "platform/opc/s7itemid.h"
 #include "platform/opc/s7server.h"
 #include "platform/text/numbers.h"
 
@@ -101,7 +102,9 @@ int COPCClient::Connect() {
         addResults_.size() != items_.size() || addErrors_.size() != items_.size()) {
         connectFailure_ = opc::Failed(itemsAdded) ? ErrorString(itemsAdded) : std::string();
         connectPending_ = itemsAdded == opc::kPlcStillConnecting;
-        return FailConnect("AddItems failed!", "无法向OPC服务器添加数据项");
+        FailConnect("AddItems failed!", "");
+        failureLog_ = ItemsNotAddedText();
+        return 0;
     }
     const auto refused = std::find_if(addErrors_.begin(), addErrors_.end(),
                                       [](opc::HRESULT error) { return error != opc::S_OK; });
@@ -131,6 +134,13 @@ int COPCClient::Connect() {
     Connected = 1;
     plcReachable_ = true;
     return 1;
+}
+
+// The server is no part of the saw: the operator hears of the PLC its items name.
+std::string COPCClient::ItemsNotAddedText() const {
+    const auto plc = opc::s7::ParseEndpoint(itemIdPrefix_);
+    return "PLC连接启动失败：PLC " + (plc ? plc->Address : itemIdPrefix_) +
+           " 未应答，本站无法读写其输入、输出、M和V存储区";
 }
 
 int COPCClient::FailConnect(const char* status, const char* why) {
