@@ -274,7 +274,8 @@ bool WriteSystemParameterList(COPCClient& plc, const PlcImage& image,
         for (std::size_t i = 0; i < file->Lines().size(); ++i) {
             const SystemParameterLine& line = file->Lines()[i];
             const auto value = ValueInImage(line, image);
-            if (!value) {
+            if (!value || std::find(rules.NotTaken.begin(), rules.NotTaken.end(), line.Name) !=
+                              rules.NotTaken.end()) {
                 continue;
             }
             // A value the saw could not take from F10 is no site's value: the next connection
@@ -299,7 +300,7 @@ bool WriteSystemParameterList(COPCClient& plc, const PlcImage& image,
 }
 
 bool LoadSystemParameterList(COPCClient& plc, const std::filesystem::path& programFolder,
-                             bool* allWritten) {
+                             std::vector<std::string>* notTaken) {
     if (!plc.Connected) {
         return false;
     }
@@ -313,26 +314,25 @@ bool LoadSystemParameterList(COPCClient& plc, const std::filesystem::path& progr
                                  ListPath(programFolder, "system.txt"));
     }
     plc.SetGroupActive(false);
-    bool everyWrite = true;
     for (const SystemParameterLine& line : lines) {
         // Words and markers take the value rounded half up; WriteValue truncates a word.
         const double rounded = line.Value + 0.5;
+        bool taken = true;
         if (IsWord(line)) {
-            everyWrite &= plc.WriteValue(kAnyWriter, kPlcWords, line.Address, rounded) != 0 ||
-                          !OPCItemTable::WordHandle(line.Address);
+            taken = plc.WriteValue(kAnyWriter, kPlcWords, line.Address, rounded) != 0 ||
+                    !OPCItemTable::WordHandle(line.Address);
         } else if (IsReal(line)) {
-            everyWrite &= plc.WriteValue(kAnyWriter, kPlcReals, line.Address, line.Value) != 0 ||
-                          !OPCItemTable::RealHandle(line.Address);
+            taken = plc.WriteValue(kAnyWriter, kPlcReals, line.Address, line.Value) != 0 ||
+                    !OPCItemTable::RealHandle(line.Address);
         } else if (IsMarker(line)) {
             const bool set = std::abs(std::trunc(rounded)) >= 1.0;
-            everyWrite &=
-                plc.WriteBit(kAnyWriter, kPlcMarkers, line.Address, line.Bit, set ? 1 : 0) != 0;
+            taken = plc.WriteBit(kAnyWriter, kPlcMarkers, line.Address, line.Bit, set ? 1 : 0) != 0;
+        }
+        if (!taken && notTaken) {
+            notTaken->push_back(line.Name);
         }
     }
     plc.SetGroupActive(true);
-    if (allWritten) {
-        *allWritten = everyWrite;
-    }
     return true;
 }
 

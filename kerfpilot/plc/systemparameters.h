@@ -66,10 +66,12 @@ std::vector<SystemParameterLine> ReadSystemParameterList(const std::filesystem::
                                                          bool* fromBackup);
 
 // Where the list's values from the PLC go: the limits of the machine parameter screen, and the
-// log that hears of a value the PLC holds outside them (the site's value then stays).
+// log that hears of a value the PLC holds outside them (the site's value then stays). The lines
+// named in NotTaken keep the site's value: the PLC did not take it.
 struct ParameterSaveRules {
     const DefaultSettings& Settings;
     std::function<void(const std::string&)> Log;
+    std::vector<std::string> NotTaken;
 };
 
 // Over a live link: M1.0 := 1, every listed address's value from the image, system.txt
@@ -86,10 +88,11 @@ bool WriteSystemParameterList(COPCClient& plc, const PlcImage& image,
                               const ParameterSaveRules& rules);
 
 // Over a live link: every listed value written to the PLC, words and markers rounded. A write
-// that fails is skipped; allWritten then tells that the PLC may not hold the whole list (a line
-// whose address has no item counts as written). False without a link or without lines.
+// that fails is skipped and its line's name goes to notTaken: the PLC does not hold the whole
+// list (a line whose address has no item counts as taken). False without a link or without
+// lines.
 bool LoadSystemParameterList(COPCClient& plc, const std::filesystem::path& programFolder,
-                             bool* allWritten = nullptr);
+                             std::vector<std::string>* notTaken = nullptr);
 
 // Whether the entry matches the password hash on the first line of F7.pas in the program
 // folder (an Argon2id string). A line that asks for more than the limits of debugaccess.h is

@@ -362,16 +362,45 @@ bool CKerfpilotDoc::WriteSystemParameters() {
 }
 
 ParameterSaveRules CKerfpilotDoc::SaveRules() {
-    return {defaults_, [this](const std::string& line) { WriteLog(line, 0); }};
+    return {defaults_, [this](const std::string& line) { WriteLog(line, 0); }, parametersNotTaken_};
 }
 
 bool CKerfpilotDoc::LoadSystemParameters() {
-    bool allWritten = false;
-    if (!LoadSystemParameterList(Plc, AppFolder, &allWritten)) {
+    std::vector<std::string> notTaken;
+    if (!LoadSystemParameterList(Plc, AppFolder, &notTaken)) {
         return false;
     }
-    plcLacksParameterList_ = !allWritten;
+    plcLacksParameterList_ = false;
+    ReportParametersNotTaken(notTaken);
     return true;
+}
+
+void CKerfpilotDoc::RetryParameterList() {
+    if (!parametersNotTaken_.empty() && Plc.Connected && Plc.PlcReachable()) {
+        LoadSystemParameters();
+    }
+}
+
+// Each parameter the PLC refuses is logged once until it takes it; the fault line names them.
+void CKerfpilotDoc::ReportParametersNotTaken(const std::vector<std::string>& notTaken) {
+    std::string names;
+    for (const std::string& name : notTaken) {
+        names += (names.empty() ? "" : "、") + name;
+        if (std::find(parametersNotTaken_.begin(), parametersNotTaken_.end(), name) ==
+            parametersNotTaken_.end()) {
+            WriteLog("写入PLC失败：机床参数表的" + name + "未被PLC接受，将重新写入直到PLC接受", 0);
+        }
+    }
+    constexpr std::string_view kNotice = "故障：PLC未接受机床参数";
+    if (!notTaken.empty()) {
+        ShowFault(std::string(kNotice) + names);
+    } else if (!parametersNotTaken_.empty()) {
+        WriteLog("机床参数表已全部写入PLC", 0);
+        if (FaultNotice.starts_with(kNotice)) {
+            ShowFault("");
+        }
+    }
+    parametersNotTaken_ = notTaken;
 }
 
 PasswordCheck CKerfpilotDoc::CheckDebugPassword(std::string_view entered) const {

@@ -373,6 +373,46 @@ TEST_F(ParameterPowerCut, TheListGoesToARestartedPlcAndTheExitKeepsTheSitesValue
     EXPECT_EQ(ListFile("system.bak"), saved);
 }
 
+// A parameter the PLC refuses when the link comes back is logged once and stands on the fault
+// line; the list goes to the PLC again until it takes it whole. An entry the PLC takes meanwhile
+// is the site's value at once, and the refused one keeps the site's.
+TEST_F(ParameterPowerCut, ARefusedParameterIsSentAgainUntilThePlcTakesIt) {
+    const std::uint16_t port = s7test::FreePort();
+    S7200SimProcess saw(port, 4);
+    ASSERT_TRUE(saw.Serving());
+    StartWithList(port);
+    ASSERT_EQ(saw.Command("set VD448 0"), "ok");
+    ASSERT_EQ(saw.Command("refuse VD448"), "ok");
+    ASSERT_EQ(saw.Command("drop 1"), "ok");
+    ASSERT_TRUE(SettleUntil([&] { return LogCount(back) == 1; }, 10000));
+    const std::string refused =
+        "写入PLC失败：机床参数表的BladeDiameter未被PLC接受，将重新写入直到PLC接受";
+    ASSERT_TRUE(SettleUntil([&] { return LogCount(refused) == 1; }, 3000));
+    EXPECT_EQ(document.FaultNotice, "故障：PLC未接受机床参数BladeDiameter");
+    Settle(2500);  // sent again at each tick
+    EXPECT_EQ(LogCount(refused), 1);
+
+    // As F10 takes an entry.
+    ASSERT_EQ(document.Plc.WriteValue(0xA0, 2, 440, 2.0), 1);
+    ASSERT_TRUE(document.WriteSystemParameters());
+    const std::string entered =
+        "# 机床参数\r\n"
+        "ClampOrigin      2  424  0  0\r\n"
+        "ClampTime\t2\t440\t0\t2.00\r\n"
+        "BladeWidth       2  444  0  4.8\r\n"
+        "BladeDiameter    2  448  0  350\r\n";
+    EXPECT_EQ(ListFile("system.txt"), entered);
+
+    ASSERT_EQ(saw.Command("accept"), "ok");
+    ASSERT_TRUE(SettleUntil([&] { return Real(saw, 448) == 350.0f; }, 3000));
+    EXPECT_TRUE(SettleUntil([&] { return LogCount("机床参数表已全部写入PLC") == 1; }, 3000));
+    EXPECT_EQ(document.FaultNotice, "");
+    EXPECT_EQ(LogCount(refused), 1);
+    Exit();
+    EXPECT_EQ(ListFile("system.txt"), entered);
+    EXPECT_EQ(ListFile("system.bak"), entered);
+}
+
 // Values outside the parameter screen's limits at the exit are no site's values: each is logged
 // and the list keeps the site's; a PLC's -0 is written as 0.00.
 TEST_F(ParameterPowerCut, WildValuesAtTheExitKeepTheSitesValues) {
