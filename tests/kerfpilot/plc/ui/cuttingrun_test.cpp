@@ -1596,6 +1596,7 @@ TEST_F(S7Station, DISABLED_APowerCutBoxLeftOpen) {
         for (const int address : {424, 440, 444, 472}) {
             parametersWhileOpen.push_back(real(address));
         }
+        SaveScreenshot("f3_link_back_behind_the_power_cut_box");
     };
     wxTEST_DIALOG(ASSERT_TRUE(WithinSeconds(10, [&] { return !message.empty(); })),
                   MessageBoxLeftOpen(&message, whileOpen));
@@ -1688,6 +1689,7 @@ TEST_F(S7Station, DISABLED_ARefusedWriteAndValuesBothWays) {
     // A number beyond the pattern's two groups names none.
     ASSERT_EQ(saw.Command("set VW18 65535"), "ok");
     EXPECT_TRUE(WithinSeconds(2, [&] { return Text(1243) == "----"; }));
+    SaveScreenshot("f3_group_beyond_pattern");
     ShowScreenByTap(9);
     auto& f9 = dynamic_cast<CFormViewF9&>(*frame->ActiveScreen());
     const PaintedCaption painted(f9.Button(1078));
