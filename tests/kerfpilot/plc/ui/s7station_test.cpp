@@ -308,6 +308,14 @@ constexpr const char* kParameterList =
     "BladeWidth       2  444  0  4.8\r\n"
     "BladeDiameter    2  448  0  350\r\n";
 
+// The same with ClampTime at 2 in the PLC, as the station writes it back.
+constexpr const char* kListWithClampTimeTwo =
+    "# 机床参数\r\n"
+    "ClampOrigin      2  424  0  0\r\n"
+    "ClampTime\t2\t440\t0\t2.00\r\n"
+    "BladeWidth       2  444  0  4.8\r\n"
+    "BladeDiameter    2  448  0  350\r\n";
+
 // The PLC keeps no parameters over a power cut: the list goes to the PLC at every connection, and
 // the exit never writes a fresh PLC's zeros into ini/system.txt or ini/system.bak.
 class ParameterPowerCut : public S7Station {
@@ -363,14 +371,8 @@ TEST_F(ParameterPowerCut, TheListGoesToARestartedPlcAndTheExitKeepsTheSitesValue
     ASSERT_EQ(saw->Command("set VD440 2"), "ok");  // changed at the saw
     ASSERT_TRUE(SettleUntil([&] { return document.Image.VD[110] == 2.0f; }, 3000));
     Exit();
-    const std::string saved =
-        "# 机床参数\r\n"
-        "ClampOrigin      2  424  0  0\r\n"
-        "ClampTime\t2\t440\t0\t2.00\r\n"
-        "BladeWidth       2  444  0  4.8\r\n"
-        "BladeDiameter    2  448  0  350\r\n";
-    EXPECT_EQ(ListFile("system.txt"), saved);
-    EXPECT_EQ(ListFile("system.bak"), saved);
+    EXPECT_EQ(ListFile("system.txt"), kListWithClampTimeTwo);
+    EXPECT_EQ(ListFile("system.bak"), kListWithClampTimeTwo);
 }
 
 // A parameter the PLC refuses when the link comes back is logged once and stands on the fault
@@ -395,13 +397,7 @@ TEST_F(ParameterPowerCut, ARefusedParameterIsSentAgainUntilThePlcTakesIt) {
     // As F10 takes an entry.
     ASSERT_EQ(document.Plc.WriteValue(0xA0, 2, 440, 2.0), 1);
     ASSERT_TRUE(document.WriteSystemParameters());
-    const std::string entered =
-        "# 机床参数\r\n"
-        "ClampOrigin      2  424  0  0\r\n"
-        "ClampTime\t2\t440\t0\t2.00\r\n"
-        "BladeWidth       2  444  0  4.8\r\n"
-        "BladeDiameter    2  448  0  350\r\n";
-    EXPECT_EQ(ListFile("system.txt"), entered);
+    EXPECT_EQ(ListFile("system.txt"), kListWithClampTimeTwo);
 
     ASSERT_EQ(saw.Command("accept"), "ok");
     ASSERT_TRUE(SettleUntil([&] { return Real(saw, 448) == 350.0f; }, 3000));
@@ -409,8 +405,8 @@ TEST_F(ParameterPowerCut, ARefusedParameterIsSentAgainUntilThePlcTakesIt) {
     EXPECT_EQ(document.FaultNotice, "");
     EXPECT_EQ(LogCount(refused), 1);
     Exit();
-    EXPECT_EQ(ListFile("system.txt"), entered);
-    EXPECT_EQ(ListFile("system.bak"), entered);
+    EXPECT_EQ(ListFile("system.txt"), kListWithClampTimeTwo);
+    EXPECT_EQ(ListFile("system.bak"), kListWithClampTimeTwo);
 }
 
 // Values outside the parameter screen's limits at the exit are no site's values: each is logged
