@@ -1587,12 +1587,16 @@ TEST_F(S7Station, DISABLED_APowerCutBoxLeftOpen) {
     };
     std::string message;
     bool restoredWhileOpen = false;
+    bool followedWhileOpen = false;
     std::vector<float> parametersWhileOpen;
     const auto whileOpen = [&] {
         restoredWhileOpen = WithinSeconds(5, [&] {
             return LinkLed() == led::kGreen && LogLinesWith(LinkLine("已恢复")) == 1 &&
                    real(444) == 4.8f;
         });
+        // The clamp moved at the saw: the station follows it.
+        followedWhileOpen = saw->Command("set VD460 250") == "ok" &&
+                            WithinSeconds(5, [&] { return document.Image.VD[460 / 4] == 250.0f; });
         for (const int address : {424, 440, 444, 472}) {
             parametersWhileOpen.push_back(real(address));
         }
@@ -1602,6 +1606,7 @@ TEST_F(S7Station, DISABLED_APowerCutBoxLeftOpen) {
                   MessageBoxLeftOpen(&message, whileOpen));
     EXPECT_TRUE(message.starts_with("PLC断电重启后数据已丢失，下载已停止")) << message;
     EXPECT_TRUE(restoredWhileOpen);
+    EXPECT_TRUE(followedWhileOpen);
     EXPECT_EQ(parametersWhileOpen, (std::vector<float>{12.5f, 1.5f, 4.8f, 7.5f}));
     EXPECT_EQ(LogLinesWith(LinkLine("已恢复")), 1);
     EXPECT_EQ(document.DownloadActive, 0);
