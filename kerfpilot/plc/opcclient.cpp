@@ -139,8 +139,8 @@ int COPCClient::Connect() {
 // The server is no part of the saw: the operator hears of the PLC its items name.
 std::string COPCClient::ItemsNotAddedText() const {
     const auto plc = opc::s7::ParseEndpoint(itemIdPrefix_);
-    return "PLC连接启动失败：PLC " + (plc ? plc->Address : itemIdPrefix_) +
-           " 未应答，本站无法读写其输入、输出、M和V存储区";
+    return "PLC连接启动失败：无法读写PLC " + (plc ? plc->Address : itemIdPrefix_) +
+           " 的输入、输出、M和V存储区";
 }
 
 int COPCClient::FailConnect(const char* status, const char* why) {

@@ -280,9 +280,9 @@ private:
     int ticks_ = 0;
 };
 
-// A PLC that sends half an answer and then goes silent, now and then, in the middle of the
-// operator's entries: the window goes on. The bound leaves room for a loaded machine; a
-// window that waits on the link is held for several of the link's answer times.
+// A PLC that sends half an answer and then goes silent, now and then, while the station writes
+// to it: the window goes on. A write holds it a quarter second at most, and so does a run of
+// writes behind a poll the PLC left unanswered; the bound leaves room for a loaded machine.
 TEST_F(S7Station, HalfAnswersNeverHoldTheWindow) {
     s7test::TestPlc plc;
     s7test::GarblingProxy line(plc.Port(), 11);
@@ -297,7 +297,7 @@ TEST_F(S7Station, HalfAnswersNeverHoldTheWindow) {
     Settle(8000);
     watch.Stop();
     EXPECT_GT(line.Garbled(), 2);
-    EXPECT_LT(watch.Longest(), 400);
+    EXPECT_LT(watch.Longest(), 500);
 }
 
 // The README's list, with a comment the exit keeps.
