@@ -986,8 +986,8 @@ void AutomaticCutting::RefreshOutputLeds() {
 
 void AutomaticCutting::RefreshWordValues() {
     CopyImage();
-    view_.CurrentGroup = Decimal(Word(address::kCurrentGroup) + 1);
-    view_.StartGroup = Decimal(Word(address::kStartGroup) + 1);
+    view_.CurrentGroup = PlcGroupText(Word(address::kCurrentGroup), document_.Job().groupCount);
+    view_.StartGroup = PlcGroupText(Word(address::kStartGroup), document_.Job().groupCount);
     view_.ContinuousCount = Decimal(Word(address::kContinuousGroups));
     const CuttingJob& job = document_.Job();
     if (document_.DownloadActive() || job.ready) {

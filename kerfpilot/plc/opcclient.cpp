@@ -9,6 +9,7 @@
 #include "kerfpilot/plc/opcitemtable.h"
 #include "kerfpilot/plc/plcaddressmap.h"
 #include "platform/opc/comruntime.h"
+#include "platform/opc/s7itemid.h"
 #include "platform/opc/s7server.h"
 #include "platform/text/numbers.h"
 
@@ -101,7 +102,9 @@ int COPCClient::Connect() {
         addResults_.size() != items_.size() || addErrors_.size() != items_.size()) {
         connectFailure_ = opc::Failed(itemsAdded) ? ErrorString(itemsAdded) : std::string();
         connectPending_ = itemsAdded == opc::kPlcStillConnecting;
-        return FailConnect("AddItems failed!", "无法向OPC服务器添加数据项");
+        FailConnect("AddItems failed!", "");
+        failureLog_ = ItemsNotAddedText();
+        return 0;
     }
     const auto refused = std::find_if(addErrors_.begin(), addErrors_.end(),
                                       [](opc::HRESULT error) { return error != opc::S_OK; });
@@ -131,6 +134,13 @@ int COPCClient::Connect() {
     Connected = 1;
     plcReachable_ = true;
     return 1;
+}
+
+// The server is no part of the saw: the operator hears of the PLC its items name.
+std::string COPCClient::ItemsNotAddedText() const {
+    const auto plc = opc::s7::ParseEndpoint(itemIdPrefix_);
+    return "PLC连接启动失败：无法读写PLC " + (plc ? plc->Address : itemIdPrefix_) +
+           " 的输入、输出、M和V存储区";
 }
 
 int COPCClient::FailConnect(const char* status, const char* why) {
@@ -459,11 +469,22 @@ void COPCClient::OnDataChange(std::span<const opc::OPCHANDLE> handles,
                     [](opc::HRESULT error) { return error == opc::S_OK; });
     int stepResult = 0;
     if (allGood) {
-        std::lock_guard lock(ImageLock);
-        for (std::size_t i = 0; i < count; ++i) {
-            OPCItemTable::Store(*target_.Image, handles[i], values[i]);
+        {
+            std::lock_guard lock(ImageLock);
+            for (std::size_t i = 0; i < count; ++i) {
+                OPCItemTable::Store(*target_.Image, handles[i], values[i]);
+            }
+            RetryPendingReleases();
         }
-        RetryPendingReleases();
+        // The PLC answers again: the frame and the screens hear of it before the handshake's
+        // notices, whose handlers may hold a box open until the operator closes it.
+        if (!std::exchange(plcReachable_, true)) {
+            Notify(plc_message::kPlcUpdate, kAnyWriter, plc_message::kUpdateDone);
+            if (!Connected) {
+                return;  // closed by a handler
+            }
+        }
+        std::lock_guard lock(ImageLock);
         stepResult = HandshakeStep(std::cmp_greater_equal(count, addedItems_));
     } else {
         requestMayBeUnanswered_ = true;  // a request may come and go while the link is lost

@@ -114,6 +114,7 @@ private:
 
     // The status text of the step that failed, and the log's words for it.
     int FailConnect(const char* status, const char* why);
+    std::string ItemsNotAddedText() const;
     void ReleaseServer();
     std::optional<std::vector<opc::OPCHANDLE>> ServerHandles() const;
     int WriteItem(std::optional<int> handle, const opc::Variant& value, const char* doneText);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 struct PlcImage {
     std::array<std::uint8_t, 16> IB{};     // inputs, by byte
@@ -43,4 +44,19 @@ inline std::optional<int> CheckedPlcCount(float value, int high) {
         return std::nullopt;
     }
     return static_cast<int>(rounded);
+}
+
+// A group number the PLC holds (0-based: the start and current group words) when it names one
+// of the pattern's groups: only then may it index the pattern or its labels.
+inline std::optional<int> PlcGroupIndex(std::uint16_t word, int groupCount) {
+    if (word >= groupCount) {
+        return std::nullopt;
+    }
+    return word;
+}
+
+// The group number as the operator counts (from 1), or "----" when it names no group.
+inline std::string PlcGroupText(std::uint16_t word, int groupCount) {
+    const auto group = PlcGroupIndex(word, groupCount);
+    return group ? std::to_string(*group + 1) : "----";
 }

@@ -9,6 +9,7 @@
 
 #include "kerfpilot/base/settingsfiles.h"
 #include "kerfpilot/base/stdiofileex.h"
+#include "kerfpilot/plc/machinecontrols.h"
 #include "kerfpilot/plc/opcitemtable.h"
 #include "kerfpilot/plc/plcaddressmap.h"
 #include "platform/text/encoding.h"
@@ -110,6 +111,23 @@ std::optional<double> ValueInImage(const SystemParameterLine& line, const PlcIma
     return std::nullopt;
 }
 
+// The machine parameter screen's field of the line's address, whose limits the value must keep.
+std::optional<PlcValueField> ScreenFieldOf(const SystemParameterLine& line,
+                                           const DefaultSettings& settings) {
+    for (const MachineParameterRow& row : MachineParameterRows(settings)) {
+        if (line.Area == row.Field.Area && line.Address == row.Field.Address) {
+            return row.Field;
+        }
+    }
+    return std::nullopt;
+}
+
+// A value with two decimals; no "-0.00".
+std::string TwoDecimals(double value) {
+    const std::string text = text::FormatC("%.2f", value);
+    return text == "-0.00" ? "0.00" : text;
+}
+
 std::filesystem::path ListPath(const std::filesystem::path& programFolder, const char* name) {
     return programFolder / "ini" / name;
 }
@@ -144,7 +162,7 @@ std::string SystemParameterLine::Format() const {
     if (!IsParameter) {
         return Text;
     }
-    return text::FormatC("%s\t%d\t%d\t%d\t%.2f", Name.c_str(), Area, Address, Bit, Value);
+    return text::FormatC("%s\t%d\t%d\t%d\t", Name.c_str(), Area, Address, Bit) + TwoDecimals(Value);
 }
 
 std::optional<SystemParameterFile> SystemParameterFile::Read(const std::filesystem::path& path) {
@@ -192,7 +210,7 @@ void SystemParameterFile::SetValue(std::size_t i, double value) {
     line = changed;
     std::u16string& raw = raw_[rawOfLine_[i]];
     const std::string fields =
-        text::FormatC("\t%d\t%d\t%d\t%.2f", line.Area, line.Address, line.Bit, value);
+        text::FormatC("\t%d\t%d\t%d\t", line.Area, line.Address, line.Bit) + TwoDecimals(value);
     raw = std::u16string(NameUnits(raw)) + std::u16string(fields.begin(), fields.end()) +
           std::u16string(LineEnd(raw));
 }
@@ -230,16 +248,18 @@ std::vector<SystemParameterLine> ReadSystemParameterList(const std::filesystem::
 }
 
 bool SaveSystemParameterList(COPCClient& plc, const PlcImage& image,
-                             const std::filesystem::path& programFolder) {
+                             const std::filesystem::path& programFolder,
+                             const ParameterSaveRules& rules) {
     if (!plc.Connected ||
         !plc.WriteM(plc_address::kParameterSave.Byte, plc_address::kParameterSave.Bit, 1)) {
         return false;
     }
-    return WriteSystemParameterList(plc, image, programFolder);
+    return WriteSystemParameterList(plc, image, programFolder, rules);
 }
 
 bool WriteSystemParameterList(COPCClient& plc, const PlcImage& image,
-                              const std::filesystem::path& programFolder) {
+                              const std::filesystem::path& programFolder,
+                              const ParameterSaveRules& rules) {
     if (!plc.Connected) {
         return false;
     }
@@ -252,9 +272,24 @@ bool WriteSystemParameterList(COPCClient& plc, const PlcImage& image,
     {
         std::lock_guard lock(plc.ImageLock);
         for (std::size_t i = 0; i < file->Lines().size(); ++i) {
-            if (const auto value = ValueInImage(file->Lines()[i], image)) {
-                file->SetValue(i, *value);
+            const SystemParameterLine& line = file->Lines()[i];
+            const auto value = ValueInImage(line, image);
+            if (!value || std::find(rules.NotTaken.begin(), rules.NotTaken.end(), line.Name) !=
+                              rules.NotTaken.end()) {
+                continue;
             }
+            // A value the saw could not take from F10 is no site's value: the next connection
+            // would send it back.
+            const auto field = ScreenFieldOf(line, rules.Settings);
+            if (field && (*value < field->Low || *value > field->High)) {
+                rules.Log(
+                    text::FormatC("PLC中的机床参数%s（VD%d）为%s，超出允许范围%g—%g，"
+                                  "参数表保留原值%s",
+                                  line.Name.c_str(), line.Address, TwoDecimals(*value).c_str(),
+                                  field->Low, field->High, TwoDecimals(line.Value).c_str()));
+                continue;
+            }
+            file->SetValue(i, *value);
         }
     }
     plc.SetGroupActive(true);
@@ -265,7 +300,7 @@ bool WriteSystemParameterList(COPCClient& plc, const PlcImage& image,
 }
 
 bool LoadSystemParameterList(COPCClient& plc, const std::filesystem::path& programFolder,
-                             bool* allWritten) {
+                             std::vector<std::string>* notTaken) {
     if (!plc.Connected) {
         return false;
     }
@@ -279,26 +314,25 @@ bool LoadSystemParameterList(COPCClient& plc, const std::filesystem::path& progr
                                  ListPath(programFolder, "system.txt"));
     }
     plc.SetGroupActive(false);
-    bool everyWrite = true;
     for (const SystemParameterLine& line : lines) {
         // Words and markers take the value rounded half up; WriteValue truncates a word.
         const double rounded = line.Value + 0.5;
+        bool taken = true;
         if (IsWord(line)) {
-            everyWrite &= plc.WriteValue(kAnyWriter, kPlcWords, line.Address, rounded) != 0 ||
-                          !OPCItemTable::WordHandle(line.Address);
+            taken = plc.WriteValue(kAnyWriter, kPlcWords, line.Address, rounded) != 0 ||
+                    !OPCItemTable::WordHandle(line.Address);
         } else if (IsReal(line)) {
-            everyWrite &= plc.WriteValue(kAnyWriter, kPlcReals, line.Address, line.Value) != 0 ||
-                          !OPCItemTable::RealHandle(line.Address);
+            taken = plc.WriteValue(kAnyWriter, kPlcReals, line.Address, line.Value) != 0 ||
+                    !OPCItemTable::RealHandle(line.Address);
         } else if (IsMarker(line)) {
             const bool set = std::abs(std::trunc(rounded)) >= 1.0;
-            everyWrite &=
-                plc.WriteBit(kAnyWriter, kPlcMarkers, line.Address, line.Bit, set ? 1 : 0) != 0;
+            taken = plc.WriteBit(kAnyWriter, kPlcMarkers, line.Address, line.Bit, set ? 1 : 0) != 0;
+        }
+        if (!taken && notTaken) {
+            notTaken->push_back(line.Name);
         }
     }
     plc.SetGroupActive(true);
-    if (allWritten) {
-        *allWritten = everyWrite;
-    }
     return true;
 }
 

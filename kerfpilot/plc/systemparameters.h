@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "kerfpilot/base/defaultsettings.h"
 #include "kerfpilot/plc/debugaccess.h"
 #include "kerfpilot/plc/opcclient.h"
 #include "kerfpilot/plc/plcimage.h"
@@ -63,22 +65,34 @@ std::optional<SystemParameterFile> ReadSystemParameterFile(
 std::vector<SystemParameterLine> ReadSystemParameterList(const std::filesystem::path& programFolder,
                                                          bool* fromBackup);
 
+// Where the list's values from the PLC go: the limits of the machine parameter screen, and the
+// log that hears of a value the PLC holds outside them (the site's value then stays). The lines
+// named in NotTaken keep the site's value: the PLC did not take it.
+struct ParameterSaveRules {
+    const DefaultSettings& Settings;
+    std::function<void(const std::string&)> Log;
+    std::vector<std::string> NotTaken;
+};
+
 // Over a live link: M1.0 := 1, every listed address's value from the image, system.txt
 // rewritten and copied to system.bak. False without a link, when M1.0 is not written, without
 // lines, or when either file could not be written (the old one then stays).
 bool SaveSystemParameterList(COPCClient& plc, const PlcImage& image,
-                             const std::filesystem::path& programFolder);
+                             const std::filesystem::path& programFolder,
+                             const ParameterSaveRules& rules);
 // The same without M1.0: the list's values from the image into system.txt and system.bak, each
 // written beside and renamed over the old one. False without a link, without lines or when a
 // file could not be written.
 bool WriteSystemParameterList(COPCClient& plc, const PlcImage& image,
-                              const std::filesystem::path& programFolder);
+                              const std::filesystem::path& programFolder,
+                              const ParameterSaveRules& rules);
 
 // Over a live link: every listed value written to the PLC, words and markers rounded. A write
-// that fails is skipped; allWritten then tells that the PLC may not hold the whole list (a line
-// whose address has no item counts as written). False without a link or without lines.
+// that fails is skipped and its line's name goes to notTaken: the PLC does not hold the whole
+// list (a line whose address has no item counts as taken). False without a link or without
+// lines.
 bool LoadSystemParameterList(COPCClient& plc, const std::filesystem::path& programFolder,
-                             bool* allWritten = nullptr);
+                             std::vector<std::string>* notTaken = nullptr);
 
 // Whether the entry matches the password hash on the first line of F7.pas in the program
 // folder (an Argon2id string). A line that asks for more than the limits of debugaccess.h is

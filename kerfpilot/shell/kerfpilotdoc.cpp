@@ -365,20 +365,48 @@ void CKerfpilotDoc::SetDefaultBoardSize(float length, float width) {
 }
 
 bool CKerfpilotDoc::SaveSystemParameters() {
-    return !plcLacksParameterList_ && SaveSystemParameterList(Plc, Image, AppFolder);
+    return !plcLacksParameterList_ && SaveSystemParameterList(Plc, Image, AppFolder, SaveRules());
 }
 
 bool CKerfpilotDoc::WriteSystemParameters() {
-    return !plcLacksParameterList_ && WriteSystemParameterList(Plc, Image, AppFolder);
+    return !plcLacksParameterList_ && WriteSystemParameterList(Plc, Image, AppFolder, SaveRules());
+}
+
+ParameterSaveRules CKerfpilotDoc::SaveRules() {
+    return {defaults_, [this](const std::string& line) { WriteLog(line, 0); }, parametersNotTaken_};
 }
 
 bool CKerfpilotDoc::LoadSystemParameters() {
-    bool allWritten = false;
-    if (!LoadSystemParameterList(Plc, AppFolder, &allWritten)) {
+    std::vector<std::string> notTaken;
+    if (!LoadSystemParameterList(Plc, AppFolder, &notTaken)) {
         return false;
     }
-    plcLacksParameterList_ = !allWritten;
+    plcLacksParameterList_ = false;
+    ReportParametersNotTaken(notTaken);
     return true;
+}
+
+void CKerfpilotDoc::RetryParameterList() {
+    if (!parametersNotTaken_.empty() && Plc.Connected && Plc.PlcReachable()) {
+        LoadSystemParameters();
+    }
+}
+
+// Each parameter the PLC refuses stands on the fault line, and in the log once, until it takes it.
+void CKerfpilotDoc::ReportParametersNotTaken(const std::vector<std::string>& notTaken) {
+    for (const std::string& name : parametersNotTaken_) {
+        if (std::find(notTaken.begin(), notTaken.end(), name) == notTaken.end()) {
+            Status.Clear({StatusCause::ParameterWrite, name});
+        }
+    }
+    for (const std::string& name : notTaken) {
+        Status.Raise({StatusCause::ParameterWrite, name},
+                     "写入PLC失败：机床参数表的" + name + "未被PLC接受");
+    }
+    if (notTaken.empty() && !parametersNotTaken_.empty()) {
+        WriteLog("机床参数表已全部写入PLC", 0);
+    }
+    parametersNotTaken_ = notTaken;
 }
 
 PasswordCheck CKerfpilotDoc::CheckDebugPassword(std::string_view entered) const {

@@ -24,6 +24,8 @@
 #include "kerfpilot/plc/plcimage.h"
 #include "kerfpilot/shell/labeltemplateholder.h"
 
+struct ParameterSaveRules;
+
 // What the document tells the windows; the main frame implements it.
 class DocumentListener {
 public:
@@ -139,10 +141,13 @@ public:
 
     // The machine parameter list goes between the PLC and ini/system.txt over a live link only;
     // both are false without one. Loading runs at every connection, saving at exit. A PLC that
-    // may have lost its memory (the link was lost) and has not taken the whole list since has
-    // no values to save: the save is then false and changes no file.
+    // may have lost its memory (the link was lost) and has not been sent the list since has no
+    // values to save: the save is then false and changes no file. A parameter the PLC did not
+    // take keeps the site's value in the file; it is logged once and on the fault line, and the
+    // list goes to the PLC again at RetryParameterList until the PLC has taken it whole.
     bool SaveSystemParameters();
     bool LoadSystemParameters();
+    void RetryParameterList();
     // The list's values from the PLC image into ini/system.txt at once, as the exit writes them
     // but without telling the PLC: a value the operator confirmed outlives a power cut.
     bool WriteSystemParameters();
@@ -192,6 +197,8 @@ public:
 private:
     void ConditionRaised(const StatusKey& key, const std::string& text) override;
     void ConditionCleared(const StatusKey& key, const std::string& text) override;
+    // The parameter screen's limits for the values saved, and the log for those outside them.
+    ParameterSaveRules SaveRules();
     void StartRunLog();
     void CreateWorkFolders();
     void ReportLogFailure();
@@ -205,6 +212,9 @@ private:
     bool logFailureReported_ = false;
     bool undoStoreReported_ = false;
     std::vector<std::filesystem::path> forgottenRunPositions_;
-    // Set by a lost link and by a list the PLC did not take whole, cleared by one it took whole.
+    // Set by a lost link, cleared when the list has gone to the PLC.
     bool plcLacksParameterList_ = false;
+    // The list's parameters the PLC did not take when it was last sent.
+    std::vector<std::string> parametersNotTaken_;
+    void ReportParametersNotTaken(const std::vector<std::string>& notTaken);
 };

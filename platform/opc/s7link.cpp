@@ -250,6 +250,10 @@ void S7Link::Poll() {
         return;
     }
     const int code = ReadLocked(blocks, next);
+    {
+        std::lock_guard lock(stateLock_);
+        pollOverdue_ = false;
+    }
     if (IsLinkFailure(code)) {
         LoseLocked(code);
         return;
@@ -346,11 +350,19 @@ int S7Link::CallWhileUp(const std::function<int()>& call) {
     // Below this no PLC answers, and a call would only lose the link.
     constexpr std::chrono::milliseconds kShortestAnswer{20};
     const auto deadline = Clock::now() + options_.CallerLongest;
-    if (!Up()) {
-        return kLinkDown;
+    {
+        std::lock_guard lock(stateLock_);
+        if (!up_) {
+            return kLinkDown;
+        }
+        if (pollOverdue_) {
+            return kBusy;
+        }
     }
     std::unique_lock client(clientLock_, std::defer_lock);
     if (!client.try_lock_until(deadline)) {
+        std::lock_guard lock(stateLock_);
+        pollOverdue_ = true;
         return kBusy;
     }
     if (!Up()) {

@@ -4,7 +4,9 @@
 // when the PLC stops answering it drops the connection and tries again, waiting longer each
 // time up to a bound. Writes and reads for a caller go out on the caller's thread between the
 // worker's polls; while the link is known down they fail at once, and none holds the caller
-// longer than CallerLongest, however late the PLC answers.
+// longer than CallerLongest, however late the PLC answers. Once a caller has waited that long for
+// a poll, the callers after it fail at once until that poll has ended: a run of writes is held
+// no longer than one.
 
 #include <array>
 #include <chrono>
@@ -122,6 +124,7 @@ private:
     bool attempted_ = false;
     bool up_ = false;
     bool pollsChanged_ = false;
+    bool pollOverdue_ = false;  // a caller gave up waiting for the poll under way
     std::uint64_t connections_ = 0;
     std::uint64_t losses_ = 0;  // one for each connection lost
     std::string lastError_;

@@ -66,6 +66,12 @@ Garbling Garbling::LateBy(std::chrono::milliseconds delay) {
     return garbling;
 }
 
+Garbling Garbling::HalfAnswers(double chance) {
+    Garbling garbling;
+    garbling.HalfAnswer = chance;
+    return garbling;
+}
+
 GarblingProxy::GarblingProxy(std::uint16_t serverPort, std::uint32_t seed, Garbling garbling)
     : serverPort_(serverPort),
       seed_(seed),
@@ -120,6 +126,7 @@ void GarblingProxy::Relay(int client, std::uint32_t seed) {
         open = SendAll(client, garbage.data(), 1 + random() % garbage.size());
     }
     std::array<std::uint8_t, 4096> buffer{};
+    bool silent = false;  // after a half answer: the client's requests go nowhere
     while (open && !stopping_) {
         std::array<pollfd, 2> ends{pollfd{client, POLLIN, 0}, pollfd{server, POLLIN, 0}};
         if (::poll(ends.data(), ends.size(), kStopCheckMs) <= 0) {
@@ -127,7 +134,8 @@ void GarblingProxy::Relay(int client, std::uint32_t seed) {
         }
         if (ends[0].revents) {
             const ssize_t got = ::recv(client, buffer.data(), buffer.size(), 0);
-            open = got > 0 && SendAll(server, buffer.data(), static_cast<std::size_t>(got));
+            open = got > 0 &&
+                   (silent || SendAll(server, buffer.data(), static_cast<std::size_t>(got)));
         }
         if (!open || !ends[1].revents) {
             continue;
@@ -152,6 +160,11 @@ void GarblingProxy::Relay(int client, std::uint32_t seed) {
         if (cut) {
             ++garbled_;
             size = random() % size;
+        }
+        if (!cut && chance(garbling.HalfAnswer)) {
+            ++garbled_;
+            size = std::max<std::size_t>(size / 2, 1);
+            silent = true;
         }
         open = SendAll(client, buffer.data(), size) && !cut;
     }

@@ -1,8 +1,9 @@
 #pragma once
 // A TCP proxy on 127.0.0.1 between a client and a server (the station's link and a PLC), that
 // garbles what the server answers as a bad line or a failing PLC does: answers with a byte of
-// their framing flipped, answers cut short (the connection then closed), answers held back, and
-// garbage sent first on a new connection. Every choice comes from the seed, so a run that
+// their framing flipped, answers cut short (the connection then closed), answers held back,
+// half answers after which the line stays open and silent, and garbage sent first on a new
+// connection. Every choice comes from the seed, so a run that
 // fails can be run again. What the client sends reaches the server unchanged.
 //
 // A flip hits the answer's framing (its TPKT, COTP and S7 headers), never the values it
@@ -24,6 +25,8 @@ struct Garbling {
     double CutShort = 0.0;
     double Delay = 0.0;
     double GarbageOnConnect = 0.0;
+    // The first half of the answer, then nothing more on that connection while it stays open.
+    double HalfAnswer = 0.0;
     std::chrono::milliseconds ShortestDelay{100};
     std::chrono::milliseconds LongestDelay{3000};
 
@@ -31,6 +34,8 @@ struct Garbling {
     static Garbling Mixed();
     // Every answer late by that long.
     static Garbling LateBy(std::chrono::milliseconds delay);
+    // Half an answer and silence, now and then.
+    static Garbling HalfAnswers(double chance);
 };
 
 class GarblingProxy {

@@ -445,6 +445,7 @@ void CMainFrame::OnClockTimer(wxTimerEvent&) {
     }
     // A hold release the PLC missed must not wait for the PLC's next change.
     document_->Plc.RetryHoldReleases();
+    document_->RetryParameterList();
     if (retryingPlcLink_) {
         RetryPlcLink();
     }

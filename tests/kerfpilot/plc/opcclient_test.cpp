@@ -63,7 +63,7 @@ TEST(OpcClientConnect, EachFailedStepReleasesWhatItTook) {
         {"add group", [](SimulatedS7200& p) { p.FailAddGroup(true); }, "Can't add Group to Server!",
          "启动OPC服务器失败：无法向OPC服务器添加数据组"},
         {"add items", [](SimulatedS7200& p) { p.FailAddItems(true); }, "AddItems failed!",
-         "启动OPC服务器失败：无法向OPC服务器添加数据项"},
+         "PLC连接启动失败：无法读写PLC 192.168.2.1 的输入、输出、M和V存储区"},
         {"advise", [](SimulatedS7200& p) { p.FailAdvise(true); }, "Advise failed!",
          "启动OPC服务器失败：无法接收OPC服务器的数据变化"},
     };

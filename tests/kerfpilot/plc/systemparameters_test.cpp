@@ -51,6 +51,7 @@ TEST(SystemParameterLine, ReadsFiveFieldsAndWritesThemWithTabs) {
     const auto numbersMissing = SystemParameterLine::Parse("Gap x 12abc - ?");
     EXPECT_EQ(numbersMissing.Format(), "Gap\t0\t12\t0\t0.00");
     EXPECT_EQ(SystemParameterLine::Parse("Short 1 2 3").Format(), "Short 1 2 3");
+    EXPECT_EQ(SystemParameterLine::Parse("Zero 2 472 0 -0.001").Format(), "Zero\t2\t472\t0\t0.00");
 }
 
 TEST_F(ParameterList, SaveTakesTheImagesValues) {
@@ -132,8 +133,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "ClampTime 2 440 0 2.249\r\n"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-// A PLC back from a power cut holds zeros: until it has taken the whole list again, its values
-// never reach the list or its backup, at the exit or after an entry on F10.
+// A PLC back from a power cut holds zeros: until the list has gone to it again, its values never
+// reach the list or its backup, at the exit or after an entry on F10; a value it refused then
+// keeps the site's.
 TEST_F(ParameterList, APlcThatMayHaveLostTheListSavesNothingUntilItTookItAgain) {
     const std::string list = "ClampTime 2 440 0 1.5\r\nBladeWidth 2 444 0 4.8\r\n";
     folder.WriteFile("ini/system.txt", list);
@@ -148,10 +150,10 @@ TEST_F(ParameterList, APlcThatMayHaveLostTheListSavesNothingUntilItTookItAgain) 
     plc->Pump();
     EXPECT_FALSE(doc.SaveSystemParameters());
     EXPECT_FALSE(doc.WriteSystemParameters());
-    // The list not taken whole: still nothing saved.
+    // The list not taken whole: the refused value is not the PLC's to save.
     plc->RefuseWrites("VD444", 1);
     ASSERT_TRUE(doc.LoadSystemParameters());
-    EXPECT_FALSE(doc.SaveSystemParameters());
+    EXPECT_TRUE(doc.SaveSystemParameters());
     EXPECT_EQ(ReadFileBytes(Ini("system.txt")), list);
     EXPECT_EQ(ReadFileBytes(Ini("system.bak")), list);
 

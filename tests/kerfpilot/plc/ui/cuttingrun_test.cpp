@@ -1545,6 +1545,74 @@ TEST_F(S7Station, DISABLED_APlcPowerCutMidRun) {
     EXPECT_EQ(RemainingInFile(first.Path), 0);
 }
 
+// A message box the operator leaves open: while it stands, what holds is checked, then it is
+// answered with OK.
+class MessageBoxLeftOpen : public wxExpectModal<wxMessageDialog> {
+public:
+    MessageBoxLeftOpen(std::string* text, std::function<void()> whileOpen)
+        : wxExpectModal<wxMessageDialog>(wxID_OK), text_(text), whileOpen_(std::move(whileOpen)) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override {
+        *text_ = Utf8(dialog->GetMessage());
+        whileOpen_();
+        return wxExpectModal<wxMessageDialog>::OnInvoked(dialog);
+    }
+
+private:
+    std::string* text_;
+    std::function<void()> whileOpen_;
+};
+
+// The PLC's power cut with the download running: the box that says the run stopped is left open,
+// as an operator reads it. Meanwhile the link comes back, the parameter list goes to the PLC, the
+// LED turns green and the log says so.
+TEST_F(S7Station, DISABLED_APowerCutBoxLeftOpen) {
+    folder.WriteFile("ini/system.txt",
+                     "ClampOrigin 2 424 0 12.5\r\nClampTime 2 440 0 1.5\r\n"
+                     "BladeWidth 2 444 0 4.8\r\nFenceOffset 2 472 0 7.5\r\n");
+    const fs::path record = folder.Path() / kSawRecord;
+    auto saw = std::make_unique<S7200SimProcess>(port, 8, record);
+    ASSERT_TRUE(saw->Serving());
+    StartOnF3();
+    wxTEST_DIALOG(Tap(Control(CFormViewF3::kDownloadId)), ConfirmPrepare());
+    ASSERT_TRUE(RunUntil([&] { return RecordLines(record, "taken").size() == 1; }));
+    saw->Kill();
+    ASSERT_TRUE(WithinSeconds(5, [&] { return LogLinesWith(LinkLine("中断")) == 1; }));
+
+    saw = std::make_unique<S7200SimProcess>(port, 8);
+    ASSERT_TRUE(saw->Serving());
+    const auto real = [&](int address) {
+        const std::string answer = saw->Command("get VD" + std::to_string(address));
+        return answer.empty() ? -1.0f : std::stof(answer);
+    };
+    std::string message;
+    bool restoredWhileOpen = false;
+    bool followedWhileOpen = false;
+    std::vector<float> parametersWhileOpen;
+    const auto whileOpen = [&] {
+        restoredWhileOpen = WithinSeconds(5, [&] {
+            return LinkLed() == led::kGreen && LogLinesWith(LinkLine("已恢复")) == 1 &&
+                   real(444) == 4.8f;
+        });
+        // The clamp moved at the saw: the station follows it.
+        followedWhileOpen = saw->Command("set VD460 250") == "ok" &&
+                            WithinSeconds(5, [&] { return document.Image.VD[460 / 4] == 250.0f; });
+        for (const int address : {424, 440, 444, 472}) {
+            parametersWhileOpen.push_back(real(address));
+        }
+        SaveScreenshot("f3_link_back_behind_the_power_cut_box");
+    };
+    wxTEST_DIALOG(ASSERT_TRUE(WithinSeconds(10, [&] { return !message.empty(); })),
+                  MessageBoxLeftOpen(&message, whileOpen));
+    EXPECT_TRUE(message.starts_with("PLC断电重启后数据已丢失，下载已停止")) << message;
+    EXPECT_TRUE(restoredWhileOpen);
+    EXPECT_TRUE(followedWhileOpen);
+    EXPECT_EQ(parametersWhileOpen, (std::vector<float>{12.5f, 1.5f, 4.8f, 7.5f}));
+    EXPECT_EQ(LogLinesWith(LinkLine("已恢复")), 1);
+    EXPECT_EQ(document.DownloadActive, 0);
+}
+
 // Every connection dropped for 3 s in the middle of the run: the link LED red, one log line
 // each way, connected again within 5 s of the PLC's return, and the run goes on to its end.
 TEST_F(S7Station, DISABLED_ConnectionsDroppedForThreeSeconds) {
@@ -1620,10 +1688,14 @@ TEST_F(S7Station, DISABLED_ARefusedWriteAndValuesBothWays) {
     EXPECT_EQ(saw.Command("get VD440"), "2");
     EXPECT_TRUE(WithinSeconds(2, [&] { return f10.Field(1083).Text() == "2.0"; }));
 
-    ASSERT_EQ(saw.Command("set VW18 4"), "ok");
+    ASSERT_EQ(saw.Command("set VW18 1"), "ok");
     WritePlan();
     ShowF3ByTap();
-    EXPECT_TRUE(WithinSeconds(2, [&] { return Text(1243) == "5"; }));
+    EXPECT_TRUE(WithinSeconds(2, [&] { return Text(1243) == "2"; }));
+    // A number beyond the pattern's two groups names none.
+    ASSERT_EQ(saw.Command("set VW18 65535"), "ok");
+    EXPECT_TRUE(WithinSeconds(2, [&] { return Text(1243) == "----"; }));
+    SaveScreenshot("f3_group_beyond_pattern");
     ShowScreenByTap(9);
     auto& f9 = dynamic_cast<CFormViewF9&>(*frame->ActiveScreen());
     const PaintedCaption painted(f9.Button(1078));
@@ -1654,13 +1726,13 @@ TEST_F(S7Station, DISABLED_NoPlcAtTheStart) {
 
     S7200SimProcess saw(port, 4);
     ASSERT_TRUE(saw.Serving());
-    ASSERT_EQ(saw.Command("set VW18 2"), "ok");
+    ASSERT_EQ(saw.Command("set VW18 1"), "ok");
     ASSERT_TRUE(WithinSeconds(10, [&] { return document.Plc.Connected == 1; }));
     EXPECT_EQ(LogLinesWith(LinkLine("已建立")), 1);
     WritePlan();
     frame->SwitchView(static_cast<win::LParam>(ScreenId::F9));
     ShowF3ByTap();
-    EXPECT_TRUE(WithinSeconds(5, [&] { return LinkLed() == led::kGreen && Text(1243) == "3"; }));
+    EXPECT_TRUE(WithinSeconds(5, [&] { return LinkLed() == led::kGreen && Text(1243) == "2"; }));
     for (const int key : {10, 2}) {
         ShowScreenByTap(key);
         EXPECT_TRUE(WithinSeconds(5, [&] { return LinkLed() == led::kGreen; })) << "F" << key;
@@ -1746,6 +1818,7 @@ INSTANTIATE_TEST_SUITE_P(Status, S7StationTest, ::testing::Values("RefusedRunWri
 
 INSTANTIATE_TEST_SUITE_P(, S7StationTest,
                          ::testing::Values("AWholeRunOfThreeLoads", "APlcPowerCutMidRun",
+                                           "APowerCutBoxLeftOpen",
                                            "ConnectionsDroppedForThreeSeconds",
                                            "AGarbledLineInARun", "ARefusedWriteAndValuesBothWays",
                                            "NoPlcAtTheStart"),

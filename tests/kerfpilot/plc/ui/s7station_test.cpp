@@ -9,6 +9,7 @@
 #include <wx/dcscreen.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -251,11 +252,67 @@ TEST_F(S7Station, ALostLinkTurnsTheLedRedAndIsLoggedOnceEachWay) {
     EXPECT_EQ(LogCount(lost), 1);
 }
 
+// Records the longest time the window's thread took between two ticks of a short timer: how long
+// it was held. Every tenth tick writes a few reals, as a group block goes to the PLC.
+class WindowGapWatch : public wxTimer {
+public:
+    explicit WindowGapWatch(CKerfpilotDoc& document) : document_(document) { Start(10); }
+
+    wxLongLong Longest() const { return longest_; }
+
+private:
+    void Notify() override {
+        const wxLongLong now = wxGetLocalTimeMillis();
+        if (last_ != 0) {
+            longest_ = std::max(longest_, now - last_);
+        }
+        if (++ticks_ % 10 == 0) {
+            for (int address = 500; address <= 512; address += 4) {
+                document_.Plc.WriteVD(address, 1.0);
+            }
+        }
+        last_ = wxGetLocalTimeMillis();
+    }
+
+    CKerfpilotDoc& document_;
+    wxLongLong last_ = 0;
+    wxLongLong longest_ = 0;
+    int ticks_ = 0;
+};
+
+// A PLC that sends half an answer and then goes silent, now and then, while the station writes
+// to it: the window goes on. A write holds it a quarter second at most, and so does a run of
+// writes behind a poll the PLC left unanswered; the bound leaves room for a loaded machine.
+TEST_F(S7Station, HalfAnswersNeverHoldTheWindow) {
+    s7test::TestPlc plc;
+    s7test::GarblingProxy line(plc.Port(), 11);
+    SetUpSite(line.Port());
+    folder.WriteFile("ini/system.txt",
+                     "ClampOrigin 2 424 0 7.5\r\nClampTime 2 440 0 1.5\r\n"
+                     "BladeWidth 2 444 0 4.8\r\nBladeDiameter 2 448 0 350\r\n");
+    StartStation();
+    ASSERT_TRUE(LinkUp());
+    line.SetGarbling(s7test::Garbling::HalfAnswers(0.05));
+    WindowGapWatch watch(document);
+    Settle(8000);
+    watch.Stop();
+    EXPECT_GT(line.Garbled(), 2);
+    EXPECT_LT(watch.Longest(), 500);
+}
+
 // The README's list, with a comment the exit keeps.
 constexpr const char* kParameterList =
     "# 机床参数\r\n"
     "ClampOrigin      2  424  0  0\r\n"
     "ClampTime        2  440  0  1.5\r\n"
+    "BladeWidth       2  444  0  4.8\r\n"
+    "BladeDiameter    2  448  0  350\r\n";
+
+// The same with ClampTime at 2 in the PLC, as the station writes it back.
+constexpr const char* kListWithClampTimeTwo =
+    "# 机床参数\r\n"
+    "ClampOrigin      2  424  0  0\r\n"
+    "ClampTime\t2\t440\t0\t2.00\r\n"
     "BladeWidth       2  444  0  4.8\r\n"
     "BladeDiameter    2  448  0  350\r\n";
 
@@ -314,14 +371,76 @@ TEST_F(ParameterPowerCut, TheListGoesToARestartedPlcAndTheExitKeepsTheSitesValue
     ASSERT_EQ(saw->Command("set VD440 2"), "ok");  // changed at the saw
     ASSERT_TRUE(SettleUntil([&] { return document.Image.VD[110] == 2.0f; }, 3000));
     Exit();
+    EXPECT_EQ(ListFile("system.txt"), kListWithClampTimeTwo);
+    EXPECT_EQ(ListFile("system.bak"), kListWithClampTimeTwo);
+}
+
+// A parameter the PLC refuses when the link comes back is logged once and stands on the fault
+// line; the list goes to the PLC again until it takes it whole. An entry the PLC takes meanwhile
+// is the site's value at once, and the refused one keeps the site's.
+TEST_F(ParameterPowerCut, ARefusedParameterIsSentAgainUntilThePlcTakesIt) {
+    const std::uint16_t port = s7test::FreePort();
+    S7200SimProcess saw(port, 4);
+    ASSERT_TRUE(saw.Serving());
+    StartWithList(port);
+    ASSERT_EQ(saw.Command("set VD448 0"), "ok");
+    ASSERT_EQ(saw.Command("refuse VD448"), "ok");
+    ASSERT_EQ(saw.Command("drop 1"), "ok");
+    ASSERT_TRUE(SettleUntil([&] { return LogCount(back) == 1; }, 10000));
+    const std::string refused = "写入PLC失败：机床参数表的BladeDiameter未被PLC接受";
+    ASSERT_TRUE(SettleUntil([&] { return LogCount(refused) == 1; }, 3000));
+    EXPECT_EQ(document.Status.FaultLine(), "故障：" + refused);
+    Settle(2500);  // sent again at each tick
+    EXPECT_EQ(LogCount(refused), 1);
+
+    // As F10 takes an entry.
+    ASSERT_EQ(document.Plc.WriteValue(0xA0, 2, 440, 2.0), 1);
+    ASSERT_TRUE(document.WriteSystemParameters());
+    EXPECT_EQ(ListFile("system.txt"), kListWithClampTimeTwo);
+
+    ASSERT_EQ(saw.Command("accept"), "ok");
+    ASSERT_TRUE(SettleUntil([&] { return Real(saw, 448) == 350.0f; }, 3000));
+    EXPECT_TRUE(SettleUntil([&] { return LogCount("机床参数表已全部写入PLC") == 1; }, 3000));
+    EXPECT_EQ(document.Status.FaultLine(), "故障：无");
+    EXPECT_EQ(LogCount(refused), 1);
+    Exit();
+    EXPECT_EQ(ListFile("system.txt"), kListWithClampTimeTwo);
+    EXPECT_EQ(ListFile("system.bak"), kListWithClampTimeTwo);
+}
+
+// Values outside the parameter screen's limits at the exit are no site's values: each is logged
+// and the list keeps the site's; a PLC's -0 is written as 0.00.
+TEST_F(ParameterPowerCut, WildValuesAtTheExitKeepTheSitesValues) {
+    const std::uint16_t port = s7test::FreePort();
+    S7200SimProcess saw(port, 4);
+    ASSERT_TRUE(saw.Serving());
+    StartWithList(port);
+    folder.WriteFile("ini/system.txt", text::Utf8ToCodePage(std::string(kParameterList) +
+                                                            "FenceOffset      2  472  0  7.5\r\n"));
+    for (const char* wild : {"VD444 5000", "VD448 -1", "VD440 2.6", "VD472 -0"}) {
+        ASSERT_EQ(saw.Command("set " + std::string(wild)), "ok") << wild;
+    }
+    ASSERT_TRUE(SettleUntil([&] { return document.Image.VD[111] == 5000.0f; }, 3000));
+    Exit();
     const std::string saved =
         "# 机床参数\r\n"
         "ClampOrigin      2  424  0  0\r\n"
-        "ClampTime\t2\t440\t0\t2.00\r\n"
+        "ClampTime        2  440  0  1.5\r\n"
         "BladeWidth       2  444  0  4.8\r\n"
-        "BladeDiameter    2  448  0  350\r\n";
+        "BladeDiameter    2  448  0  350\r\n"
+        "FenceOffset\t2\t472\t0\t0.00\r\n";
     EXPECT_EQ(ListFile("system.txt"), saved);
     EXPECT_EQ(ListFile("system.bak"), saved);
+    EXPECT_EQ(
+        LogCount(
+            "PLC中的机床参数BladeWidth（VD444）为5000.00，超出允许范围0—6，参数表保留原值4.80"),
+        1);
+    EXPECT_EQ(LogCount("PLC中的机床参数BladeDiameter（VD448）为-1.00，超出允许范围0—600，"
+                       "参数表保留原值350.00"),
+              1);
+    EXPECT_EQ(
+        LogCount("PLC中的机床参数ClampTime（VD440）为2.60，超出允许范围0—2.5，参数表保留原值1.50"),
+        1);
 }
 
 // A PLC back from a power cut that refuses one value of the list holds a zero the site never
