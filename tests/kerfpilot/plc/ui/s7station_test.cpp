@@ -77,10 +77,11 @@ protected:
         return SettleUntil([&] { return document.Plc.Connected == 1; }, 5000);
     }
 
-    int LogCount(const std::string& line) const {
+    int LogCount(const std::string& line, int code = 0) const {
+        const std::string ending = " " + std::to_string(code) + " " + line;
         int count = 0;
         for (const std::string& logged : document.LogLines) {
-            count += logged.ends_with(" 0 " + line) ? 1 : 0;
+            count += logged.ends_with(ending) ? 1 : 0;
         }
         return count;
     }
@@ -387,11 +388,11 @@ TEST_F(ParameterPowerCut, ARefusedParameterIsSentAgainUntilThePlcTakesIt) {
     ASSERT_EQ(saw.Command("refuse VD448"), "ok");
     ASSERT_EQ(saw.Command("drop 1"), "ok");
     ASSERT_TRUE(SettleUntil([&] { return LogCount(back) == 1; }, 10000));
-    const std::string refused = "写入PLC失败：机床参数表的BladeDiameter未被PLC接受";
-    ASSERT_TRUE(SettleUntil([&] { return LogCount(refused) == 1; }, 3000));
-    EXPECT_EQ(document.Status.FaultLine(), "故障：" + refused);
+    const std::string refused = "故障：写入PLC失败：机床参数表的BladeDiameter未被PLC接受";
+    ASSERT_TRUE(SettleUntil([&] { return LogCount(refused, 1) == 1; }, 3000));
+    EXPECT_EQ(document.Status.FaultLine(), refused);
     Settle(2500);  // sent again at each tick
-    EXPECT_EQ(LogCount(refused), 1);
+    EXPECT_EQ(LogCount(refused, 1), 1);
 
     // As F10 takes an entry.
     ASSERT_EQ(document.Plc.WriteValue(0xA0, 2, 440, 2.0), 1);
@@ -402,7 +403,7 @@ TEST_F(ParameterPowerCut, ARefusedParameterIsSentAgainUntilThePlcTakesIt) {
     ASSERT_TRUE(SettleUntil([&] { return Real(saw, 448) == 350.0f; }, 3000));
     EXPECT_TRUE(SettleUntil([&] { return LogCount("机床参数表已全部写入PLC") == 1; }, 3000));
     EXPECT_EQ(document.Status.FaultLine(), "故障：无");
-    EXPECT_EQ(LogCount(refused), 1);
+    EXPECT_EQ(LogCount(refused, 1), 1);
     Exit();
     EXPECT_EQ(ListFile("system.txt"), kListWithClampTimeTwo);
     EXPECT_EQ(ListFile("system.bak"), kListWithClampTimeTwo);
