@@ -29,6 +29,7 @@ constexpr const char* kPositionNotKeptNotice = "故障：加工位置无法保�
 constexpr const char* kPlcMemoryLostText =
     "PLC断电重启后数据已丢失，下载已停止：第%d组（%s）未加工完成。请切换到手动模式后重新下载数据，"
     "将从该组继续加工。";
+constexpr const char* kPlcMemoryLostWorkState = "PLC断电重启后数据已丢失，下载已停止";
 constexpr const char* kLabelRequestText = "清除标签请求 M14.1";
 constexpr const char* kLabelsNotWrittenNotice = "故障：标签打印失败，标签文件未能写入";
 constexpr const char* kLabelsNotPrintedNotice = "故障：标签打印失败，标签未能打印";
@@ -91,9 +92,39 @@ AutomaticCutting::AutomaticCutting(CuttingDocument& document, CuttingScreenWindo
 void AutomaticCutting::Start() {
     interruptedRun_ = ReadKeptRunPosition(RunPositionPath(document_.ProgramFolder()));
     interruptedGroupInPlc_ = interruptedRun_.has_value();
+    runPrinter_ = interruptedRun_ ? interruptedRun_->LabelPrinter : std::string();
     SyncFirstInFirstCut();
     RefreshPlcMirror();
+    TakeInterruptedRunsPattern();
     ShowDownloadState();
+}
+
+// The saw may still hold a group of the run an earlier start left, in whatever mode: its pattern
+// is the screen's, opened where no pattern is, so that its labels and the next download need no
+// detour through the plan.
+void AutomaticCutting::TakeInterruptedRunsPattern() {
+    if (!interruptedRun_) {
+        return;
+    }
+    if (!document_.PatternOpen() && !document_.ReadPattern(interruptedRun_->Pattern)) {
+        return;
+    }
+    if (SamePath(document_.PatternPath(), interruptedRun_->Pattern) &&
+        document_.BuildCuttingJob(remnantFirst_)) {
+        TakeDocumentPattern();
+        cutDataChanged_ = 1;
+    }
+}
+
+void AutomaticCutting::RetryOwedLabels() {
+    const bool owed = owedLabels_ || (interruptedGroupInPlc_ && interruptedRun_);
+    if (!owed || labelRequestServed_ || !Linked()) {
+        return;
+    }
+    CopyImage();
+    if (Marker(address::kLabelRequest)) {
+        RefreshPlcMirror();
+    }
 }
 
 void AutomaticCutting::SyncFirstInFirstCut() {
@@ -315,6 +346,7 @@ void AutomaticCutting::OnDownloadData() {
     }
     document_.LabelPrintSettings() = values.Print;
     document_.SavePrintSettings();
+    ChooseRunPrinter();
     if (!PayLabelsStillOwed()) {
         return;
     }
@@ -448,7 +480,24 @@ bool AutomaticCutting::PrintLabelsOfCutGroup(int group) {
         return false;
     }
     owedLabels_.reset();
+    ClearLabelFault();
     return true;
+}
+
+void AutomaticCutting::ChooseRunPrinter() {
+    const PrintSettings& settings = document_.LabelPrintSettings();
+    const bool printer = settings.PrintMode != PrintSettings::kNoLabels &&
+                         settings.PrintMode != PrintSettings::kLabelTextFiles;
+    runPrinter_ = printer ? settings.PrinterName : std::string();
+}
+
+// Labels that come out end their failure: the next one is logged and shown again.
+void AutomaticCutting::ClearLabelFault() {
+    labelFailureTold_ = false;
+    const std::string notice = document_.FaultNotice();
+    if (notice == kLabelsNotWrittenNotice || notice == kLabelsNotPrintedNotice) {
+        document_.ShowFault("");
+    }
 }
 
 // The owed labels out in the print mode the run has now. Owed from before (a failure, or an
@@ -456,7 +505,7 @@ bool AutomaticCutting::PrintLabelsOfCutGroup(int group) {
 // them out already, and a mode without labels gives them up, which the log says.
 bool AutomaticCutting::OwedLabelsOut(const RunPosition& owed, bool again) {
     if (!again) {
-        return PrintLoadLabels({owed.LabelJobTitle, false}) != kLabelsNotOut;
+        return PrintLoadLabels({owed.LabelJobTitle, false, owed.LabelPrinter}) != kLabelsNotOut;
     }
     if (document_.LabelPrintSettings().PrintMode == PrintSettings::kNoLabels) {
         const PatternNames names = NamesFromPatternPath(cutPatternPath_);
@@ -469,15 +518,16 @@ bool AutomaticCutting::OwedLabelsOut(const RunPosition& owed, bool again) {
     if (owed.LabelFileSize >= 0 && LabelFileSize(owed.LastGroupCut) != owed.LabelFileSize) {
         return true;
     }
-    return PrintLoadLabels({owed.LabelJobTitle, true}) != kLabelsNotOut;
+    return PrintLoadLabels({owed.LabelJobTitle, true, owed.LabelPrinter}) != kLabelsNotOut;
 }
 
 // The group cut, its labels not yet out; for label text files, the size their file has before,
-// for the label printer, the title of their jobs.
+// for the label printer, the title of their jobs and the queue they go to.
 RunPosition AutomaticCutting::OwedLabelsPosition(int group) const {
     RunPosition position = PositionAfterCut(cutPatternPath_, document_.Job(), group);
     position.LabelsOwed = true;
-    switch (document_.LabelPrintSettings().PrintMode) {
+    const PrintSettings& settings = document_.LabelPrintSettings();
+    switch (settings.PrintMode) {
         case PrintSettings::kNoLabels:
             break;
         case PrintSettings::kLabelTextFiles:
@@ -487,6 +537,7 @@ RunPosition AutomaticCutting::OwedLabelsPosition(int group) const {
             position.LabelJobTitle =
                 LoadJobTitle(NamesFromPatternPath(cutPatternPath_).PatternName, group,
                              CurrentLoadSheets(document_.Job()), std::time(nullptr));
+            position.LabelPrinter = runPrinter_.empty() ? settings.PrinterName : runPrinter_;
     }
     return position;
 }
@@ -530,7 +581,11 @@ void AutomaticCutting::SaveRunPosition(const RunPosition& position) {
         return;
     }
     const std::filesystem::path file = RunPositionPath(document_.ProgramFolder());
-    if (WriteRunPosition(file, position)) {
+    RunPosition kept = position;
+    if (kept.LabelPrinter.empty()) {
+        kept.LabelPrinter = runPrinter_;
+    }
+    if (WriteRunPosition(file, kept)) {
         return;
     }
     const std::error_code error(errno, std::generic_category());
@@ -597,6 +652,9 @@ bool AutomaticCutting::PayOwedLabels(const RunPosition& run) {
     }
     if (owedLabels_->LabelJobTitle.empty()) {
         owedLabels_->LabelJobTitle = now.LabelJobTitle;
+    }
+    if (owedLabels_->LabelPrinter.empty()) {
+        owedLabels_->LabelPrinter = now.LabelPrinter;
     }
     return PayKnownOwedLabels();
 }
@@ -684,6 +742,8 @@ void AutomaticCutting::StopAfterPlcPowerCut() {
     const std::string text = text::FormatC(kPlcMemoryLostText, job.currentGroup + 1,
                                            (names.PlanName + "_" + names.PatternName).c_str());
     document_.WriteLog(text, 0);
+    // No group is under the saw any more: the line no longer names the one sent last.
+    window_.ShowWorkState(kPlcMemoryLostWorkState);
     window_.ShowMessage(text, Text(kNoGroupsCaptionMessage, "下载数据"), MessageIcon::None);
 }
 

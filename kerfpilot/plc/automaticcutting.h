@@ -91,6 +91,9 @@ public:
     // The screen's start: the first-out-first-cut box from the document, the first refresh, and
     // the position of a run that an earlier start of the station left.
     void Start();
+    // Labels the PLC waits for that did not come out are tried again; the window calls it every
+    // few seconds, as the PLC may show no change meanwhile.
+    void RetryOwedLabels();
     // The screen comes into view: the download's state (another screen may have stopped it)
     // and, in manual mode, the document's open pattern, as the simulation screen takes it at
     // every switch; while a download runs or the PLC still cuts, at the next download instead.
@@ -173,6 +176,9 @@ private:
     bool PayKnownOwedLabels();
     bool PayLabelsStillOwed();
     void GoOnFromKeptPosition();
+    void TakeInterruptedRunsPattern();
+    void ClearLabelFault();
+    void ChooseRunPrinter();
     void StopAfterPlcPowerCut();
 
     void Refresh(bool render);
@@ -220,6 +226,9 @@ private:
     // The operator was told in this run that its position or its labels could not be written.
     bool positionFailureTold_ = false;
     bool labelFailureTold_ = false;
+    // The queue the run's labels go to, kept in its position: an earlier start's run's until the
+    // operator chooses the print settings of this one. Empty where the run named none.
+    std::string runPrinter_;
     // The cut group whose labels did not come out yet, until they do.
     std::optional<RunPosition> owedLabels_;
     // The run an earlier start of the station left, until a download of its pattern.

@@ -33,8 +33,10 @@ TEST(RunPosition, WrittenAndReadBackWithAChinesePath) {
     const TempAppFolder folder;
     const auto file = RunPositionPath(folder.Path());
     const fs::path pattern = folder.Path() / "NCData" / "计划" / "P1.ncp";
-    for (const RunPosition& position : {RunPosition{pattern, 4, 2, 6, 1, 3, 2},
-                                        RunPosition{pattern, 4, 2, 6, 1, 3, 4, true, 1234}}) {
+    for (const RunPosition& position :
+         {RunPosition{pattern, 4, 2, 6, 1, 3, 2},
+          RunPosition{pattern, 4, 2, 6, 1, 3, 4, true, 1234},
+          RunPosition{pattern, 4, 2, 6, 1, 3, 4, true, -1, "P1 第5组", "LBL-A1"}}) {
         ASSERT_TRUE(WriteRunPosition(file, position));
         EXPECT_EQ(ReadRunPosition(file), position);
     }
@@ -44,6 +46,12 @@ TEST(RunPosition, WrittenAndReadBackWithAChinesePath) {
                                                "pattern=/p.ncp\nremaining=4\nsheetsperload=2\n"
                                                "groups=6\nstart=0\ncontinuous=5\nlastcut=2\n")),
               (RunPosition{"/p.ncp", 4, 2, 6, 0, 5, 2}));
+    // One that kept no printer owes its labels to the run's printer as it is now.
+    EXPECT_EQ(ReadRunPosition(folder.WriteFile("ini/runposition.txt",
+                                               "pattern=/p.ncp\nremaining=4\nsheetsperload=2\n"
+                                               "groups=6\nstart=0\ncontinuous=5\nlastcut=2\n"
+                                               "labelsowed=1\nlabelbytes=-1\nlabeljob=T\n")),
+              (RunPosition{"/p.ncp", 4, 2, 6, 0, 5, 2, true, -1, "T"}));
 }
 
 TEST(RunPosition, ADamagedFileIsNoPosition) {

@@ -1322,23 +1322,39 @@ TEST(KilledStationTest, AKillAtAnyStepOfALabelRequestCutsAndLabelsEveryGroupOnce
 // queue, before the run's position moved past the group (the run's writes in this mode: the first
 // position, then for each group its owed position and its position past it). The next start finds
 // their jobs in the queue and does not print them again: once the printer is back, the queue has
-// printed every label of the pattern once. The printer is disabled meanwhile, so that the jobs
-// wait in the queue.
+// printed every label of the pattern once. The printer is disabled meanwhile, so that the jobs wait
+// in the queue. The run's printer is the one "POSTEK G-3106" finds, or
+// the default printer the prepare dialog proposed (LPDEST), with that queue beside it: every label
+// comes out on the run's printer, none on the other.
 TEST(KilledStationTest, LabelsTheQueueTookBeforeAKillAreNotPrintedAgain) {
-    TestCupsScheduler scheduler;
-    ASSERT_TRUE(scheduler.Running());
-    scheduler.AddLabelQueue("POSTEK_G3106");  // found by the library's fallback name
-    const TempAppFolder shared;
-    fs::create_symlink(fs::absolute(PrinterLibrary()), shared.Path() / kLabelPrinterLibraryName);
-    const std::map<std::string, std::string> environment{
-        {kSharedAppFolderVariable, shared.Path().string()},
-        {kPrinterModeVariable, "1"},
-        {killmoment::kRenameVariable, "3"}};
-    // The killed station's jobs are found whether they still wait or have completed.
-    KillAtAWriteAndStartAgain(environment, shared.Path());
-    ASSERT_TRUE(scheduler.WaitForJobsDone());
-    EXPECT_EQ(std::to_string(EplLabelCount(scheduler.PrinterOutput("POSTEK_G3106"))),
-              ReadFileBytes(shared.Path() / kLabelCountNote));
+    const struct {
+        const char* runPrinter;
+        const char* otherQueue;
+        const char* defaultPrinter;  // none: the library's fallback name finds the run's printer
+    } cases[] = {{"POSTEK_G3106", "LBL-A1", nullptr}, {"LBL-A1", "POSTEK_G3106", "LBL-A1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.runPrinter);
+        TestCupsScheduler scheduler;
+        ASSERT_TRUE(scheduler.Running());
+        scheduler.AddLabelQueue("POSTEK_G3106");  // found by the library's fallback name
+        scheduler.AddLabelQueue("LBL-A1");
+        const TempAppFolder shared;
+        fs::create_symlink(fs::absolute(PrinterLibrary()),
+                           shared.Path() / kLabelPrinterLibraryName);
+        std::map<std::string, std::string> environment{
+            {kSharedAppFolderVariable, shared.Path().string()},
+            {kPrinterModeVariable, "1"},
+            {killmoment::kRenameVariable, "3"}};
+        if (c.defaultPrinter) {
+            environment["LPDEST"] = c.defaultPrinter;
+        }
+        // The killed station's jobs are found whether they still wait or have completed.
+        KillAtAWriteAndStartAgain(environment, shared.Path());
+        ASSERT_TRUE(scheduler.WaitForJobsDone());
+        EXPECT_EQ(std::to_string(EplLabelCount(scheduler.PrinterOutput(c.runPrinter))),
+                  ReadFileBytes(shared.Path() / kLabelCountNote));
+        EXPECT_EQ(EplLabelCount(scheduler.PrinterOutput(c.otherQueue)), 0);
+    }
 }
 
 // The station against the saw's PLC over the S7 link: S7200Sim, a process of its own on a free
