@@ -84,15 +84,13 @@ bool SamePath(const std::filesystem::path& a, const std::filesystem::path& b) {
 }  // namespace
 
 AutomaticCutting::AutomaticCutting(CuttingDocument& document, CuttingScreenWindow& window)
-    : document_(document), window_(window) {
+    : document_(document), window_(window), ledger_([this] { return document_.ProgramFolder(); }) {
     progress_.BeginLoad();
     InitScenePositions(axes_);
 }
 
 void AutomaticCutting::Start() {
-    interruptedRun_ = ReadKeptRunPosition(RunPositionPath(document_.ProgramFolder()));
-    interruptedGroupInPlc_ = interruptedRun_.has_value();
-    runPrinter_ = interruptedRun_ ? interruptedRun_->LabelPrinter : std::string();
+    ledger_.ReadInterrupted();
     SyncFirstInFirstCut();
     RefreshPlcMirror();
     TakeInterruptedRunsPattern();
@@ -103,13 +101,14 @@ void AutomaticCutting::Start() {
 // is the screen's, opened where no pattern is, so that its labels and the next download need no
 // detour through the plan.
 void AutomaticCutting::TakeInterruptedRunsPattern() {
-    if (!interruptedRun_) {
+    const std::optional<RunPosition>& run = ledger_.Interrupted();
+    if (!run) {
         return;
     }
-    if (!document_.PatternOpen() && !document_.ReadPattern(interruptedRun_->Pattern)) {
+    if (!document_.PatternOpen() && !document_.ReadPattern(run->Pattern)) {
         return;
     }
-    if (SamePath(document_.PatternPath(), interruptedRun_->Pattern) &&
+    if (SamePath(document_.PatternPath(), run->Pattern) &&
         document_.BuildCuttingJob(remnantFirst_)) {
         TakeDocumentPattern();
         cutDataChanged_ = 1;
@@ -117,7 +116,7 @@ void AutomaticCutting::TakeInterruptedRunsPattern() {
 }
 
 void AutomaticCutting::RetryOwedLabels() {
-    const bool owed = owedLabels_ || (interruptedGroupInPlc_ && interruptedRun_);
+    const bool owed = ledger_.Owed() || ledger_.InterruptedGroupInPlc();
     if (!owed || labelRequestServed_ || !Linked()) {
         return;
     }
@@ -228,8 +227,8 @@ bool AutomaticCutting::DropForgottenRunPositions() {
             return SamePath(pattern, forgotten) || SamePath(pattern.parent_path(), forgotten);
         };
         openPatternForgotten = openPatternForgotten || names(document_.PatternPath());
-        if (interruptedRun_ && names(interruptedRun_->Pattern)) {
-            interruptedRun_.reset();
+        if (ledger_.Interrupted() && names(ledger_.Interrupted()->Pattern)) {
+            ledger_.DropInterrupted();
         }
     }
     return openPatternForgotten;
@@ -237,8 +236,7 @@ bool AutomaticCutting::DropForgottenRunPositions() {
 
 void AutomaticCutting::TakeDocumentPattern() {
     openPatternWaits_ = false;
-    loadEndInPlc_ = false;
-    runPositionKept_ = false;
+    ledger_.PatternTaken();
     CopyPatternForSimulation(document_.Pattern(), cutPattern_, document_.FirstOutFirstCut() != 0);
     cutPatternPath_ = document_.PatternPath();
     cutPatternLoaded_ = 1;
@@ -372,12 +370,8 @@ void AutomaticCutting::StartDownload() {
     }
     RefreshAfterDownload();
     ResetCutProgress();
-    loadEndInPlc_ = false;
-    runPositionKept_ = true;
-    interruptedGroupInPlc_ = false;
-    positionFailureTold_ = false;
     labelFailureTold_ = false;
-    SaveRunPosition(PositionAfterCut(cutPatternPath_, job, job.currentGroup - 1));
+    SayPositionFailure(ledger_.StartRun(cutPatternPath_, job));
     // A run started inside a load prints that load's labels.
     document_.SetLoadSheets(CurrentLoadSheets(job));
     document_.DownloadActive() = 1;
@@ -453,7 +447,7 @@ void AutomaticCutting::OnGroupWrap() {
         heldSendNotices_.push_back([this] { OnGroupWrap(); });
         return;
     }
-    loadEndInPlc_ = true;
+    ledger_.SetLoadEndInPlc(true);
     const CuttingJob& job = document_.Job();
     if (job.remainingSheets <= job.sheetsPerLoad && !continueWithRemaining_) {
         DisableSkip();  // nothing could replace the pattern's last group
@@ -465,13 +459,12 @@ void AutomaticCutting::OnGroupWrap() {
 // neither cuts the group again nor repeats or loses its labels. False, the labels still owed and
 // the failure shown, when they did not come out.
 bool AutomaticCutting::PrintLabelsOfCutGroup(int group) {
-    const bool again = owedLabels_ && owedLabels_->LastGroupCut == group &&
-                       SamePath(owedLabels_->Pattern, cutPatternPath_);
+    const bool again = ledger_.Owes(cutPatternPath_, group);
     if (!again) {
-        owedLabels_ = OwedLabelsPosition(group);
+        ledger_.Owe(OwedLabelsPosition(group));
     }
-    SaveRunPosition(*owedLabels_);
-    if (!OwedLabelsOut(*owedLabels_, again)) {
+    SaveRunPosition(*ledger_.Owed());
+    if (!OwedLabelsOut(*ledger_.Owed(), again)) {
         const bool textFiles =
             document_.LabelPrintSettings().PrintMode == PrintSettings::kLabelTextFiles;
         if (!std::exchange(labelFailureTold_, true)) {
@@ -479,7 +472,7 @@ bool AutomaticCutting::PrintLabelsOfCutGroup(int group) {
         }
         return false;
     }
-    owedLabels_.reset();
+    ledger_.LabelsOut();
     ClearLabelFault();
     return true;
 }
@@ -488,7 +481,7 @@ void AutomaticCutting::ChooseRunPrinter() {
     const PrintSettings& settings = document_.LabelPrintSettings();
     const bool printer = settings.PrintMode != PrintSettings::kNoLabels &&
                          settings.PrintMode != PrintSettings::kLabelTextFiles;
-    runPrinter_ = printer ? settings.PrinterName : std::string();
+    ledger_.SetRunPrinter(printer ? settings.PrinterName : std::string());
 }
 
 // Labels that come out end their failure: the next one is logged and shown again.
@@ -537,7 +530,8 @@ RunPosition AutomaticCutting::OwedLabelsPosition(int group) const {
             position.LabelJobTitle =
                 LoadJobTitle(NamesFromPatternPath(cutPatternPath_).PatternName, group,
                              CurrentLoadSheets(document_.Job()), std::time(nullptr));
-            position.LabelPrinter = runPrinter_.empty() ? settings.PrinterName : runPrinter_;
+            position.LabelPrinter =
+                ledger_.RunPrinter().empty() ? settings.PrinterName : ledger_.RunPrinter();
     }
     return position;
 }
@@ -554,44 +548,26 @@ std::int64_t AutomaticCutting::LabelFileSize(int group) const {
 // group the load is counted off the pattern. True when no sheet is left.
 bool AutomaticCutting::OnGroupCut(int group) {
     CuttingJob& job = document_.Job();
-    const std::int32_t sheetsLeft = SheetsLeftAfterGroup();
-    if (!std::exchange(loadEndInPlc_, false)) {
-        SaveRunPosition(PositionAfterCut(cutPatternPath_, job, group));
+    RunLedger::Saved saved = RunLedger::Saved::Yes;
+    if (!ledger_.GroupDone(cutPatternPath_, job, group, &saved)) {
+        SayPositionFailure(saved);
         return false;
     }
-    job.remainingSheets = sheetsLeft;
     UpdateRemainingCount();
     ShowSheetCounters();
-    // The next load, none of it cut.
-    SaveRunPosition(PositionAfterCut(cutPatternPath_, job, job.startGroup - 1));
+    SayPositionFailure(ledger_.NextLoad(cutPatternPath_, job));
     return job.remainingSheets == 0;
 }
 
-// The pattern's sheets once the PLC's current group is cut: fewer by a load after its last group.
-std::int32_t AutomaticCutting::SheetsLeftAfterGroup() const {
-    const CuttingJob& job = document_.Job();
-    return loadEndInPlc_ ? std::max(0, job.remainingSheets - job.sheetsPerLoad)
-                         : job.remainingSheets;
+void AutomaticCutting::SaveRunPosition(const RunPosition& position) {
+    SayPositionFailure(ledger_.Save(position));
 }
 
-// A position that cannot be written no longer says where the run stands: the stale file goes
-// where it can, and the operator learns once a run that a crash will not be resumed.
-void AutomaticCutting::SaveRunPosition(const RunPosition& position) {
-    if (!runPositionKept_) {
-        return;
-    }
-    const std::filesystem::path file = RunPositionPath(document_.ProgramFolder());
-    RunPosition kept = position;
-    if (kept.LabelPrinter.empty()) {
-        kept.LabelPrinter = runPrinter_;
-    }
-    if (WriteRunPosition(file, kept)) {
-        return;
-    }
-    const std::error_code error(errno, std::generic_category());
-    RemoveStaleRunPosition(file);
-    if (!std::exchange(positionFailureTold_, true)) {
-        document_.WriteLog(FileFailureLine("加工位置未能写入：", file, error), 0);
+// The operator learns once a run that a crash will not be resumed.
+void AutomaticCutting::SayPositionFailure(RunLedger::Saved saved) {
+    if (saved == RunLedger::Saved::FailedFirst) {
+        document_.WriteLog(
+            FileFailureLine("加工位置未能写入：", ledger_.File(), ledger_.SaveError()), 0);
         document_.ShowFault(kPositionNotKeptNotice);
     }
 }
@@ -603,13 +579,13 @@ void AutomaticCutting::SaveRunPosition(const RunPosition& position) {
 // them. False when no sheet is left after them.
 bool AutomaticCutting::ResumeInterruptedRun() {
     DropForgottenRunPositions();
-    if (!interruptedRun_ || !SamePath(interruptedRun_->Pattern, cutPatternPath_)) {
+    if (!ledger_.Interrupted() || !SamePath(ledger_.Interrupted()->Pattern, cutPatternPath_)) {
         return true;
     }
-    const RunPosition run = *interruptedRun_;
+    const RunPosition run = *ledger_.Interrupted();
     CuttingJob& job = document_.Job();
     if (!ResumeRun(run, job)) {
-        interruptedRun_.reset();
+        ledger_.DropInterrupted();
         return true;
     }
     ShowSheetCounters();
@@ -620,7 +596,7 @@ bool AutomaticCutting::ResumeInterruptedRun() {
     if (run.LabelsOwed && !PayOwedLabels(run)) {
         return true;  // the prepare dialog may choose another print mode for them
     }
-    interruptedRun_.reset();
+    ledger_.DropInterrupted();
     if (job.remainingSheets <= 0) {
         EndRun(kStoppedMessage);  // those labels were the pattern's last
         return false;
@@ -631,11 +607,10 @@ bool AutomaticCutting::ResumeInterruptedRun() {
 // A PLC that lost its memory lost the group sent last with it: this start's run goes on with the
 // first group its position says the saw has not cut, not with the group after the one sent.
 void AutomaticCutting::GoOnFromKeptPosition() {
-    if (!runPositionKept_) {
+    if (!ledger_.KeepsPositions()) {
         return;
     }
-    const std::optional<RunPosition> kept =
-        ReadRunPosition(RunPositionPath(document_.ProgramFolder()));
+    const std::optional<RunPosition> kept = ReadRunPosition(ledger_.File());
     if (kept && SamePath(kept->Pattern, cutPatternPath_)) {
         ResumeRun(*kept, document_.Job());
     }
@@ -645,30 +620,30 @@ void AutomaticCutting::GoOnFromKeptPosition() {
 // does not say of them (made in another print mode) is taken as they stand now.
 bool AutomaticCutting::PayOwedLabels(const RunPosition& run) {
     const RunPosition now = OwedLabelsPosition(run.LastGroupCut);
-    owedLabels_ = run;
-    owedLabels_->LabelsOwed = true;
-    if (owedLabels_->LabelFileSize < 0) {
-        owedLabels_->LabelFileSize = now.LabelFileSize;
+    RunPosition owed = run;
+    if (owed.LabelFileSize < 0) {
+        owed.LabelFileSize = now.LabelFileSize;
     }
-    if (owedLabels_->LabelJobTitle.empty()) {
-        owedLabels_->LabelJobTitle = now.LabelJobTitle;
+    if (owed.LabelJobTitle.empty()) {
+        owed.LabelJobTitle = now.LabelJobTitle;
     }
-    if (owedLabels_->LabelPrinter.empty()) {
-        owedLabels_->LabelPrinter = now.LabelPrinter;
+    if (owed.LabelPrinter.empty()) {
+        owed.LabelPrinter = now.LabelPrinter;
     }
+    ledger_.Owe(std::move(owed));
     return PayKnownOwedLabels();
 }
 
 bool AutomaticCutting::PayKnownOwedLabels() {
-    const RunPosition owed = *owedLabels_;
+    const RunPosition owed = *ledger_.Owed();
     const int group = owed.LastGroupCut;
     progress_.currentGroup = group;
     document_.SetLoadSheets(CurrentLoadSheets(document_.Job()));
-    runPositionKept_ = true;
+    ledger_.KeepPositions();
     if (!PrintLabelsOfCutGroup(group)) {
         return false;
     }
-    loadEndInPlc_ = group == owed.StartGroup + owed.ContinuousCount;
+    ledger_.SetLoadEndInPlc(group == owed.StartGroup + owed.ContinuousCount);
     OnGroupCut(group);
     return true;
 }
@@ -677,16 +652,16 @@ bool AutomaticCutting::PayKnownOwedLabels() {
 // chose; a label request the PLC still holds for them is served with them. False when they did
 // not come out, or when they were the pattern's last.
 bool AutomaticCutting::PayLabelsStillOwed() {
-    if (!owedLabels_ || !SamePath(owedLabels_->Pattern, cutPatternPath_)) {
+    if (!ledger_.OwesFor(cutPatternPath_)) {
         return true;
     }
     if (!PayKnownOwedLabels()) {
         return false;
     }
-    interruptedRun_.reset();
+    ledger_.DropInterrupted();
     if (Marker(address::kLabelRequest)) {
         labelRequestServed_ = true;
-        interruptedGroupInPlc_ = false;
+        ledger_.InterruptedGroupServed();
         ClearLabelRequest();
     }
     if (document_.Job().remainingSheets <= 0) {
@@ -735,7 +710,7 @@ void AutomaticCutting::StopAfterPlcPowerCut() {
     StopDownload(kStoppedMessage);
     CuttingJob& job = document_.Job();
     GoOnFromKeptPosition();
-    if (!runPositionKept_) {
+    if (!ledger_.KeepsPositions()) {
         job.currentGroup = progress_.currentGroup;
     }
     const PatternNames names = NamesFromPatternPath(cutPatternPath_);
@@ -782,7 +757,7 @@ void AutomaticCutting::OnSkipGroup() {
     }
     // A skipped group counts as cut; its labels print as the PLC's request would.
     const int skipped = progress_.currentGroup;
-    if (SheetsLeftAfterGroup() == 0) {
+    if (ledger_.SheetsLeftAfterGroup(document_.Job()) == 0) {
         // The pattern's last group: the next pattern, if any, replaces it.
         if (PrintLabelsOfCutGroup(skipped)) {
             OnGroupCut(skipped);
@@ -943,7 +918,7 @@ void AutomaticCutting::ServeLabelRequest() {
     if (refreshDepth_ > 1 || labelRequestServed_) {
         return;
     }
-    if (interruptedGroupInPlc_ && interruptedRun_) {
+    if (ledger_.InterruptedGroupInPlc()) {
         ServeInterruptedRunsRequest();
         return;
     }
@@ -966,23 +941,23 @@ void AutomaticCutting::ServeLabelRequest() {
 // it while no station was there. Served once that run's pattern is taken: the group's labels are
 // paid as owed ones, once, and the download goes on past the group.
 void AutomaticCutting::ServeInterruptedRunsRequest() {
-    if (!SamePath(interruptedRun_->Pattern, cutPatternPath_)) {
+    if (!SamePath(ledger_.Interrupted()->Pattern, cutPatternPath_)) {
         return;
     }
     CuttingJob& job = document_.Job();
-    if (!ResumeRun(*interruptedRun_, job)) {
-        interruptedGroupInPlc_ = false;  // not this job's run: the request is the job's own
+    if (!ResumeRun(*ledger_.Interrupted(), job)) {
+        ledger_.InterruptedGroupServed();  // not this job's run: the request is the job's own
         return;
     }
-    if (!interruptedRun_->LabelsOwed) {
-        interruptedRun_ = OwedLabelsPosition(job.currentGroup);
+    if (!ledger_.Interrupted()->LabelsOwed) {
+        ledger_.SetInterrupted(OwedLabelsPosition(job.currentGroup));
     }
-    if (!PayOwedLabels(*interruptedRun_)) {
+    if (!PayOwedLabels(*ledger_.Interrupted())) {
         return;
     }
     labelRequestServed_ = true;
-    interruptedGroupInPlc_ = false;
-    interruptedRun_ = ReadRunPosition(RunPositionPath(document_.ProgramFolder()));
+    ledger_.InterruptedGroupServed();
+    ledger_.SetInterrupted(ReadRunPosition(ledger_.File()));
     ClearLabelRequest();
 }
 

@@ -45,17 +45,28 @@ TestPattern FiveStrips() {
 struct RestartedStation {
     RestartedStation(CKerfpilotDoc& before, DefaultSettings& defaults, Relay& relay,
                      opc::SimulatedS7200& plc, const fs::path& pattern)
+        : RestartedStation(before, defaults, relay) {
+        EXPECT_EQ(doc.ReadPattern(pattern), 1);
+        plc.Pump();
+        screen.Start();
+        EXPECT_TRUE(screen.LoadPatternForCutting());
+    }
+    // Linked, its screen not started.
+    RestartedStation(CKerfpilotDoc& before, DefaultSettings& defaults, Relay& relay)
         : doc(defaults) {
         doc.AppFolder = before.AppFolder;
         doc.PrintSettings = before.PrintSettings;
-        EXPECT_EQ(doc.ReadPattern(pattern), 1);
         before.Plc.Disconnect();
         EXPECT_EQ(doc.Plc.Init(&relay, {&doc.Image, &doc.Job, &doc.DownloadActive, doc.AppFolder}),
                   1);
         relay.Screen = &screen;
+    }
+    // The screen started after the link's first update, as the station makes it.
+    void StartAfterTheLinksUpdate(Relay& relay, opc::SimulatedS7200& plc) {
+        relay.Screen = nullptr;
         plc.Pump();
+        relay.Screen = &screen;
         screen.Start();
-        EXPECT_TRUE(screen.LoadPatternForCutting());
     }
     // The group the prepare dialog proposes at the next download, which then starts.
     int ProposedGroup() {
@@ -1101,29 +1112,18 @@ TEST_F(AutomaticCuttingTest, OwedLabelsComeOutByThemselvesAfterARestartOnceTheSc
     ASSERT_TRUE(plc->Marker(14, 1));
     ASSERT_TRUE(ReadRunPosition(RunPositionPath(doc.AppFolder))->LabelsOwed);
 
-    CKerfpilotDoc restarted(defaults);
-    restarted.AppFolder = doc.AppFolder;
-    restarted.PrintSettings.PrintMode = PrintSettings::kLabelPrinter;
+    RestartedStation station(doc, defaults, relay);
+    CKerfpilotDoc& restarted = station.doc;
     restarted.LabelTemplate.Template = PartLabel();
     restarted.PrinterCodes = BuildPrinterCodeTable();
     ASSERT_EQ(restarted.ReadPattern(first), 1);
     restarted.Pattern.Layers.assign(1, LayerRecord{6, {"S0,a"}});  // the file keeps no texts
-    doc.Plc.Disconnect();
-    ASSERT_EQ(restarted.Plc.Init(&relay, {&restarted.Image, &restarted.Job,
-                                          &restarted.DownloadActive, restarted.AppFolder}),
-              1);
-    DocumentForCutting restartedDoc{restarted};
-    RecordingWindow restartedWindow;
-    AutomaticCutting restartedScreen{restartedDoc, restartedWindow};
-    relay.Screen = nullptr;  // the screen is made once the link is up
-    plc->Pump();
-    relay.Screen = &restartedScreen;
-    restartedScreen.Start();
+    station.StartAfterTheLinksUpdate(relay, *plc);
     EXPECT_TRUE(plc->Marker(14, 1));
     EXPECT_EQ(restarted.FaultNotice, "故障：标签打印失败，标签未能打印");
 
     scheduler.Thaw();
-    restartedScreen.RetryOwedLabels();
+    station.screen.RetryOwedLabels();
     EXPECT_FALSE(plc->Marker(14, 1));
     EXPECT_EQ(restarted.FaultNotice, "");
     EXPECT_EQ(restarted.DownloadActive, 0);
@@ -1139,20 +1139,12 @@ TEST_F(AutomaticCuttingTest, AStartWithAKeptRunTakesItsPatternInAnyMode) {
     StartDownload(0, 0, 5, 2);
     PlcCutsTheGroup();
     plc->SetMarker(30, 0, false);  // the PLC started afresh
-    CKerfpilotDoc restarted(defaults);
-    restarted.AppFolder = doc.AppFolder;
-    restarted.PrintSettings.PrintMode = PrintSettings::kNoLabels;
-    doc.Plc.Disconnect();
     SetMode(false, true);
-    ASSERT_EQ(restarted.Plc.Init(&relay, {&restarted.Image, &restarted.Job,
-                                          &restarted.DownloadActive, restarted.AppFolder}),
-              1);
-    DocumentForCutting restartedDoc{restarted};
-    RecordingWindow restartedWindow;
-    AutomaticCutting restartedScreen{restartedDoc, restartedWindow};
-    relay.Screen = &restartedScreen;
-    plc->Pump();
-    restartedScreen.Start();
+    doc.PrintSettings.PrintMode = PrintSettings::kNoLabels;
+    RestartedStation station(doc, defaults, relay);
+    station.StartAfterTheLinksUpdate(relay, *plc);
+    AutomaticCutting& restartedScreen = station.screen;
+    RecordingWindow& restartedWindow = station.window;
     EXPECT_TRUE(restartedScreen.CutPatternLoaded());
     EXPECT_EQ(restartedScreen.CutPatternPath(), first);
     EXPECT_TRUE(restartedWindow.Messages.empty());
@@ -1166,7 +1158,7 @@ TEST_F(AutomaticCuttingTest, AStartWithAKeptRunTakesItsPatternInAnyMode) {
     };
     restartedScreen.OnDownloadData();
     EXPECT_EQ(proposed, 1);
-    EXPECT_EQ(restarted.DownloadActive, 1) << ::testing::PrintToString(restartedWindow.Messages);
+    EXPECT_EQ(station.doc.DownloadActive, 1);
 }
 
 // A full disk when a load is counted off: the pattern file cannot be saved whole, but its

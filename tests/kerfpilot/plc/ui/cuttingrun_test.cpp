@@ -730,7 +730,8 @@ TEST_F(CuttingRun, LabelsThatCannotBeWrittenHoldTheSawUntilThereIsRoom) {
 
 // A CUPS scheduler that never answers (SIGSTOP) in printer mode: the prepare dialog's printer
 // and the first load's labels are waited for while F3 goes on repainting; the failure is logged
-// and on the fault line, and the labels stay owed until the scheduler answers again.
+// and on the fault line, and the labels stay owed until the scheduler answers again, when F3
+// prints them by itself.
 TEST_F(CuttingRun, ASilentSchedulerLeavesTheLabelsOwedWhileF3GoesOnRepainting) {
     TestCupsScheduler scheduler;
     ASSERT_TRUE(scheduler.Running());
@@ -761,11 +762,13 @@ TEST_F(CuttingRun, ASilentSchedulerLeavesTheLabelsOwedWhileF3GoesOnRepainting) {
     EXPECT_EQ(LogLinesWith("标签打印失败：打印机端口无法打开"), 1);
     CheckScreenshot("f3_labels_not_printed");
 
+    // Tried again by F3 itself, with no update of the PLC: out, the request and the fault cleared.
     scheduler.Thaw();
-    for (int update = 0; update < 60 && plc->Marker(14, 1); ++update) {
-        Update();
+    for (int wait = 0; wait < 200 && plc->Marker(14, 1); ++wait) {
+        Settle(100);
     }
     EXPECT_FALSE(plc->Marker(14, 1));
+    EXPECT_NE(F3().StatusRow().FaultLine().Text(), "故障：标签打印失败，标签未能打印");
     ASSERT_TRUE(scheduler.WaitForJobsDone());
     EXPECT_GT(EplLabelCount(scheduler.PrinterOutput("POSTEK_G3106")), 0);
 }
