@@ -1,7 +1,6 @@
 #include "kerfpilot/plc/automaticcutting.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <ctime>
 #include <mutex>

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/kerfpilot/cutting/runjob.h"
 #include "tests/support/readonlyfolder.h"
 #include "tests/support/tempappfolder.h"
 
@@ -16,26 +17,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Three groups, 6 of 10 sheets left, two a load, the run over all groups.
-CuttingJob ThreeGroups() {
-    CuttingJob job(4.8);
-    job.ready = 1;
-    job.groups.resize(3);
-    job.groupCount = 3;
-    job.continuousCount = 2;
-    job.totalSheets = 10;
-    job.remainingSheets = 6;
-    job.sheetsPerLoad = 2;
-    return job;
-}
-
 class RunLedgerTest : public ::testing::Test {
 protected:
     std::optional<RunPosition> Kept() const { return ReadRunPosition(ledger.File()); }
 
     TempAppFolder folder;
     RunLedger ledger{[this] { return folder.Path(); }};
-    CuttingJob job = ThreeGroups();
+    CuttingJob job = RunOverGroups(3, 6);  // 6 of 10 sheets left
     fs::path pattern = folder.WriteFile("NCData/P1.ncp", "pattern");
 };
 

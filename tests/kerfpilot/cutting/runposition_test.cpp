@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/kerfpilot/cutting/runjob.h"
 #include "tests/support/readonlyfolder.h"
 #include "tests/support/tempappfolder.h"
 
@@ -18,15 +19,7 @@ namespace fs = std::filesystem;
 
 // Six groups, 4 of 10 sheets left, two a load, the run over all groups.
 CuttingJob SixGroups() {
-    CuttingJob job(4.8);
-    job.ready = 1;
-    job.groups.resize(6);
-    job.groupCount = 6;
-    job.continuousCount = 5;
-    job.totalSheets = 10;
-    job.remainingSheets = 4;
-    job.sheetsPerLoad = 2;
-    return job;
+    return RunOverGroups(6, 4);
 }
 
 TEST(RunPosition, WrittenAndReadBackWithAChinesePath) {
