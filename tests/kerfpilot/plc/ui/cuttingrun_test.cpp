@@ -1524,6 +1524,53 @@ TEST_F(S7Station, DISABLED_NextStartPrintsTheLabelsTheSawAskedForOnce) {
     EXPECT_EQ(RecordedGroupBlocks(folder.Path() / kSawRecord), RunBlocks(job, 3));
 }
 
+// The same in printer mode: the next start finds the scheduler stopped. Its notes to the parent:
+// the labels owed (the fault line says so), and how many labels the queue should have printed.
+constexpr const char* kLabelsOwedNote = "owed.txt";
+constexpr const char* kLabelsExpectedNote = "labels.txt";
+
+TEST_F(S7Station, DISABLED_FirstStartInPrinterModeUntilKilled) {
+    StartStation();
+    document.LabelTemplate.Template = PartLabel();
+    document.PrinterCodes = BuildPrinterCodeTable();
+    ShowF3ByTap();
+    wxTEST_DIALOG(Tap(Control(CFormViewF3::kDownloadId)),
+                  ConfirmPrepareWith({.PrintModeId = CPrepareCuttingDialog::kLabelPrinterId}));
+    ASSERT_EQ(document.DownloadActive, 1);
+    RunUntil([] { return false; });
+}
+
+// Nothing opened and no download pressed: F3 takes the kept run's pattern, its owed labels wait
+// on the stopped scheduler with the fault line said, and come out by themselves once it answers;
+// then the fault line and the saw's label request are cleared.
+TEST_F(S7Station, DISABLED_NextStartPrintsTheOwedLabelsOnceTheSchedulerAnswers) {
+    MachineStation::Start<CStationScreen>(ScreenId::F9);
+    document.NCDataRoot = folder.Path() / "NCData";
+    document.LabelTemplate.Template = PartLabel();
+    document.PrinterCodes = BuildPrinterCodeTable();
+    ShowScreenByTap(3);
+    ASSERT_TRUE(F3().Controller().CutPatternLoaded());
+    // The fault line also shows the PLC's own fault word: the document's notice is the label's.
+    const std::string notPrinted = "故障：标签打印失败，标签未能打印";
+    ASSERT_TRUE(WithinSeconds(30, [&] { return document.FaultNotice == notPrinted; }));
+    EXPECT_EQ(LogLinesWith("标签打印失败：打印机端口无法打开"), 1);
+    files::ReplaceFile(folder.Path() / kLabelsOwedNote, "owed");
+    const auto labelRequest = [this] {
+        std::lock_guard lock(document.Plc.ImageLock);
+        return (document.Image.MB[14] >> 1 & 1) != 0;
+    };
+    EXPECT_TRUE(
+        WithinSeconds(60, [&] { return !labelRequest() && document.FaultNotice != notPrinted; }));
+    EXPECT_EQ(document.DownloadActive, 0);
+    // The first load's labels, then those of the second load's first group.
+    CuttingJob firstGroup = document.Job;
+    firstGroup.codeTexts.resize(1);
+    const LayerRecord& layer = document.Pattern.Layers.at(0);
+    files::ReplaceFile(folder.Path() / kLabelsExpectedNote,
+                       std::to_string(2 * LabelsPerSheet(document.Job, layer) +
+                                      2 * LabelsPerSheet(firstGroup, layer)));
+}
+
 // The PLC's power cut in the middle of the third block: the link LED red and one line in the
 // log; the operator stops the download meanwhile. The PLC back, its memory lost, the station
 // connects by itself; in manual mode again, the next download proposes the block the saw did
@@ -1689,6 +1736,50 @@ std::unique_ptr<ChildProgram> StartS7Station(const fs::path& folder, const std::
         std::vector<std::string>{"--gtest_also_run_disabled_tests",
                                  "--gtest_filter=S7Station.DISABLED_" + stage},
         environment, folder / (stage + ".err"));
+}
+
+// Printer mode, killed while the saw cuts the third block, started again while the scheduler does
+// not answer; the saw asked for the block's labels meanwhile. Let go on, the scheduler prints them
+// without a new download: every label of the three blocks once, and the saw's request cleared.
+TEST(S7KilledStationTest, OwedLabelsComeOutWithoutADownloadOnceTheSchedulerAnswers) {
+    TestCupsScheduler scheduler;
+    ASSERT_TRUE(scheduler.Running());
+    scheduler.AddLabelQueue("POSTEK_G3106");  // found by the library's fallback name
+    const TempAppFolder shared;
+    fs::create_symlink(fs::absolute(PrinterLibrary()), shared.Path() / kLabelPrinterLibraryName);
+    const fs::path record = shared.Path() / kSawRecord;
+    S7200SimProcess saw(s7test::FreePort(), 8, record);
+    ASSERT_TRUE(saw.Serving());
+    constexpr int kKilledBlock = 3;
+    auto firstStart =
+        StartS7Station(shared.Path(), "FirstStartInPrinterModeUntilKilled", saw.Port());
+    bool underTheSaw = false;
+    for (int wait = 0; wait < 3000 && !underTheSaw; ++wait) {
+        underTheSaw = RecordLines(record, "taken").size() == kKilledBlock &&
+                      RecordLines(record, "cut").size() == kKilledBlock - 1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(underTheSaw) << firstStart->ErrorOutput();
+    firstStart->Signal(SIGKILL);
+    EXPECT_EQ(firstStart->WaitForEnd(std::chrono::seconds(10)), 128 + SIGKILL);
+    ASSERT_TRUE(scheduler.WaitForJobsDone());
+    scheduler.Freeze();
+
+    auto nextStart = StartS7Station(
+        shared.Path(), "NextStartPrintsTheOwedLabelsOnceTheSchedulerAnswers", saw.Port());
+    bool owed = false;
+    for (int wait = 0; wait < 6000 && !owed; ++wait) {
+        owed = fs::exists(shared.Path() / kLabelsOwedNote);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(owed);
+    EXPECT_EQ(saw.Command("get M14.1"), "1");
+    scheduler.Thaw();
+    EXPECT_EQ(nextStart->WaitForEnd(std::chrono::seconds(150)), 0) << nextStart->ErrorOutput();
+    EXPECT_EQ(saw.Command("get M14.1"), "0");
+    ASSERT_TRUE(scheduler.WaitForJobsDone());
+    EXPECT_EQ(std::to_string(EplLabelCount(scheduler.PrinterOutput("POSTEK_G3106"))),
+              ReadFileBytes(shared.Path() / kLabelsExpectedNote));
 }
 
 class S7StationTest : public ::testing::TestWithParam<const char*> {};
