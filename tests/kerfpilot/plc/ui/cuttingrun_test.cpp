@@ -1738,6 +1738,20 @@ std::unique_ptr<ChildProgram> StartS7Station(const fs::path& folder, const std::
         environment, folder / (stage + ".err"));
 }
 
+// The station killed with SIGKILL once S7200Sim's record shows the block taken and the one
+// before it cut.
+void KillWhileTheSawCuts(int block, const fs::path& record, std::unique_ptr<ChildProgram> station) {
+    bool underTheSaw = false;
+    for (int wait = 0; wait < 3000 && !underTheSaw; ++wait) {
+        underTheSaw = RecordLines(record, "taken").size() == static_cast<std::size_t>(block) &&
+                      RecordLines(record, "cut").size() == static_cast<std::size_t>(block - 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(underTheSaw) << station->ErrorOutput();
+    station->Signal(SIGKILL);
+    EXPECT_EQ(station->WaitForEnd(std::chrono::seconds(10)), 128 + SIGKILL);
+}
+
 // Printer mode, killed while the saw cuts the third block, started again while the scheduler does
 // not answer; the saw asked for the block's labels meanwhile. Let go on, the scheduler prints them
 // without a new download: every label of the three blocks once, and the saw's request cleared.
@@ -1751,17 +1765,9 @@ TEST(S7KilledStationTest, OwedLabelsComeOutWithoutADownloadOnceTheSchedulerAnswe
     S7200SimProcess saw(s7test::FreePort(), 8, record);
     ASSERT_TRUE(saw.Serving());
     constexpr int kKilledBlock = 3;
-    auto firstStart =
-        StartS7Station(shared.Path(), "FirstStartInPrinterModeUntilKilled", saw.Port());
-    bool underTheSaw = false;
-    for (int wait = 0; wait < 3000 && !underTheSaw; ++wait) {
-        underTheSaw = RecordLines(record, "taken").size() == kKilledBlock &&
-                      RecordLines(record, "cut").size() == kKilledBlock - 1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_TRUE(underTheSaw) << firstStart->ErrorOutput();
-    firstStart->Signal(SIGKILL);
-    EXPECT_EQ(firstStart->WaitForEnd(std::chrono::seconds(10)), 128 + SIGKILL);
+    KillWhileTheSawCuts(
+        kKilledBlock, record,
+        StartS7Station(shared.Path(), "FirstStartInPrinterModeUntilKilled", saw.Port()));
     ASSERT_TRUE(scheduler.WaitForJobsDone());
     scheduler.Freeze();
 
@@ -1809,16 +1815,8 @@ TEST(S7KilledStationTest, TheSawFinishesItsBlockAndEveryBlockIsCutAndLabelledOnc
     S7200SimProcess saw(s7test::FreePort(), 8, record);
     ASSERT_TRUE(saw.Serving());
     constexpr int kKilledBlock = 3;
-    auto firstStart = StartS7Station(shared.Path(), "FirstStartUntilKilled", saw.Port());
-    bool underTheSaw = false;
-    for (int wait = 0; wait < 3000 && !underTheSaw; ++wait) {
-        underTheSaw = RecordLines(record, "taken").size() == kKilledBlock &&
-                      RecordLines(record, "cut").size() == kKilledBlock - 1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_TRUE(underTheSaw) << firstStart->ErrorOutput();
-    firstStart->Signal(SIGKILL);
-    EXPECT_EQ(firstStart->WaitForEnd(std::chrono::seconds(10)), 128 + SIGKILL);
+    KillWhileTheSawCuts(kKilledBlock, record,
+                        StartS7Station(shared.Path(), "FirstStartUntilKilled", saw.Port()));
 
     bool askedForLabels = false;
     for (int wait = 0; wait < 1000 && !askedForLabels; ++wait) {
