@@ -143,11 +143,19 @@ void Log(const LabelOutputContext& context, const std::string& line) {
     }
 }
 
+// The queue and the printing system's reason of the library's last failed call, where it tells.
+std::string Reason(LabelPrinterSdk& sdk) {
+    const std::string reason = sdk.LastErrorText();
+    return reason.empty() ? std::string() : "：" + reason;
+}
+
 // What became of the labels of the records on an open port.
 struct RecordsPrinted {
     int NotSetUp = 0;
-    int NotTaken = 0;  // set up and sent, but the printer did not take them
-    int NotAsked = 0;  // the queue could not say whether it took them before
+    int NotTaken = 0;     // set up and sent, but the printer did not take them
+    int NotAsked = 0;     // the queue could not say whether it took them before
+    int FateUnknown = 0;  // the queue answered too late to tell whether it took them
+    std::string Reason;   // of the last label the printer did not take, or whose fate is open
 };
 
 // The title of the label's job: the load's, numbered.
@@ -181,30 +189,40 @@ RecordsPrinted PrintRecords(LabelPrinterSdk& sdk, const LabelOutputContext& cont
         if (!title.empty()) {
             sdk.SetJobTitle(title);
         }
-        if (sdk.PrintLabel(1, 1) != 0) {
-            ++printed.NotTaken;
+        switch (PrintJobResult(sdk.PrintLabel(1, 1))) {
+            case PostekJobResult::Printed:
+                break;
+            case PostekJobResult::FateUnknown:
+                ++printed.FateUnknown;
+                printed.Reason = Reason(sdk);
+                break;
+            default:
+                ++printed.NotTaken;
+                printed.Reason = Reason(sdk);
         }
     }
     return printed;
 }
 
-// The library loaded and the port open, by the settings' printer name or the fallback; none,
-// and the failure logged, when either cannot be.
-std::unique_ptr<LabelPrinterSdk> OpenPrinter(const LabelOutputContext& context) {
-    auto sdk = LoadLabelPrinterSdk(context.PrinterLibrary);
-    if (!sdk) {
-        Log(context, "标签打印失败：无法加载打印机库 " + context.PrinterLibrary.string());
-        return nullptr;
+// The port open on the labels' own queue, or by the settings' printer name or the fallback;
+// false, and the failure logged with the queue's reason, when none opens.
+bool OpenPort(LabelPrinterSdk& sdk, const LabelOutputContext& context) {
+    const std::string& owedTo = context.Jobs.Printer;
+    if (!owedTo.empty()) {
+        if (sdk.OpenPort(ToPrinterText(owedTo)) == 0) {
+            return true;
+        }
+        Log(context,
+            "标签打印失败：打印机 " + owedTo + " 无法打开，标签留待该打印机打印" + Reason(sdk));
+        return false;
     }
-    const std::string printerName = context.Settings.PrinterName;
-    if (sdk->OpenPort(ToPrinterText(printerName)) != 0 &&
-        sdk->OpenPort(kFallbackPrinterName) != 0) {
-        sdk->ClosePort();
-        Log(context, "标签打印失败：打印机端口无法打开（" + printerName + "，" +
-                         kFallbackPrinterName + "）");
-        return nullptr;
+    const std::string& printerName = context.Settings.PrinterName;
+    if (sdk.OpenPort(ToPrinterText(printerName)) == 0 || sdk.OpenPort(kFallbackPrinterName) == 0) {
+        return true;
     }
-    return sdk;
+    Log(context, "标签打印失败：打印机端口无法打开（" + printerName + "，" + kFallbackPrinterName +
+                     "）" + Reason(sdk));
+    return false;
 }
 
 }  // namespace
@@ -227,16 +245,26 @@ std::vector<std::string> RecordValues(const std::string& record) {
 }
 
 int PrintLabelRecords(const LabelOutputContext& context, const std::vector<std::string>& records) {
+    const auto sdk = LoadLabelPrinterSdk(context.PrinterLibrary);
+    if (!sdk) {
+        Log(context, "标签打印失败：无法加载打印机库 " + context.PrinterLibrary.string());
+        return kLabelsNotOut;
+    }
+    return PrintLabelRecords(*sdk, context, records);
+}
+
+int PrintLabelRecords(LabelPrinterSdk& sdk, const LabelOutputContext& context,
+                      const std::vector<std::string>& records) {
     if (context.Template.LabelRectangle.IsEmpty()) {
         Log(context, "标签打印失败：标签模板的标签区域为空");
         return kLabelsNotOut;
     }
-    const auto sdk = OpenPrinter(context);
-    if (!sdk) {
+    if (!OpenPort(sdk, context)) {
+        sdk.ClosePort();
         return kLabelsNotOut;
     }
-    const RecordsPrinted printed = PrintRecords(*sdk, context, records);
-    sdk->ClosePort();
+    const RecordsPrinted printed = PrintRecords(sdk, context, records);
+    sdk.ClosePort();
     if (printed.NotAsked > 0) {
         Log(context,
             text::FormatC("标签打印失败：无法向打印队列查询标签是否已打印，%d 张标签未打印",
@@ -248,7 +276,17 @@ int PrintLabelRecords(const LabelOutputContext& context, const std::vector<std::
     }
     if (printed.NotTaken > 0) {
         Log(context,
-            text::FormatC("标签打印失败：打印机没有接受标签，%d 张标签未打印", printed.NotTaken));
+            text::FormatC("标签打印失败：打印机没有接受标签，%d 张标签未打印", printed.NotTaken) +
+                printed.Reason);
     }
-    return printed.NotAsked + printed.NotSetUp + printed.NotTaken > 0 ? kLabelsNotOut : 1;
+    if (printed.FateUnknown > 0) {
+        Log(context,
+            text::FormatC("标签打印结果不明：打印队列回答过迟，无法得知 %d 张标签是否已打印",
+                          printed.FateUnknown) +
+                printed.Reason);
+    }
+    // A label whose fate is open is owed only where its title lets the queue's history tell
+    // before it is printed again; never printed twice on a guess.
+    const bool asked = !context.Jobs.Title.empty() && printed.FateUnknown > 0;
+    return printed.NotAsked + printed.NotSetUp + printed.NotTaken > 0 || asked ? kLabelsNotOut : 1;
 }

@@ -7,11 +7,16 @@
 
 #include "kerfpilot/cutting/loadlabels.h"
 
+class LabelPrinterSdk;
+
 // Records are "code,value,value,...", one label and one job each, titled as the context's jobs
 // say. 1 when every label went to the printer or was taken before; kLabelsNotOut, and a log line,
 // when the template has no label rect, the library or the port is missing, a label was not set
 // up or not taken, or the queue could not say whether it took a label before.
 int PrintLabelRecords(const LabelOutputContext& context, const std::vector<std::string>& records);
+// The same on a library already loaded.
+int PrintLabelRecords(LabelPrinterSdk& sdk, const LabelOutputContext& context,
+                      const std::vector<std::string>& records);
 
 // The values of a record: every field after the code, empty ones kept, none after a trailing
 // comma.

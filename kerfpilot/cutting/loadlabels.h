@@ -22,6 +22,9 @@
 struct LabelJobs {
     std::string Title;  // empty: the library's own titles, nothing skipped
     bool SkipTaken = false;
+    // The queue that owed labels were printed on: they go there alone, no other queue stands in
+    // for it. Empty: the settings' printer, else the fallback.
+    std::string Printer = {};
 };
 
 // Runs a printer job of a load's labels and gives its result: a window waits for it on another

@@ -21,7 +21,9 @@ constexpr std::string_view kPatternKey = "pattern";
 constexpr std::string_view kLabelsOwedKey = "labelsowed";
 constexpr std::string_view kLabelFileSizeKey = "labelbytes";
 constexpr std::string_view kLabelJobKey = "labeljob";
-constexpr std::string_view kLabelsKeys[] = {kLabelsOwedKey, kLabelFileSizeKey, kLabelJobKey};
+constexpr std::string_view kLabelPrinterKey = "labelprinter";
+constexpr std::string_view kLabelsKeys[] = {kLabelsOwedKey, kLabelFileSizeKey, kLabelJobKey,
+                                            kLabelPrinterKey};
 
 struct NumberKey {
     std::string_view Key;
@@ -59,6 +61,10 @@ bool ParseLabelsKey(std::string_view key, std::string_view value, RunPosition& p
     }
     if (key == kLabelJobKey) {
         position.LabelJobTitle = std::string(value);
+        return true;
+    }
+    if (key == kLabelPrinterKey) {
+        position.LabelPrinter = std::string(value);
         return true;
     }
     return key == kLabelFileSizeKey && ParseNumber(value, position.LabelFileSize) &&
@@ -99,6 +105,7 @@ bool WriteRunPosition(const std::filesystem::path& file, const RunPosition& posi
     text << kLabelsOwedKey << '=' << (position.LabelsOwed ? 1 : 0) << '\n';
     text << kLabelFileSizeKey << '=' << position.LabelFileSize << '\n';
     text << kLabelJobKey << '=' << position.LabelJobTitle << '\n';
+    text << kLabelPrinterKey << '=' << position.LabelPrinter << '\n';
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
     return files::ReplaceFile(file, text.str());

@@ -26,6 +26,10 @@ struct RunPosition {
     // The title of the owed labels' printer jobs: the queue's history shows which it took. Empty
     // when they go to a label text file.
     std::string LabelJobTitle = {};
+    // The queue the run's labels were printed on: owed ones come out there and nowhere else. Empty
+    // where the run named none (the default printer, else the fallback, as for any run), for label
+    // text files, and in files of earlier versions.
+    std::string LabelPrinter = {};
     bool operator==(const RunPosition&) const = default;
 };
 

@@ -1,7 +1,6 @@
 #include "kerfpilot/plc/automaticcutting.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <ctime>
 #include <mutex>
@@ -29,6 +28,7 @@ constexpr const char* kPositionNotKeptNotice = "加工位置无法保存，中�
 constexpr const char* kPlcMemoryLostText =
     "PLC断电重启后数据已丢失，下载已停止：第%d组（%s）未加工完成。请切换到手动模式后重新下载数据，"
     "将从该组继续加工。";
+constexpr const char* kPlcMemoryLostWorkState = "PLC断电重启后数据已丢失，下载已停止";
 constexpr const char* kLabelRequestText = "清除标签请求 M14.1";
 constexpr const char* kLabelsNotWrittenNotice = "标签打印失败，标签文件未能写入";
 constexpr const char* kLabelsNotPrintedNotice = "标签打印失败，标签未能打印";
@@ -79,17 +79,46 @@ bool SamePath(const std::filesystem::path& a, const std::filesystem::path& b) {
 }  // namespace
 
 AutomaticCutting::AutomaticCutting(CuttingDocument& document, CuttingScreenWindow& window)
-    : document_(document), window_(window) {
+    : document_(document), window_(window), ledger_([this] { return document_.ProgramFolder(); }) {
     progress_.BeginLoad();
     InitScenePositions(axes_);
 }
 
 void AutomaticCutting::Start() {
-    interruptedRun_ = ReadKeptRunPosition(RunPositionPath(document_.ProgramFolder()));
-    interruptedGroupInPlc_ = interruptedRun_.has_value();
+    ledger_.ReadInterrupted();
     SyncFirstInFirstCut();
     RefreshPlcMirror();
+    TakeInterruptedRunsPattern();
     ShowDownloadState();
+}
+
+// The saw may still hold a group of the run an earlier start left, in whatever mode: its pattern
+// is the screen's, opened where no pattern is, so that its labels and the next download need no
+// detour through the plan.
+void AutomaticCutting::TakeInterruptedRunsPattern() {
+    const std::optional<RunPosition>& run = ledger_.Interrupted();
+    if (!run) {
+        return;
+    }
+    if (!document_.PatternOpen() && !document_.ReadPattern(run->Pattern)) {
+        return;
+    }
+    if (SamePath(document_.PatternPath(), run->Pattern) &&
+        document_.BuildCuttingJob(remnantFirst_)) {
+        TakeDocumentPattern();
+        cutDataChanged_ = 1;
+    }
+}
+
+void AutomaticCutting::RetryOwedLabels() {
+    const bool owed = ledger_.Owed() || ledger_.InterruptedGroupInPlc();
+    if (!owed || labelRequestServed_ || !Linked()) {
+        return;
+    }
+    CopyImage();
+    if (Marker(address::kLabelRequest)) {
+        RefreshPlcMirror();
+    }
 }
 
 void AutomaticCutting::SyncFirstInFirstCut() {
@@ -193,8 +222,8 @@ bool AutomaticCutting::DropForgottenRunPositions() {
             return SamePath(pattern, forgotten) || SamePath(pattern.parent_path(), forgotten);
         };
         openPatternForgotten = openPatternForgotten || names(document_.PatternPath());
-        if (interruptedRun_ && names(interruptedRun_->Pattern)) {
-            interruptedRun_.reset();
+        if (ledger_.Interrupted() && names(ledger_.Interrupted()->Pattern)) {
+            ledger_.DropInterrupted();
         }
     }
     return openPatternForgotten;
@@ -202,8 +231,7 @@ bool AutomaticCutting::DropForgottenRunPositions() {
 
 void AutomaticCutting::TakeDocumentPattern() {
     openPatternWaits_ = false;
-    loadEndInPlc_ = false;
-    runPositionKept_ = false;
+    ledger_.PatternTaken();
     CopyPatternForSimulation(document_.Pattern(), cutPattern_, document_.FirstOutFirstCut() != 0);
     cutPatternPath_ = document_.PatternPath();
     cutPatternLoaded_ = 1;
@@ -311,6 +339,7 @@ void AutomaticCutting::OnDownloadData() {
     }
     document_.LabelPrintSettings() = values.Print;
     document_.SavePrintSettings();
+    ChooseRunPrinter();
     if (!PayLabelsStillOwed()) {
         return;
     }
@@ -336,12 +365,8 @@ void AutomaticCutting::StartDownload() {
     }
     RefreshAfterDownload();
     ResetCutProgress();
-    loadEndInPlc_ = false;
-    runPositionKept_ = true;
-    interruptedGroupInPlc_ = false;
-    positionFailureTold_ = false;
     labelFailureTold_ = false;
-    SaveRunPosition(PositionAfterCut(cutPatternPath_, job, job.currentGroup - 1));
+    SayPositionFailure(ledger_.StartRun(cutPatternPath_, job));
     // A run started inside a load prints that load's labels.
     document_.SetLoadSheets(CurrentLoadSheets(job));
     document_.DownloadActive() = 1;
@@ -417,7 +442,7 @@ void AutomaticCutting::OnGroupWrap() {
         heldSendNotices_.push_back([this] { OnGroupWrap(); });
         return;
     }
-    loadEndInPlc_ = true;
+    ledger_.SetLoadEndInPlc(true);
     const CuttingJob& job = document_.Job();
     if (job.remainingSheets <= job.sheetsPerLoad && !continueWithRemaining_) {
         DisableSkip();  // nothing could replace the pattern's last group
@@ -429,13 +454,12 @@ void AutomaticCutting::OnGroupWrap() {
 // neither cuts the group again nor repeats or loses its labels. False, the labels still owed and
 // the failure shown, when they did not come out.
 bool AutomaticCutting::PrintLabelsOfCutGroup(int group) {
-    const bool again = owedLabels_ && owedLabels_->LastGroupCut == group &&
-                       SamePath(owedLabels_->Pattern, cutPatternPath_);
+    const bool again = ledger_.Owes(cutPatternPath_, group);
     if (!again) {
-        owedLabels_ = OwedLabelsPosition(group);
+        ledger_.Owe(OwedLabelsPosition(group));
     }
-    SaveRunPosition(*owedLabels_);
-    if (!OwedLabelsOut(*owedLabels_, again)) {
+    SaveRunPosition(*ledger_.Owed());
+    if (!OwedLabelsOut(*ledger_.Owed(), again)) {
         const bool textFiles =
             document_.LabelPrintSettings().PrintMode == PrintSettings::kLabelTextFiles;
         if (!std::exchange(labelFailureTold_, true)) {
@@ -444,10 +468,22 @@ bool AutomaticCutting::PrintLabelsOfCutGroup(int group) {
         }
         return false;
     }
-    owedLabels_.reset();
+    ledger_.LabelsOut();
+    ClearLabelFault();
+    return true;
+}
+
+void AutomaticCutting::ChooseRunPrinter() {
+    const PrintSettings& settings = document_.LabelPrintSettings();
+    const bool printer = settings.PrintMode != PrintSettings::kNoLabels &&
+                         settings.PrintMode != PrintSettings::kLabelTextFiles;
+    ledger_.SetRunPrinter(printer ? settings.PrinterName : std::string());
+}
+
+// Labels that come out end their failure: the next one is logged and shown again.
+void AutomaticCutting::ClearLabelFault() {
     labelFailureTold_ = false;
     document_.Status().Clear(StatusCause::LabelsOwed);
-    return true;
 }
 
 // The owed labels out in the print mode the run has now. Owed from before (a failure, or an
@@ -455,7 +491,7 @@ bool AutomaticCutting::PrintLabelsOfCutGroup(int group) {
 // them out already, and a mode without labels gives them up, which the log says.
 bool AutomaticCutting::OwedLabelsOut(const RunPosition& owed, bool again) {
     if (!again) {
-        return PrintLoadLabels({owed.LabelJobTitle, false}) != kLabelsNotOut;
+        return PrintLoadLabels({owed.LabelJobTitle, false, owed.LabelPrinter}) != kLabelsNotOut;
     }
     if (document_.LabelPrintSettings().PrintMode == PrintSettings::kNoLabels) {
         const PatternNames names = NamesFromPatternPath(cutPatternPath_);
@@ -468,15 +504,16 @@ bool AutomaticCutting::OwedLabelsOut(const RunPosition& owed, bool again) {
     if (owed.LabelFileSize >= 0 && LabelFileSize(owed.LastGroupCut) != owed.LabelFileSize) {
         return true;
     }
-    return PrintLoadLabels({owed.LabelJobTitle, true}) != kLabelsNotOut;
+    return PrintLoadLabels({owed.LabelJobTitle, true, owed.LabelPrinter}) != kLabelsNotOut;
 }
 
 // The group cut, its labels not yet out; for label text files, the size their file has before,
-// for the label printer, the title of their jobs.
+// for the label printer, the title of their jobs and the queue they go to.
 RunPosition AutomaticCutting::OwedLabelsPosition(int group) const {
     RunPosition position = PositionAfterCut(cutPatternPath_, document_.Job(), group);
     position.LabelsOwed = true;
-    switch (document_.LabelPrintSettings().PrintMode) {
+    const PrintSettings& settings = document_.LabelPrintSettings();
+    switch (settings.PrintMode) {
         case PrintSettings::kNoLabels:
             break;
         case PrintSettings::kLabelTextFiles:
@@ -486,6 +523,8 @@ RunPosition AutomaticCutting::OwedLabelsPosition(int group) const {
             position.LabelJobTitle =
                 LoadJobTitle(NamesFromPatternPath(cutPatternPath_).PatternName, group,
                              CurrentLoadSheets(document_.Job()), std::time(nullptr));
+            position.LabelPrinter =
+                ledger_.RunPrinter().empty() ? settings.PrinterName : ledger_.RunPrinter();
     }
     return position;
 }
@@ -502,42 +541,29 @@ std::int64_t AutomaticCutting::LabelFileSize(int group) const {
 // group the load is counted off the pattern. True when no sheet is left.
 bool AutomaticCutting::OnGroupCut(int group) {
     CuttingJob& job = document_.Job();
-    const std::int32_t sheetsLeft = SheetsLeftAfterGroup();
-    if (!std::exchange(loadEndInPlc_, false)) {
-        SaveRunPosition(PositionAfterCut(cutPatternPath_, job, group));
+    RunLedger::Saved saved = RunLedger::Saved::Yes;
+    if (!ledger_.GroupDone(cutPatternPath_, job, group, &saved)) {
+        SayPositionFailure(saved);
         return false;
     }
-    job.remainingSheets = sheetsLeft;
     UpdateRemainingCount();
     ShowSheetCounters();
-    // The next load, none of it cut.
-    SaveRunPosition(PositionAfterCut(cutPatternPath_, job, job.startGroup - 1));
+    SayPositionFailure(ledger_.NextLoad(cutPatternPath_, job));
     return job.remainingSheets == 0;
 }
 
-// The pattern's sheets once the PLC's current group is cut: fewer by a load after its last group.
-std::int32_t AutomaticCutting::SheetsLeftAfterGroup() const {
-    const CuttingJob& job = document_.Job();
-    return loadEndInPlc_ ? std::max(0, job.remainingSheets - job.sheetsPerLoad)
-                         : job.remainingSheets;
+void AutomaticCutting::SaveRunPosition(const RunPosition& position) {
+    SayPositionFailure(ledger_.Save(position));
 }
 
-// A position that cannot be written no longer says where the run stands: the stale file goes
-// where it can, and the operator learns once a run that a crash will not be resumed.
-void AutomaticCutting::SaveRunPosition(const RunPosition& position) {
-    if (!runPositionKept_) {
-        return;
-    }
-    const std::filesystem::path file = RunPositionPath(document_.ProgramFolder());
-    if (WriteRunPosition(file, position)) {
-        positionFailureTold_ = false;
+// A position written again ends its failure; the operator learns once a run that a crash will
+// not be resumed.
+void AutomaticCutting::SayPositionFailure(RunLedger::Saved saved) {
+    if (saved == RunLedger::Saved::Yes) {
         document_.Status().Clear(StatusCause::RunPosition);
-        return;
-    }
-    const std::error_code error(errno, std::generic_category());
-    RemoveStaleRunPosition(file);
-    if (!std::exchange(positionFailureTold_, true)) {
-        document_.WriteLog(FileFailureLine("加工位置未能写入：", file, error), 0);
+    } else if (saved == RunLedger::Saved::FailedFirst) {
+        document_.WriteLog(
+            FileFailureLine("加工位置未能写入：", ledger_.File(), ledger_.SaveError()), 0);
         document_.Status().Raise(StatusCause::RunPosition, kPositionNotKeptNotice);
     }
 }
@@ -549,13 +575,13 @@ void AutomaticCutting::SaveRunPosition(const RunPosition& position) {
 // them. False when no sheet is left after them.
 bool AutomaticCutting::ResumeInterruptedRun() {
     DropForgottenRunPositions();
-    if (!interruptedRun_ || !SamePath(interruptedRun_->Pattern, cutPatternPath_)) {
+    if (!ledger_.Interrupted() || !SamePath(ledger_.Interrupted()->Pattern, cutPatternPath_)) {
         return true;
     }
-    const RunPosition run = *interruptedRun_;
+    const RunPosition run = *ledger_.Interrupted();
     CuttingJob& job = document_.Job();
     if (!ResumeRun(run, job)) {
-        interruptedRun_.reset();
+        ledger_.DropInterrupted();
         return true;
     }
     ShowSheetCounters();
@@ -566,7 +592,7 @@ bool AutomaticCutting::ResumeInterruptedRun() {
     if (run.LabelsOwed && !PayOwedLabels(run)) {
         return true;  // the prepare dialog may choose another print mode for them
     }
-    interruptedRun_.reset();
+    ledger_.DropInterrupted();
     if (job.remainingSheets <= 0) {
         EndRun(kStoppedMessage);  // those labels were the pattern's last
         return false;
@@ -577,11 +603,10 @@ bool AutomaticCutting::ResumeInterruptedRun() {
 // A PLC that lost its memory lost the group sent last with it: this start's run goes on with the
 // first group its position says the saw has not cut, not with the group after the one sent.
 void AutomaticCutting::GoOnFromKeptPosition() {
-    if (!runPositionKept_) {
+    if (!ledger_.KeepsPositions()) {
         return;
     }
-    const std::optional<RunPosition> kept =
-        ReadRunPosition(RunPositionPath(document_.ProgramFolder()));
+    const std::optional<RunPosition> kept = ReadRunPosition(ledger_.File());
     if (kept && SamePath(kept->Pattern, cutPatternPath_)) {
         ResumeRun(*kept, document_.Job());
     }
@@ -591,27 +616,30 @@ void AutomaticCutting::GoOnFromKeptPosition() {
 // does not say of them (made in another print mode) is taken as they stand now.
 bool AutomaticCutting::PayOwedLabels(const RunPosition& run) {
     const RunPosition now = OwedLabelsPosition(run.LastGroupCut);
-    owedLabels_ = run;
-    owedLabels_->LabelsOwed = true;
-    if (owedLabels_->LabelFileSize < 0) {
-        owedLabels_->LabelFileSize = now.LabelFileSize;
+    RunPosition owed = run;
+    if (owed.LabelFileSize < 0) {
+        owed.LabelFileSize = now.LabelFileSize;
     }
-    if (owedLabels_->LabelJobTitle.empty()) {
-        owedLabels_->LabelJobTitle = now.LabelJobTitle;
+    if (owed.LabelJobTitle.empty()) {
+        owed.LabelJobTitle = now.LabelJobTitle;
     }
+    if (owed.LabelPrinter.empty()) {
+        owed.LabelPrinter = now.LabelPrinter;
+    }
+    ledger_.Owe(std::move(owed));
     return PayKnownOwedLabels();
 }
 
 bool AutomaticCutting::PayKnownOwedLabels() {
-    const RunPosition owed = *owedLabels_;
+    const RunPosition owed = *ledger_.Owed();
     const int group = owed.LastGroupCut;
     progress_.currentGroup = group;
     document_.SetLoadSheets(CurrentLoadSheets(document_.Job()));
-    runPositionKept_ = true;
+    ledger_.KeepPositions();
     if (!PrintLabelsOfCutGroup(group)) {
         return false;
     }
-    loadEndInPlc_ = group == owed.StartGroup + owed.ContinuousCount;
+    ledger_.SetLoadEndInPlc(group == owed.StartGroup + owed.ContinuousCount);
     OnGroupCut(group);
     return true;
 }
@@ -620,16 +648,16 @@ bool AutomaticCutting::PayKnownOwedLabels() {
 // chose; a label request the PLC still holds for them is served with them. False when they did
 // not come out, or when they were the pattern's last.
 bool AutomaticCutting::PayLabelsStillOwed() {
-    if (!owedLabels_ || !SamePath(owedLabels_->Pattern, cutPatternPath_)) {
+    if (!ledger_.OwesFor(cutPatternPath_)) {
         return true;
     }
     if (!PayKnownOwedLabels()) {
         return false;
     }
-    interruptedRun_.reset();
+    ledger_.DropInterrupted();
     if (Marker(address::kLabelRequest)) {
         labelRequestServed_ = true;
-        interruptedGroupInPlc_ = false;
+        ledger_.InterruptedGroupServed();
         ClearLabelRequest();
     }
     if (document_.Job().remainingSheets <= 0) {
@@ -678,13 +706,15 @@ void AutomaticCutting::StopAfterPlcPowerCut() {
     StopDownload(kStoppedMessage);
     CuttingJob& job = document_.Job();
     GoOnFromKeptPosition();
-    if (!runPositionKept_) {
+    if (!ledger_.KeepsPositions()) {
         job.currentGroup = progress_.currentGroup;
     }
     const PatternNames names = NamesFromPatternPath(cutPatternPath_);
     const std::string text = text::FormatC(kPlcMemoryLostText, job.currentGroup + 1,
                                            (names.PlanName + "_" + names.PatternName).c_str());
     document_.WriteLog(text, 0);
+    // No group is under the saw any more: the line no longer names the one sent last.
+    window_.ShowWorkState(kPlcMemoryLostWorkState);
     window_.ShowMessage(text, Text(kNoGroupsCaptionMessage, "下载数据"), MessageIcon::None);
 }
 
@@ -723,7 +753,7 @@ void AutomaticCutting::OnSkipGroup() {
     }
     // A skipped group counts as cut; its labels print as the PLC's request would.
     const int skipped = progress_.currentGroup;
-    if (SheetsLeftAfterGroup() == 0) {
+    if (ledger_.SheetsLeftAfterGroup(document_.Job()) == 0) {
         // The pattern's last group: the next pattern, if any, replaces it.
         if (PrintLabelsOfCutGroup(skipped)) {
             OnGroupCut(skipped);
@@ -884,7 +914,7 @@ void AutomaticCutting::ServeLabelRequest() {
     if (refreshDepth_ > 1 || labelRequestServed_) {
         return;
     }
-    if (interruptedGroupInPlc_ && interruptedRun_) {
+    if (ledger_.InterruptedGroupInPlc()) {
         ServeInterruptedRunsRequest();
         return;
     }
@@ -907,23 +937,23 @@ void AutomaticCutting::ServeLabelRequest() {
 // it while no station was there. Served once that run's pattern is taken: the group's labels are
 // paid as owed ones, once, and the download goes on past the group.
 void AutomaticCutting::ServeInterruptedRunsRequest() {
-    if (!SamePath(interruptedRun_->Pattern, cutPatternPath_)) {
+    if (!SamePath(ledger_.Interrupted()->Pattern, cutPatternPath_)) {
         return;
     }
     CuttingJob& job = document_.Job();
-    if (!ResumeRun(*interruptedRun_, job)) {
-        interruptedGroupInPlc_ = false;  // not this job's run: the request is the job's own
+    if (!ResumeRun(*ledger_.Interrupted(), job)) {
+        ledger_.InterruptedGroupServed();  // not this job's run: the request is the job's own
         return;
     }
-    if (!interruptedRun_->LabelsOwed) {
-        interruptedRun_ = OwedLabelsPosition(job.currentGroup);
+    if (!ledger_.Interrupted()->LabelsOwed) {
+        ledger_.SetInterrupted(OwedLabelsPosition(job.currentGroup));
     }
-    if (!PayOwedLabels(*interruptedRun_)) {
+    if (!PayOwedLabels(*ledger_.Interrupted())) {
         return;
     }
     labelRequestServed_ = true;
-    interruptedGroupInPlc_ = false;
-    interruptedRun_ = ReadRunPosition(RunPositionPath(document_.ProgramFolder()));
+    ledger_.InterruptedGroupServed();
+    ledger_.SetInterrupted(ReadRunPosition(ledger_.File()));
     ClearLabelRequest();
 }
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "kerfpilot/cutting/cutprogress.h"
-#include "kerfpilot/cutting/runposition.h"
+#include "kerfpilot/cutting/runledger.h"
 #include "kerfpilot/pattern/patternmodel.h"
 #include "kerfpilot/plc/cuttingdocument.h"
 #include "kerfpilot/plc/plcimage.h"
@@ -91,6 +91,9 @@ public:
     // The screen's start: the first-out-first-cut box from the document, the first refresh, and
     // the position of a run that an earlier start of the station left.
     void Start();
+    // Labels the PLC waits for that did not come out are tried again; the window calls it every
+    // few seconds, as the PLC may show no change meanwhile.
+    void RetryOwedLabels();
     // The screen comes into view: the download's state (another screen may have stopped it)
     // and, in manual mode, the document's open pattern, as the simulation screen takes it at
     // every switch; while a download runs or the PLC still cuts, at the next download instead.
@@ -164,15 +167,18 @@ private:
     RunPosition OwedLabelsPosition(int group) const;
     std::int64_t LabelFileSize(int group) const;
     bool OnGroupCut(int group);
-    std::int32_t SheetsLeftAfterGroup() const;
     bool SendGroupInPlaceOfSkipped();
     void ShowGroupSent(int group, bool firstOfLoad);
     void SaveRunPosition(const RunPosition& position);
+    void SayPositionFailure(RunLedger::Saved saved);
     bool ResumeInterruptedRun();
     bool PayOwedLabels(const RunPosition& run);
     bool PayKnownOwedLabels();
     bool PayLabelsStillOwed();
     void GoOnFromKeptPosition();
+    void TakeInterruptedRunsPattern();
+    void ClearLabelFault();
+    void ChooseRunPrinter();
     void StopAfterPlcPowerCut();
 
     void Refresh(bool render);
@@ -213,19 +219,10 @@ private:
     // the skipped group is labelled and counted, as they make the new group the current one.
     bool holdSendNotices_ = false;
     std::vector<std::function<void()>> heldSendNotices_;
-    // The load's last group is in the PLC: the load is counted off when the PLC reports it cut.
-    bool loadEndInPlc_ = false;
-    // This start's run keeps its position in the program folder.
-    bool runPositionKept_ = false;
-    // The operator was told in this run that its position or its labels could not be written.
-    bool positionFailureTold_ = false;
+    // The operator was told in this run that its labels could not come out.
     bool labelFailureTold_ = false;
-    // The cut group whose labels did not come out yet, until they do.
-    std::optional<RunPosition> owedLabels_;
-    // The run an earlier start of the station left, until a download of its pattern.
-    std::optional<RunPosition> interruptedRun_;
-    // The PLC may still hold that run's group, and its label request: until this start sends one.
-    bool interruptedGroupInPlc_ = false;
+    // What the run has done and owes.
+    RunLedger ledger_;
     // The document's open pattern was not taken while a download ran or the PLC still cut a
     // group of this one: the next download started by the operator takes it.
     bool openPatternWaits_ = false;

@@ -40,6 +40,7 @@ public:
 
     // The document's operations of the same names.
     virtual int BuildCuttingJob(int remnantFirst) = 0;
+    virtual int ReadPattern(const std::filesystem::path& path) = 0;
     virtual int WritePattern(std::error_code* error) = 0;
     virtual int ListRemainingPatterns() = 0;
     virtual bool RemainingPatternsLeft() const = 0;

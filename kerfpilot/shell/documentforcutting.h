@@ -27,6 +27,9 @@ public:
     int BuildCuttingJob(int remnantFirst) override {
         return document_.BuildCuttingJob(remnantFirst);
     }
+    int ReadPattern(const std::filesystem::path& path) override {
+        return document_.ReadPattern(path);
+    }
     int WritePattern(std::error_code* error) override { return document_.WritePattern(error); }
     int ListRemainingPatterns() override { return document_.ListRemainingPatterns(); }
     bool RemainingPatternsLeft() const override { return !document_.RemainingPatterns.empty(); }

@@ -46,6 +46,8 @@ constexpr int kManualLedId = 1233;
 constexpr int kAutomaticLedId = 1234;
 constexpr double kSawSpeedLow = 5.0;
 constexpr double kSawSpeedHigh = 80.0;
+// A try of a printer that does not answer takes about 2 s.
+constexpr int kOwedLabelsRetryMs = 3000;
 
 constexpr ControlTemplate kControls[] = {
     {1287, ControlKind::GroupBox, 7, 50, 170, 96, "位置参数显示"},
@@ -230,6 +232,13 @@ void CFormViewF3::OnInitialUpdate() {
     cutting_.Start();
     InitialiseStatusRow();
     ShowView();
+    // Without an owner the timer hears its own events.
+    owedLabelsRetry_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        if (!win::TimersHeld()) {
+            Do([&] { cutting_.RetryOwedLabels(); });
+        }
+    });
+    owedLabelsRetry_.Start(kOwedLabelsRetryMs);
 }
 
 void CFormViewF3::RefreshAll() {

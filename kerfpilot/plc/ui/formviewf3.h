@@ -4,6 +4,8 @@
 // labels the PLC asks for. Its work is AutomaticCutting's; here are its controls, dialogs and
 // messages.
 
+#include <wx/timer.h>
+
 #include <memory>
 #include <string>
 
@@ -88,4 +90,6 @@ private:
     AutomaticCutting cutting_;
     MachineScene* scene_ = nullptr;
     CNumKeyBoardStatic* sawSpeed_ = nullptr;
+    // Labels owed to a waiting PLC are tried again at its ticks, whatever the PLC shows meanwhile.
+    wxTimer owedLabelsRetry_;
 };

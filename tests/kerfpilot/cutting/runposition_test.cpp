@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/kerfpilot/cutting/runjob.h"
 #include "tests/support/readonlyfolder.h"
 #include "tests/support/tempappfolder.h"
 
@@ -18,23 +19,17 @@ namespace fs = std::filesystem;
 
 // Six groups, 4 of 10 sheets left, two a load, the run over all groups.
 CuttingJob SixGroups() {
-    CuttingJob job(4.8);
-    job.ready = 1;
-    job.groups.resize(6);
-    job.groupCount = 6;
-    job.continuousCount = 5;
-    job.totalSheets = 10;
-    job.remainingSheets = 4;
-    job.sheetsPerLoad = 2;
-    return job;
+    return RunOverGroups(6, 4);
 }
 
 TEST(RunPosition, WrittenAndReadBackWithAChinesePath) {
     const TempAppFolder folder;
     const auto file = RunPositionPath(folder.Path());
     const fs::path pattern = folder.Path() / "NCData" / "计划" / "P1.ncp";
-    for (const RunPosition& position : {RunPosition{pattern, 4, 2, 6, 1, 3, 2},
-                                        RunPosition{pattern, 4, 2, 6, 1, 3, 4, true, 1234}}) {
+    for (const RunPosition& position :
+         {RunPosition{pattern, 4, 2, 6, 1, 3, 2},
+          RunPosition{pattern, 4, 2, 6, 1, 3, 4, true, 1234},
+          RunPosition{pattern, 4, 2, 6, 1, 3, 4, true, -1, "P1 第5组", "LBL-A1"}}) {
         ASSERT_TRUE(WriteRunPosition(file, position));
         EXPECT_EQ(ReadRunPosition(file), position);
     }
@@ -44,6 +39,12 @@ TEST(RunPosition, WrittenAndReadBackWithAChinesePath) {
                                                "pattern=/p.ncp\nremaining=4\nsheetsperload=2\n"
                                                "groups=6\nstart=0\ncontinuous=5\nlastcut=2\n")),
               (RunPosition{"/p.ncp", 4, 2, 6, 0, 5, 2}));
+    // One that kept no printer owes its labels to the run's printer as it is now.
+    EXPECT_EQ(ReadRunPosition(folder.WriteFile("ini/runposition.txt",
+                                               "pattern=/p.ncp\nremaining=4\nsheetsperload=2\n"
+                                               "groups=6\nstart=0\ncontinuous=5\nlastcut=2\n"
+                                               "labelsowed=1\nlabelbytes=-1\nlabeljob=T\n")),
+              (RunPosition{"/p.ncp", 4, 2, 6, 0, 5, 2, true, -1, "T"}));
 }
 
 TEST(RunPosition, ADamagedFileIsNoPosition) {

@@ -14,10 +14,14 @@
 #include "kerfpilot/pattern/patternfile.h"
 #include "kerfpilot/shell/documentforcutting.h"
 #include "kerfpilot/shell/kerfpilotdoc.h"
+#include "labelsmith/postekprinting.h"
 #include "platform/text/files.h"
 #include "tests/kerfpilot/cutting/cuttingtestpattern.h"
+#include "tests/kerfpilot/cutting/labelfixture.h"
 #include "tests/kerfpilot/plc/cuttingscreenrecorders.h"
 #include "tests/kerfpilot/plc/plclink.h"
+#include "tests/platform/postek/labelpicture.h"
+#include "tests/support/cupsscheduler.h"
 #include "tests/support/fullfilesystem.h"
 #include "tests/support/readonlyfolder.h"
 #include "tests/support/tempappfolder.h"
@@ -41,17 +45,28 @@ TestPattern FiveStrips() {
 struct RestartedStation {
     RestartedStation(CKerfpilotDoc& before, DefaultSettings& defaults, Relay& relay,
                      opc::SimulatedS7200& plc, const fs::path& pattern)
+        : RestartedStation(before, defaults, relay) {
+        EXPECT_EQ(doc.ReadPattern(pattern), 1);
+        plc.Pump();
+        screen.Start();
+        EXPECT_TRUE(screen.LoadPatternForCutting());
+    }
+    // Linked, its screen not started.
+    RestartedStation(CKerfpilotDoc& before, DefaultSettings& defaults, Relay& relay)
         : doc(defaults) {
         doc.AppFolder = before.AppFolder;
         doc.PrintSettings = before.PrintSettings;
-        EXPECT_EQ(doc.ReadPattern(pattern), 1);
         before.Plc.Disconnect();
         EXPECT_EQ(doc.Plc.Init(&relay, {&doc.Image, &doc.Job, &doc.DownloadActive, doc.AppFolder}),
                   1);
         relay.Screen = &screen;
+    }
+    // The screen started after the link's first update, as the station makes it.
+    void StartAfterTheLinksUpdate(Relay& relay, opc::SimulatedS7200& plc) {
+        relay.Screen = nullptr;
         plc.Pump();
+        relay.Screen = &screen;
         screen.Start();
-        EXPECT_TRUE(screen.LoadPatternForCutting());
     }
     // The group the prepare dialog proposes at the next download, which then starts.
     int ProposedGroup() {
@@ -405,6 +420,28 @@ TEST_F(AutomaticCuttingTest, AfterThePlcLostItsMemoryTheNextDownloadProposesTheG
     };
     screen.OnDownloadData();
     EXPECT_EQ(proposed, 1);
+}
+
+// A power cut that lost the group under the saw stops the download: the work-state line no longer
+// names the group sent last.
+TEST_F(AutomaticCuttingTest, AfterAPowerCutStoppedTheDownloadTheWorkStateSaysSo) {
+    plc->SetPlaysDownload(true);
+    plc->SetUpdatesPerStroke(4);
+    StartDownload(0, 0, 5, 2);
+    for (int update = 0; update < 20 && plc->Word(10) != 1; ++update) {
+        plc->Pump();
+    }
+    ASSERT_EQ(plc->Word(10), 1);  // the group is under the saw
+    ASSERT_TRUE(window.WorkState.starts_with("当前正在加工第"));
+    plc->ColdRestart(1);
+    for (int update = 0; update < 20 && doc.DownloadActive; ++update) {
+        plc->Pump();
+    }
+    ASSERT_EQ(doc.DownloadActive, 0);
+    ASSERT_FALSE(window.Messages.empty());
+    EXPECT_TRUE(window.Messages.back().starts_with("PLC断电重启后数据已丢失"))
+        << window.Messages.back();
+    EXPECT_EQ(window.WorkState, "PLC断电重启后数据已丢失，下载已停止");
 }
 
 TEST_F(AutomaticCuttingTest, AWrapOnAnotherPatternRewritesOnlyItsCount) {
@@ -1027,6 +1064,109 @@ INSTANTIATE_TEST_SUITE_P(
                       OtherModeCase{"NoLabels", PrintSettings::kNoLabels, false,
                                     "放弃打印标签：图案 Plan1_p1，第 1 组"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Labels an earlier start owes go to the queue that run printed on, never to the one the fallback
+// name finds: while that queue is gone they stay owed and the log names it; once it is back, they
+// come out there.
+TEST_F(AutomaticCuttingTest, OwedLabelsGoOnlyToTheRunsPrinter) {
+    TestCupsScheduler scheduler;
+    ASSERT_TRUE(scheduler.Running());
+    scheduler.AddLabelQueue("POSTEK_G3106");  // found by the library's fallback name
+    fs::create_symlink(fs::absolute(PrinterLibrary()), doc.AppFolder / kLabelPrinterLibraryName);
+    doc.PrintSettings.PrintMode = PrintSettings::kLabelPrinter;
+    const fs::path file = RunPositionPath(doc.AppFolder);
+    const RunPosition owed{first, 6, 2, 6, 0, 5, 0, true, -1, "p1 第1组", "LBL-A1"};
+    ASSERT_TRUE(WriteRunPosition(file, owed));
+
+    RestartedStation station(doc, defaults, relay, *plc, first);
+    station.doc.LabelTemplate.Template = PartLabel();
+    station.doc.PrinterCodes = BuildPrinterCodeTable();
+    station.doc.Job.codeTexts[0] = "CODE: S0";
+    station.doc.Pattern.Layers.assign(1, LayerRecord{6, {"S0,a"}});
+    station.screen.LoadPatternForCutting();
+    station.doc.Job.codeTexts[0] = "CODE: S0";
+    station.ProposedGroup();
+    EXPECT_EQ(station.doc.DownloadActive, 0);
+    EXPECT_TRUE(std::any_of(station.doc.LogLines.begin(), station.doc.LogLines.end(),
+                            [](const std::string& line) {
+                                return line.find("打印机 LBL-A1 无法打开") != std::string::npos;
+                            }));
+    EXPECT_EQ(ReadRunPosition(file), owed);
+
+    scheduler.AddLabelQueue("LBL-A1");
+    station.ProposedGroup();
+    EXPECT_EQ(station.doc.DownloadActive, 1);
+    ASSERT_TRUE(scheduler.WaitForJobsDone());
+    EXPECT_EQ(EplLabelCount(scheduler.PrinterOutput("LBL-A1")), 2);  // the load's two sheets
+    EXPECT_EQ(EplLabelCount(scheduler.PrinterOutput("POSTEK_G3106")), 0);
+}
+
+// A station restarted with the labels of the group the saw cut still owed and their scheduler not
+// answering: the labels come out by themselves once the scheduler answers (at the window's next
+// retry, with no update of the PLC and no download), and the label request and the fault line are
+// cleared.
+TEST_F(AutomaticCuttingTest, OwedLabelsComeOutByThemselvesAfterARestartOnceTheSchedulerAnswers) {
+    TestCupsScheduler scheduler;
+    ASSERT_TRUE(scheduler.Running());
+    scheduler.AddLabelQueue("POSTEK_G3106");  // found by the library's fallback name
+    fs::create_symlink(fs::absolute(PrinterLibrary()), doc.AppFolder / kLabelPrinterLibraryName);
+    doc.PrintSettings.PrintMode = PrintSettings::kLabelPrinter;
+    doc.LabelTemplate.Template = PartLabel();
+    doc.PrinterCodes = BuildPrinterCodeTable();
+    StartDownload(0, 0, 5, 2);
+    scheduler.Freeze();
+    PlcCutsTheGroup();
+    ASSERT_TRUE(plc->Marker(14, 1));
+    ASSERT_TRUE(ReadRunPosition(RunPositionPath(doc.AppFolder))->LabelsOwed);
+
+    RestartedStation station(doc, defaults, relay);
+    CKerfpilotDoc& restarted = station.doc;
+    restarted.LabelTemplate.Template = PartLabel();
+    restarted.PrinterCodes = BuildPrinterCodeTable();
+    ASSERT_EQ(restarted.ReadPattern(first), 1);
+    restarted.Pattern.Layers.assign(1, LayerRecord{6, {"S0,a"}});  // the file keeps no texts
+    station.StartAfterTheLinksUpdate(relay, *plc);
+    EXPECT_TRUE(plc->Marker(14, 1));
+    EXPECT_NE(restarted.Status.FaultLine().find("标签打印失败，标签未能打印"), std::string::npos);
+
+    scheduler.Thaw();
+    station.screen.RetryOwedLabels();
+    EXPECT_FALSE(plc->Marker(14, 1));
+    EXPECT_FALSE(restarted.Status.IsRaised({StatusCause::LabelsOwed, {}}));
+    EXPECT_EQ(restarted.DownloadActive, 0);
+    ASSERT_TRUE(scheduler.WaitForJobsDone());
+    EXPECT_EQ(EplLabelCount(scheduler.PrinterOutput("POSTEK_G3106")), 2);
+    EXPECT_EQ(ReadRunPosition(RunPositionPath(doc.AppFolder)),
+              (RunPosition{first, 6, 2, 6, 0, 5, 0}));
+}
+
+// A station started after a crash with the saw in automatic mode and no pattern open: the kept
+// run's pattern is on the screen, and a download after 手动方式 goes on with the run.
+TEST_F(AutomaticCuttingTest, AStartWithAKeptRunTakesItsPatternInAnyMode) {
+    StartDownload(0, 0, 5, 2);
+    PlcCutsTheGroup();
+    plc->SetMarker(30, 0, false);  // the PLC started afresh
+    SetMode(false, true);
+    doc.PrintSettings.PrintMode = PrintSettings::kNoLabels;
+    RestartedStation station(doc, defaults, relay);
+    station.StartAfterTheLinksUpdate(relay, *plc);
+    AutomaticCutting& restartedScreen = station.screen;
+    RecordingWindow& restartedWindow = station.window;
+    EXPECT_TRUE(restartedScreen.CutPatternLoaded());
+    EXPECT_EQ(restartedScreen.CutPatternPath(), first);
+    EXPECT_TRUE(restartedWindow.Messages.empty());
+
+    SetMode(true, false);
+    restartedScreen.OnManualMode();
+    int proposed = -1;
+    restartedWindow.Prepare = [&](PrepareCuttingValues& values) {
+        proposed = values.CurrentGroup;
+        return true;
+    };
+    restartedScreen.OnDownloadData();
+    EXPECT_EQ(proposed, 1);
+    EXPECT_EQ(station.doc.DownloadActive, 1);
+}
 
 // A full disk when a load is counted off: the pattern file cannot be saved whole, but its
 // remaining count still reaches its fixed place in the file.

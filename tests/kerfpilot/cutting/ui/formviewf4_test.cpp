@@ -203,6 +203,16 @@ TEST_F(SimulationScreen, ARunInPrinterModePrintsALabelPerRecordOfEveryLoad) {
     const std::vector<fs::path> printed = output.Pictures();
     ASSERT_EQ(printed.size(), 5u * 5u);
     EXPECT_EQ(DecodeBarcodes(printed.front()), std::vector<std::string>{recordNumbers["000011"]});
+    // Each label a job titled as the cutting screen's are: pattern, group, the load's sheets, n/m.
+    std::vector<std::string> titles;
+    for (const std::string& line : TraceLines(pictures)) {
+        if (line.starts_with("PTK_SetJobTitle(")) {
+            titles.push_back(line);
+        }
+    }
+    ASSERT_EQ(titles.size(), printed.size());
+    EXPECT_NE(titles.front().find(" 第1组 第1-2块板 "), std::string::npos) << titles.front();
+    EXPECT_NE(titles.front().find(" 1/"), std::string::npos) << titles.front();
 }
 
 // The label printer as a CUPS queue: every label of the run comes out of its driver.

@@ -730,7 +730,8 @@ TEST_F(CuttingRun, LabelsThatCannotBeWrittenHoldTheSawUntilThereIsRoom) {
 
 // A CUPS scheduler that never answers (SIGSTOP) in printer mode: the prepare dialog's printer
 // and the first load's labels are waited for while F3 goes on repainting; the failure is logged
-// and on the fault line, and the labels stay owed until the scheduler answers again.
+// and on the fault line, and the labels stay owed until the scheduler answers again, when F3
+// prints them by itself.
 TEST_F(CuttingRun, ASilentSchedulerLeavesTheLabelsOwedWhileF3GoesOnRepainting) {
     TestCupsScheduler scheduler;
     ASSERT_TRUE(scheduler.Running());
@@ -761,11 +762,13 @@ TEST_F(CuttingRun, ASilentSchedulerLeavesTheLabelsOwedWhileF3GoesOnRepainting) {
     EXPECT_EQ(LogLinesWith("标签打印失败：打印机端口无法打开"), 1);
     CheckScreenshot("f3_labels_not_printed");
 
+    // Tried again by F3 itself, with no update of the PLC: out, the request and the fault cleared.
     scheduler.Thaw();
-    for (int update = 0; update < 60 && plc->Marker(14, 1); ++update) {
-        Update();
+    for (int wait = 0; wait < 200 && plc->Marker(14, 1); ++wait) {
+        Settle(100);
     }
     EXPECT_FALSE(plc->Marker(14, 1));
+    EXPECT_NE(F3().StatusRow().FaultLine().Text(), "故障：标签打印失败，标签未能打印");
     ASSERT_TRUE(scheduler.WaitForJobsDone());
     EXPECT_GT(EplLabelCount(scheduler.PrinterOutput("POSTEK_G3106")), 0);
 }
@@ -1322,23 +1325,39 @@ TEST(KilledStationTest, AKillAtAnyStepOfALabelRequestCutsAndLabelsEveryGroupOnce
 // queue, before the run's position moved past the group (the run's writes in this mode: the first
 // position, then for each group its owed position and its position past it). The next start finds
 // their jobs in the queue and does not print them again: once the printer is back, the queue has
-// printed every label of the pattern once. The printer is disabled meanwhile, so that the jobs
-// wait in the queue.
+// printed every label of the pattern once. The printer is disabled meanwhile, so that the jobs wait
+// in the queue. The run's printer is the one "POSTEK G-3106" finds, or
+// the default printer the prepare dialog proposed (LPDEST), with that queue beside it: every label
+// comes out on the run's printer, none on the other.
 TEST(KilledStationTest, LabelsTheQueueTookBeforeAKillAreNotPrintedAgain) {
-    TestCupsScheduler scheduler;
-    ASSERT_TRUE(scheduler.Running());
-    scheduler.AddLabelQueue("POSTEK_G3106");  // found by the library's fallback name
-    const TempAppFolder shared;
-    fs::create_symlink(fs::absolute(PrinterLibrary()), shared.Path() / kLabelPrinterLibraryName);
-    const std::map<std::string, std::string> environment{
-        {kSharedAppFolderVariable, shared.Path().string()},
-        {kPrinterModeVariable, "1"},
-        {killmoment::kRenameVariable, "3"}};
-    // The killed station's jobs are found whether they still wait or have completed.
-    KillAtAWriteAndStartAgain(environment, shared.Path());
-    ASSERT_TRUE(scheduler.WaitForJobsDone());
-    EXPECT_EQ(std::to_string(EplLabelCount(scheduler.PrinterOutput("POSTEK_G3106"))),
-              ReadFileBytes(shared.Path() / kLabelCountNote));
+    const struct {
+        const char* runPrinter;
+        const char* otherQueue;
+        const char* defaultPrinter;  // none: the library's fallback name finds the run's printer
+    } cases[] = {{"POSTEK_G3106", "LBL-A1", nullptr}, {"LBL-A1", "POSTEK_G3106", "LBL-A1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.runPrinter);
+        TestCupsScheduler scheduler;
+        ASSERT_TRUE(scheduler.Running());
+        scheduler.AddLabelQueue("POSTEK_G3106");  // found by the library's fallback name
+        scheduler.AddLabelQueue("LBL-A1");
+        const TempAppFolder shared;
+        fs::create_symlink(fs::absolute(PrinterLibrary()),
+                           shared.Path() / kLabelPrinterLibraryName);
+        std::map<std::string, std::string> environment{
+            {kSharedAppFolderVariable, shared.Path().string()},
+            {kPrinterModeVariable, "1"},
+            {killmoment::kRenameVariable, "3"}};
+        if (c.defaultPrinter) {
+            environment["LPDEST"] = c.defaultPrinter;
+        }
+        // The killed station's jobs are found whether they still wait or have completed.
+        KillAtAWriteAndStartAgain(environment, shared.Path());
+        ASSERT_TRUE(scheduler.WaitForJobsDone());
+        EXPECT_EQ(std::to_string(EplLabelCount(scheduler.PrinterOutput(c.runPrinter))),
+                  ReadFileBytes(shared.Path() / kLabelCountNote));
+        EXPECT_EQ(EplLabelCount(scheduler.PrinterOutput(c.otherQueue)), 0);
+    }
 }
 
 // The station against the saw's PLC over the S7 link: S7200Sim, a process of its own on a free
@@ -1504,6 +1523,52 @@ TEST_F(S7Station, DISABLED_NextStartPrintsTheLabelsTheSawAskedForOnce) {
     CheckLabelFiles(job, 6);
     EXPECT_EQ(RemainingInFile(first.Path), 0);
     EXPECT_EQ(RecordedGroupBlocks(folder.Path() / kSawRecord), RunBlocks(job, 3));
+}
+
+// The same in printer mode: the next start finds the scheduler stopped. Its notes to the parent:
+// the labels owed (the fault line says so), and how many labels the queue should have printed.
+constexpr const char* kLabelsOwedNote = "owed.txt";
+constexpr const char* kLabelsExpectedNote = "labels.txt";
+
+TEST_F(S7Station, DISABLED_FirstStartInPrinterModeUntilKilled) {
+    StartStation();
+    document.LabelTemplate.Template = PartLabel();
+    document.PrinterCodes = BuildPrinterCodeTable();
+    ShowF3ByTap();
+    wxTEST_DIALOG(Tap(Control(CFormViewF3::kDownloadId)),
+                  ConfirmPrepareWith({.PrintModeId = CPrepareCuttingDialog::kLabelPrinterId}));
+    ASSERT_EQ(document.DownloadActive, 1);
+    RunUntil([] { return false; });
+}
+
+// Nothing opened and no download pressed: F3 takes the kept run's pattern, its owed labels wait
+// on the stopped scheduler with the fault line said, and come out by themselves once it answers;
+// then the fault line and the saw's label request are cleared.
+TEST_F(S7Station, DISABLED_NextStartPrintsTheOwedLabelsOnceTheSchedulerAnswers) {
+    MachineStation::Start<CStationScreen>(ScreenId::F9);
+    document.NCDataRoot = folder.Path() / "NCData";
+    document.LabelTemplate.Template = PartLabel();
+    document.PrinterCodes = BuildPrinterCodeTable();
+    ShowScreenByTap(3);
+    ASSERT_TRUE(F3().Controller().CutPatternLoaded());
+    const StatusKey labelsOwed{StatusCause::LabelsOwed, {}};
+    ASSERT_TRUE(WithinSeconds(30, [&] { return document.Status.IsRaised(labelsOwed); }));
+    EXPECT_EQ(LogLinesWith("标签打印失败：打印机端口无法打开"), 1);
+    files::ReplaceFile(folder.Path() / kLabelsOwedNote, "owed");
+    const auto labelRequest = [this] {
+        std::lock_guard lock(document.Plc.ImageLock);
+        return (document.Image.MB[14] >> 1 & 1) != 0;
+    };
+    EXPECT_TRUE(
+        WithinSeconds(60, [&] { return !labelRequest() && !document.Status.IsRaised(labelsOwed); }));
+    EXPECT_EQ(document.DownloadActive, 0);
+    // The first load's labels, then those of the second load's first group.
+    CuttingJob firstGroup = document.Job;
+    firstGroup.codeTexts.resize(1);
+    const LayerRecord& layer = document.Pattern.Layers.at(0);
+    files::ReplaceFile(folder.Path() / kLabelsExpectedNote,
+                       std::to_string(2 * LabelsPerSheet(document.Job, layer) +
+                                      2 * LabelsPerSheet(firstGroup, layer)));
 }
 
 // The PLC's power cut in the middle of the third block: the link LED red and one line in the
@@ -1801,6 +1866,56 @@ std::unique_ptr<ChildProgram> StartS7Station(const fs::path& folder, const std::
         environment, folder / (stage + ".err"));
 }
 
+// The station killed with SIGKILL once S7200Sim's record shows the block taken and the one
+// before it cut.
+void KillWhileTheSawCuts(int block, const fs::path& record, std::unique_ptr<ChildProgram> station) {
+    bool underTheSaw = false;
+    for (int wait = 0; wait < 3000 && !underTheSaw; ++wait) {
+        underTheSaw = RecordLines(record, "taken").size() == static_cast<std::size_t>(block) &&
+                      RecordLines(record, "cut").size() == static_cast<std::size_t>(block - 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(underTheSaw) << station->ErrorOutput();
+    station->Signal(SIGKILL);
+    EXPECT_EQ(station->WaitForEnd(std::chrono::seconds(10)), 128 + SIGKILL);
+}
+
+// Printer mode, killed while the saw cuts the third block, started again while the scheduler does
+// not answer; the saw asked for the block's labels meanwhile. Let go on, the scheduler prints them
+// without a new download: every label of the three blocks once, and the saw's request cleared.
+TEST(S7KilledStationTest, OwedLabelsComeOutWithoutADownloadOnceTheSchedulerAnswers) {
+    TestCupsScheduler scheduler;
+    ASSERT_TRUE(scheduler.Running());
+    scheduler.AddLabelQueue("POSTEK_G3106");  // found by the library's fallback name
+    const TempAppFolder shared;
+    fs::create_symlink(fs::absolute(PrinterLibrary()), shared.Path() / kLabelPrinterLibraryName);
+    const fs::path record = shared.Path() / kSawRecord;
+    S7200SimProcess saw(s7test::FreePort(), 8, record);
+    ASSERT_TRUE(saw.Serving());
+    constexpr int kKilledBlock = 3;
+    KillWhileTheSawCuts(
+        kKilledBlock, record,
+        StartS7Station(shared.Path(), "FirstStartInPrinterModeUntilKilled", saw.Port()));
+    ASSERT_TRUE(scheduler.WaitForJobsDone());
+    scheduler.Freeze();
+
+    auto nextStart = StartS7Station(
+        shared.Path(), "NextStartPrintsTheOwedLabelsOnceTheSchedulerAnswers", saw.Port());
+    bool owed = false;
+    for (int wait = 0; wait < 6000 && !owed; ++wait) {
+        owed = fs::exists(shared.Path() / kLabelsOwedNote);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(owed);
+    EXPECT_EQ(saw.Command("get M14.1"), "1");
+    scheduler.Thaw();
+    EXPECT_EQ(nextStart->WaitForEnd(std::chrono::seconds(150)), 0) << nextStart->ErrorOutput();
+    EXPECT_EQ(saw.Command("get M14.1"), "0");
+    ASSERT_TRUE(scheduler.WaitForJobsDone());
+    EXPECT_EQ(std::to_string(EplLabelCount(scheduler.PrinterOutput("POSTEK_G3106"))),
+              ReadFileBytes(shared.Path() / kLabelsExpectedNote));
+}
+
 class S7StationTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(S7StationTest, RunsAsAStationOfItsOwn) {
@@ -1832,16 +1947,8 @@ TEST(S7KilledStationTest, TheSawFinishesItsBlockAndEveryBlockIsCutAndLabelledOnc
     S7200SimProcess saw(s7test::FreePort(), 8, record);
     ASSERT_TRUE(saw.Serving());
     constexpr int kKilledBlock = 3;
-    auto firstStart = StartS7Station(shared.Path(), "FirstStartUntilKilled", saw.Port());
-    bool underTheSaw = false;
-    for (int wait = 0; wait < 3000 && !underTheSaw; ++wait) {
-        underTheSaw = RecordLines(record, "taken").size() == kKilledBlock &&
-                      RecordLines(record, "cut").size() == kKilledBlock - 1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_TRUE(underTheSaw) << firstStart->ErrorOutput();
-    firstStart->Signal(SIGKILL);
-    EXPECT_EQ(firstStart->WaitForEnd(std::chrono::seconds(10)), 128 + SIGKILL);
+    KillWhileTheSawCuts(kKilledBlock, record,
+                        StartS7Station(shared.Path(), "FirstStartUntilKilled", saw.Port()));
 
     bool askedForLabels = false;
     for (int wait = 0; wait < 1000 && !askedForLabels; ++wait) {
