@@ -1,6 +1,7 @@
 #include "kerfpilot/cutting/simulationrun.h"
 
 #include <algorithm>
+#include <ctime>
 
 #include "kerfpilot/cutting/loadlabels.h"
 
@@ -143,9 +144,18 @@ bool SimulationRun::Stroke() {
 
 int SimulationRun::PrintLabels(const SimulationLabels& labels, int group) {
     const std::lock_guard lock(labelLock_);
-    const LabelOutputContext context{
-        labels.Settings,      labels.Template,       labels.PrinterCodes, labels.DownloadActive, {},
-        labels.ProgramFolder, labels.PrinterLibrary, labels.Log};
+    // Titled as the cutting screen titles its jobs, so that the queue's history tells loads apart.
+    const LabelJobs jobs{
+        LoadJobTitle(labels.PatternName, group, CurrentLoadSheets(job_), std::time(nullptr))};
+    const LabelOutputContext context{labels.Settings,
+                                     labels.Template,
+                                     labels.PrinterCodes,
+                                     labels.DownloadActive,
+                                     {},
+                                     labels.ProgramFolder,
+                                     labels.PrinterLibrary,
+                                     labels.Log,
+                                     jobs};
     const LoadLabelSource source{LabelScreen::Simulation,
                                  job_,
                                  group,
