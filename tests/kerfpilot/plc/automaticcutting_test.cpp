@@ -1266,12 +1266,14 @@ TEST_P(PowerCutScene, ShowsTheGroupTheRunGoesOnWithUncut) {
         doc.Job.codeTexts[group] = text::FormatC("CODE: A%zu B%zu", group, group);
     }
     const CuttingScene scene(screen, doc);
-    for (int update = 0; update < 100 && !(plc->TakenGroups().size() == c.taken &&
-                                           plc->Word(10) == c.request && scene.StripShowsACut());
-         ++update) {
+    const auto atTheCut = [&] {
+        return plc->TakenGroups().size() == c.taken && plc->Word(10) == c.request &&
+               scene.StripShowsACut();
+    };
+    for (int update = 0; update < 100 && !atTheCut(); ++update) {
         plc->Pump();
     }
-    ASSERT_TRUE(scene.StripShowsACut());
+    ASSERT_TRUE(atTheCut());
 
     plc->ColdRestart(2);
     for (int update = 0; update < 6; ++update) {
