@@ -1,5 +1,7 @@
 #include "kerfpilot/cutting/cutprogress.h"
 
+#include "kerfpilot/cutting/cuttingjob.h"
+
 void CutProgress::Reset() {
     groupBoard = -1;
     itemIndex = -1;
@@ -27,6 +29,16 @@ void CutProgress::BeginLoad() {
 void CutProgress::BeginSimulatedLoad(int liftBoardCount) {
     ClearBoardCounts();
     liftBoards = liftBoardCount;
+}
+
+void CutProgress::BeginGroup(const CuttingJob& job, int group) {
+    const CuttingGroup* cut = job.GroupAt(group);
+    currentGroup = group;
+    groupBoard = cut ? cut->boardIndex : -1;
+    itemIndex = -1;
+    repeatIndex = -1;
+    cutDone = 0;
+    motion = 0;
 }
 
 void CutProgress::ClearBoardCounts() {

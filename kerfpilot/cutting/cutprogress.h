@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+class CuttingJob;
+
 struct CutProgress {
     // Bits of motion: which simulated axes move (on the cutting screen 0x10 marks a cut piece on
     // the table).
@@ -18,6 +20,8 @@ struct CutProgress {
     void SetBoardSizes(double length, double width, double thickness);
     void BeginLoad();
     void BeginSimulatedLoad(int liftBoardCount);
+    // The run at the start of the job's group: none of its cuts made, no stroke under way.
+    void BeginGroup(const CuttingJob& job, int group);
 
     double boardLength = 0.0;  // the job's sheet size, mm
     double boardWidth = 0.0;

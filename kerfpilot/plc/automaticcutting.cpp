@@ -420,10 +420,7 @@ void AutomaticCutting::OnGroupSent(int group) {
 }
 
 void AutomaticCutting::ShowGroupSent(int group, bool firstOfLoad) {
-    progress_.currentGroup = group;
-    progress_.itemIndex = -1;
-    progress_.repeatIndex = -1;
-    progress_.cutDone = 0;
+    progress_.BeginGroup(document_.Job(), group);
     if (firstOfLoad) {
         UpdateCounters();
         document_.SetLoadSheets(CurrentLoadSheets(document_.Job()));
@@ -709,6 +706,7 @@ void AutomaticCutting::StopAfterPlcPowerCut() {
     if (!ledger_.KeepsPositions()) {
         job.currentGroup = progress_.currentGroup;
     }
+    progress_.BeginGroup(job, job.currentGroup);  // what the PLC lost is not shown as cut
     const PatternNames names = NamesFromPatternPath(cutPatternPath_);
     const std::string text = text::FormatC(kPlcMemoryLostText, job.currentGroup + 1,
                                            (names.PlanName + "_" + names.PatternName).c_str());

@@ -11,11 +11,15 @@
 #include <map>
 #include <optional>
 
+#include "kerfpilot/cutting/sceneconstants.h"
+#include "kerfpilot/cutting/sceneshapes.h"
+#include "kerfpilot/cutting/scenesource.h"
 #include "kerfpilot/pattern/patternfile.h"
 #include "kerfpilot/shell/documentforcutting.h"
 #include "kerfpilot/shell/kerfpilotdoc.h"
 #include "labelsmith/postekprinting.h"
 #include "platform/text/files.h"
+#include "platform/text/numbers.h"
 #include "tests/kerfpilot/cutting/cuttingtestpattern.h"
 #include "tests/kerfpilot/cutting/labelfixture.h"
 #include "tests/kerfpilot/plc/cuttingscreenrecorders.h"
@@ -1346,5 +1350,100 @@ INSTANTIATE_TEST_SUITE_P(
                       KeptRequestCase{"OwedAndAlreadyWritten", 2, true, true, 2, 3, 6},
                       KeptRequestCase{"TheLoadsLastGroup", 4, false, false, 5, 0, 4}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The scene of the cutting screen reads the controller and the document as the screen does.
+class CuttingScene : public SceneSource {
+public:
+    CuttingScene(const AutomaticCutting& screen, const CKerfpilotDoc& doc)
+        : screen_(screen), doc_(doc) {}
+    bool HasDocument() const override { return true; }
+    const CutProgress& Progress() const override { return screen_.Progress(); }
+    const CuttingJob& Job() const override { return doc_.Job; }
+    const PatternModel& Pattern() const override { return screen_.CutPattern(); }
+    bool PatternLoaded() const override { return screen_.CutPatternLoaded(); }
+    const AxisSlots& Axes() const override { return screen_.Axes(); }
+    bool DownloadActive() const override { return doc_.DownloadActive != 0; }
+    bool FirstOutFirstCut() const override { return screen_.View().FirstOutFirstCut; }
+
+    // The texts of the strip's panel, and whether it shows a cut as made or under way.
+    std::vector<std::string> StripTexts() const {
+        std::vector<std::string> texts;
+        for (const SceneShape& shape : Strip()) {
+            if (shape.Kind == ShapeKind::Text) {
+                texts.push_back(shape.Text);
+            }
+        }
+        return texts;
+    }
+    bool StripShowsACut() const {
+        const ShapeList strip = Strip();
+        return std::any_of(strip.begin(), strip.end(), [](const SceneShape& shape) {
+            return shape.Colour == SceneRgb{0.0f, 0.0f, 0.7f} ||
+                   shape.Colour == SceneRgb{1.0f, 0.0f, 0.0f};
+        });
+    }
+
+private:
+    ShapeList Strip() const {
+        return LowerPanelShapes(ConstantsFor(SceneScreen::AutomaticCutting), *this);
+    }
+
+    const AutomaticCutting& screen_;
+    const CKerfpilotDoc& doc_;
+};
+
+struct PowerCutCase {
+    const char* name;
+    std::size_t taken;      // the blocks the PLC had taken when its power went
+    std::uint16_t request;  // its handshake word then: 1 cutting the group, 0 done with it
+    int goesOn;             // the group the run goes on with
+};
+
+class PowerCutScene : public AutomaticCuttingTest,
+                      public ::testing::WithParamInterface<PowerCutCase> {};
+
+// The PLC lost its memory: the scene shows the group the run goes on with, none of its cuts made,
+// not the group the PLC last took with the cuts it had made of it.
+TEST_P(PowerCutScene, ShowsTheGroupTheRunGoesOnWithUncut) {
+    const PowerCutCase& c = GetParam();
+    plc->SetPlaysDownload(true);
+    plc->SetUpdatesPerStroke(1);
+    StartDownload(0, 0, 5, 2);
+    for (std::size_t group = 0; group < doc.Job.codeTexts.size(); ++group) {
+        doc.Job.codeTexts[group] = text::FormatC("CODE: A%zu B%zu", group, group);
+    }
+    const CuttingScene scene(screen, doc);
+    const auto atTheCut = [&] {
+        return plc->TakenGroups().size() == c.taken && plc->Word(10) == c.request &&
+               scene.StripShowsACut();
+    };
+    for (int update = 0; update < 100 && !atTheCut(); ++update) {
+        plc->Pump();
+    }
+    ASSERT_TRUE(atTheCut());
+
+    plc->ColdRestart(2);
+    for (int update = 0; update < 6; ++update) {
+        plc->Pump();
+    }
+    ASSERT_EQ(doc.DownloadActive, 0);
+    ASSERT_EQ(doc.Job.currentGroup, c.goesOn);
+    const std::vector<std::string> codes{text::FormatC("A%d", c.goesOn),
+                                         text::FormatC("B%d", c.goesOn)};
+    std::vector<std::string> shown;
+    for (const std::string& text : scene.StripTexts()) {
+        if (text.starts_with('A') || text.starts_with('B')) {
+            shown.push_back(text);
+        }
+    }
+    EXPECT_EQ(shown, codes);
+    EXPECT_FALSE(scene.StripShowsACut());
+    EXPECT_EQ(screen.Progress().groupBoard, doc.Job.groups[c.goesOn].boardIndex);
+}
+
+INSTANTIATE_TEST_SUITE_P(, PowerCutScene,
+                         ::testing::Values(PowerCutCase{"WhileTheSawCutsAGroup", 1, 1, 0},
+                                           PowerCutCase{"AfterTheSawCutAGroup", 1, 0, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

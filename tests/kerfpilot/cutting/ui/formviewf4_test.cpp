@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "kerfpilot/cutting/ui/preparecuttingdialog.h"
 #include "kerfpilot/shell/ui/kerfpilotapp.h"
 #include "labelsmith/postekprinting.h"
+#include "platform/text/numbers.h"
 #include "platform/win/controltemplate.h"
 #include "tests/kerfpilot/cutting/labelfixture.h"
 #include "tests/kerfpilot/cutting/ui/confirmprepare.h"
@@ -203,16 +205,29 @@ TEST_F(SimulationScreen, ARunInPrinterModePrintsALabelPerRecordOfEveryLoad) {
     const std::vector<fs::path> printed = output.Pictures();
     ASSERT_EQ(printed.size(), 5u * 5u);
     EXPECT_EQ(DecodeBarcodes(printed.front()), std::vector<std::string>{recordNumbers["000011"]});
-    // Each label a job titled as the cutting screen's are: pattern, group, the load's sheets, n/m.
+    // Each label's job is titled as the cutting screen titles its own: pattern, group, the load's
+    // sheets, the moment the labels fell due, and the label's number in the load.
     std::vector<std::string> titles;
+    const std::regex title(
+        R"re(PTK_SetJobTitle\("(P1\.v2 第\d组 第\d-\d块板) \d+ (\d+/\d+)"\) = 0)re");
     for (const std::string& line : TraceLines(pictures)) {
-        if (line.starts_with("PTK_SetJobTitle(")) {
-            titles.push_back(line);
+        std::smatch parts;
+        if (std::regex_match(line, parts, title)) {
+            titles.push_back(parts.str(1) + " " + parts.str(2));
         }
     }
-    ASSERT_EQ(titles.size(), printed.size());
-    EXPECT_NE(titles.front().find(" 第1组 第1-2块板 "), std::string::npos) << titles.front();
-    EXPECT_NE(titles.front().find(" 1/"), std::string::npos) << titles.front();
+    std::vector<std::string> expected;
+    // Loads of two, two and one sheet; the first group has two parts, the second three.
+    for (const auto& [sheets, count] :
+         {std::pair{"第1-2块板", 2}, std::pair{"第3-4块板", 2}, std::pair{"第5-5块板", 1}}) {
+        for (const auto& [group, labels] : {std::pair{1, 2 * count}, std::pair{2, 3 * count}}) {
+            for (int label = 1; label <= labels; ++label) {
+                expected.push_back(
+                    text::FormatC("P1.v2 第%d组 %s %d/%d", group, sheets, label, labels));
+            }
+        }
+    }
+    EXPECT_EQ(titles, expected);
 }
 
 // The label printer as a CUPS queue: every label of the run comes out of its driver.
