@@ -485,6 +485,11 @@ void LabelEditor::SetPath(const std::filesystem::path& path) {
     host_.PathChanged(path_);
 }
 
+void LabelEditor::SetSampleDataPath(const std::filesystem::path& file) {
+    sampleDataPath_ = file;
+    host_.SampleDataChanged(file);
+}
+
 void LabelEditor::New() {
     if (PromptSave() != SaveResult::Saved) {
         return;
@@ -542,6 +547,7 @@ void LabelEditor::OpenSampleData(const std::filesystem::path& file) {
         names < used;
     if (!tooFew && result != SampleDataResult::CannotOpen) {
         fields_ = std::move(read);
+        SetSampleDataPath(file);
     }
     switch (result) {
         case SampleDataResult::Loaded:
@@ -585,6 +591,7 @@ void LabelEditor::OpenLabelFormat(const std::filesystem::path& file) {
     layout_.Reset();
     ChangeItems();
     label_format::Apply(read.Layout, layout_, fields_);
+    SetSampleDataPath({});
     LayoutForClient();
     layout_.Modified = false;
     tool_ = tool::kItemSelected;

@@ -45,7 +45,6 @@ constexpr std::array<const char*, kBarcodeSymbologyCount> kPrinterCodes = {
 constexpr int kGapDots = 20;
 constexpr int kDarkness = 20;
 constexpr int kSpeed = 5;
-constexpr int kNarrowBar = 4;
 constexpr int kWideBar = 8;
 constexpr int kTextWeight = 400;
 constexpr int kMaxLabelDots = 100000;
@@ -216,8 +215,8 @@ int SendText(LabelPrinterSdk& sdk, const CLabelItem& item, const DotRect& r,
 int SendBarcode(LabelPrinterSdk& sdk, const CLabelItem& item, const DotRect& r,
                 const std::string& typeCode, const std::string& printerData) {
     const BarcodePlacement p = PlaceBarcode(item, r);
-    return sdk.DrawBarcode(p.X, p.Y, p.Direction, typeCode, kNarrowBar, kWideBar, p.BarHeight,
-                           static_cast<char>(item.DigitsFlag), printerData);
+    return sdk.DrawBarcode(p.X, p.Y, p.Direction, typeCode, kBarcodeModuleDots, kWideBar,
+                           p.BarHeight, static_cast<char>(item.DigitsFlag), printerData);
 }
 
 std::vector<std::string> BuildPrinterCodeTable() {

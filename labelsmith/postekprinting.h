@@ -19,6 +19,9 @@ std::vector<std::string> BuildPrinterCodeTable();
 std::string PrinterCodeFor(int symbology);
 
 constexpr double kMmPerDot = 0.085;
+// The narrow bar the printer is given: every barcode module prints this wide, whatever the
+// item's box.
+constexpr int kBarcodeModuleDots = 4;
 constexpr const char* kFallbackPrinterName = "POSTEK G-3106";
 constexpr const char* kLabelPrinterLibraryName = "libwinPSK.so";
 constexpr std::size_t kMaxPrinterTextBytes = 127;

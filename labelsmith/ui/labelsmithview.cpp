@@ -125,7 +125,13 @@ void CLabelsmithView::DrawScreen(wxDC& target) {
     }
     {
         CMemoryDC memory(target, wxRect(client));
-        DrawScene(memory, client, editor_);
+        const int offLabel = DrawScene(memory, client, editor_);
+        if (offLabel != offLabelItems_) {
+            offLabelItems_ = offLabel;
+            if (offLabelListener_) {
+                offLabelListener_(offLabel);
+            }
+        }
     }
     if (const auto band = editor_.Band()) {
         DrawRubberBand(target, *band);
@@ -255,6 +261,12 @@ Answer CLabelsmithView::AskYesNoCancel(const std::string& text, const std::strin
 void CLabelsmithView::PathChanged(const std::filesystem::path& path) {
     if (pathListener_) {
         pathListener_(path);
+    }
+}
+
+void CLabelsmithView::SampleDataChanged(const std::filesystem::path& file) {
+    if (sampleDataListener_) {
+        sampleDataListener_(file);
     }
 }
 

@@ -319,6 +319,102 @@ TEST_F(LabelsmithViewTest, WithoutSampleDataTheLabelPrinterPrintsTheFixedItems) 
     EXPECT_TRUE(output.Pictures().empty());
 }
 
+// What the view draws, as its off-screen drawing does.
+wxImage SceneOf(CLabelsmithView& view) {
+    const wxSize client = view.GetClientSize();
+    wxBitmap picture(client.x, client.y, 24);
+    {
+        wxMemoryDC dc(picture);
+        DrawScene(dc, client, view.Editor());
+    }
+    return picture.ConvertToImage();
+}
+
+// The first and last dark pixel of a row, from left to right.
+std::pair<int, int> DarkSpan(const wxImage& image, int y, int from, int to) {
+    std::pair<int, int> span{-1, -1};
+    for (int x = from; x < to; ++x) {
+        if (image.GetRed(x, y) < 100 && image.GetGreen(x, y) < 100 && image.GetBlue(x, y) < 100) {
+            span = {span.first < 0 ? x : span.first, x + 1};
+        }
+    }
+    return span;
+}
+
+wxRect Box(const LabelRect& r) {
+    return {r.Left, r.Top, r.Width(), r.Height()};
+}
+
+int RedPixels(const wxImage& image) {
+    int red = 0;
+    for (int y = 0; y < image.GetHeight(); ++y) {
+        for (int x = 0; x < image.GetWidth(); ++x) {
+            red +=
+                image.GetRed(x, y) > 180 && image.GetGreen(x, y) < 60 && image.GetBlue(x, y) < 60;
+        }
+    }
+    return red;
+}
+
+// The screen's symbol is as wide as the label printer prints it, whatever the item's box; a
+// symbol or a text that runs past the label's edge shows red and the status bar says so.
+TEST_F(LabelsmithViewTest, TheSymbolShowsAsWideAsItPrintsAndWhatRunsOffTheLabelIsRed) {
+    const LabelRect& label = Layout().LabelRectangle;
+    const double perMm = label.Width() / 60.0;
+    const auto mm = [perMm](double length) { return static_cast<int>(length * perMm); };
+    CLabelItem barcode;
+    barcode.Kind = ItemKind::Barcode;
+    barcode.Text = "400638133393";
+    barcode.DigitsFlag = kBarcodeDigitsHidden;
+    barcode.Symbology = 13;  // EAN-13
+    const int top = label.Top + mm(10);
+    barcode.SetRect({label.Left + mm(2), top, label.Left + mm(20), top + mm(10)});
+    Layout().AddItem(barcode);
+    // Inside the label's outline.
+    const auto [left, right] =
+        DarkSpan(SceneOf(View()), top + mm(5), label.Left + 2, label.Right - 2);
+    const double shownMm = (right - left) / perMm;
+
+    const auto out = folder.Path() / "postek";
+    const LabelPrinterAsDefault printer(out);
+    Command(kPrint);
+    const auto pictures = printer.Output().Pictures();
+    ASSERT_EQ(pictures.size(), 1u);
+    const LabelPicture printed = ReadLabelPicture(pictures[0]);
+    const auto inked = printed.InkedBox({0, 0, printed.Width, printed.Height});
+    ASSERT_TRUE(inked);
+    const double printedMm = (inked->Right - inked->Left) * 60.0 / printed.Width;
+    EXPECT_NEAR(printedMm, 95 * 0.34, 0.2) << "the printer's module";
+    EXPECT_NEAR(shownMm, printedMm, 0.2);
+    EXPECT_EQ(Utf8(frame->GetStatusBar()->GetStatusText(0)), "就绪");
+    EXPECT_EQ(RedPixels(SceneOf(View())), 0);
+
+    // At 35 mm the symbol, 113 modules with its quiet zones, reaches past the 60 mm label.
+    Layout().Items[0].SetRect({label.Left + mm(35), top, label.Left + mm(53), top + mm(10)});
+    CLabelItem text;
+    text.Kind = ItemKind::StaticText;
+    text.Text = "侧板 1200 x 600";
+    text.SetRect(
+        {label.Left + mm(40), label.Top + mm(30), label.Left + mm(58), label.Top + mm(36)});
+    Layout().AddItem(text);
+    View().Refresh();
+    View().Update();
+    Settle();
+    SaveScreenshot(*frame, "frame-barcode-off-label");
+    EXPECT_EQ(Utf8(frame->GetStatusBar()->GetStatusText(0)),
+              "2 个项目超出标签（红色显示），打印不全");
+    const wxImage shown = SceneOf(View());
+    EXPECT_GT(RedPixels(shown.GetSubImage(Box(Layout().Items[0].Rect))), 1000) << "the symbol";
+    EXPECT_GT(RedPixels(shown.GetSubImage(Box(Layout().Items[1].Rect))), 100) << "the text";
+
+    Layout().Items.pop_back();
+    Layout().Items[0].SetRect({label.Left + mm(2), top, label.Left + mm(20), top + mm(10)});
+    View().Refresh();
+    View().Update();
+    Settle();
+    EXPECT_EQ(Utf8(frame->GetStatusBar()->GetStatusText(0)), "就绪");
+}
+
 TEST_F(LabelsmithViewTest, AnotherPrinterOpensThePreview) {
     const PrinterVariable office("Office");
     Command(kRectangle);
