@@ -82,9 +82,7 @@ EdgeChange GripChange(ItemKind kind, int grip, int dx, int dy) {
     }
 }
 
-}  // namespace
-
-std::optional<std::string> PrintFailureText(PostekJobResult result) {
+std::optional<std::string> FailureOf(PostekJobResult result) {
     switch (result) {
         case PostekJobResult::Printed:
             return std::nullopt;
@@ -97,13 +95,24 @@ std::optional<std::string> PrintFailureText(PostekJobResult result) {
         case PostekJobResult::NotTaken:
             return "标签打印机没有接受标签，标签未打印。";
         case PostekJobResult::FateUnknown:
-            return "标签打印机回答太迟，不知道标签是否已打印：请先查看打印机再重新打印。";
+            return "打印队列回答太迟，不知道标签是否已打印。请先看打印机是否已打出这张标签，没有"
+                   "时再打印，免得打出两张。";
         case PostekJobResult::EmptyLabel:
             return editor_text::kEmptyLabel;
         case PostekJobResult::NothingToPrint:
             return editor_text::kNothingToPrint;
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> PrintFailureText(PostekJobResult result, const std::string& reason) {
+    auto text = FailureOf(result);
+    if (text && !reason.empty()) {
+        *text += "\n原因：" + reason;
+    }
+    return text;
 }
 
 void LabelEditor::LayoutPage(int cx, int cy) {

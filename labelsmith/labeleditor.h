@@ -67,8 +67,9 @@ constexpr const char* kUnprintableBarcode =
 }  // namespace editor_text
 
 enum class PostekJobResult;
-// What the user is told when a label did not print; none when it printed.
-std::optional<std::string> PrintFailureText(PostekJobResult result);
+// What the user is told when a label did not print, with the reason the printer library gave
+// (its queue and why) where it gave one; none when it printed.
+std::optional<std::string> PrintFailureText(PostekJobResult result, const std::string& reason = {});
 
 // What the editor needs of its window: drawing, questions, file choices, the property dialogs
 // and the clipboard.

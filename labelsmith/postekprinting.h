@@ -130,8 +130,11 @@ bool SendLabelItems(LabelPrinterSdk& sdk, const CPrintTemplate& layout,
 
 // One label: open the port (the fallback name when the chosen one fails), set up, send the
 // items, print, close; NotTaken when the print call fails. A layout with nothing to print is
-// refused before the port opens.
+// refused before the port opens. When the library failed the job, reason (where given) gets
+// what it said of the queue and why, one line a failing call; empty when it said nothing.
 PostekJobResult RunPostekJob(LabelPrinterSdk& sdk, const std::string& printerName,
-                             const CPrintTemplate& layout, const std::vector<std::string>& values);
+                             const CPrintTemplate& layout, const std::vector<std::string>& values,
+                             std::string* reason = nullptr);
 PostekJobResult PrintToPostek(const std::filesystem::path& library, const std::string& printerName,
-                              const CPrintTemplate& layout, const std::vector<std::string>& values);
+                              const CPrintTemplate& layout, const std::vector<std::string>& values,
+                              std::string* reason = nullptr);

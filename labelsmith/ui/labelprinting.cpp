@@ -67,11 +67,15 @@ bool GetDefaultPrinterName(std::string& name) {
     return true;
 }
 
-PostekJobResult PrintOnLabelPrinter(const std::filesystem::path& library,
-                                    const std::string& printerName, const CPrintTemplate& layout,
-                                    const std::vector<std::string>& values) {
-    return win::WhileRepainting(
-        [=] { return PrintToPostek(library, printerName, layout, values); });
+LabelPrinterOutcome PrintOnLabelPrinter(const std::filesystem::path& library,
+                                        const std::string& printerName,
+                                        const CPrintTemplate& layout,
+                                        const std::vector<std::string>& values) {
+    return win::WhileRepainting([=] {
+        LabelPrinterOutcome outcome;
+        outcome.Result = PrintToPostek(library, printerName, layout, values, &outcome.Reason);
+        return outcome;
+    });
 }
 
 LabelPrintout::LabelPrintout(const CPrintTemplate& layout, const std::vector<std::string>& values,

@@ -21,10 +21,17 @@ void ConfirmPrintData(const wxPrintDialogData& confirmed);
 // "NONE" when there is none.
 bool GetDefaultPrinterName(std::string& name);
 
+// What became of a label sent to the label printer, and why it failed where the library said.
+struct LabelPrinterOutcome {
+    PostekJobResult Result;
+    std::string Reason;
+};
+
 // The label on the label printer through its library, while the windows go on repainting.
-PostekJobResult PrintOnLabelPrinter(const std::filesystem::path& library,
-                                    const std::string& printerName, const CPrintTemplate& layout,
-                                    const std::vector<std::string>& values);
+LabelPrinterOutcome PrintOnLabelPrinter(const std::filesystem::path& library,
+                                        const std::string& printerName,
+                                        const CPrintTemplate& layout,
+                                        const std::vector<std::string>& values);
 
 // One page: the label at its true size at the printer's resolution. When the printer chosen in
 // the system's print dialog is a label printer, the label goes to it through its library and
@@ -41,7 +48,7 @@ public:
     void GetPageInfo(int* minPage, int* maxPage, int* pageFrom, int* pageTo) override;
     // Whether the job started (the dialog was confirmed) and where the label went.
     bool Started() const { return started_; }
-    const std::optional<PostekJobResult>& LabelPrinterResult() const { return labelPrinter_; }
+    const std::optional<LabelPrinterOutcome>& LabelPrinterResult() const { return labelPrinter_; }
 
 private:
     // The printer the running job prints on.
@@ -53,7 +60,7 @@ private:
     wxPrintDialogData* job_ = nullptr;
     bool started_ = false;
     int pages_ = 1;
-    std::optional<PostekJobResult> labelPrinter_;
+    std::optional<LabelPrinterOutcome> labelPrinter_;
 };
 
 // The preview of a label, which needs no printer; its print button runs the given print command,

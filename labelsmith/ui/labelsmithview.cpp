@@ -404,8 +404,8 @@ void CLabelsmithView::PrintToLabelPrinter(const std::string& name) {
                                            editor_.Layout(), editor_.Fields().Values));
 }
 
-void CLabelsmithView::ReportLabelPrinter(PostekJobResult result) {
-    if (const auto failure = PrintFailureText(result)) {
+void CLabelsmithView::ReportLabelPrinter(const LabelPrinterOutcome& outcome) {
+    if (const auto failure = PrintFailureText(outcome.Result, outcome.Reason)) {
         ShowMessage(*failure, editor_text::kApplicationTitle, MessageIcon::Warning);
     }
 }

@@ -10,7 +10,7 @@
 #include "labelsmith/labeleditor.h"
 
 class wxClipboardEvent;
-enum class PostekJobResult;
+struct LabelPrinterOutcome;
 
 // Command ids of the view (the menu's and tool bars').
 namespace command_id {
@@ -115,7 +115,7 @@ private:
     bool BarcodesPrintable();
     void Print(bool askFirst);
     void PrintToLabelPrinter(const std::string& name);
-    void ReportLabelPrinter(PostekJobResult result);
+    void ReportLabelPrinter(const LabelPrinterOutcome& outcome);
     void Preview();
 
     LabelEditor editor_{*this};

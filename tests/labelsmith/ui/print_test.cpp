@@ -186,19 +186,16 @@ TEST_F(LabelsmithPrintTest, AStoppedOrSilentSchedulerIsSaidAndTheWindowGoesOnRep
     ASSERT_TRUE(scheduler.WaitForJobsDone());
     ASSERT_EQ(EplLabelCount(scheduler.PrinterOutput("POSTEK_G3106")), 1);
 
-    const std::string notPrinted = *PrintFailureText(PostekJobResult::NoPort);
     scheduler.Freeze();
     {
         const RepaintWatch watch(frame->View());
         const auto start = std::chrono::steady_clock::now();
-        wxTEST_DIALOG(PressCtrlP(),
-                      ExpectMessageBox(wxID_OK, notPrinted, editor_text::kApplicationTitle));
+        wxTEST_DIALOG(PressCtrlP(), ExpectPrintFailure(PostekJobResult::NoPort, "POSTEK_G3106"));
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6));
         EXPECT_LT(watch.LongestPause(), std::chrono::milliseconds(600));
     }
     scheduler.Stop();
-    wxTEST_DIALOG(PressCtrlP(),
-                  ExpectMessageBox(wxID_OK, notPrinted, editor_text::kApplicationTitle));
+    wxTEST_DIALOG(PressCtrlP(), ExpectPrintFailure(PostekJobResult::NoPort, "POSTEK_G3106"));
     EXPECT_EQ(EplLabelCount(scheduler.PrinterOutput("POSTEK_G3106")), 1);
     unsetenv("PRINTER");
 }

@@ -269,9 +269,7 @@ TEST_F(LabelsmithViewTest, PrintReachesTheLabelPrintersQueue) {
     EXPECT_EQ(EplLabelCount(scheduler.PrinterOutput("POSTEK_G3106")), 1);
 
     scheduler.RejectJobs("POSTEK_G3106");
-    wxTEST_DIALOG(Command(kPrint),
-                  ExpectMessageBox(wxID_OK, *PrintFailureText(PostekJobResult::NotTaken),
-                                   editor_text::kApplicationTitle));
+    wxTEST_DIALOG(Command(kPrint), ExpectPrintFailure(PostekJobResult::NotTaken, "POSTEK_G3106"));
     EXPECT_EQ(EplLabelCount(scheduler.PrinterOutput("POSTEK_G3106")), 1);
     EXPECT_TRUE(printer.Output().Pictures().empty());
 }
