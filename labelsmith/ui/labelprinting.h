@@ -4,6 +4,8 @@
 #include <wx/cmndata.h>
 #include <wx/print.h>
 
+class wxGtkPrintNativeData;
+
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -51,7 +53,8 @@ public:
     const std::optional<LabelPrinterOutcome>& LabelPrinterResult() const { return labelPrinter_; }
 
 private:
-    // The printer the running job prints on.
+    // The settings of the running job, and the printer it prints on.
+    wxGtkPrintNativeData* JobSettings() const;
     std::string JobPrinter() const;
 
     CPrintTemplate layout_;
@@ -59,7 +62,6 @@ private:
     std::filesystem::path library_;
     wxPrintDialogData* job_ = nullptr;
     bool started_ = false;
-    int pages_ = 1;
     std::optional<LabelPrinterOutcome> labelPrinter_;
 };
 

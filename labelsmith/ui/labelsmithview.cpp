@@ -375,7 +375,9 @@ void CLabelsmithView::Print(bool askFirst) {
     }
     std::string name;
     const bool hasPrinter = GetDefaultPrinterName(name);
-    if (hasPrinter && IsPostekPrinter(name)) {
+    // Print always asks, so that another printer or 打印到文件 stays in reach; a label printer
+    // chosen in the dialog takes the label there. Direct print goes by the last choice.
+    if (!askFirst && hasPrinter && IsPostekPrinter(name)) {
         PrintToLabelPrinter(name);
         return;
     }

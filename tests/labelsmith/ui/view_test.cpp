@@ -242,7 +242,7 @@ TEST_F(LabelsmithViewTest, APostekPrinterPrintsDirectlyWithoutAPreview) {
     View().Editor().Fields().SetLines("a", "1");
     Command(kRectangle);
     wxTEST_DIALOG(Drag(View(), {200, 150}, {500, 400}), AnswerDialog<CDialogSetLine>());
-    for (const int command : {kPrint, kPrintPreview, kPrintDirect}) {
+    for (const int command : {kPrintPreview, kPrintDirect}) {
         std::filesystem::remove_all(out);
         Command(command);
         const auto trace = TraceLines(out);
@@ -264,12 +264,13 @@ TEST_F(LabelsmithViewTest, PrintReachesTheLabelPrintersQueue) {
     const LabelPrinterAsDefault printer(folder.Path() / "postek");
     Command(kRectangle);
     wxTEST_DIALOG(Drag(View(), {200, 150}, {500, 400}), AnswerDialog<CDialogSetLine>());
-    Command(kPrint);
+    Command(kPrintDirect);
     ASSERT_TRUE(scheduler.WaitForJobsDone());
     EXPECT_EQ(EplLabelCount(scheduler.PrinterOutput("POSTEK_G3106")), 1);
 
     scheduler.RejectJobs("POSTEK_G3106");
-    wxTEST_DIALOG(Command(kPrint), ExpectPrintFailure(PostekJobResult::NotTaken, "POSTEK_G3106"));
+    wxTEST_DIALOG(Command(kPrintDirect),
+                  ExpectPrintFailure(PostekJobResult::NotTaken, "POSTEK_G3106"));
     EXPECT_EQ(EplLabelCount(scheduler.PrinterOutput("POSTEK_G3106")), 1);
     EXPECT_TRUE(printer.Output().Pictures().empty());
 }
@@ -282,7 +283,7 @@ TEST_F(LabelsmithViewTest, WithoutSampleDataTheLabelPrinterPrintsTheFixedItems) 
     const PrinterOutput& output = printer.Output();
     Command(kDynamicText);  // bound to no field: it shows its own text
     wxTEST_DIALOG(Drag(View(), {150, 220}, {400, 260}), AnswerDialog<CDialogSetStatic>());
-    Command(kPrint);
+    Command(kPrintDirect);
     ASSERT_EQ(output.Pictures().size(), 1u);
     Command(kStaticText);
     wxTEST_DIALOG(Drag(View(), {150, 120}, {500, 200}),
@@ -290,7 +291,7 @@ TEST_F(LabelsmithViewTest, WithoutSampleDataTheLabelPrinterPrintsTheFixedItems) 
                       win::SetControlText(dialog, control_id::kText, "侧板");
                   }));
     std::filesystem::remove_all(out);
-    Command(kPrint);
+    Command(kPrintDirect);
     const auto pictures = output.Pictures();
     ASSERT_EQ(pictures.size(), 1u);
     const LabelPicture picture = ReadLabelPicture(pictures[0]);
@@ -312,8 +313,8 @@ TEST_F(LabelsmithViewTest, WithoutSampleDataTheLabelPrinterPrintsTheFixedItems) 
         item.FieldIndex = 0;
     }
     std::filesystem::remove_all(out);
-    wxTEST_DIALOG(Command(kPrint), ExpectMessageBox(wxID_OK, editor_text::kNothingToPrint,
-                                                    editor_text::kApplicationTitle));
+    wxTEST_DIALOG(Command(kPrintDirect), ExpectMessageBox(wxID_OK, editor_text::kNothingToPrint,
+                                                          editor_text::kApplicationTitle));
     EXPECT_TRUE(output.Pictures().empty());
 }
 
@@ -375,7 +376,7 @@ TEST_F(LabelsmithViewTest, TheSymbolShowsAsWideAsItPrintsAndWhatRunsOffTheLabelI
 
     const auto out = folder.Path() / "postek";
     const LabelPrinterAsDefault printer(out);
-    Command(kPrint);
+    Command(kPrintDirect);
     const auto pictures = printer.Output().Pictures();
     ASSERT_EQ(pictures.size(), 1u);
     const LabelPicture printed = ReadLabelPicture(pictures[0]);
