@@ -154,15 +154,13 @@ void CEan13Renderer::AddBar(Ean13Drawing& drawing, int module, int length) const
         bar.From = {2 * cx - bar.From.X, 2 * cy - bar.From.Y};
         bar.To = {2 * cx - bar.To.X, 2 * cy - bar.To.Y};
     }
-    bar.Box = ModulesBox(module, module + 1, length);
+    // Module k is centred on k modules from the origin along the symbol.
+    bar.Box = AlongTheAxis((module - 0.5) * module_, (module + 0.5) * module_, length);
     bar.Width = rotation_ % 2 == 0 ? bar.Box.Width() : bar.Box.Height();
     drawing.Bars.push_back(bar);
 }
 
-LabelRect CEan13Renderer::ModulesBox(int first, int last, int length) const {
-    // Module k is centred on k modules from the origin along the symbol.
-    const double from = first * module_ - module_ / 2;
-    const double to = last * module_ - module_ / 2;
+LabelRect CEan13Renderer::AlongTheAxis(double from, double to, int length) const {
     const int x0 = originX_;
     const int y0 = originY_;
     const int w = rect_.Width();
@@ -184,7 +182,7 @@ LabelRect CEan13Renderer::ModulesBox(int first, int last, int length) const {
 }
 
 LabelRect CEan13Renderer::SymbolBox() const {
-    return ModulesBox(0, kModules, longBar_);
+    return AlongTheAxis(0, kModules * module_, longBar_);
 }
 
 LabelPoint CEan13Renderer::TextStart(int offset) const {

@@ -63,13 +63,14 @@ public:
     const std::array<int, 13>& Digits() const { return digits_; }
     // The 95 modules from the start guard to the end guard, '1' for a bar.
     std::string ModulePattern() const;
-    // The pixels of the whole symbol, quiet zones included, as Draw lays it out.
+    // The pixels of the whole symbol from its origin, quiet zones included, as it prints.
     LabelRect SymbolBox() const;
 
 private:
     void AddBar(Ean13Drawing& drawing, int module, int length) const;
-    // The pixels of modules [first, last) along the symbol, the bars' length across it.
-    LabelRect ModulesBox(int first, int last, int length) const;
+    // The pixels from..to along the symbol (from its origin, at the module's scale), the bars'
+    // length across it.
+    LabelRect AlongTheAxis(double from, double to, int length) const;
     LabelPoint TextStart(int offset) const;
 
     int originX_ = 0;

@@ -125,6 +125,8 @@ TEST(Ean13Renderer, AModuleOfPartPixelsLaysEveryModuleWhereItFallsWithoutGaps) {
     const Ean13Drawing drawing = renderer.Draw();
     EXPECT_NEAR(drawing.Bars.back().Box.Right - drawing.Bars.front().Box.Left, 95 * m, 1);
     EXPECT_EQ(drawing.Bars.front().Box.Height(), 90);
+    // The symbol starts at its origin, as the printer puts it: one at the label's edge is on it.
+    EXPECT_EQ(renderer.SymbolBox(), (LabelRect{10, 20, 10 + 509, 110}));
 }
 
 TEST(Ean13Renderer, FlagNDrawsOnlyBars) {
