@@ -275,6 +275,20 @@ TEST_F(LabelsmithViewTest, PrintReachesTheLabelPrintersQueue) {
     EXPECT_TRUE(printer.Output().Pictures().empty());
 }
 
+// A label the printer library refused is said with the queue and the reason it gave.
+TEST_F(LabelsmithViewTest, ARefusedLabelIsSaidWithTheQueueAndTheReason) {
+    std::filesystem::copy_file(REFUSING_PRINTER_LIBRARY, folder.Path() / kLabelPrinterLibraryName);
+    SetAppFolder(folder.Path());
+    const PrinterVariable labelPrinter("POSTEK LBL-A1");
+    Command(kRectangle);
+    wxTEST_DIALOG(Drag(View(), {200, 150}, {500, 400}), AnswerDialog<CDialogSetLine>());
+    wxTEST_DIALOG(Command(kPrintDirect),
+                  ExpectMessageBox(wxID_OK,
+                                   "标签打印机没有接受标签，标签未打印。\n原因：POSTEK "
+                                   "LBL-A1：打印机已停止（缺纸）",
+                                   editor_text::kApplicationTitle));
+}
+
 // With no sample data loaded the label printer gets the fixed items, as a system printer does;
 // a label with only bound items has nothing to print and says so.
 TEST_F(LabelsmithViewTest, WithoutSampleDataTheLabelPrinterPrintsTheFixedItems) {
