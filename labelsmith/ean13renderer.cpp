@@ -1,6 +1,7 @@
 #include "labelsmith/ean13renderer.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -22,6 +23,11 @@ constexpr int kLeftDigits = 12;
 constexpr int kCentreGuard = 54;
 constexpr int kRightDigits = 59;
 constexpr int kEndGuard = 101;
+
+// The pixel an edge at a fractional position falls on.
+int Pixel(double position) {
+    return static_cast<int>(std::floor(position + 0.5));
+}
 
 }  // namespace
 
@@ -110,7 +116,7 @@ Ean13Drawing CEan13Renderer::Draw() const {
         return drawing;
     }
     drawing.FontHeight = 20 * barLength_ / 90;
-    drawing.CharWidth = 5 * module_;
+    drawing.CharWidth = Pixel(5 * module_);
     drawing.Escapement = rotation_ * 900;
     std::string all;
     for (int digit : digits_) {
@@ -123,10 +129,10 @@ Ean13Drawing CEan13Renderer::Draw() const {
 }
 
 void CEan13Renderer::AddBar(Ean13Drawing& drawing, int module, int length) const {
-    const int p = module * module_;
+    const int p = Pixel(module * module_);
     const int x0 = originX_;
     const int y0 = originY_;
-    BarLine bar{{}, {}, module_};
+    BarLine bar;
     switch (rotation_) {
         case 0:
         case 2:
@@ -148,11 +154,39 @@ void CEan13Renderer::AddBar(Ean13Drawing& drawing, int module, int length) const
         bar.From = {2 * cx - bar.From.X, 2 * cy - bar.From.Y};
         bar.To = {2 * cx - bar.To.X, 2 * cy - bar.To.Y};
     }
+    // Module k is centred on k modules from the origin along the symbol.
+    bar.Box = AlongTheAxis((module - 0.5) * module_, (module + 0.5) * module_, length);
+    bar.Width = rotation_ % 2 == 0 ? bar.Box.Width() : bar.Box.Height();
     drawing.Bars.push_back(bar);
 }
 
+LabelRect CEan13Renderer::AlongTheAxis(double from, double to, int length) const {
+    const int x0 = originX_;
+    const int y0 = originY_;
+    const int w = rect_.Width();
+    const int h = rect_.Height();
+    switch (rotation_) {
+        case 1:
+            return {x0, Pixel(y0 + h - to), x0 + length, Pixel(y0 + h - from)};
+        case 2: {
+            // Rotation 0 mirrored through the rect's centre.
+            const int cx2 = (rect_.Left + rect_.Right) / 2 * 2;
+            const int cy2 = (rect_.Top + rect_.Bottom) / 2 * 2;
+            return {Pixel(cx2 - x0 - to), cy2 - y0 - length, Pixel(cx2 - x0 - from), cy2 - y0};
+        }
+        case 3:
+            return {x0 + w - length, Pixel(y0 + from), x0 + w, Pixel(y0 + to)};
+        default:
+            return {Pixel(x0 + from), y0, Pixel(x0 + to), y0 + length};
+    }
+}
+
+LabelRect CEan13Renderer::SymbolBox() const {
+    return AlongTheAxis(0, kModules * module_, longBar_);
+}
+
 LabelPoint CEan13Renderer::TextStart(int offset) const {
-    const int o = offset * module_;
+    const int o = Pixel(offset * module_);
     const int w = rect_.Width();
     const int h = rect_.Height();
     switch (rotation_) {

@@ -10,11 +10,13 @@
 
 #include "labelsmith/labelitem.h"
 
-// A bar: a line one module wide.
+// A bar: a line one module wide, and the pixels it covers, so that bars of a module that is no
+// whole number of pixels still meet their spaces exactly.
 struct BarLine {
     LabelPoint From;
     LabelPoint To;
     int Width = 0;
+    LabelRect Box;
 };
 
 struct TextRun {
@@ -49,18 +51,26 @@ public:
     int SetDigits(std::string_view text);
     int CheckDigit() const;
     void FitToRect(const LabelRect& rect);
+    // The module the symbol prints with, in the target's pixels, in place of the one FitToRect
+    // derives from the item's box.
+    void SetModule(double pixels) { module_ = pixels; }
     Ean13Drawing Draw() const;
     static char DigitChar(int value) { return static_cast<char>('0' + value); }
 
-    int Module() const { return module_; }
+    double Module() const { return module_; }
     int ShortBar() const { return shortBar_; }
     int LongBar() const { return longBar_; }
     const std::array<int, 13>& Digits() const { return digits_; }
     // The 95 modules from the start guard to the end guard, '1' for a bar.
     std::string ModulePattern() const;
+    // The pixels of the whole symbol from its origin, quiet zones included, as it prints.
+    LabelRect SymbolBox() const;
 
 private:
     void AddBar(Ean13Drawing& drawing, int module, int length) const;
+    // The pixels from..to along the symbol (from its origin, at the module's scale), the bars'
+    // length across it.
+    LabelRect AlongTheAxis(double from, double to, int length) const;
     LabelPoint TextStart(int offset) const;
 
     int originX_ = 0;
@@ -69,7 +79,7 @@ private:
     int digitsFlag_ = 0;
     LabelRect rect_;
     int barLength_ = 0;
-    int module_ = 0;
+    double module_ = 0;
     int shortBar_ = 0;
     int longBar_ = 0;
     std::array<int, 13> digits_{};

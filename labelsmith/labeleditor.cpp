@@ -82,9 +82,7 @@ EdgeChange GripChange(ItemKind kind, int grip, int dx, int dy) {
     }
 }
 
-}  // namespace
-
-std::optional<std::string> PrintFailureText(PostekJobResult result) {
+std::optional<std::string> FailureOf(PostekJobResult result) {
     switch (result) {
         case PostekJobResult::Printed:
             return std::nullopt;
@@ -97,13 +95,24 @@ std::optional<std::string> PrintFailureText(PostekJobResult result) {
         case PostekJobResult::NotTaken:
             return "标签打印机没有接受标签，标签未打印。";
         case PostekJobResult::FateUnknown:
-            return "标签打印机回答太迟，不知道标签是否已打印：请先查看打印机再重新打印。";
+            return "打印队列回答太迟，不知道标签是否已打印。请先看打印机是否已打出这张标签，没有"
+                   "时再打印，免得打出两张。";
         case PostekJobResult::EmptyLabel:
             return editor_text::kEmptyLabel;
         case PostekJobResult::NothingToPrint:
             return editor_text::kNothingToPrint;
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> PrintFailureText(PostekJobResult result, const std::string& reason) {
+    auto text = FailureOf(result);
+    if (text && !reason.empty()) {
+        *text += "\n原因：" + reason;
+    }
+    return text;
 }
 
 void LabelEditor::LayoutPage(int cx, int cy) {
@@ -485,6 +494,11 @@ void LabelEditor::SetPath(const std::filesystem::path& path) {
     host_.PathChanged(path_);
 }
 
+void LabelEditor::SetSampleDataPath(const std::filesystem::path& file) {
+    sampleDataPath_ = file;
+    host_.SampleDataChanged(file);
+}
+
 void LabelEditor::New() {
     if (PromptSave() != SaveResult::Saved) {
         return;
@@ -542,6 +556,7 @@ void LabelEditor::OpenSampleData(const std::filesystem::path& file) {
         names < used;
     if (!tooFew && result != SampleDataResult::CannotOpen) {
         fields_ = std::move(read);
+        SetSampleDataPath(file);
     }
     switch (result) {
         case SampleDataResult::Loaded:
@@ -585,6 +600,7 @@ void LabelEditor::OpenLabelFormat(const std::filesystem::path& file) {
     layout_.Reset();
     ChangeItems();
     label_format::Apply(read.Layout, layout_, fields_);
+    SetSampleDataPath({});
     LayoutForClient();
     layout_.Modified = false;
     tool_ = tool::kItemSelected;

@@ -67,8 +67,9 @@ constexpr const char* kUnprintableBarcode =
 }  // namespace editor_text
 
 enum class PostekJobResult;
-// What the user is told when a label did not print; none when it printed.
-std::optional<std::string> PrintFailureText(PostekJobResult result);
+// What the user is told when a label did not print, with the reason the printer library gave
+// (its queue and why) where it gave one; none when it printed.
+std::optional<std::string> PrintFailureText(PostekJobResult result, const std::string& reason = {});
 
 // What the editor needs of its window: drawing, questions, file choices, the property dialogs
 // and the clipboard.
@@ -85,6 +86,8 @@ public:
     virtual Answer AskYesNoCancel(const std::string& text, const std::string& caption) = 0;
     // The layout's file became another (open, save as) or none (new).
     virtual void PathChanged(const std::filesystem::path& path) = 0;
+    // The sample data came from another file, or from the label's own file (none).
+    virtual void SampleDataChanged(const std::filesystem::path& /*file*/) {}
     virtual std::optional<std::filesystem::path> ChooseFileToOpen() = 0;
     virtual std::optional<std::filesystem::path> ChooseFileToSave() = 0;
     // Each shows its dialog on the model; true for OK.
@@ -110,6 +113,8 @@ public:
     const PageLayout& Page() const { return page_; }
     int Tool() const { return tool_; }
     const std::filesystem::path& Path() const { return path_; }
+    // The sample data file the fields were last read from; empty when they came with the label.
+    const std::filesystem::path& SampleDataPath() const { return sampleDataPath_; }
     // Indexes of the items added with Ctrl+click; emptied whenever the item list changes.
     const std::vector<int>& MultiSelection() const { return multiSelection_; }
 
@@ -183,6 +188,7 @@ private:
     SaveResult WriteTo(const std::filesystem::path& file);
     void LayoutForClient();
     void SetPath(const std::filesystem::path& path);
+    void SetSampleDataPath(const std::filesystem::path& file);
 
     EditorHost& host_;
     CPrintTemplate layout_;
@@ -197,4 +203,5 @@ private:
     std::vector<int> multiSelection_;
     bool pasteEnabled_ = false;
     std::filesystem::path path_;
+    std::filesystem::path sampleDataPath_;
 };

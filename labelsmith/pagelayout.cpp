@@ -92,6 +92,34 @@ std::optional<LabelPoint> RotatedTextStart(const CLabelItem& item, int textWidth
     }
 }
 
+std::optional<LabelRect> TextBox(const CLabelItem& item, int textWidth, int textHeight) {
+    if (item.Rotation == 0) {
+        const LabelRect box = item.Rect.Ordered();
+        const bool centred = (item.TextFormat & kTextCentred) != 0;
+        const int left = centred ? box.Left + (box.Width() - textWidth) / 2 : box.Left;
+        return LabelRect{left, box.Top, left + textWidth, box.Top + textHeight};
+    }
+    const auto start = RotatedTextStart(item, textWidth);
+    if (!start) {
+        return std::nullopt;
+    }
+    const auto [x, y] = *start;
+    switch (item.Rotation) {
+        case 1:  // reading upwards, the glyphs' feet to the right
+            return LabelRect{x, y - textWidth, x + textHeight, y};
+        case 2:  // upside down, reading leftwards
+            return LabelRect{x - textWidth, y - textHeight, x, y};
+        default:  // reading downwards, the glyphs' feet to the left
+            return LabelRect{x - textHeight, y, x, y + textWidth};
+    }
+}
+
+bool RunsOffLabel(const LabelRect& drawn, const LabelRect& label) {
+    const LabelRect r = drawn.Ordered();
+    return r.Left < label.Left || r.Top < label.Top || r.Right > label.Right ||
+           r.Bottom > label.Bottom;
+}
+
 std::optional<std::string> ShownText(const CLabelItem& item,
                                      const std::vector<std::string>& values) {
     if (item.Kind != ItemKind::DynamicText || item.FieldIndex < 0) {
@@ -127,6 +155,23 @@ std::optional<std::string> UnprintableBarcodeValue(const CPrintTemplate& layout,
         }
     }
     return std::nullopt;
+}
+
+LabelScale ScreenScale(const CPrintTemplate& layout) {
+    const LabelRect& label = layout.LabelRectangle;
+    if (layout.Width <= 0 || layout.Height <= 0) {
+        return {};
+    }
+    return {label.Width() / double(layout.Width), label.Height() / double(layout.Height)};
+}
+
+LabelScale PrinterScale(double dpx, double dpy) {
+    return {dpx / kMmPerInch, dpy / kMmPerInch};
+}
+
+double BarcodeModulePixels(const CLabelItem& item, LabelScale scale) {
+    const bool turned = item.Rotation == 1 || item.Rotation == 3;
+    return kBarcodeModuleDots * kMmPerDot * (turned ? scale.Y : scale.X);
 }
 
 std::optional<CLabelItem> ScaleForPrinter(const CPrintTemplate& layout, const CLabelItem& item,

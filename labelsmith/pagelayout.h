@@ -33,6 +33,13 @@ int TextFontHeight(const CLabelItem& item);
 // which is formatted into its box, and for rotations outside 0..3.
 std::optional<LabelPoint> RotatedTextStart(const CLabelItem& item, int textWidth);
 
+// Where a text of that measured size lands: formatted into the box for rotation 0, else from
+// RotatedTextStart; none for rotations outside 0..3.
+std::optional<LabelRect> TextBox(const CLabelItem& item, int textWidth, int textHeight);
+
+// True when what an item draws reaches past the label's edges.
+bool RunsOffLabel(const LabelRect& drawn, const LabelRect& label);
+
 // What a text item shows: a static text its own text; a dynamic text its own text without a
 // field, the sample value of its field, or nothing when the field has no value.
 std::optional<std::string> ShownText(const CLabelItem& item,
@@ -49,6 +56,19 @@ bool IsUnprintableBarcode(const CLabelItem& item, const std::vector<std::string>
 // The first such sample value of the layout; none when every barcode can print.
 std::optional<std::string> UnprintableBarcodeValue(const CPrintTemplate& layout,
                                                    const std::vector<std::string>& values);
+
+// Pixels a millimetre of the label, across and down, on a screen or a printer.
+struct LabelScale {
+    double X = 0;
+    double Y = 0;
+};
+// The label as the page shows it.
+LabelScale ScreenScale(const CPrintTemplate& layout);
+LabelScale PrinterScale(double dpx, double dpy);
+
+// The module of a barcode item's symbol in pixels, along its bars' axis: the printer's, so that
+// the symbol shows as wide as it prints.
+double BarcodeModulePixels(const CLabelItem& item, LabelScale scale);
 
 // The item relative to the label, scaled to a printer of dpx x dpy dots an inch so that the label
 // prints at its true size; none when the label rect is empty.

@@ -45,7 +45,6 @@ constexpr std::array<const char*, kBarcodeSymbologyCount> kPrinterCodes = {
 constexpr int kGapDots = 20;
 constexpr int kDarkness = 20;
 constexpr int kSpeed = 5;
-constexpr int kNarrowBar = 4;
 constexpr int kWideBar = 8;
 constexpr int kTextWeight = 400;
 constexpr int kMaxLabelDots = 100000;
@@ -216,8 +215,8 @@ int SendText(LabelPrinterSdk& sdk, const CLabelItem& item, const DotRect& r,
 int SendBarcode(LabelPrinterSdk& sdk, const CLabelItem& item, const DotRect& r,
                 const std::string& typeCode, const std::string& printerData) {
     const BarcodePlacement p = PlaceBarcode(item, r);
-    return sdk.DrawBarcode(p.X, p.Y, p.Direction, typeCode, kNarrowBar, kWideBar, p.BarHeight,
-                           static_cast<char>(item.DigitsFlag), printerData);
+    return sdk.DrawBarcode(p.X, p.Y, p.Direction, typeCode, kBarcodeModuleDots, kWideBar,
+                           p.BarHeight, static_cast<char>(item.DigitsFlag), printerData);
 }
 
 std::vector<std::string> BuildPrinterCodeTable() {
@@ -357,35 +356,75 @@ PostekJobResult PrintJobResult(int printLabelResult) {
     }
 }
 
+namespace {
+
+// Adds what the library says of its last failing call, once.
+void AddReason(LabelPrinterSdk& sdk, std::string& reasons) {
+    const std::string reason = sdk.LastErrorText();
+    if (reason.empty() || reasons.find(reason) != std::string::npos) {
+        return;
+    }
+    reasons += (reasons.empty() ? "" : "\n") + reason;
+}
+
+// Opens the chosen printer, else the fallback; the reasons of the failures when neither opens.
+bool OpenLabelPort(LabelPrinterSdk& sdk, const std::string& printerName, std::string& reasons) {
+    if (sdk.OpenPort(ToPrinterText(printerName)) == 0) {
+        return true;
+    }
+    AddReason(sdk, reasons);
+    if (sdk.OpenPort(kFallbackPrinterName) == 0) {
+        reasons.clear();
+        return true;
+    }
+    AddReason(sdk, reasons);
+    return false;
+}
+
+PostekJobResult PrintOnOpenPort(LabelPrinterSdk& sdk, const CPrintTemplate& layout,
+                                const std::vector<std::string>& values) {
+    const int widthDots = MmToDots(layout.Width);
+    const int heightDots = MmToDots(layout.Height);
+    if (!SetUpLabel(sdk, widthDots, heightDots)) {
+        return PostekJobResult::SetupFailed;
+    }
+    SendLabelItems(sdk, layout, values, widthDots, heightDots);
+    return PrintJobResult(sdk.PrintLabel(1, 1));
+}
+
+}  // namespace
+
 PostekJobResult RunPostekJob(LabelPrinterSdk& sdk, const std::string& printerName,
-                             const CPrintTemplate& layout, const std::vector<std::string>& values) {
+                             const CPrintTemplate& layout, const std::vector<std::string>& values,
+                             std::string* reason) {
     if (layout.LabelRectangle.IsEmpty()) {
         return PostekJobResult::EmptyLabel;
     }
     if (!HasPrintableItem(layout, values)) {
         return PostekJobResult::NothingToPrint;
     }
-    if (sdk.OpenPort(ToPrinterText(printerName)) != 0 && sdk.OpenPort(kFallbackPrinterName) != 0) {
-        sdk.ClosePort();
-        return PostekJobResult::NoPort;
-    }
-    const int widthDots = MmToDots(layout.Width);
-    const int heightDots = MmToDots(layout.Height);
-    PostekJobResult result = PostekJobResult::SetupFailed;
-    if (SetUpLabel(sdk, widthDots, heightDots)) {
-        SendLabelItems(sdk, layout, values, widthDots, heightDots);
-        result = PrintJobResult(sdk.PrintLabel(1, 1));
+    std::string reasons;
+    PostekJobResult result = PostekJobResult::NoPort;
+    if (OpenLabelPort(sdk, printerName, reasons)) {
+        result = PrintOnOpenPort(sdk, layout, values);
+        // Asked before ClosePort, which would clear it.
+        if (result != PostekJobResult::Printed) {
+            AddReason(sdk, reasons);
+        }
     }
     sdk.ClosePort();
+    if (reason != nullptr) {
+        *reason = reasons;
+    }
     return result;
 }
 
 PostekJobResult PrintToPostek(const std::filesystem::path& library, const std::string& printerName,
-                              const CPrintTemplate& layout,
-                              const std::vector<std::string>& values) {
+                              const CPrintTemplate& layout, const std::vector<std::string>& values,
+                              std::string* reason) {
     const auto sdk = LoadLabelPrinterSdk(library);
     if (!sdk) {
         return PostekJobResult::NoLibrary;
     }
-    return RunPostekJob(*sdk, printerName, layout, values);
+    return RunPostekJob(*sdk, printerName, layout, values, reason);
 }

@@ -19,6 +19,9 @@ std::vector<std::string> BuildPrinterCodeTable();
 std::string PrinterCodeFor(int symbology);
 
 constexpr double kMmPerDot = 0.085;
+// The narrow bar the printer is given: every barcode module prints this wide, whatever the
+// item's box.
+constexpr int kBarcodeModuleDots = 4;
 constexpr const char* kFallbackPrinterName = "POSTEK G-3106";
 constexpr const char* kLabelPrinterLibraryName = "libwinPSK.so";
 constexpr std::size_t kMaxPrinterTextBytes = 127;
@@ -127,8 +130,11 @@ bool SendLabelItems(LabelPrinterSdk& sdk, const CPrintTemplate& layout,
 
 // One label: open the port (the fallback name when the chosen one fails), set up, send the
 // items, print, close; NotTaken when the print call fails. A layout with nothing to print is
-// refused before the port opens.
+// refused before the port opens. When the library failed the job, reason (where given) gets
+// what it said of the queue and why, one line a failing call; empty when it said nothing.
 PostekJobResult RunPostekJob(LabelPrinterSdk& sdk, const std::string& printerName,
-                             const CPrintTemplate& layout, const std::vector<std::string>& values);
+                             const CPrintTemplate& layout, const std::vector<std::string>& values,
+                             std::string* reason = nullptr);
 PostekJobResult PrintToPostek(const std::filesystem::path& library, const std::string& printerName,
-                              const CPrintTemplate& layout, const std::vector<std::string>& values);
+                              const CPrintTemplate& layout, const std::vector<std::string>& values,
+                              std::string* reason = nullptr);

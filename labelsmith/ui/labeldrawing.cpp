@@ -9,6 +9,7 @@ namespace {
 
 const wxColour kBackground(128, 128, 128);
 const wxColour kDashedGrip(128, 128, 128);
+const wxColour kOffLabelInk(220, 0, 0);
 constexpr const char* kTextFace = "Arial";
 
 wxString FromUtf8(const std::string& text) {
@@ -36,58 +37,91 @@ private:
     wxFont previous_;
 };
 
-void DrawText(wxDC& dc, const CLabelItem& item, const std::string& shown, bool clip) {
-    const int fontHeight = TextFontHeight(item);
-    if (fontHeight <= 0 || item.Rotation < 0 || item.Rotation > 3) {
+// The text of an item in its font, the previous font back when done.
+class TextInFont {
+public:
+    TextInFont(wxDC& dc, const CLabelItem& item, const std::string& shown)
+        : font_(dc, win::MakeFont(kTextFace, TextFontHeight(item))), text_(FromUtf8(shown)) {}
+    const wxString& Text() const { return text_; }
+
+private:
+    FontSelection font_;
+    wxString text_;
+};
+
+bool HasTextToDraw(const CLabelItem& item) {
+    return TextFontHeight(item) > 0 && item.Rotation >= 0 && item.Rotation <= 3;
+}
+
+void DrawText(wxDC& dc, const CLabelItem& item, const std::string& shown, bool clip,
+              const wxColour& ink) {
+    if (!HasTextToDraw(item)) {
         return;
     }
-    const FontSelection font(dc, win::MakeFont(kTextFace, fontHeight));
-    dc.SetTextForeground(*wxBLACK);
-    const wxString text = FromUtf8(shown);
+    const TextInFont font(dc, item, shown);
+    dc.SetTextForeground(ink);
     if (item.Rotation == 0) {
         const int align = (item.TextFormat & kTextCentred) ? wxALIGN_CENTRE_HORIZONTAL : 0;
         const wxRect box = ToWx(item.Rect.Ordered());
         if (clip) {
             wxDCClipper clipper(dc, box);
-            dc.DrawLabel(text, box, align | wxALIGN_TOP);
+            dc.DrawLabel(font.Text(), box, align | wxALIGN_TOP);
         } else {
-            dc.DrawLabel(text, box, align | wxALIGN_TOP);
+            dc.DrawLabel(font.Text(), box, align | wxALIGN_TOP);
         }
         return;
     }
-    if (const auto start = RotatedTextStart(item, dc.GetTextExtent(text).x)) {
-        dc.DrawRotatedText(text, ToWx(*start), item.Rotation * 90.0);
+    if (const auto start = RotatedTextStart(item, dc.GetTextExtent(font.Text()).x)) {
+        dc.DrawRotatedText(font.Text(), ToWx(*start), item.Rotation * 90.0);
     }
 }
 
-// Bars as filled rectangles on whole pixels, so that the symbol stays sharp.
-void DrawBarcode(wxDC& dc, CLabelItem& item, const std::string& digits) {
+std::optional<LabelRect> TextExtent(wxDC& dc, const CLabelItem& item, const std::string& shown,
+                                    bool clip) {
+    if (!HasTextToDraw(item)) {
+        return std::nullopt;
+    }
+    const TextInFont font(dc, item, shown);
+    const wxSize size = dc.GetMultiLineTextExtent(font.Text());
+    const auto box = TextBox(item, size.x, size.y);
+    if (box && clip) {
+        return box->ClippedTo(item.Rect);
+    }
+    return box;
+}
+
+// The symbol at the module it prints with.
+CEan13Renderer Ean13For(const CLabelItem& item, const std::string& digits, LabelScale scale) {
     CEan13Renderer renderer;
     renderer.SetRotation(item.Rotation);
     renderer.SetDigitsFlag(item.DigitsFlag);
     renderer.SetDigits(digits);
     renderer.FitToRect(item.Rect);
+    renderer.SetModule(BarcodeModulePixels(item, scale));
+    return renderer;
+}
+
+// Bars as filled rectangles on whole pixels, so that the symbol stays sharp.
+void DrawBarcode(wxDC& dc, const CEan13Renderer& renderer, const wxColour& ink) {
     const Ean13Drawing drawing = renderer.Draw();
     dc.SetPen(*wxTRANSPARENT_PEN);
-    dc.SetBrush(*wxBLACK_BRUSH);
+    dc.SetBrush(wxBrush(ink));
     for (const BarLine& bar : drawing.Bars) {
-        const int half = bar.Width / 2;
-        if (bar.From.X == bar.To.X) {
-            dc.DrawRectangle(bar.From.X - half, std::min(bar.From.Y, bar.To.Y), bar.Width,
-                             std::abs(bar.To.Y - bar.From.Y));
-        } else {
-            dc.DrawRectangle(std::min(bar.From.X, bar.To.X), bar.From.Y - half,
-                             std::abs(bar.To.X - bar.From.X), bar.Width);
-        }
+        dc.DrawRectangle(ToWx(bar.Box));
     }
     if (drawing.Texts.empty() || drawing.FontHeight <= 0) {
         return;
     }
     const FontSelection font(dc, win::MakeFont(Ean13Drawing::kFontFace, drawing.FontHeight));
-    dc.SetTextForeground(*wxBLACK);
+    dc.SetTextForeground(ink);
     for (const TextRun& run : drawing.Texts) {
         dc.DrawRotatedText(FromUtf8(run.Text), ToWx(run.Start), drawing.Escapement / 10.0);
     }
+}
+
+// A dynamic text showing its own text keeps within its box.
+bool ClipsText(const CLabelItem& item) {
+    return item.Kind == ItemKind::DynamicText && item.FieldIndex < 0;
 }
 
 // A barcode whose sample value is no EAN-13 code: crossed out and said, not another number.
@@ -102,8 +136,8 @@ void DrawUnprintable(wxDC& dc, const LabelRect& r) {
     dc.DrawLabel(FromUtf8(kUnprintableBarcodeText), ToWx(r), wxALIGN_CENTER);
 }
 
-void DrawRectangleEdges(wxDC& dc, const LabelRect& r, int width) {
-    dc.SetPen(wxPen(*wxBLACK, width));
+void DrawRectangleEdges(wxDC& dc, const LabelRect& r, int width, const wxColour& ink) {
+    dc.SetPen(wxPen(ink, width));
     dc.DrawLine(r.Left, r.Top, r.Right, r.Top);
     dc.DrawLine(r.Right, r.Top, r.Right, r.Bottom);
     dc.DrawLine(r.Right, r.Bottom, r.Left, r.Bottom);
@@ -131,23 +165,22 @@ void DrawRulers(wxDC& dc, const PageLayout& page, const CPrintTemplate& layout) 
 
 }  // namespace
 
-void DrawItem(wxDC& dc, CLabelItem& item, const std::vector<std::string>& values) {
+void DrawItem(wxDC& dc, CLabelItem& item, const std::vector<std::string>& values, LabelScale scale,
+              const wxColour& ink) {
     switch (item.Kind) {
         case ItemKind::HorizontalLine:
         case ItemKind::VerticalLine:
             dc.SetPen(*wxTRANSPARENT_PEN);
-            dc.SetBrush(*wxBLACK_BRUSH);
+            dc.SetBrush(wxBrush(ink));
             dc.DrawRectangle(ToWx(item.Rect.Ordered()));
             break;
         case ItemKind::Rectangle:
-            DrawRectangleEdges(dc, item.Rect, item.BorderWidth);
+            DrawRectangleEdges(dc, item.Rect, item.BorderWidth, ink);
             break;
         case ItemKind::StaticText:
         case ItemKind::DynamicText:
             if (const auto shown = ShownText(item, values)) {
-                const bool ownDynamicText =
-                    item.Kind == ItemKind::DynamicText && item.FieldIndex < 0;
-                DrawText(dc, item, *shown, ownDynamicText);
+                DrawText(dc, item, *shown, ClipsText(item), ink);
             }
             break;
         case ItemKind::Barcode:
@@ -157,7 +190,7 @@ void DrawItem(wxDC& dc, CLabelItem& item, const std::vector<std::string>& values
                 if (item.FieldIndex >= 0) {
                     item.Text = *digits;
                 }
-                DrawBarcode(dc, item, *digits);
+                DrawBarcode(dc, Ean13For(item, *digits, scale), ink);
             }
             break;
         case ItemKind::Unset:
@@ -165,7 +198,34 @@ void DrawItem(wxDC& dc, CLabelItem& item, const std::vector<std::string>& values
     }
 }
 
-void DrawScene(wxDC& dc, const wxSize& client, LabelEditor& editor) {
+std::optional<LabelRect> DrawnExtent(wxDC& dc, const CLabelItem& item,
+                                     const std::vector<std::string>& values, LabelScale scale) {
+    switch (item.Kind) {
+        case ItemKind::HorizontalLine:
+        case ItemKind::VerticalLine:
+        case ItemKind::Rectangle:
+            return item.Rect.Ordered();
+        case ItemKind::StaticText:
+        case ItemKind::DynamicText:
+            if (const auto shown = ShownText(item, values)) {
+                return TextExtent(dc, item, *shown, ClipsText(item));
+            }
+            return std::nullopt;
+        case ItemKind::Barcode:
+            if (IsUnprintableBarcode(item, values)) {
+                return item.Rect.Ordered();
+            }
+            if (const auto digits = ShownBarcodeText(item, values)) {
+                return Ean13For(item, *digits, scale).SymbolBox();
+            }
+            return std::nullopt;
+        case ItemKind::Unset:
+            break;
+    }
+    return std::nullopt;
+}
+
+int DrawScene(wxDC& dc, const wxSize& client, LabelEditor& editor) {
     CPrintTemplate& layout = editor.Layout();
     const PageLayout& page = editor.Page();
     dc.SetPen(*wxTRANSPARENT_PEN);
@@ -176,8 +236,14 @@ void DrawScene(wxDC& dc, const wxSize& client, LabelEditor& editor) {
     dc.SetBrush(*wxWHITE_BRUSH);
     const int corner = page.Page.Width() / 20;
     dc.DrawRoundedRectangle(ToWx(page.Page), corner / 2.0);
+    const LabelScale scale = ScreenScale(layout);
+    const std::vector<std::string>& values = editor.Fields().Values;
+    int offLabel = 0;
     for (CLabelItem& item : layout.Items) {
-        DrawItem(dc, item, editor.Fields().Values);
+        const auto drawn = DrawnExtent(dc, item, values, scale);
+        const bool off = drawn && RunsOffLabel(*drawn, layout.LabelRectangle);
+        offLabel += off;
+        DrawItem(dc, item, values, scale, off ? kOffLabelInk : *wxBLACK);
     }
     dc.SetPen(*wxBLACK_PEN);
     dc.SetBrush(*wxWHITE_BRUSH);
@@ -190,6 +256,7 @@ void DrawScene(wxDC& dc, const wxSize& client, LabelEditor& editor) {
             DrawGrips(dc, layout.Items[index]);
         }
     }
+    return offLabel;
 }
 
 void DrawRubberBand(wxDC& dc, const LabelEditor::RubberBand& band) {
@@ -205,7 +272,7 @@ void DrawRubberBand(wxDC& dc, const LabelEditor::RubberBand& band) {
             dc.DrawLine(from, wxPoint(from.x, to.y));
             break;
         case tool::kRectangle:
-            DrawRectangleEdges(dc, {from.x, from.y, to.x, to.y}, 1);
+            DrawRectangleEdges(dc, {from.x, from.y, to.x, to.y}, 1, *wxBLACK);
             break;
         default:
             dc.DrawRectangle(wxRect(from, to));
@@ -220,7 +287,7 @@ bool DrawPrinter(wxDC& dc, const CPrintTemplate& layout, const std::vector<std::
         if (!scaled) {
             return false;
         }
-        DrawItem(dc, *scaled, values);
+        DrawItem(dc, *scaled, values, PrinterScale(dpx, dpy), *wxBLACK);
     }
     return !layout.LabelRectangle.IsEmpty();
 }

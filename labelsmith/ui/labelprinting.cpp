@@ -1,5 +1,6 @@
 #include "labelsmith/ui/labelprinting.h"
 
+#include <gtk/gtk.h>
 #include <wx/gtk/print.h>
 #include <wx/log.h>
 #include <wx/printdlg.h>
@@ -67,11 +68,15 @@ bool GetDefaultPrinterName(std::string& name) {
     return true;
 }
 
-PostekJobResult PrintOnLabelPrinter(const std::filesystem::path& library,
-                                    const std::string& printerName, const CPrintTemplate& layout,
-                                    const std::vector<std::string>& values) {
-    return win::WhileRepainting(
-        [=] { return PrintToPostek(library, printerName, layout, values); });
+LabelPrinterOutcome PrintOnLabelPrinter(const std::filesystem::path& library,
+                                        const std::string& printerName,
+                                        const CPrintTemplate& layout,
+                                        const std::vector<std::string>& values) {
+    return win::WhileRepainting([=] {
+        LabelPrinterOutcome outcome;
+        outcome.Result = PrintToPostek(library, printerName, layout, values, &outcome.Reason);
+        return outcome;
+    });
 }
 
 LabelPrintout::LabelPrintout(const CPrintTemplate& layout, const std::vector<std::string>& values,
@@ -81,12 +86,14 @@ LabelPrintout::LabelPrintout(const CPrintTemplate& layout, const std::vector<std
       values_(values),
       library_(std::move(labelPrinterLibrary)) {}
 
+wxGtkPrintNativeData* LabelPrintout::JobSettings() const {
+    return job_ ? dynamic_cast<wxGtkPrintNativeData*>(job_->GetPrintData().GetNativeData())
+                : nullptr;
+}
+
 std::string LabelPrintout::JobPrinter() const {
-    if (job_ == nullptr) {
-        return {};
-    }
     // GTK has put the dialog's choice into the job's native settings by now.
-    auto* native = dynamic_cast<wxGtkPrintNativeData*>(job_->GetPrintData().GetNativeData());
+    wxGtkPrintNativeData* native = JobSettings();
     wxPrintData chosen;
     if (native == nullptr || !native->TransferTo(chosen)) {
         return {};
@@ -98,7 +105,9 @@ void LabelPrintout::OnPreparePrinting() {
     started_ = true;
     if (const std::string printer = JobPrinter(); IsPostekPrinter(printer)) {
         labelPrinter_ = PrintOnLabelPrinter(library_, printer, layout_, values_);
-        pages_ = 0;  // the system's job ends before its first page
+        // The label went to the library: the system's job ends before its page, which would
+        // print the label a second time (an empty job would feed a blank one).
+        gtk_print_operation_cancel(JobSettings()->GetPrintJob());
     }
 }
 
@@ -122,8 +131,7 @@ bool LabelPrintout::OnPrintPage(int) {
 }
 
 void LabelPrintout::GetPageInfo(int* minPage, int* maxPage, int* pageFrom, int* pageTo) {
-    *minPage = *pageFrom = 1;
-    *maxPage = *pageTo = pages_;
+    *minPage = *pageFrom = *maxPage = *pageTo = 1;
 }
 
 LabelPreview::LabelPreview(wxPrintout* shown, wxPrintout* forPrinting, std::function<void()> print)

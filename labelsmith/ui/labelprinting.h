@@ -4,6 +4,8 @@
 #include <wx/cmndata.h>
 #include <wx/print.h>
 
+class wxGtkPrintNativeData;
+
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -21,10 +23,17 @@ void ConfirmPrintData(const wxPrintDialogData& confirmed);
 // "NONE" when there is none.
 bool GetDefaultPrinterName(std::string& name);
 
+// What became of a label sent to the label printer, and why it failed where the library said.
+struct LabelPrinterOutcome {
+    PostekJobResult Result;
+    std::string Reason;
+};
+
 // The label on the label printer through its library, while the windows go on repainting.
-PostekJobResult PrintOnLabelPrinter(const std::filesystem::path& library,
-                                    const std::string& printerName, const CPrintTemplate& layout,
-                                    const std::vector<std::string>& values);
+LabelPrinterOutcome PrintOnLabelPrinter(const std::filesystem::path& library,
+                                        const std::string& printerName,
+                                        const CPrintTemplate& layout,
+                                        const std::vector<std::string>& values);
 
 // One page: the label at its true size at the printer's resolution. When the printer chosen in
 // the system's print dialog is a label printer, the label goes to it through its library and
@@ -41,10 +50,11 @@ public:
     void GetPageInfo(int* minPage, int* maxPage, int* pageFrom, int* pageTo) override;
     // Whether the job started (the dialog was confirmed) and where the label went.
     bool Started() const { return started_; }
-    const std::optional<PostekJobResult>& LabelPrinterResult() const { return labelPrinter_; }
+    const std::optional<LabelPrinterOutcome>& LabelPrinterResult() const { return labelPrinter_; }
 
 private:
-    // The printer the running job prints on.
+    // The settings of the running job, and the printer it prints on.
+    wxGtkPrintNativeData* JobSettings() const;
     std::string JobPrinter() const;
 
     CPrintTemplate layout_;
@@ -52,8 +62,7 @@ private:
     std::filesystem::path library_;
     wxPrintDialogData* job_ = nullptr;
     bool started_ = false;
-    int pages_ = 1;
-    std::optional<PostekJobResult> labelPrinter_;
+    std::optional<LabelPrinterOutcome> labelPrinter_;
 };
 
 // The preview of a label, which needs no printer; its print button runs the given print command,

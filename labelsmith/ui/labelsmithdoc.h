@@ -16,9 +16,18 @@ public:
     void SetPathName(const std::filesystem::path& file) {
         title_ = file.empty() ? kNewTitle : file.filename().string();
     }
-    // "<document> - 标签格式编辑软件"
-    std::string FrameTitle() const { return title_ + " - " + kWindowTitle; }
+    // The sample data file the label shows its fields with; none when they came with the label.
+    void SetSampleData(const std::filesystem::path& file) {
+        sampleData_ = file.filename().string();
+    }
+    // "<document> - 标签格式编辑软件", with "（示例数据：<file>）" after the document while one
+    // is open.
+    std::string FrameTitle() const {
+        const std::string sample = sampleData_.empty() ? "" : "（示例数据：" + sampleData_ + "）";
+        return title_ + sample + " - " + kWindowTitle;
+    }
 
 private:
     std::string title_ = kNewTitle;
+    std::string sampleData_;
 };

@@ -125,7 +125,13 @@ void CLabelsmithView::DrawScreen(wxDC& target) {
     }
     {
         CMemoryDC memory(target, wxRect(client));
-        DrawScene(memory, client, editor_);
+        const int offLabel = DrawScene(memory, client, editor_);
+        if (offLabel != offLabelItems_) {
+            offLabelItems_ = offLabel;
+            if (offLabelListener_) {
+                offLabelListener_(offLabel);
+            }
+        }
     }
     if (const auto band = editor_.Band()) {
         DrawRubberBand(target, *band);
@@ -258,6 +264,12 @@ void CLabelsmithView::PathChanged(const std::filesystem::path& path) {
     }
 }
 
+void CLabelsmithView::SampleDataChanged(const std::filesystem::path& file) {
+    if (sampleDataListener_) {
+        sampleDataListener_(file);
+    }
+}
+
 std::optional<std::filesystem::path> CLabelsmithView::ChooseFileToOpen() {
     wxFileDialog dialog(this, wxString::FromUTF8("打开"), wxEmptyString, wxEmptyString,
                         wxString::FromUTF8("CSV 文件 (*.csv)|*.csv|标签格式文件 (*.ini)|*.ini|"
@@ -363,7 +375,9 @@ void CLabelsmithView::Print(bool askFirst) {
     }
     std::string name;
     const bool hasPrinter = GetDefaultPrinterName(name);
-    if (hasPrinter && IsPostekPrinter(name)) {
+    // Print always asks, so that another printer or 打印到文件 stays in reach; a label printer
+    // chosen in the dialog takes the label there. Direct print goes by the last choice.
+    if (!askFirst && hasPrinter && IsPostekPrinter(name)) {
         PrintToLabelPrinter(name);
         return;
     }
@@ -392,8 +406,8 @@ void CLabelsmithView::PrintToLabelPrinter(const std::string& name) {
                                            editor_.Layout(), editor_.Fields().Values));
 }
 
-void CLabelsmithView::ReportLabelPrinter(PostekJobResult result) {
-    if (const auto failure = PrintFailureText(result)) {
+void CLabelsmithView::ReportLabelPrinter(const LabelPrinterOutcome& outcome) {
+    if (const auto failure = PrintFailureText(outcome.Result, outcome.Reason)) {
         ShowMessage(*failure, editor_text::kApplicationTitle, MessageIcon::Warning);
     }
 }

@@ -10,7 +10,7 @@
 #include "labelsmith/labeleditor.h"
 
 class wxClipboardEvent;
-enum class PostekJobResult;
+struct LabelPrinterOutcome;
 
 // Command ids of the view (the menu's and tool bars').
 namespace command_id {
@@ -80,6 +80,16 @@ public:
     void OnPathChanged(std::function<void(const std::filesystem::path&)> listener) {
         pathListener_ = std::move(listener);
     }
+    void SampleDataChanged(const std::filesystem::path& file) override;
+    // Who is told the sample data file (the frame, for its title).
+    void OnSampleDataChanged(std::function<void(const std::filesystem::path&)> listener) {
+        sampleDataListener_ = std::move(listener);
+    }
+    // Who is told how many items run off the label, whenever that changes (the frame, for its
+    // status bar).
+    void OnOffLabelChanged(std::function<void(int)> listener) {
+        offLabelListener_ = std::move(listener);
+    }
     std::optional<std::filesystem::path> ChooseFileToOpen() override;
     std::optional<std::filesystem::path> ChooseFileToSave() override;
     bool EditLine(LineDialogModel& model) override;
@@ -105,11 +115,14 @@ private:
     bool BarcodesPrintable();
     void Print(bool askFirst);
     void PrintToLabelPrinter(const std::string& name);
-    void ReportLabelPrinter(PostekJobResult result);
+    void ReportLabelPrinter(const LabelPrinterOutcome& outcome);
     void Preview();
 
     LabelEditor editor_{*this};
     std::set<int> keysDown_;
     bool clipboardQueried_ = false;
     std::function<void(const std::filesystem::path&)> pathListener_;
+    std::function<void(const std::filesystem::path&)> sampleDataListener_;
+    std::function<void(int)> offLabelListener_;
+    int offLabelItems_ = 0;
 };

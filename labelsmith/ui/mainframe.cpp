@@ -21,6 +21,7 @@
 #include "labelsmith/ui/propertydialogs.h"
 #include "labelsmith/ui/toolimages.h"
 #include "labelsmith/userfolders.h"
+#include "platform/text/numbers.h"
 
 namespace labelsmith {
 namespace {
@@ -31,7 +32,10 @@ constexpr const char* kToolBarPane = "toolbar128";
 constexpr const char* kDrawingToolsPane = "toolbar131";
 constexpr int kLastRecentFile = kRecentFile + CMainFrame::kRecentFiles - 1;
 
-wxString Text(const char* utf8) {
+constexpr const char* kIdleText = "就绪";
+constexpr const char* kOffLabelText = "%d 个项目超出标签（红色显示），打印不全";
+
+wxString Text(const std::string& utf8) {
     return wxString::FromUTF8(utf8);
 }
 
@@ -171,6 +175,11 @@ CMainFrame::CMainFrame(const wxSize& size)
             AddToRecentFiles(file);
         }
     });
+    view_->OnSampleDataChanged([this](const std::filesystem::path& file) {
+        document_.SetSampleData(file);
+        SetTitle(wxString::FromUTF8(document_.FrameTitle()));
+    });
+    view_->OnOffLabelChanged([this](int items) { ShowOffLabelItems(items); });
     if (wxConfigBase* profile = wxConfigBase::Get(false)) {
         recentFiles_.Load(*profile);
     }
@@ -211,7 +220,7 @@ void CMainFrame::CreateBars() {
     auto* status = CreateStatusBar(4);
     const std::array<int, 4> widths{-1, 40, 40, 40};
     status->SetStatusWidths(4, widths.data());
-    SetStatusText(Text("就绪"), 0);
+    SetStatusText(Text(kIdleText), 0);
 
     dock_.AddPane(view_, wxAuiPaneInfo().CenterPane().Name(wxASCII_STR("view")));
     dock_.AddPane(BuildToolBar(this, kToolBarButtons, false, wxAUI_TB_HORIZONTAL),
@@ -262,6 +271,10 @@ void CMainFrame::RefreshRecentMenu() {
 void CMainFrame::ShowTitleOf(const std::filesystem::path& file) {
     document_.SetPathName(file);
     SetTitle(wxString::FromUTF8(document_.FrameTitle()));
+}
+
+void CMainFrame::ShowOffLabelItems(int items) {
+    SetStatusText(items == 0 ? Text(kIdleText) : Text(text::FormatC(kOffLabelText, items)), 0);
 }
 
 void CMainFrame::OpenDocumentFile(const std::filesystem::path& file) {

@@ -34,6 +34,8 @@ public:
     void OpenDocumentFile(const std::filesystem::path& file);
     // "<file name> - 标签格式编辑软件", or untitled without a file.
     void ShowTitleOf(const std::filesystem::path& file);
+    // The message pane says how many items run off the label, or that all is ready.
+    void ShowOffLabelItems(int items);
 
 private:
     // Files opened or saved join the recent files; the folders they are in are those whose

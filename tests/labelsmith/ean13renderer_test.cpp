@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 TEST(Ean13Renderer, CheckDigitReplacesTheThirteenthCharacter) {
@@ -75,6 +77,56 @@ TEST(Ean13Renderer, RotationDecidesTheBarsDirection) {
 
     renderer.SetRotation(4);
     EXPECT_TRUE(renderer.Draw().Bars.empty());
+}
+
+// Which pixels along the symbol's axis the bars cover, counted from two before module 0's middle.
+std::vector<bool> CoveredAlongTheAxis(const CEan13Renderer& renderer, int origin, int sign) {
+    std::vector<bool> covered(700);
+    for (const BarLine& bar : renderer.Draw().Bars) {
+        const bool across = bar.From.Y == bar.To.Y;
+        const int from = across ? bar.Box.Top : bar.Box.Left;
+        const int to = across ? bar.Box.Bottom : bar.Box.Right;
+        for (int pixel = from; pixel < to; ++pixel) {
+            covered.at(2 + sign * (pixel - origin)) = true;
+        }
+    }
+    return covered;
+}
+
+TEST(Ean13Renderer, AModuleOfPartPixelsLaysEveryModuleWhereItFallsWithoutGaps) {
+    CEan13Renderer renderer;
+    renderer.SetDigits("400638133393");
+    const double m = 4.5;  // 0.34 mm at 13.2 pixels a millimetre
+    struct Case {
+        int rotation;
+        LabelRect rect;
+        int origin;  // module 0's middle along the axis
+        int sign;
+    };
+    for (const Case& c : {Case{0, {10, 20, 600, 110}, 10, 1}, Case{1, {10, 20, 100, 620}, 620, -1},
+                          Case{3, {10, 20, 100, 620}, 20, 1}}) {
+        SCOPED_TRACE(c.rotation);
+        renderer.SetRotation(c.rotation);
+        renderer.FitToRect(c.rect);
+        renderer.SetModule(m);
+        const std::vector<bool> covered = CoveredAlongTheAxis(renderer, c.origin, c.sign);
+        const std::string modules = renderer.ModulePattern();
+        for (int i = 0; i < 95; ++i) {
+            const int middle = static_cast<int>((9 + i) * m) + 2;
+            EXPECT_EQ(covered[middle], modules[i] == '1') << "module " << 9 + i;
+        }
+        const LabelRect symbol = renderer.SymbolBox();
+        EXPECT_NEAR(c.rotation % 2 ? symbol.Height() : symbol.Width(), 113 * m, 1);
+    }
+    // The start guard's first bar and the end guard's last bar, 95 modules apart.
+    renderer.SetRotation(0);
+    renderer.FitToRect({10, 20, 600, 110});
+    renderer.SetModule(m);
+    const Ean13Drawing drawing = renderer.Draw();
+    EXPECT_NEAR(drawing.Bars.back().Box.Right - drawing.Bars.front().Box.Left, 95 * m, 1);
+    EXPECT_EQ(drawing.Bars.front().Box.Height(), 90);
+    // The symbol starts at its origin, as the printer puts it: one at the label's edge is on it.
+    EXPECT_EQ(renderer.SymbolBox(), (LabelRect{10, 20, 10 + 509, 110}));
 }
 
 TEST(Ean13Renderer, FlagNDrawsOnlyBars) {

@@ -111,6 +111,43 @@ TEST(PrinterScaling, TheLabelPrintsAtItsTrueSize) {
     EXPECT_FALSE(ScaleForPrinter(layout, line, 300, 300));
 }
 
+TEST(PrinterScaling, ABarcodesModuleIsThePrintersWhateverItsBox) {
+    CPrintTemplate layout;
+    layout.LabelRectangle = {40, 59, 760, 539};  // 12 pixels a millimetre across, 12 down
+    CLabelItem barcode = Item(ItemKind::Barcode, {100, 100, 700, 200});
+    EXPECT_DOUBLE_EQ(BarcodeModulePixels(barcode, ScreenScale(layout)), 0.34 * 12);
+    layout.LabelRectangle.Bottom = 59 + 400;  // 10 a millimetre down: a turned symbol's axis
+    barcode.Rotation = 3;
+    EXPECT_DOUBLE_EQ(BarcodeModulePixels(barcode, ScreenScale(layout)), 0.34 * 10);
+    barcode.Rotation = 0;
+    EXPECT_NEAR(BarcodeModulePixels(barcode, PrinterScale(300, 300)), 4.016, 0.001);
+}
+
+TEST(TextPlacement, ATextsBoxFollowsItsTurnAndTellsWhenItRunsOffTheLabel) {
+    CLabelItem text = Item(ItemKind::StaticText, {10, 20, 110, 60});
+    struct Case {
+        int rotation;
+        int format;
+        LabelRect box;  // of a text 50 long and 30 high
+    };
+    for (const Case& c : {Case{0, 0, {10, 20, 60, 50}}, Case{0, kTextCentred, {35, 20, 85, 50}},
+                          Case{1, 0, {10, 10, 40, 60}}, Case{2, 0, {60, 30, 110, 60}},
+                          Case{3, 0, {80, 20, 110, 70}}}) {
+        text.Rotation = c.rotation;
+        text.TextFormat = c.format;
+        EXPECT_EQ(TextBox(text, 50, 30), c.box) << c.rotation;
+    }
+    text.Rotation = 4;
+    EXPECT_FALSE(TextBox(text, 50, 30));
+
+    const LabelRect label{0, 0, 100, 80};
+    EXPECT_FALSE(RunsOffLabel({0, 0, 100, 80}, label));
+    EXPECT_TRUE(RunsOffLabel({60, 30, 101, 60}, label));
+    EXPECT_TRUE(RunsOffLabel({-1, 30, 50, 60}, label));
+    EXPECT_TRUE(RunsOffLabel({10, 70, 50, 81}, label));
+    EXPECT_TRUE(RunsOffLabel({50, 40, 10, -5}, label)) << "edges out of order";
+}
+
 TEST(PropertyModels, TakeAndGiveBackWhatTheDialogsShow) {
     TextDialogModel text;
     text.NamesLine = "长度,宽度";

@@ -6,6 +6,7 @@
 
 #include "labelsmith/labeleditor.h"
 #include "labelsmith/labelformatfile.h"
+#include "platform/postek/winpsk.h"
 #include "platform/text/encoding.h"
 #include "tests/labelsmith/itemfixture.h"
 
@@ -13,11 +14,13 @@ namespace {
 
 constexpr int kEveryTime = 0;
 
-// Records every call as text; a call named in FailAt returns 1 at its given occurrence.
+// Records every call as text; a call named in FailAt returns 1 at its given occurrence, and
+// the library's last error text is then its text in Reasons (by the printer name for OpenPort).
 class RecordingSdk : public LabelPrinterSdk {
 public:
     std::vector<std::string> Calls;
     std::map<std::string, int> FailAt;
+    std::map<std::string, std::string> Reasons;
 
     int OpenPort(const std::string& name) override { return Log("OpenPort(" + name + ")"); }
     int ClosePort() override { return Log("ClosePort"); }
@@ -42,6 +45,7 @@ public:
                    flag + " " + data);
     }
     int PrintLabel(int copies, int sets) override { return Log(Text("PrintLabel", copies, sets)); }
+    std::string LastErrorText() override { return lastError_; }
 
 private:
     template <typename... Args>
@@ -56,9 +60,14 @@ private:
         const std::string name = call.substr(0, call.find('('));
         const int count = ++counts_[name];
         const auto fail = FailAt.find(name);
-        return fail != FailAt.end() && (fail->second == kEveryTime || fail->second == count);
+        const bool failed =
+            fail != FailAt.end() && (fail->second == kEveryTime || fail->second == count);
+        const auto reason = Reasons.find(name == "OpenPort" ? call : name);
+        lastError_ = failed && reason != Reasons.end() ? reason->second : "";
+        return failed;
     }
     std::map<std::string, int> counts_;
+    std::string lastError_;
 };
 
 // A 60 x 40 mm label shown 600 x 400 pixels at (50, 20): one pixel is 705/600 dots across.
@@ -140,6 +149,59 @@ TEST(PostekJob, FailuresEndTheJobAsTheRulesSay) {
     EXPECT_EQ(RunPostekJob(closed, "P", layout, kValues), PostekJobResult::NoPort);
     EXPECT_EQ(closed.Calls,
               (std::vector<std::string>{"OpenPort(P)", "OpenPort(POSTEK G-3106)", "ClosePort"}));
+}
+
+// What the library says of a failure reaches the user's message: the queue and why.
+TEST(PostekJob, AFailedJobCarriesTheLibrarysReasonToTheMessage) {
+    CPrintTemplate layout = Label();
+    layout.AddItem(Item(ItemKind::HorizontalLine, {50, 20, 650, 21}));
+    const std::string notAccepting = "LBL-A1：队列不接受作业（维修中）";
+    const std::string noQueue = "POSTEK G-3106：没有这个打印队列";
+    struct Case {
+        std::map<std::string, int> failAt;
+        PostekJobResult result;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {{{"OpenPort", kEveryTime}}, PostekJobResult::NoPort, notAccepting + "\n" + noQueue},
+        {{{"OpenPort", 1}}, PostekJobResult::Printed, ""},  // the fallback printed it
+        {{{"OpenPort", 1}, {"PrintLabel", 1}},
+         PostekJobResult::NotTaken,
+         "POSTEK G-3106：没有回答"},
+        {{{"SetDarkness", 1}}, PostekJobResult::SetupFailed, "LBL-A1：调度程序已停止"},
+    };
+    for (const Case& c : cases) {
+        RecordingSdk sdk;
+        sdk.FailAt = c.failAt;
+        sdk.Reasons = {{"OpenPort(LBL-A1)", notAccepting},
+                       {"OpenPort(POSTEK G-3106)", noQueue},
+                       {"PrintLabel", "POSTEK G-3106：没有回答"},
+                       {"SetDarkness", "LBL-A1：调度程序已停止"}};
+        std::string reason = "left over";
+        EXPECT_EQ(RunPostekJob(sdk, "LBL-A1", layout, kValues, &reason), c.result) << c.reason;
+        EXPECT_EQ(reason, c.reason);
+    }
+    EXPECT_EQ(PrintFailureText(PostekJobResult::NotTaken, "LBL-A1：队列不接受作业"),
+              "标签打印机没有接受标签，标签未打印。\n原因：LBL-A1：队列不接受作业");
+    EXPECT_EQ(PrintFailureText(PostekJobResult::NotTaken), "标签打印机没有接受标签，标签未打印。");
+    EXPECT_EQ(PrintFailureText(PostekJobResult::Printed, "anything"), std::nullopt);
+
+    // A queue that fails the same way under both names is said once.
+    RecordingSdk same;
+    same.FailAt = {{"OpenPort", kEveryTime}};
+    same.Reasons = {{"OpenPort(POSTEK G-3106)", noQueue}};
+    std::string reason;
+    EXPECT_EQ(RunPostekJob(same, "POSTEK G-3106", layout, kValues, &reason),
+              PostekJobResult::NoPort);
+    EXPECT_EQ(reason, noQueue);
+}
+
+// A label whose fate the queue left open is never said not printed.
+TEST(PostekJob, ALabelOfUnknownFateIsSaidSoNotAsNotPrinted) {
+    EXPECT_EQ(PrintJobResult(PTK_FATE_UNKNOWN), PostekJobResult::FateUnknown);
+    const std::string said = *PrintFailureText(PostekJobResult::FateUnknown);
+    EXPECT_EQ(said.find("未打印"), std::string::npos) << said;
+    EXPECT_NE(said.find("不知道标签是否已打印"), std::string::npos) << said;
 }
 
 TEST(PostekJob, WithoutSampleValuesTheFixedItemsPrintAndTheBoundOnesAreLeftOut) {

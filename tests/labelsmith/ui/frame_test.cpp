@@ -83,6 +83,31 @@ TEST_F(LabelsmithFrameTest, AFileFromOutsideOpensAsFileOpenOpensIt) {
     EXPECT_NE(Utf8(MenuItem(kRecentFile).GetItemLabelText()).find("part.ini"), std::string::npos);
 }
 
+TEST_F(LabelsmithFrameTest, TheTitleNamesTheSampleDataFileWhileItsValuesAreShown) {
+    const auto open = [this](const std::filesystem::path& file) {
+        wxTEST_DIALOG(Command(kOpen),
+                      wxExpectModal<wxFileDialog>(wxString::FromUTF8(file.string())));
+    };
+    open(folder.WriteFile("板件.csv", "编号,名称\r\nA01,侧板\r\n"));
+    EXPECT_EQ(Utf8(frame->GetTitle()), "无标题（示例数据：板件.csv） - 标签格式编辑软件");
+    // Lines that do not match still replace the fields (with no values): the title follows.
+    const auto uneven = folder.WriteFile("other.csv", "a,b\r\n1\r\n");
+    wxTEST_DIALOG(Command(kOpen), wxExpectModal<wxFileDialog>(wxString::FromUTF8(uneven.string())),
+                  ExpectMessageBox(wxID_OK,
+                                   "不能识别的文件类型！打开失败！\n两行的字段数不同：第 1 "
+                                   "行（字段名）有 2 个字段，第 2 行（示例值）有 1 个。",
+                                   "Labelsmith"));
+    EXPECT_EQ(Utf8(frame->GetTitle()), "无标题（示例数据：other.csv） - 标签格式编辑软件");
+
+    // A label brings its own sample values.
+    CPrintTemplate layout;
+    layout.LabelRectangle = {0, 0, 600, 400};
+    const auto label = folder.Path() / "part.ini";
+    ASSERT_TRUE(label_format::Write(label, layout, FieldList{}));
+    open(label);
+    EXPECT_EQ(Utf8(frame->GetTitle()), "part.ini - 标签格式编辑软件");
+}
+
 TEST_F(LabelsmithFrameTest, TheDrawingToolsBarTogglesWithItsCheck) {
     EXPECT_TRUE(MenuItem(kDrawingTools).IsChecked());
     Command(kDrawingTools);

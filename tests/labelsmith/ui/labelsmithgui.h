@@ -6,6 +6,7 @@
 #include <wx/app.h>
 #include <wx/dcmemory.h>
 #include <wx/image.h>
+#include <wx/msgdlg.h>
 #include <wx/testing.h>
 #include <wx/uiaction.h>
 
@@ -14,6 +15,8 @@
 #include <functional>
 #include <string>
 
+#include "labelsmith/labeleditor.h"
+#include "labelsmith/postekprinting.h"
 #include "labelsmith/ui/propertydialogs.h"
 #include "platform/win/controltemplate.h"
 #include "tests/kerfpilot/shell/ui/expectmessagebox.h"
@@ -43,6 +46,32 @@ inline std::function<void(CDialogSetLine&)> LineWidth(int width) {
         win::SetControlText(dialog, control_id::kLineWidth, std::to_string(width));
     };
 }
+
+// The message of a label the label printer did not print: the text for the result, and after it,
+// where the printer library gave a reason, that reason naming the queue.
+class ExpectPrintFailure : public wxExpectModal<wxMessageDialog> {
+public:
+    ExpectPrintFailure(PostekJobResult result, std::string queue)
+        : wxExpectModal<wxMessageDialog>(wxID_OK),
+          said_(*PrintFailureText(result)),
+          queue_(std::move(queue)) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override {
+        const std::string text = Utf8(dialog->GetMessage());
+        EXPECT_EQ(text.substr(0, said_.size()), said_);
+        if (text.size() > said_.size()) {
+            EXPECT_EQ(text.find("\n原因："), said_.size()) << text;
+            EXPECT_NE(text.find(queue_), std::string::npos) << text;
+        }
+        EXPECT_EQ(Utf8(dialog->GetTitle()), editor_text::kApplicationTitle);
+        return wxExpectModal<wxMessageDialog>::OnInvoked(dialog);
+    }
+
+private:
+    std::string said_;
+    std::string queue_;
+};
 
 // Lets the display and the window catch up.
 inline void Settle() {

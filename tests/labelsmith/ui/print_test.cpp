@@ -61,8 +61,11 @@ protected:
         keys.Char('p', wxMOD_CONTROL);
         Settle();
     }
-    void ChooseFilePrint() {
-        wxCommandEvent command(wxEVT_MENU, MenuId(kPrint));
+    void ChooseFilePrint() { Command(kPrint); }
+    // Direct print: no dialog, the printer last chosen.
+    void PrintDirect() { Command(kPrintDirect); }
+    void Command(int id) {
+        wxCommandEvent command(wxEVT_MENU, MenuId(id));
         frame->ProcessWindowEvent(command);
         Settle();
     }
@@ -125,13 +128,59 @@ bool IsOnePagePrintDialog(wxDialog& dialog) {
     return true;
 }
 
+// The printer as if the print dialog had confirmed it.
+void ChoosePrinterNamed(const std::string& name) {
+    wxPrintDialogData chosen;
+    chosen.GetPrintData().SetPrinterName(wxString::FromUTF8(name));
+    chosen.GetPrintData().ConvertToNative();
+    ConfirmPrintData(chosen);
+}
+
+// First of the tests that open GTK's dialog: its printer list keeps the scheduler it first
+// found for the process's life.
+// Once the label printer was chosen, each print command still shows the print dialog: the label
+// printer chosen there takes the label through its library, and 打印到文件 makes a PDF that
+// never reaches the label printer. Only the preview and direct print go without asking.
+TEST_F(LabelsmithPrintTest, ThePrintDialogStaysInReachOnceTheLabelPrinterWasChosen) {
+    TestCupsScheduler scheduler;
+    scheduler.AddLabelQueue("POSTEK_G3106");
+    const char* programFolder = std::getenv("KP_PROGRAM_DIR");
+    ASSERT_NE(programFolder, nullptr);
+    SetAppFolder(programFolder);
+    const AllowDialog printDialog(IsOnePagePrintDialog);
+    ChoosePrinterNamed("POSTEK_G3106");
+    int labels = 0;
+    Each([&](const std::function<void()>& print, const char* how) {
+        {
+            const PrintDialogDriver driver;
+            print();
+            EXPECT_GE(driver.Presses(), 1) << how << ": the dialog came up";
+        }
+        ASSERT_TRUE(scheduler.WaitForJobsDone()) << how;
+        EXPECT_EQ(EplLabelCount(scheduler.PrinterOutput("POSTEK_G3106")), ++labels) << how;
+    });
+    for (const int command : {kPrintPreview, kPrintDirect}) {
+        Command(command);
+        ASSERT_TRUE(scheduler.WaitForJobsDone()) << command;
+        EXPECT_EQ(EplLabelCount(scheduler.PrinterOutput("POSTEK_G3106")), ++labels) << command;
+    }
+
+    ChoosePrinterNamed(dgettext("gtk30", "Print to File"));
+    const fs::path pdf = folder.Path() / (std::string(dgettext("gtk30", "output")) + ".pdf");
+    {
+        const PrintDialogDriver driver;
+        PressCtrlP();
+        EXPECT_GE(driver.Presses(), 1) << "the dialog came up";
+    }
+    EXPECT_TRUE(fs::exists(pdf));
+    ASSERT_TRUE(scheduler.WaitForJobsDone());
+    EXPECT_EQ(EplLabelCount(scheduler.PrinterOutput("POSTEK_G3106")), labels);
+}
+
 TEST_F(LabelsmithPrintTest, EachPrintCommandPrintsThroughGtksDialogIntoAPdf) {
     const AllowDialog printDialog(IsOnePagePrintDialog);
-    wxPrintDialogData toFile;
     // GTK names its file printer in the locale's language.
-    toFile.GetPrintData().SetPrinterName(wxString::FromUTF8(dgettext("gtk30", "Print to File")));
-    toFile.GetPrintData().ConvertToNative();
-    ConfirmPrintData(toFile);
+    ChoosePrinterNamed(dgettext("gtk30", "Print to File"));
     const auto printsIntoAPdf = [this](const std::function<void()>& print, const char* how) {
         // GTK names the file in the locale's language ("输出.pdf").
         const fs::path pdf = folder.Path() / (std::string(dgettext("gtk30", "output")) + ".pdf");
@@ -156,23 +205,6 @@ TEST_F(LabelsmithPrintTest, EachPrintCommandPrintsThroughGtksDialogIntoAPdf) {
     printsIntoAPdf([this] { PrintFromThePreview(); }, "the preview's print button");
 }
 
-TEST_F(LabelsmithPrintTest, EachPrintCommandPrintsOnTheDefaultLabelPrinter) {
-    setenv("PRINTER", "POSTEK G-3106", 1);
-    const char* programFolder = std::getenv("KP_PROGRAM_DIR");
-    ASSERT_NE(programFolder, nullptr);
-    SetAppFolder(programFolder);
-    const fs::path out = folder.Path() / "postek";
-    const PrinterOutput output(out);
-    Each([&](const std::function<void()>& print, const char* how) {
-        fs::remove_all(out);
-        print();
-        const auto pictures = output.Pictures();
-        ASSERT_EQ(pictures.size(), 1u) << how;
-        EXPECT_EQ(DecodeBarcodes(pictures[0]), std::vector<std::string>{std::string(kSampleCode)})
-            << how;
-    });
-}
-
 // A scheduler that has stopped, or stopped answering (SIGSTOP), prints nothing and the user is
 // told so; while the printer is waited for, the window goes on repainting.
 TEST_F(LabelsmithPrintTest, AStoppedOrSilentSchedulerIsSaidAndTheWindowGoesOnRepainting) {
@@ -182,23 +214,20 @@ TEST_F(LabelsmithPrintTest, AStoppedOrSilentSchedulerIsSaidAndTheWindowGoesOnRep
     const char* programFolder = std::getenv("KP_PROGRAM_DIR");
     ASSERT_NE(programFolder, nullptr);
     SetAppFolder(programFolder);
-    PressCtrlP();
+    PrintDirect();
     ASSERT_TRUE(scheduler.WaitForJobsDone());
     ASSERT_EQ(EplLabelCount(scheduler.PrinterOutput("POSTEK_G3106")), 1);
 
-    const std::string notPrinted = *PrintFailureText(PostekJobResult::NoPort);
     scheduler.Freeze();
     {
         const RepaintWatch watch(frame->View());
         const auto start = std::chrono::steady_clock::now();
-        wxTEST_DIALOG(PressCtrlP(),
-                      ExpectMessageBox(wxID_OK, notPrinted, editor_text::kApplicationTitle));
+        wxTEST_DIALOG(PrintDirect(), ExpectPrintFailure(PostekJobResult::NoPort, "POSTEK_G3106"));
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6));
         EXPECT_LT(watch.LongestPause(), std::chrono::milliseconds(600));
     }
     scheduler.Stop();
-    wxTEST_DIALOG(PressCtrlP(),
-                  ExpectMessageBox(wxID_OK, notPrinted, editor_text::kApplicationTitle));
+    wxTEST_DIALOG(PrintDirect(), ExpectPrintFailure(PostekJobResult::NoPort, "POSTEK_G3106"));
     EXPECT_EQ(EplLabelCount(scheduler.PrinterOutput("POSTEK_G3106")), 1);
     unsetenv("PRINTER");
 }

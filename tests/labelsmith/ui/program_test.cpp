@@ -367,7 +367,9 @@ TEST(LabelsmithProgram, ALabelGivenOnTheCommandLineOpensAsFileOpenDoes) {
     EXPECT_EQ(DecodeBarcodes(Screenshot(files.Path() / "screen.png")),
               std::vector<std::string>{kBarcodeDigits});
 
-    Press('p', wxMOD_CONTROL);
+    // 打印预览 prints at once on a label printer; Print would ask first.
+    Press('f', wxMOD_ALT);
+    Press('v');
     const PrinterOutput output(labelsmith.Folder() / "printed");
     for (int i = 0; i < 50 && output.Pictures().empty(); ++i) {
         LetTheDisplayCatchUp(100ms);

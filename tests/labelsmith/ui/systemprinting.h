@@ -15,7 +15,7 @@
 
 // Confirms GTK's print dialog with Return once it is up, the pointer over it (the X server
 // without a window manager gives the keys to the window under the pointer), after saving a
-// screenshot of it.
+// screenshot of it; gives up with Escape after some tries.
 class PrintDialogDriver {
 public:
     PrintDialogDriver() {
@@ -37,8 +37,12 @@ private:
         wxUIActionSimulator keys;
         keys.MouseMove(512, 384);
         wxMilliSleep(100);
-        keys.Char(WXK_RETURN);
+        // A dialog that will not print (no printer selected) is cancelled, so that the test
+        // fails instead of waiting for ever.
+        keys.Char(presses_ > kMaxPresses ? WXK_ESCAPE : WXK_RETURN);
     }
+
+    static constexpr int kMaxPresses = 8;
 
     wxTimer timer_;
     int presses_ = 0;

@@ -242,7 +242,7 @@ TEST_F(LabelsmithViewTest, APostekPrinterPrintsDirectlyWithoutAPreview) {
     View().Editor().Fields().SetLines("a", "1");
     Command(kRectangle);
     wxTEST_DIALOG(Drag(View(), {200, 150}, {500, 400}), AnswerDialog<CDialogSetLine>());
-    for (const int command : {kPrint, kPrintPreview, kPrintDirect}) {
+    for (const int command : {kPrintPreview, kPrintDirect}) {
         std::filesystem::remove_all(out);
         Command(command);
         const auto trace = TraceLines(out);
@@ -264,16 +264,29 @@ TEST_F(LabelsmithViewTest, PrintReachesTheLabelPrintersQueue) {
     const LabelPrinterAsDefault printer(folder.Path() / "postek");
     Command(kRectangle);
     wxTEST_DIALOG(Drag(View(), {200, 150}, {500, 400}), AnswerDialog<CDialogSetLine>());
-    Command(kPrint);
+    Command(kPrintDirect);
     ASSERT_TRUE(scheduler.WaitForJobsDone());
     EXPECT_EQ(EplLabelCount(scheduler.PrinterOutput("POSTEK_G3106")), 1);
 
     scheduler.RejectJobs("POSTEK_G3106");
-    wxTEST_DIALOG(Command(kPrint),
-                  ExpectMessageBox(wxID_OK, *PrintFailureText(PostekJobResult::NotTaken),
-                                   editor_text::kApplicationTitle));
+    wxTEST_DIALOG(Command(kPrintDirect),
+                  ExpectPrintFailure(PostekJobResult::NotTaken, "POSTEK_G3106"));
     EXPECT_EQ(EplLabelCount(scheduler.PrinterOutput("POSTEK_G3106")), 1);
     EXPECT_TRUE(printer.Output().Pictures().empty());
+}
+
+// A label the printer library refused is said with the queue and the reason it gave.
+TEST_F(LabelsmithViewTest, ARefusedLabelIsSaidWithTheQueueAndTheReason) {
+    std::filesystem::copy_file(REFUSING_PRINTER_LIBRARY, folder.Path() / kLabelPrinterLibraryName);
+    SetAppFolder(folder.Path());
+    const PrinterVariable labelPrinter("POSTEK LBL-A1");
+    Command(kRectangle);
+    wxTEST_DIALOG(Drag(View(), {200, 150}, {500, 400}), AnswerDialog<CDialogSetLine>());
+    wxTEST_DIALOG(Command(kPrintDirect),
+                  ExpectMessageBox(wxID_OK,
+                                   "标签打印机没有接受标签，标签未打印。\n原因：POSTEK "
+                                   "LBL-A1：打印机已停止（缺纸）",
+                                   editor_text::kApplicationTitle));
 }
 
 // With no sample data loaded the label printer gets the fixed items, as a system printer does;
@@ -284,7 +297,7 @@ TEST_F(LabelsmithViewTest, WithoutSampleDataTheLabelPrinterPrintsTheFixedItems) 
     const PrinterOutput& output = printer.Output();
     Command(kDynamicText);  // bound to no field: it shows its own text
     wxTEST_DIALOG(Drag(View(), {150, 220}, {400, 260}), AnswerDialog<CDialogSetStatic>());
-    Command(kPrint);
+    Command(kPrintDirect);
     ASSERT_EQ(output.Pictures().size(), 1u);
     Command(kStaticText);
     wxTEST_DIALOG(Drag(View(), {150, 120}, {500, 200}),
@@ -292,7 +305,7 @@ TEST_F(LabelsmithViewTest, WithoutSampleDataTheLabelPrinterPrintsTheFixedItems) 
                       win::SetControlText(dialog, control_id::kText, "侧板");
                   }));
     std::filesystem::remove_all(out);
-    Command(kPrint);
+    Command(kPrintDirect);
     const auto pictures = output.Pictures();
     ASSERT_EQ(pictures.size(), 1u);
     const LabelPicture picture = ReadLabelPicture(pictures[0]);
@@ -314,9 +327,105 @@ TEST_F(LabelsmithViewTest, WithoutSampleDataTheLabelPrinterPrintsTheFixedItems) 
         item.FieldIndex = 0;
     }
     std::filesystem::remove_all(out);
-    wxTEST_DIALOG(Command(kPrint), ExpectMessageBox(wxID_OK, editor_text::kNothingToPrint,
-                                                    editor_text::kApplicationTitle));
+    wxTEST_DIALOG(Command(kPrintDirect), ExpectMessageBox(wxID_OK, editor_text::kNothingToPrint,
+                                                          editor_text::kApplicationTitle));
     EXPECT_TRUE(output.Pictures().empty());
+}
+
+// What the view draws, as its off-screen drawing does.
+wxImage SceneOf(CLabelsmithView& view) {
+    const wxSize client = view.GetClientSize();
+    wxBitmap picture(client.x, client.y, 24);
+    {
+        wxMemoryDC dc(picture);
+        DrawScene(dc, client, view.Editor());
+    }
+    return picture.ConvertToImage();
+}
+
+// The first and last dark pixel of a row, from left to right.
+std::pair<int, int> DarkSpan(const wxImage& image, int y, int from, int to) {
+    std::pair<int, int> span{-1, -1};
+    for (int x = from; x < to; ++x) {
+        if (image.GetRed(x, y) < 100 && image.GetGreen(x, y) < 100 && image.GetBlue(x, y) < 100) {
+            span = {span.first < 0 ? x : span.first, x + 1};
+        }
+    }
+    return span;
+}
+
+wxRect Box(const LabelRect& r) {
+    return {r.Left, r.Top, r.Width(), r.Height()};
+}
+
+int RedPixels(const wxImage& image) {
+    int red = 0;
+    for (int y = 0; y < image.GetHeight(); ++y) {
+        for (int x = 0; x < image.GetWidth(); ++x) {
+            red +=
+                image.GetRed(x, y) > 180 && image.GetGreen(x, y) < 60 && image.GetBlue(x, y) < 60;
+        }
+    }
+    return red;
+}
+
+// The screen's symbol is as wide as the label printer prints it, whatever the item's box; a
+// symbol or a text that runs past the label's edge shows red and the status bar says so.
+TEST_F(LabelsmithViewTest, TheSymbolShowsAsWideAsItPrintsAndWhatRunsOffTheLabelIsRed) {
+    const LabelRect& label = Layout().LabelRectangle;
+    const double perMm = label.Width() / 60.0;
+    const auto mm = [perMm](double length) { return static_cast<int>(length * perMm); };
+    CLabelItem barcode;
+    barcode.Kind = ItemKind::Barcode;
+    barcode.Text = "400638133393";
+    barcode.DigitsFlag = kBarcodeDigitsHidden;
+    barcode.Symbology = 13;  // EAN-13
+    const int top = label.Top + mm(10);
+    barcode.SetRect({label.Left + mm(2), top, label.Left + mm(20), top + mm(10)});
+    Layout().AddItem(barcode);
+    // Inside the label's outline.
+    const auto [left, right] =
+        DarkSpan(SceneOf(View()), top + mm(5), label.Left + 2, label.Right - 2);
+    const double shownMm = (right - left) / perMm;
+
+    const auto out = folder.Path() / "postek";
+    const LabelPrinterAsDefault printer(out);
+    Command(kPrintDirect);
+    const auto pictures = printer.Output().Pictures();
+    ASSERT_EQ(pictures.size(), 1u);
+    const LabelPicture printed = ReadLabelPicture(pictures[0]);
+    const auto inked = printed.InkedBox({0, 0, printed.Width, printed.Height});
+    ASSERT_TRUE(inked);
+    const double printedMm = (inked->Right - inked->Left) * 60.0 / printed.Width;
+    EXPECT_NEAR(printedMm, 95 * 0.34, 0.2) << "the printer's module";
+    EXPECT_NEAR(shownMm, printedMm, 0.2);
+    EXPECT_EQ(Utf8(frame->GetStatusBar()->GetStatusText(0)), "就绪");
+    EXPECT_EQ(RedPixels(SceneOf(View())), 0);
+
+    // At 35 mm the symbol, 113 modules with its quiet zones, reaches past the 60 mm label.
+    Layout().Items[0].SetRect({label.Left + mm(35), top, label.Left + mm(53), top + mm(10)});
+    CLabelItem text;
+    text.Kind = ItemKind::StaticText;
+    text.Text = "侧板 1200 x 600";
+    text.SetRect(
+        {label.Left + mm(40), label.Top + mm(30), label.Left + mm(58), label.Top + mm(36)});
+    Layout().AddItem(text);
+    View().Refresh();
+    View().Update();
+    Settle();
+    SaveScreenshot(*frame, "frame-barcode-off-label");
+    EXPECT_EQ(Utf8(frame->GetStatusBar()->GetStatusText(0)),
+              "2 个项目超出标签（红色显示），打印不全");
+    const wxImage shown = SceneOf(View());
+    EXPECT_GT(RedPixels(shown.GetSubImage(Box(Layout().Items[0].Rect))), 1000) << "the symbol";
+    EXPECT_GT(RedPixels(shown.GetSubImage(Box(Layout().Items[1].Rect))), 100) << "the text";
+
+    Layout().Items.pop_back();
+    Layout().Items[0].SetRect({label.Left + mm(2), top, label.Left + mm(20), top + mm(10)});
+    View().Refresh();
+    View().Update();
+    Settle();
+    EXPECT_EQ(Utf8(frame->GetStatusBar()->GetStatusText(0)), "就绪");
 }
 
 TEST_F(LabelsmithViewTest, AnotherPrinterOpensThePreview) {
