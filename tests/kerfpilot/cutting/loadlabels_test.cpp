@@ -354,7 +354,9 @@ TEST_F(LoadLabels, PrintingThatCannotHappenIsLogged) {
     output_.FailCall("PTK_PrintLabel:3");
     EXPECT_EQ(Print(), kLabelsNotOut);
     EXPECT_EQ(output_.Pictures().size(), 3u);
-    EXPECT_EQ(log_, std::vector<std::string>{"标签打印失败：打印机没有接受标签，1 张标签未打印"});
+    EXPECT_EQ(log_, std::vector<std::string>{
+                        "标签打印失败：打印机没有接受标签，1 张标签未打印：PTK_PrintLabel "
+                        "失败（WINPSK_FAIL_CALL）"});
 }
 
 // A window's runner takes the printer's job to another thread: the labels print there, and the
@@ -399,7 +401,10 @@ TEST_F(LoadLabels, OnACupsQueueTheLoadsLabelsComeOutOfThePrinter) {
 
     scheduler.RejectJobs("POSTEK_G3106");
     ASSERT_EQ(Print(), kLabelsNotOut);
-    EXPECT_EQ(log_, std::vector<std::string>{"标签打印失败：打印机没有接受标签，4 张标签未打印"});
+    // The queue and the scheduler's reason end the line.
+    EXPECT_EQ(log_,
+              std::vector<std::string>{"标签打印失败：打印机没有接受标签，4 张标签未打印：打印队列 "
+                                       "POSTEK_G3106 不接受作业：Rejecting Jobs"});
     EXPECT_EQ(EplLabelCount(scheduler.PrinterOutput("POSTEK_G3106")), 4);
     EXPECT_TRUE(output_.Pictures().empty());
 }
