@@ -22,6 +22,71 @@ void RunLedger::ReadInterrupted() {
     runPrinter_ = interrupted_ ? interrupted_->LabelPrinter : std::string();
 }
 
+bool RunLedger::Forget(const std::vector<std::filesystem::path>& forgotten,
+                       const std::filesystem::path& openPattern) {
+    bool openPatternForgotten = false;
+    for (const std::filesystem::path& cleared : forgotten) {
+        const auto names = [&](const std::filesystem::path& pattern) {
+            return SamePath(pattern, cleared) || SamePath(pattern.parent_path(), cleared);
+        };
+        openPatternForgotten = openPatternForgotten || names(openPattern);
+        if (interrupted_ && names(interrupted_->Pattern)) {
+            interrupted_.reset();
+        }
+    }
+    return openPatternForgotten;
+}
+
+std::optional<RunPosition> RunLedger::ResumeInterrupted(const std::filesystem::path& pattern,
+                                                        CuttingJob& job) {
+    if (!InterruptedOf(pattern)) {
+        return std::nullopt;
+    }
+    if (!ResumeRun(*interrupted_, job)) {
+        interrupted_.reset();
+    }
+    return interrupted_;
+}
+
+bool RunLedger::InterruptedRequestToPay(const std::filesystem::path& pattern, CuttingJob& job) {
+    if (!InterruptedOf(pattern)) {
+        return false;
+    }
+    if (!ResumeRun(*interrupted_, job)) {
+        interruptedGroupInPlc_ = false;
+        return false;
+    }
+    return true;
+}
+
+bool RunLedger::InterruptedOf(const std::filesystem::path& pattern) const {
+    return interrupted_ && SamePath(interrupted_->Pattern, pattern);
+}
+
+void RunLedger::InterruptedRequestPaid() {
+    interruptedGroupInPlc_ = false;
+    interrupted_ = ReadRunPosition(File());
+}
+
+void RunLedger::GoOnFromKept(const std::filesystem::path& pattern, CuttingJob& job) const {
+    if (!kept_) {
+        return;
+    }
+    const std::optional<RunPosition> position = ReadRunPosition(File());
+    if (position && SamePath(position->Pattern, pattern)) {
+        ResumeRun(*position, job);
+    }
+}
+
+void RunLedger::GoOnAfterPlcLostRun(const std::filesystem::path& pattern, CuttingJob& job,
+                                    int groupUnderSaw) const {
+    if (kept_) {
+        GoOnFromKept(pattern, job);
+    } else {
+        job.currentGroup = groupUnderSaw;
+    }
+}
+
 void RunLedger::PatternTaken() {
     loadEndInPlc_ = false;
     kept_ = false;
@@ -66,6 +131,38 @@ bool RunLedger::OwesFor(const std::filesystem::path& pattern) const {
 void RunLedger::Owe(RunPosition owed) {
     owed.LabelsOwed = true;
     owed_ = std::move(owed);
+}
+
+void RunLedger::OweAsRun(const RunPosition& run, const RunPosition& now) {
+    RunPosition owed = run;
+    if (owed.LabelFileSize < 0) {
+        owed.LabelFileSize = now.LabelFileSize;
+    }
+    if (owed.LabelJobTitle.empty()) {
+        owed.LabelJobTitle = now.LabelJobTitle;
+    }
+    if (owed.LabelPrinter.empty()) {
+        owed.LabelPrinter = now.LabelPrinter;
+    }
+    Owe(std::move(owed));
+}
+
+void RunLedger::OwedLabelsPaid(const RunPosition& owed) {
+    loadEndInPlc_ = owed.LastGroupCut == owed.StartGroup + owed.ContinuousCount;
+}
+
+RunLedger::Payment RunLedger::HowToPay(const RunPosition& owed, bool again, bool noLabels,
+                                       std::int64_t labelFileSize) {
+    if (!again) {
+        return Payment::Print;
+    }
+    if (noLabels) {
+        return Payment::GiveUp;
+    }
+    if (owed.LabelFileSize >= 0 && labelFileSize != owed.LabelFileSize) {
+        return Payment::AlreadyOut;
+    }
+    return Payment::PrintAgain;
 }
 
 RunLedger::Saved RunLedger::Save(const RunPosition& position) {

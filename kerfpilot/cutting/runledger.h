@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "kerfpilot/cutting/cuttingjob.h"
 #include "kerfpilot/cutting/runposition.h"
@@ -35,7 +36,21 @@ public:
     bool InterruptedGroupInPlc() const { return interrupted_ && interruptedGroupInPlc_; }
     void SetInterrupted(std::optional<RunPosition> run) { interrupted_ = std::move(run); }
     void InterruptedGroupServed() { interruptedGroupInPlc_ = false; }
+    // The PLC's label request kept from the earlier start, that run's pattern taken: true, the job
+    // set on that run, when the request is for its cut group. Not one of the job's runs, the
+    // request is the job's own.
+    bool InterruptedRequestToPay(const std::filesystem::path& pattern, CuttingJob& job);
+    // Its labels out: the earlier run is what the position file now says.
+    void InterruptedRequestPaid();
     void DropInterrupted() { interrupted_.reset(); }
+    // The positions of patterns (or plan folders) whose cutting information was cleared are
+    // proposed no more; true when they name the open pattern.
+    bool Forget(const std::vector<std::filesystem::path>& forgotten,
+                const std::filesystem::path& openPattern);
+    // The earlier start's run set on the job when it is the pattern's: none when it is another
+    // pattern's, dropped when it is not one of the job's runs.
+    std::optional<RunPosition> ResumeInterrupted(const std::filesystem::path& pattern,
+                                                 CuttingJob& job);
 
     // The queue the run's labels go to; empty where the run named none.
     const std::string& RunPrinter() const { return runPrinter_; }
@@ -49,6 +64,13 @@ public:
     // Positions kept from here on, the run going on (labels an earlier start owed).
     void KeepPositions() { kept_ = true; }
     bool KeepsPositions() const { return kept_; }
+    // A PLC that lost its memory lost the group sent last with it: the job goes on with the first
+    // group this start's kept position says the saw has not cut, not with the group after the one
+    // sent.
+    void GoOnFromKept(const std::filesystem::path& pattern, CuttingJob& job) const;
+    // The same after a power cut; a run keeping no position goes on with the group under the saw.
+    void GoOnAfterPlcLostRun(const std::filesystem::path& pattern, CuttingJob& job,
+                             int groupUnderSaw) const;
 
     // The load's last group went to the PLC; set again as a position says after a restart.
     void SetLoadEndInPlc(bool inPlc) { loadEndInPlc_ = inPlc; }
@@ -66,6 +88,21 @@ public:
     bool Owes(const std::filesystem::path& pattern, int group) const;
     bool OwesFor(const std::filesystem::path& pattern) const;
     void Owe(RunPosition owed);
+    // Owed as the run says; what it does not say of them (made in another print mode) as they
+    // stand now.
+    void OweAsRun(const RunPosition& run, const RunPosition& now);
+    // Owed labels paid: the PLC held the load's last group when they were of it.
+    void OwedLabelsPaid(const RunPosition& owed);
+
+    enum class Payment {
+        Print,       // first made
+        PrintAgain,  // made again, the queue's history saying which came out
+        GiveUp,      // the run prints no labels now
+        AlreadyOut,  // their text file grew since
+    };
+    // How labels owed are paid; labelFileSize is the size their text file has now.
+    static Payment HowToPay(const RunPosition& owed, bool again, bool noLabels,
+                            std::int64_t labelFileSize);
     void LabelsOut() { owed_.reset(); }
 
     // Written where this start keeps its run's positions, with the run's printer; a position that
@@ -73,6 +110,8 @@ public:
     Saved Save(const RunPosition& position);
 
 private:
+    bool InterruptedOf(const std::filesystem::path& pattern) const;
+
     std::function<std::filesystem::path()> programFolder_;
     bool kept_ = false;
     bool failureTold_ = false;

@@ -213,20 +213,8 @@ bool AutomaticCutting::LoadPatternForCutting() {
     return true;
 }
 
-// The positions of patterns whose cutting information was cleared are proposed no more; true when
-// the open pattern's is one of them.
 bool AutomaticCutting::DropForgottenRunPositions() {
-    bool openPatternForgotten = false;
-    for (const std::filesystem::path& forgotten : document_.TakeForgottenRunPositions()) {
-        const auto names = [&](const std::filesystem::path& pattern) {
-            return SamePath(pattern, forgotten) || SamePath(pattern.parent_path(), forgotten);
-        };
-        openPatternForgotten = openPatternForgotten || names(document_.PatternPath());
-        if (ledger_.Interrupted() && names(ledger_.Interrupted()->Pattern)) {
-            ledger_.DropInterrupted();
-        }
-    }
-    return openPatternForgotten;
+    return ledger_.Forget(document_.TakeForgottenRunPositions(), document_.PatternPath());
 }
 
 void AutomaticCutting::TakeDocumentPattern() {
@@ -311,7 +299,7 @@ void AutomaticCutting::OnDownloadData() {
         return;
     }
     if (continueWithRemaining_ == 0) {
-        GoOnFromKeptPosition();
+        ledger_.GoOnFromKept(cutPatternPath_, job);
         if (!ResumeInterruptedRun()) {
             return;
         }
@@ -487,21 +475,23 @@ void AutomaticCutting::ClearLabelFault() {
 // earlier start), they are not made again where their text file or the printer's queue shows
 // them out already, and a mode without labels gives them up, which the log says.
 bool AutomaticCutting::OwedLabelsOut(const RunPosition& owed, bool again) {
-    if (!again) {
-        return PrintLoadLabels({owed.LabelJobTitle, false, owed.LabelPrinter}) != kLabelsNotOut;
+    const bool noLabels = document_.LabelPrintSettings().PrintMode == PrintSettings::kNoLabels;
+    switch (RunLedger::HowToPay(owed, again, noLabels, LabelFileSize(owed.LastGroupCut))) {
+        case RunLedger::Payment::Print:
+        case RunLedger::Payment::PrintAgain:
+            return PrintLoadLabels({owed.LabelJobTitle, again, owed.LabelPrinter}) != kLabelsNotOut;
+        case RunLedger::Payment::GiveUp: {
+            const PatternNames names = NamesFromPatternPath(cutPatternPath_);
+            document_.WriteLog(
+                text::FormatC("放弃打印标签：图案 %s_%s，第 %d 组", names.PlanName.c_str(),
+                              names.PatternName.c_str(), owed.LastGroupCut + 1),
+                0);
+            return true;
+        }
+        case RunLedger::Payment::AlreadyOut:
+            return true;
     }
-    if (document_.LabelPrintSettings().PrintMode == PrintSettings::kNoLabels) {
-        const PatternNames names = NamesFromPatternPath(cutPatternPath_);
-        document_.WriteLog(
-            text::FormatC("放弃打印标签：图案 %s_%s，第 %d 组", names.PlanName.c_str(),
-                          names.PatternName.c_str(), owed.LastGroupCut + 1),
-            0);
-        return true;
-    }
-    if (owed.LabelFileSize >= 0 && LabelFileSize(owed.LastGroupCut) != owed.LabelFileSize) {
-        return true;
-    }
-    return PrintLoadLabels({owed.LabelJobTitle, true, owed.LabelPrinter}) != kLabelsNotOut;
+    return true;
 }
 
 // The group cut, its labels not yet out; for label text files, the size their file has before,
@@ -572,15 +562,12 @@ void AutomaticCutting::SayPositionFailure(RunLedger::Saved saved) {
 // them. False when no sheet is left after them.
 bool AutomaticCutting::ResumeInterruptedRun() {
     DropForgottenRunPositions();
-    if (!ledger_.Interrupted() || !SamePath(ledger_.Interrupted()->Pattern, cutPatternPath_)) {
-        return true;
-    }
-    const RunPosition run = *ledger_.Interrupted();
     CuttingJob& job = document_.Job();
-    if (!ResumeRun(run, job)) {
-        ledger_.DropInterrupted();
+    const std::optional<RunPosition> interrupted = ledger_.ResumeInterrupted(cutPatternPath_, job);
+    if (!interrupted) {
         return true;
     }
+    const RunPosition& run = *interrupted;
     ShowSheetCounters();
     const PatternNames names = NamesFromPatternPath(cutPatternPath_);
     const std::string text = InterruptedRunText(run, job, names.PlanName + "_" + names.PatternName);
@@ -597,33 +584,10 @@ bool AutomaticCutting::ResumeInterruptedRun() {
     return true;
 }
 
-// A PLC that lost its memory lost the group sent last with it: this start's run goes on with the
-// first group its position says the saw has not cut, not with the group after the one sent.
-void AutomaticCutting::GoOnFromKeptPosition() {
-    if (!ledger_.KeepsPositions()) {
-        return;
-    }
-    const std::optional<RunPosition> kept = ReadRunPosition(ledger_.File());
-    if (kept && SamePath(kept->Pattern, cutPatternPath_)) {
-        ResumeRun(*kept, document_.Job());
-    }
-}
-
 // The labels of the position's last cut group, then the position past it. What the position
 // does not say of them (made in another print mode) is taken as they stand now.
 bool AutomaticCutting::PayOwedLabels(const RunPosition& run) {
-    const RunPosition now = OwedLabelsPosition(run.LastGroupCut);
-    RunPosition owed = run;
-    if (owed.LabelFileSize < 0) {
-        owed.LabelFileSize = now.LabelFileSize;
-    }
-    if (owed.LabelJobTitle.empty()) {
-        owed.LabelJobTitle = now.LabelJobTitle;
-    }
-    if (owed.LabelPrinter.empty()) {
-        owed.LabelPrinter = now.LabelPrinter;
-    }
-    ledger_.Owe(std::move(owed));
+    ledger_.OweAsRun(run, OwedLabelsPosition(run.LastGroupCut));
     return PayKnownOwedLabels();
 }
 
@@ -636,7 +600,7 @@ bool AutomaticCutting::PayKnownOwedLabels() {
     if (!PrintLabelsOfCutGroup(group)) {
         return false;
     }
-    ledger_.SetLoadEndInPlc(group == owed.StartGroup + owed.ContinuousCount);
+    ledger_.OwedLabelsPaid(owed);
     OnGroupCut(group);
     return true;
 }
@@ -702,10 +666,7 @@ void AutomaticCutting::StopAfterPlcPowerCut() {
     continueWithRemaining_ = 0;
     StopDownload(kStoppedMessage);
     CuttingJob& job = document_.Job();
-    GoOnFromKeptPosition();
-    if (!ledger_.KeepsPositions()) {
-        job.currentGroup = progress_.currentGroup;
-    }
+    ledger_.GoOnAfterPlcLostRun(cutPatternPath_, job, progress_.currentGroup);
     progress_.BeginGroup(job, job.currentGroup);  // what the PLC lost is not shown as cut
     const PatternNames names = NamesFromPatternPath(cutPatternPath_);
     const std::string text = text::FormatC(kPlcMemoryLostText, job.currentGroup + 1,
@@ -935,12 +896,8 @@ void AutomaticCutting::ServeLabelRequest() {
 // it while no station was there. Served once that run's pattern is taken: the group's labels are
 // paid as owed ones, once, and the download goes on past the group.
 void AutomaticCutting::ServeInterruptedRunsRequest() {
-    if (!SamePath(ledger_.Interrupted()->Pattern, cutPatternPath_)) {
-        return;
-    }
     CuttingJob& job = document_.Job();
-    if (!ResumeRun(*ledger_.Interrupted(), job)) {
-        ledger_.InterruptedGroupServed();  // not this job's run: the request is the job's own
+    if (!ledger_.InterruptedRequestToPay(cutPatternPath_, job)) {
         return;
     }
     if (!ledger_.Interrupted()->LabelsOwed) {
@@ -950,8 +907,7 @@ void AutomaticCutting::ServeInterruptedRunsRequest() {
         return;
     }
     labelRequestServed_ = true;
-    ledger_.InterruptedGroupServed();
-    ledger_.SetInterrupted(ReadRunPosition(ledger_.File()));
+    ledger_.InterruptedRequestPaid();
     ClearLabelRequest();
 }
 

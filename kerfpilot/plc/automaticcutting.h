@@ -175,7 +175,6 @@ private:
     bool PayOwedLabels(const RunPosition& run);
     bool PayKnownOwedLabels();
     bool PayLabelsStillOwed();
-    void GoOnFromKeptPosition();
     void TakeInterruptedRunsPattern();
     void ClearLabelFault();
     void ChooseRunPrinter();

@@ -1,5 +1,6 @@
 // The run's ledger through a run's events: the position file after each, what a load's end counts
-// off, the labels owed, and a position that cannot be written.
+// off, the labels owed, and a position that cannot be written; what the PLC shows after a lost
+// link, a power cut or an earlier start, and the run it leaves.
 
 #include "kerfpilot/cutting/runledger.h"
 
@@ -119,6 +120,171 @@ TEST_F(RunLedgerTest, APositionThatCannotBeWrittenIsSaidOnceARun) {
     EXPECT_TRUE(ledger.SaveError());
     EXPECT_EQ(ledger.Save(position), RunLedger::Saved::Failed);
     EXPECT_EQ(ledger.StartRun(pattern, job), RunLedger::Saved::FailedFirst);
+}
+
+// The PLC lost its memory with the group it had in hand: the run goes on with the first group the
+// saw has not cut.
+TEST_F(RunLedgerTest, APlcPowerCutGoesOnWithTheFirstGroupNotCut) {
+    struct Case {
+        const char* run;
+        bool started;
+        RunPosition kept;
+        int groupUnderSaw;
+        int goOnWith;
+    };
+    const fs::path other = folder.WriteFile("NCData/P2.ncp", "pattern");
+    const std::vector<Case> cases = {
+        {"group 1 cut, group 3 sent last", true, {pattern, 6, 2, 3, 0, 2, 0}, 2, 1},
+        {"no group cut yet", true, {pattern, 6, 2, 3, 0, 2, -1}, 1, 0},
+        {"the load's last group cut, its labels owed",
+         true,
+         {pattern, 6, 2, 3, 0, 2, 2, true},
+         2,
+         0},
+        {"the position another pattern's: the job stays", true, {other, 6, 2, 3, 0, 2, 0}, 2, 2},
+        {"no position kept: the group under the saw", false, {pattern, 6, 2, 3, 0, 2, 0}, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.run);
+        RunLedger run{[this] { return folder.Path(); }};
+        CuttingJob sent = job;
+        sent.currentGroup = 2;
+        if (c.started) {
+            run.StartRun(pattern, sent);
+            run.Save(c.kept);
+        }
+        run.GoOnAfterPlcLostRun(pattern, sent, c.groupUnderSaw);
+        EXPECT_EQ(sent.currentGroup, c.goOnWith);
+    }
+}
+
+// The run an earlier start left, the PLC still holding the request for its cut group's labels:
+// served only once that run's pattern is taken, and only as one of the job's runs.
+TEST_F(RunLedgerTest, TheInterruptedRunsRequestIsPaidOnlyForItsOwnJob) {
+    struct Case {
+        const char* taken;
+        fs::path pattern;
+        std::int32_t remainingSheets;
+        bool paid;
+        bool groupStillInPlc;
+        int currentGroup;
+    };
+    const fs::path other = folder.WriteFile("NCData/P2.ncp", "pattern");
+    const std::vector<Case> cases = {
+        {"another pattern: the request waits", other, 6, false, true, 0},
+        {"its pattern, other sheets: the request is the job's own", pattern, 4, false, false, 0},
+        {"its pattern and run: its group's labels owed", pattern, 6, true, true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.taken);
+        ledger.StartRun(pattern, job);
+        ledger.Save({pattern, 6, 2, 3, 0, 2, 1});
+        RunLedger next{[this] { return folder.Path(); }};
+        next.ReadInterrupted();
+        CuttingJob taken = RunOverGroups(3, c.remainingSheets);
+        EXPECT_EQ(next.InterruptedRequestToPay(c.pattern, taken), c.paid);
+        EXPECT_EQ(next.InterruptedGroupInPlc(), c.groupStillInPlc);
+        EXPECT_EQ(taken.currentGroup, c.currentGroup);
+    }
+}
+
+// Its labels out, the earlier run is what the file says from then on, and the PLC holds its
+// group no more.
+TEST_F(RunLedgerTest, APaidInterruptedRequestLeavesTheRunAsTheFileSays) {
+    ledger.StartRun(pattern, job);
+    ledger.Save({pattern, 6, 2, 3, 0, 2, 1});
+    RunLedger next{[this] { return folder.Path(); }};
+    next.ReadInterrupted();
+    next.KeepPositions();
+    next.Save({pattern, 6, 2, 3, 0, 2, 2, true});
+    next.InterruptedRequestPaid();
+    EXPECT_FALSE(next.InterruptedGroupInPlc());
+    EXPECT_EQ(next.Interrupted(), (RunPosition{pattern, 6, 2, 3, 0, 2, 2, true}));
+}
+
+// At a download the earlier start's run goes on where it stopped when it is the job's; one that is
+// not is proposed no more, nor one whose pattern or plan had its cutting information cleared.
+TEST_F(RunLedgerTest, TheInterruptedRunResumesOnlyTheJobItBelongsTo) {
+    const fs::path other = folder.WriteFile("NCData/P2.ncp", "pattern");
+    const RunPosition run{pattern, 6, 2, 3, 0, 2, 0};
+    struct Case {
+        const char* download;
+        std::function<std::optional<RunPosition>(CuttingJob&)> apply;
+        std::optional<RunPosition> resumed;
+        bool stillProposed;
+        int currentGroup;
+    };
+    const std::vector<Case> cases = {
+        {"another pattern's download",
+         [&](CuttingJob& j) { return ledger.ResumeInterrupted(other, j); }, std::nullopt, true, 0},
+        {"its pattern with other sheets",
+         [&](CuttingJob& j) {
+             j.remainingSheets = 4;
+             return ledger.ResumeInterrupted(pattern, j);
+         },
+         std::nullopt, false, 0},
+        {"its pattern and run", [&](CuttingJob& j) { return ledger.ResumeInterrupted(pattern, j); },
+         run, true, 1},
+        {"its plan cleared",
+         [&](CuttingJob& j) {
+             EXPECT_TRUE(ledger.Forget({pattern.parent_path()}, pattern));
+             return ledger.ResumeInterrupted(pattern, j);
+         },
+         std::nullopt, false, 0},
+        {"another plan cleared",
+         [&](CuttingJob& j) {
+             EXPECT_FALSE(ledger.Forget({folder.Path() / "NCData" / "PLAN9"}, pattern));
+             return ledger.ResumeInterrupted(pattern, j);
+         },
+         run, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.download);
+        ledger.SetInterrupted(run);
+        CuttingJob taken = job;
+        EXPECT_EQ(c.apply(taken), c.resumed);
+        EXPECT_EQ(ledger.Interrupted().has_value(), c.stillProposed);
+        EXPECT_EQ(taken.currentGroup, c.currentGroup);
+    }
+}
+
+// Owed labels come out once: again only where neither their text file nor the mode says them out.
+TEST(RunLedgerPayment, OwedLabelsAreMadeAgainOnlyWhereNothingShowsThemOut) {
+    using Payment = RunLedger::Payment;
+    struct Case {
+        const char* owed;
+        std::int64_t sizeBefore;
+        bool again;
+        bool noLabels;
+        std::int64_t sizeNow;
+        Payment payment;
+    };
+    const std::vector<Case> cases = {
+        {"first time", 120, false, false, 120, Payment::Print},
+        {"first time in a mode without labels", -1, false, true, 0, Payment::Print},
+        {"again, the mode now without labels", 120, true, true, 120, Payment::GiveUp},
+        {"again, their text file grew", 120, true, false, 180, Payment::AlreadyOut},
+        {"again, their text file as before", 120, true, false, 120, Payment::PrintAgain},
+        {"again, to the printer", -1, true, false, 0, Payment::PrintAgain},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.owed);
+        RunPosition owed{"P1.ncp", 6, 2, 3, 0, 2, 1, true, c.sizeBefore};
+        EXPECT_EQ(RunLedger::HowToPay(owed, c.again, c.noLabels, c.sizeNow), c.payment);
+    }
+}
+
+// Labels owed from another print mode take what their position does not say as they stand now;
+// paid for the load's last group, they count the load off.
+TEST_F(RunLedgerTest, OwedLabelsTakeWhatTheirRunDoesNotSayAndCountTheirLoadOff) {
+    RunPosition now{pattern, 6, 2, 3, 0, 2, 2, true, 80, "P1 3", "LBL-A1"};
+    ledger.OweAsRun({pattern, 6, 2, 3, 0, 2, 2, true, -1, "", "LBL-B2"}, now);
+    now.LabelPrinter = "LBL-B2";
+    EXPECT_EQ(ledger.Owed(), now);
+    ledger.OwedLabelsPaid(*ledger.Owed());
+    EXPECT_EQ(ledger.SheetsLeftAfterGroup(job), 4);
+    ledger.OwedLabelsPaid({pattern, 6, 2, 3, 0, 2, 1, true});
+    EXPECT_EQ(ledger.SheetsLeftAfterGroup(job), 6);
 }
 
 }  // namespace
