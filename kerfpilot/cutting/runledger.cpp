@@ -147,6 +147,13 @@ void RunLedger::OweAsRun(const RunPosition& run, const RunPosition& now) {
     Owe(std::move(owed));
 }
 
+void RunLedger::StillOwedPaid(bool plcAsksForLabels) {
+    interrupted_.reset();
+    if (plcAsksForLabels) {
+        interruptedGroupInPlc_ = false;
+    }
+}
+
 void RunLedger::OwedLabelsPaid(const RunPosition& owed) {
     loadEndInPlc_ = owed.LastGroupCut == owed.StartGroup + owed.ContinuousCount;
 }

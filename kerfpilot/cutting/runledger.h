@@ -35,7 +35,6 @@ public:
     const std::optional<RunPosition>& Interrupted() const { return interrupted_; }
     bool InterruptedGroupInPlc() const { return interrupted_ && interruptedGroupInPlc_; }
     void SetInterrupted(std::optional<RunPosition> run) { interrupted_ = std::move(run); }
-    void InterruptedGroupServed() { interruptedGroupInPlc_ = false; }
     // The PLC's label request kept from the earlier start, that run's pattern taken: true, the job
     // set on that run, when the request is for its cut group. Not one of the job's runs, the
     // request is the job's own.
@@ -91,6 +90,9 @@ public:
     // Owed as the run says; what it does not say of them (made in another print mode) as they
     // stand now.
     void OweAsRun(const RunPosition& run, const RunPosition& now);
+    // The labels still owed at a download are out: the earlier start's run is done, and a label
+    // request the PLC holds was theirs.
+    void StillOwedPaid(bool plcAsksForLabels);
     // Owed labels paid: the PLC held the load's last group when they were of it.
     void OwedLabelsPaid(const RunPosition& owed);
 

@@ -615,10 +615,10 @@ bool AutomaticCutting::PayLabelsStillOwed() {
     if (!PayKnownOwedLabels()) {
         return false;
     }
-    ledger_.DropInterrupted();
-    if (Marker(address::kLabelRequest)) {
+    const bool labelRequest = Marker(address::kLabelRequest);
+    ledger_.StillOwedPaid(labelRequest);
+    if (labelRequest) {
         labelRequestServed_ = true;
-        ledger_.InterruptedGroupServed();
         ClearLabelRequest();
     }
     if (document_.Job().remainingSheets <= 0) {

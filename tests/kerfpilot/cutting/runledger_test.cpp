@@ -107,7 +107,7 @@ TEST_F(RunLedgerTest, AnotherStartFindsTheInterruptedRunAndItsPrinter) {
     EXPECT_EQ(next.Interrupted()->Pattern, pattern);
     EXPECT_EQ(next.RunPrinter(), "LBL-A1");
     EXPECT_TRUE(next.InterruptedGroupInPlc());
-    next.InterruptedGroupServed();
+    next.InterruptedRequestPaid();
     EXPECT_FALSE(next.InterruptedGroupInPlc());
 }
 
@@ -200,6 +200,21 @@ TEST_F(RunLedgerTest, APaidInterruptedRequestLeavesTheRunAsTheFileSays) {
     next.InterruptedRequestPaid();
     EXPECT_FALSE(next.InterruptedGroupInPlc());
     EXPECT_EQ(next.Interrupted(), (RunPosition{pattern, 6, 2, 3, 0, 2, 2, true}));
+}
+
+// Labels still owed, paid at a download, end the earlier start's run; the PLC's label request,
+// where it holds one, was theirs.
+TEST_F(RunLedgerTest, LabelsStillOwedPaidAtADownloadEndTheEarlierRun) {
+    for (const bool plcAsksForLabels : {false, true}) {
+        SCOPED_TRACE(plcAsksForLabels ? "the PLC asks for labels" : "no label request");
+        ledger.StartRun(pattern, job);
+        RunLedger next{[this] { return folder.Path(); }};
+        next.ReadInterrupted();
+        next.StillOwedPaid(plcAsksForLabels);
+        EXPECT_EQ(next.Interrupted(), std::nullopt);
+        next.SetInterrupted(RunPosition{pattern, 6, 2, 3, 0, 2, 1});
+        EXPECT_EQ(next.InterruptedGroupInPlc(), !plcAsksForLabels);
+    }
 }
 
 // At a download the earlier start's run goes on where it stopped when it is the job's; one that is
