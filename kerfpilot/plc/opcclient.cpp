@@ -28,6 +28,12 @@ unsigned Hex(opc::HRESULT result) {
     return static_cast<unsigned>(result);
 }
 
+void Tell(const PlcWriteDone& done, bool taken) {
+    if (done) {
+        done(taken);
+    }
+}
+
 }  // namespace
 
 COPCClient::~COPCClient() {
@@ -286,12 +292,14 @@ int COPCClient::WriteVD(int address, double value) {
                      opc::Variant::Real(static_cast<float>(value)), "写入VD地址完成");
 }
 
-int COPCClient::WriteBit(int writerTag, int area, int byte, int bit, std::uint16_t value) {
+int COPCClient::WriteBit(int writerTag, int area, int byte, int bit, std::uint16_t value,
+                         PlcWriteDone done) {
     if (area != kPlcMarkers) {
         return 0;
     }
     if (!WriteM(byte, bit, value)) {
         Notify(plc_message::kPlcUpdate, kAnyWriter, plc_message::kUpdateFailed);
+        Tell(done, false);
         return 0;
     }
     if (target_.Image) {
@@ -301,20 +309,21 @@ int COPCClient::WriteBit(int writerTag, int area, int byte, int bit, std::uint16
     }
     Notify(plc_message::kPlcUpdate, static_cast<std::uintptr_t>(writerTag),
            plc_message::MarkerParam(byte, bit));
+    Tell(done, true);
     return 1;
 }
 
-int COPCClient::WriteHold(int writerTag, int byte, int bit, bool pressed) {
+int COPCClient::WriteHold(int writerTag, int byte, int bit, bool pressed, PlcWriteDone done) {
     pendingReleases_.Forget(byte, bit);
-    const int written = WriteBit(writerTag, kPlcMarkers, byte, bit, pressed ? 1 : 0);
+    const int written = WriteBit(writerTag, kPlcMarkers, byte, bit, pressed ? 1 : 0, done);
     if (!written && !pressed) {
         pendingReleases_.Add(byte, bit);
     }
     return written;
 }
 
-int COPCClient::ClearServedRequest(int writerTag, int byte, int bit) {
-    const int written = WriteBit(writerTag, kPlcMarkers, byte, bit, 0);
+int COPCClient::ClearServedRequest(int writerTag, int byte, int bit, PlcWriteDone done) {
+    const int written = WriteBit(writerTag, kPlcMarkers, byte, bit, 0, done);
     if (written) {
         pendingRequestClears_.Forget(byte, bit);
         OnRequestCleared({byte, bit});
@@ -376,12 +385,16 @@ bool COPCClient::ClearMarkerInPlc(const PlcMarker& marker) {
     return true;
 }
 
-int COPCClient::WriteWord(int, int area, int address, int value) {
-    return WriteArea(area, address, value);
+int COPCClient::WriteWord(int, int area, int address, int value, PlcWriteDone done) {
+    const int written = WriteArea(area, address, value);
+    Tell(done, written != 0);
+    return written;
 }
 
-int COPCClient::WriteValue(int, int area, int address, double value) {
-    return WriteArea(area, address, value);
+int COPCClient::WriteValue(int, int area, int address, double value, PlcWriteDone done) {
+    const int written = WriteArea(area, address, value);
+    Tell(done, written != 0);
+    return written;
 }
 
 // Word and real writes report with no writer: whoever wrote, the screens refresh alike.

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -21,6 +22,10 @@
 #include "platform/opc/opcda.h"
 
 class COPCDataCallback;
+
+// What became of a write the link carried to the PLC, told once on the window's thread after the
+// PLC answered (never inside the call that handed the write over): whether the PLC took it.
+using PlcWriteDone = std::function<void(bool taken)>;
 
 // The document's parts that the link reads and writes.
 struct PlcLinkTarget {
@@ -56,19 +61,22 @@ public:
     int WriteM(int byte, int bit, int value);
     int WriteVW(unsigned address, std::uint16_t value);
     int WriteVD(int address, double value);
-    // Writes that update the image and notify. Area 0 markers, 1 VW, 2 VD.
-    int WriteBit(int writerTag, int area, int byte, int bit, std::uint16_t value);
-    int WriteWord(int writerTag, int area, int address, int value);
-    int WriteValue(int writerTag, int area, int address, double value);
+    // Writes that update the image and notify once the PLC took them. Area 0 markers, 1 VW,
+    // 2 VD. 1: handed to the link, whose answer comes to done; 0: not connected or no such item,
+    // and done is never called.
+    int WriteBit(int writerTag, int area, int byte, int bit, std::uint16_t value,
+                 PlcWriteDone done = {});
+    int WriteWord(int writerTag, int area, int address, int value, PlcWriteDone done = {});
+    int WriteValue(int writerTag, int area, int address, double value, PlcWriteDone done = {});
     // A hold button's marker: 1 while pressed, 0 on release, as WriteBit. A release the PLC did
     // not take is written again at each later good data change until it does, so a lost
     // release never leaves a motion or recovery marker set; a new press drops it.
-    int WriteHold(int writerTag, int byte, int bit, bool pressed);
+    int WriteHold(int writerTag, int byte, int bit, bool pressed, PlcWriteDone done = {});
     const PendingReleases& PendingHoldReleases() const { return pendingReleases_; }
     // A request marker of the PLC that the station has served (the label request), cleared as
     // WriteBit does. A clear the PLC did not take is written again with the pending releases
     // until the PLC shows the request clear, so a served request never stays set.
-    int ClearServedRequest(int writerTag, int byte, int bit);
+    int ClearServedRequest(int writerTag, int byte, int bit, PlcWriteDone done = {});
     const PendingReleases& PendingRequestClears() const { return pendingRequestClears_; }
     // The pending releases and request clears written again now, for a PLC whose values rest and
     // so sends no data change; the screens hear of it when one got through.
