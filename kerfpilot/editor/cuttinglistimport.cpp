@@ -1,8 +1,12 @@
 #include "kerfpilot/editor/cuttinglistimport.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <unordered_map>
 #include <utility>
@@ -59,6 +63,8 @@ constexpr char kImportTitle[] = "导入工件清单";
 constexpr char kImportProgress[] = "已处理%lld/%lld块板，已写入%d个图案文件";
 constexpr char kImportCancelled[] =
     "导入已取消！未导入的工件已列入文件：%s\n已写入%d个图案文件，共%d块板。";
+constexpr char kImportStopped[] =
+    "系统退出，导入已停止！未导入的工件已列入文件：%s\n已写入%d个图案文件，共%d块板。";
 constexpr char kImportUnfinished[] =
     "有图案文件无法写入，导入未完成！未导入的工件已列入文件：%s\n已写入%d个图案文件，共%d块板。";
 constexpr std::size_t kRowsReported = 20;
@@ -73,6 +79,12 @@ constexpr char kLineTooLong[] = "行过长";
 constexpr char kNotPlaced[] = "无法排入板材";
 constexpr char kNotWritten[] = "图案文件无法写入";
 constexpr char kCancelled[] = "导入已取消";
+constexpr char kStopped[] = "系统退出，导入已停止";
+constexpr char kNoRowReads[] =
+    "按所选的列，清单中没有一行可以导入（第%d行：%s）。\n请重新指定长度、宽度、数量等数据所在的"
+    "列。";
+constexpr char kLeftFileKept[] = "未排列数据文件%s已存在，保留不变；本次未排列数据另存为：%s";
+constexpr int kMostLeftFileNumbers = 999;
 
 constexpr char kNoField[] = "NONE";
 constexpr char kFullWidthComma[] = "，";
@@ -196,6 +208,41 @@ std::string ConsoleText(std::string_view text) {
     return shown;
 }
 
+// Moves the written file to its name unless something there has that name already (errno
+// EEXIST).
+bool LinkAsNew(const fs::path& written, const fs::path& path) {
+    if (::link(written.c_str(), path.c_str()) == 0) {
+        return true;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP) {
+        return false;
+    }
+    // A file system without hard links, such as a memory stick's.
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(path, error))) {
+        errno = EEXIST;
+        return false;
+    }
+    return std::rename(written.c_str(), path.c_str()) == 0;
+}
+
+// A new file of these bytes, whole or not at all; false with errno EEXIST, and nothing written,
+// when the name is taken.
+bool WriteNewFile(const fs::path& path, std::string_view bytes) {
+    const fs::path written = files::TemporaryPathBeside(path);
+    const int fd = ::open(written.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return false;
+    }
+    bool done = files::WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    done = ::close(fd) == 0 && done;
+    done = done && LinkAsNew(written, path);
+    const int error = errno;
+    ::unlink(written.c_str());
+    errno = error;
+    return done;
+}
+
 bool IsPart(const PatternBoard& board) {
     return board.ChildCount == 0 && board.CutCount == 0 && !board.Code.starts_with('$');
 }
@@ -219,16 +266,16 @@ private:
     // False, with the console told why, when the list is not read at all.
     bool ReadList(const fs::path& listPath);
     void ReadRows();
-    // Empty when the row reads, else why not.
-    std::string_view ReadRow(const CuttingListLine& line, ListRow& row) const;
-    const std::string* Field(const ListRow& row, ListColumn column) const;
+    // Why the columns read no row of the list; empty when one reads.
+    std::string RefuseColumns(const ImportColumnChoice& choice) const;
     void LeaveOut(int line, std::string bytes, std::string why);
     // The row left with that many of its boards not cut.
     void LeaveRow(const ListRow& row, int uncut, std::string_view reason);
 
     bool StartGroup();
     void CollectGroup(const ListRow& first);
-    void StartSheet(const ListRow& first);
+    // False when the session's end closed the pattern settings dialog.
+    bool StartSheet(const ListRow& first);
     bool Fits(const ListRow& row) const;
     std::string LabelText(const ListRow& row) const;
     void NestGroup(const ListRow& first);
@@ -242,8 +289,10 @@ private:
     // The group's rows whose boards were not all cut go to the left file.
     void LeaveUncutRows(std::string_view reason);
 
-    // False when the operator stopped the import.
+    // False when the operator or the session's end stopped the import.
     bool ShowProgress();
+    // Why the rows of a stopped import were not imported.
+    std::string_view StopReason() const { return sessionEnded_ ? kStopped : kCancelled; }
     // The rows no group has taken yet go to the left file.
     void LeaveUntakenRows();
 
@@ -277,11 +326,13 @@ private:
     std::vector<FailedFile> failedFiles_;
     std::error_code leftFileError_;
     bool leftFileFailed_ = false;
+    fs::path earlierLeftFile_;  // kept, the left rows written beside it
     std::unique_ptr<WorkProgress> progress_;
     long long listQuantity_ = 0;     // the boards of the rows that read
     long long takenQuantity_ = 0;    // of the rows groups have taken
     long long pendingQuantity_ = 0;  // of the group's rows, not yet on a sheet
     bool cancelled_ = false;
+    bool sessionEnded_ = false;
     float utilisationSum_ = 0.0f;
     CuttingListImportResult result_;
 };
@@ -290,7 +341,8 @@ CuttingListImportResult CuttingListImport::Run(const fs::path& listPath) {
     if (!ReadList(listPath)) {
         return result_;
     }
-    auto choice = port_.ChooseColumns(list_.Header);
+    auto choice = port_.ChooseColumns(
+        list_.Header, [this](const ImportColumnChoice& columns) { return RefuseColumns(columns); });
     if (!choice) {
         return result_;
     }
@@ -347,12 +399,14 @@ bool CuttingListImport::ReadList(const fs::path& listPath) {
 
 // Rows.
 
-const std::string* CuttingListImport::Field(const ListRow& row, ListColumn column) const {
-    const int index = choice_.Columns[column] - 1;
+const std::string* Field(const ListRow& row, const ImportColumnMap& columns, ListColumn column) {
+    const int index = columns[column] - 1;
     return index >= 0 && index < std::ssize(row.Fields) ? &row.Fields[index] : nullptr;
 }
 
-std::string_view CuttingListImport::ReadRow(const CuttingListLine& line, ListRow& row) const {
+// Empty when the row reads with the columns, else why not.
+std::string_view ReadRow(const CuttingListLine& line, const ImportColumnMap& columns,
+                         ListRow& row) {
     if (!line.Unreadable.empty()) {
         return line.Unreadable;
     }
@@ -364,14 +418,14 @@ std::string_view CuttingListImport::ReadRow(const CuttingListLine& line, ListRow
         return kOpenQuote;
     }
     row.Fields = std::move(split.Fields);
-    const std::string* length = Field(row, kLengthColumn);
-    const std::string* width = Field(row, kWidthColumn);
-    const std::string* quantity = Field(row, kQuantityColumn);
-    const std::string* material = Field(row, kMaterialColumn);
-    const std::string* thickness = Field(row, kThicknessColumn);
+    const std::string* length = Field(row, columns, kLengthColumn);
+    const std::string* width = Field(row, columns, kWidthColumn);
+    const std::string* quantity = Field(row, columns, kQuantityColumn);
+    const std::string* material = Field(row, columns, kMaterialColumn);
+    const std::string* thickness = Field(row, columns, kThicknessColumn);
     // A material or thickness column that is not chosen leaves the text empty.
     const auto chosenButMissing = [&](const std::string* field, ListColumn column) {
-        return field == nullptr && choice_.Columns[column] > 0;
+        return field == nullptr && columns[column] > 0;
     };
     if (!length || !width || !quantity || chosenButMissing(material, kMaterialColumn) ||
         chosenButMissing(thickness, kThicknessColumn)) {
@@ -401,7 +455,7 @@ void CuttingListImport::ReadRows() {
     for (CuttingListLine& line : list_.Rows) {
         ListRow row;
         row.Line = line.Number;
-        if (const std::string_view fault = ReadRow(line, row); !fault.empty()) {
+        if (const std::string_view fault = ReadRow(line, choice_.Columns, row); !fault.empty()) {
             LeaveOut(line.Number, std::move(line.Bytes),
                      text::FormatC(kRowLeftOut, line.Number) + std::string(fault));
             continue;
@@ -412,6 +466,26 @@ void CuttingListImport::ReadRows() {
         rows_.push_back(std::move(row));
     }
     taken_.assign(rows_.size(), false);
+}
+
+std::string CuttingListImport::RefuseColumns(const ImportColumnChoice& choice) const {
+    // Rows that do not read as text are left whatever the columns.
+    const auto columnsAtFault = [](std::string_view fault) {
+        return fault == kColumnMissing || fault == kLengthFault || fault == kWidthFault ||
+               fault == kQuantityFault;
+    };
+    std::string refusal;
+    for (const CuttingListLine& line : list_.Rows) {
+        ListRow row;
+        const std::string_view fault = ReadRow(line, choice.Columns, row);
+        if (fault.empty()) {
+            return {};
+        }
+        if (refusal.empty() && columnsAtFault(fault)) {
+            refusal = text::FormatC(kNoRowReads, line.Number, std::string(fault).c_str());
+        }
+    }
+    return refusal;
 }
 
 void CuttingListImport::LeaveOut(int line, std::string bytes, std::string why) {
@@ -431,16 +505,22 @@ void CuttingListImport::LeaveRow(const ListRow& row, int uncut, std::string_view
 
 // Groups.
 
-void CuttingListImport::StartSheet(const ListRow& first) {
+bool CuttingListImport::StartSheet(const ListRow& first) {
     const DefaultSettings& defaults = document_.Defaults();
     if (const auto sheet = port_.ChooseSheet(first.GroupKey(), first.SheetThickness())) {
         job_.Init(sheet->Length, sheet->Width, sheet->Kerf, sheet->Trim, sheet->Trim);
         document_.SetDefaultBoardSize(static_cast<float>(sheet->Length),
                                       static_cast<float>(sheet->Width));
-    } else {
-        job_.Init(defaults.DefaultBoardLength, defaults.DefaultBoardWidth, defaults.BladeThickness,
-                  kTrimWithoutDialog, kTrimWithoutDialog);
+        return true;
     }
+    // The operator's 取消 nests on the default sheet; the session's end confirmed nothing.
+    if (port_.SessionEnding()) {
+        sessionEnded_ = cancelled_ = true;
+        return false;
+    }
+    job_.Init(defaults.DefaultBoardLength, defaults.DefaultBoardWidth, defaults.BladeThickness,
+              kTrimWithoutDialog, kTrimWithoutDialog);
+    return true;
 }
 
 // A label entry separates its values by ',': a comma that a quoted field brings becomes the
@@ -478,9 +558,11 @@ bool CuttingListImport::StartGroup() {
             continue;
         }
         const ListRow& row = rows_[nextRow_];
+        if (!StartSheet(row)) {
+            return false;  // the row stays untaken
+        }
         taken_[nextRow_] = true;
         takenQuantity_ += row.Quantity;
-        StartSheet(row);
         if (Fits(row)) {
             CollectGroup(row);
             NestGroup(row);
@@ -539,7 +621,7 @@ void CuttingListImport::NestGroup(const ListRow& first) {
             break;
         }
         if (result == RunResult::BoardsLeft && !ShowProgress()) {
-            leftBecause = kCancelled;
+            leftBecause = StopReason();
             break;
         }
     }
@@ -586,7 +668,8 @@ void CuttingListImport::LeaveUncutRows(std::string_view reason) {
 
 bool CuttingListImport::ShowProgress() {
     const long long handled = takenQuantity_ - pendingQuantity_;
-    cancelled_ = cancelled_ ||
+    sessionEnded_ = sessionEnded_ || port_.SessionEnding();
+    cancelled_ = cancelled_ || sessionEnded_ ||
                  !progress_->Update(handled, listQuantity_,
                                     text::FormatC(kImportProgress, handled, listQuantity_,
                                                   static_cast<int>(result_.PatternFiles.size())));
@@ -597,7 +680,7 @@ void CuttingListImport::LeaveUntakenRows() {
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         if (!taken_[i]) {
             taken_[i] = true;
-            LeaveRow(rows_[i], rows_[i].Quantity, kCancelled);
+            LeaveRow(rows_[i], rows_[i].Quantity, StopReason());
         }
     }
 }
@@ -699,10 +782,21 @@ void CuttingListImport::WriteLeftFile(const fs::path& listPath) {
     for (const LeftRow& row : leftRows_) {
         bytes += row.Bytes + list_.LineEnd;
     }
-    leftFileFailed_ = !files::ReplaceFile(result_.LeftFile, bytes);
-    if (leftFileFailed_) {
-        leftFileError_.assign(errno, std::generic_category());
+    // An earlier left file of the list may still be worked from: the rows go beside it.
+    for (int number = 0; number <= kMostLeftFileNumbers; ++number) {
+        result_.LeftFile = LeftListPath(listPath, number);
+        if (WriteNewFile(result_.LeftFile, bytes)) {
+            if (number > 0) {
+                earlierLeftFile_ = LeftListPath(listPath);
+            }
+            return;
+        }
+        if (errno != EEXIST) {
+            break;
+        }
     }
+    leftFileFailed_ = true;
+    leftFileError_.assign(errno, std::generic_category());
 }
 
 void CuttingListImport::Report() {
@@ -717,6 +811,10 @@ void CuttingListImport::Report() {
     for (const FailedFile& file : failedFiles_) {
         lines.push_back(text::FormatC(kSheetFileFailed, file.Path.string().c_str(),
                                       FileErrorText(file.Why).c_str()));
+    }
+    if (!earlierLeftFile_.empty()) {
+        lines.push_back(text::FormatC(kLeftFileKept, earlierLeftFile_.string().c_str(),
+                                      result_.LeftFile.string().c_str()));
     }
     if (leftFileFailed_) {
         lines.push_back(text::FormatC(kLeftFileFailed, result_.LeftFile.string().c_str(),
@@ -737,7 +835,8 @@ std::string CuttingListImport::Summary() const {
     const std::string left = result_.LeftFile.string();
     const int files = static_cast<int>(result_.PatternFiles.size());
     if (cancelled_ && !left.empty()) {  // stopped after the last group, nothing is missing
-        return text::FormatC(kImportCancelled, left.c_str(), files, result_.Sheets);
+        return text::FormatC(sessionEnded_ ? kImportStopped : kImportCancelled, left.c_str(), files,
+                             result_.Sheets);
     }
     if (!failedFiles_.empty()) {
         return text::FormatC(kImportUnfinished, left.c_str(), files, result_.Sheets);
@@ -758,9 +857,10 @@ std::string CuttingListImport::Summary() const {
 
 }  // namespace
 
-fs::path LeftListPath(const fs::path& listPath) {
+fs::path LeftListPath(const fs::path& listPath, int number) {
     const std::string name = listPath.filename().string();
-    return listPath.parent_path() / (name.substr(0, name.rfind('.')) + "_LEFT.csv");
+    const std::string suffix = number > 0 ? text::FormatC("_LEFT_%03d.csv", number) : "_LEFT.csv";
+    return listPath.parent_path() / (name.substr(0, name.rfind('.')) + suffix);
 }
 
 CuttingListImportResult ImportCuttingList(CKerfpilotDoc& document, const fs::path& planFolder,

@@ -6,6 +6,7 @@
 // screen's nesting job and pending list are not touched.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,16 +33,24 @@ struct ImportSheetChoice {
     double Trim = 0.0;
 };
 
+// Why columns cannot be taken for the list (no row of it reads with them); empty when they can.
+using ImportColumnCheck = std::function<std::string(const ImportColumnChoice&)>;
+
 // The dialogs and the console of the screen that runs the import.
 class CuttingListImportPort {
 public:
     virtual ~CuttingListImportPort() = default;
-    // The column dialog on the list's header; none when cancelled.
-    virtual std::optional<ImportColumnChoice> ChooseColumns(const std::string& header) = 0;
+    // The column dialog on the list's header; none when cancelled. Columns the check refuses
+    // are not taken: the dialog says why and stays open.
+    virtual std::optional<ImportColumnChoice> ChooseColumns(const std::string& header,
+                                                            const ImportColumnCheck& check) = 0;
     // The pattern settings of a group, its key shown as the material and the thickness its
     // files get as the sheet's; none when cancelled.
     virtual std::optional<ImportSheetChoice> ChooseSheet(const std::string& groupKey,
                                                          double thickness) = 0;
+    // The session ends: a dialog that closed meanwhile was confirmed by nobody, and the import
+    // stops.
+    virtual bool SessionEnding() const { return false; }
     // A message of the nesting screen's language texts, else the built-in text.
     virtual std::string Message(int index, std::string_view builtIn) const = 0;
     // The report for the console, one answer of these lines shown as they stand.
@@ -61,12 +70,14 @@ struct CuttingListImportResult {
 };
 
 // Where the rows left over go: the list's file name up to its last '.' (all of a name without
-// one) with "_LEFT.csv", in the list's folder.
-std::filesystem::path LeftListPath(const std::filesystem::path& listPath);
+// one) with "_LEFT.csv", in the list's folder. An earlier left file is never replaced: number 1
+// on names the files beside it ("_LEFT_001.csv").
+std::filesystem::path LeftListPath(const std::filesystem::path& listPath, int number = 0);
 
 // Imports the list into the plan folder. Each accepted sheet setting becomes the station's
-// default board size. Stopped on the way, it ends after the sheet in hand: the boards not nested
-// and the rows not yet taken go to the left file.
+// default board size. Stopped on the way (by the operator, or by the session's end, which also
+// stops it at a pattern settings dialog it closed), it ends after the sheet in hand: the boards
+// not nested and the rows not yet taken go to the left file.
 CuttingListImportResult ImportCuttingList(CKerfpilotDoc& document,
                                           const std::filesystem::path& planFolder,
                                           const std::filesystem::path& listPath,

@@ -172,6 +172,11 @@ SessionEnd::~SessionEnd() {
     CurrentSessionEnd() = nullptr;
 }
 
+bool SessionEnd::Ending() {
+    const SessionEnd* current = CurrentSessionEnd();
+    return current != nullptr && current->ended_;
+}
+
 void SessionEnd::SetWindow(wxWindow* window) {
     window_ = window;
     if (endedEarly_ && window_) {
@@ -187,6 +192,7 @@ void SessionEnd::OnSignal(int) {
 }
 
 void SessionEnd::End() {
+    ended_ = true;
     if (!window_ && !endedEarly_) {
         endedEarly_ = true;
         CancelAllOpen();

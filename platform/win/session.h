@@ -56,6 +56,9 @@ public:
     // A session's end came before the window was set: the dialogs open then were cancelled, and
     // a program with nothing to save yet may end instead of starting.
     bool EndedBeforeTheWindow() const { return endedEarly_; }
+    // The session of this program is ending: a dialog that closes now was cancelled by the
+    // session's end, and nobody confirmed what it shows.
+    static bool Ending();
 
 private:
     static void OnSignal(int signal);
@@ -72,6 +75,7 @@ private:
     OpenModalDialogs openDialogs_;
     wxWeakRef<wxWindow> window_;  // gone once the window has closed
     wxTimer closing_;
+    bool ended_ = false;
     bool endedEarly_ = false;
 };
 

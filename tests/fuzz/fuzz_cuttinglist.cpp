@@ -11,7 +11,8 @@ namespace {
 
 class FuzzPort : public CuttingListImportPort {
 public:
-    std::optional<ImportColumnChoice> ChooseColumns(const std::string&) override {
+    std::optional<ImportColumnChoice> ChooseColumns(const std::string&,
+                                                    const ImportColumnCheck&) override {
         return ImportColumnChoice{{1, 2, 3, 4, 5}, false};
     }
     std::optional<ImportSheetChoice> ChooseSheet(const std::string&, double) override {

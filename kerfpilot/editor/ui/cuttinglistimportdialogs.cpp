@@ -9,6 +9,7 @@
 #include "kerfpilot/editor/ui/editorscreen.h"
 #include "kerfpilot/pattern/ui/setpatterninfo.h"
 #include "kerfpilot/shell/kerfpilotdoc.h"
+#include "platform/win/session.h"
 #include "platform/win/utf8text.h"
 
 using win::Utf8;
@@ -18,9 +19,10 @@ CCuttingListImportDialogs::CCuttingListImportDialogs(CEditorScreen& screen) : sc
 CCuttingListImportDialogs::~CCuttingListImportDialogs() = default;
 
 std::optional<ImportColumnChoice> CCuttingListImportDialogs::ChooseColumns(
-    const std::string& header) {
+    const std::string& header, const ImportColumnCheck& check) {
     CDialogSetQingdan dialog(&screen_);
     dialog.SetHeader(header);
+    dialog.SetColumnCheck(check);
     dialog.LoadColumnMap(screen_.Document().AppFolder);
     if (dialog.ShowModal() != wxID_OK) {
         return std::nullopt;
@@ -44,6 +46,10 @@ std::optional<ImportSheetChoice> CCuttingListImportDialogs::ChooseSheet(const st
     }
     const PatternSettings& chosen = sheetDialog_->Values();
     return ImportSheetChoice{chosen.Length, chosen.Width, chosen.Kerf, chosen.Trim};
+}
+
+bool CCuttingListImportDialogs::SessionEnding() const {
+    return win::SessionEnd::Ending();
 }
 
 std::string CCuttingListImportDialogs::Message(int index, std::string_view builtIn) const {

@@ -26,10 +26,12 @@ public:
     explicit CCuttingListImportDialogs(CEditorScreen& screen);
     ~CCuttingListImportDialogs() override;
 
-    std::optional<ImportColumnChoice> ChooseColumns(const std::string& header) override;
+    std::optional<ImportColumnChoice> ChooseColumns(const std::string& header,
+                                                    const ImportColumnCheck& check) override;
     // One dialog for the whole import, so that each group starts from the last group's sheet.
     std::optional<ImportSheetChoice> ChooseSheet(const std::string& groupKey,
                                                  double thickness) override;
+    bool SessionEnding() const override;
     std::string Message(int index, std::string_view builtIn) const override;
     void PrintLines(const std::vector<std::string>& lines) override;
     std::unique_ptr<WorkProgress> StartWork(std::string_view title) override;

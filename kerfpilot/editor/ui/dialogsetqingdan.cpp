@@ -69,6 +69,8 @@ CDialogSetQingdan::CDialogSetQingdan(wxWindow* parent)
     for (int row = 0; row < kListColumnCount; ++row) {
         Bind(
             wxEVT_COMBOBOX, [this, row](wxCommandEvent&) { OnSelChange(row); }, kNameListIds[row]);
+        Bind(
+            wxEVT_TEXT, [this, row](wxCommandEvent&) { OnNumberChange(row); }, kNumberIds[row]);
     }
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
@@ -104,27 +106,35 @@ void CDialogSetQingdan::FillControls() {
         }
     }
     for (int row = 0; row < kListColumnCount; ++row) {
+        NameList(row).Set(names);
         ShowNumber(row);
-        auto* list = static_cast<wxComboBox*>(win::FindControl(*this, kNameListIds[row]));
-        list->Set(names);
-        const int column = columns_[row];
-        list->SetSelection(column >= 1 && column <= static_cast<int>(names.size()) ? column - 1
-                                                                                   : wxNOT_FOUND);
     }
     LoadLanguageTexts();
 }
 
+wxComboBox& CDialogSetQingdan::NameList(int row) const {
+    return *static_cast<wxComboBox*>(win::FindControl(*this, kNameListIds[row]));
+}
+
 void CDialogSetQingdan::ShowNumber(int row) {
     win::SetControlText(*this, kNumberIds[row], text::FormatC("%d", columns_[row]));
+    OnNumberChange(row);
 }
 
 void CDialogSetQingdan::OnSelChange(int row) {
-    const auto* list = static_cast<wxComboBox*>(win::FindControl(*this, kNameListIds[row]));
-    if (list->GetSelection() == wxNOT_FOUND) {
+    if (NameList(row).GetSelection() == wxNOT_FOUND) {
         return;
     }
-    columns_[row] = list->GetSelection() + 1;
+    columns_[row] = NameList(row).GetSelection() + 1;
     ShowNumber(row);  // the other rows keep what was typed into them
+}
+
+void CDialogSetQingdan::OnNumberChange(int row) {
+    const auto* edit = static_cast<wxTextCtrl*>(win::FindControl(*this, kNumberIds[row]));
+    const auto column = ReadIntegerField(edit->GetValue().ToUTF8().data());
+    wxComboBox& list = NameList(row);
+    const bool named = column && *column >= 1 && *column <= static_cast<int>(list.GetCount());
+    list.SetSelection(named ? *column - 1 : wxNOT_FOUND);
 }
 
 void CDialogSetQingdan::OnOK() {
@@ -147,8 +157,16 @@ void CDialogSetQingdan::OnOK() {
         PromptField(*this, kNumberIds[missing.front()], kChooseColumns + names);
         return;
     }
+    const bool keepGrain =
+        static_cast<wxCheckBox*>(win::FindControl(*this, kKeepGrainId))->GetValue();
+    if (check_) {
+        if (const std::string refusal = check_({read, keepGrain}); !refusal.empty()) {
+            PromptField(*this, kNumberIds[kLengthColumn], refusal);
+            return;
+        }
+    }
     columns_ = read;
-    keepGrain_ = static_cast<wxCheckBox*>(win::FindControl(*this, kKeepGrainId))->GetValue();
+    keepGrain_ = keepGrain;
     SaveColumnMap();
     SetReturnCode(wxID_OK);
     if (IsModal()) {

@@ -6,11 +6,14 @@
 
 #include <wx/dialog.h>
 
+class wxComboBox;
+
 #include <array>
 #include <filesystem>
 #include <string>
 
 #include "kerfpilot/base/languagetable.h"
+#include "kerfpilot/editor/cuttinglistimport.h"
 #include "kerfpilot/editor/importcolumnmap.h"
 
 class CDialogSetQingdan : public wxDialog {
@@ -26,6 +29,8 @@ public:
 
     // The list's header line, before the dialog is shown.
     void SetHeader(std::string header) { header_ = std::move(header); }
+    // What OK asks of the columns besides: a refusal is shown, and the dialog stays open.
+    void SetColumnCheck(ImportColumnCheck check) { check_ = std::move(check); }
     // The stored numbers of the program folder; all 0 without a sound map file.
     void LoadColumnMap(const std::filesystem::path& appFolder);
     // Nothing before LoadColumnMap; a file that cannot be written is ignored.
@@ -35,6 +40,8 @@ public:
 
     // The selection of a row's drop-down becomes its number.
     void OnSelChange(int row);
+    // A number typed selects its name, or none when the header has no such column.
+    void OnNumberChange(int row);
     // Takes the numbers and the grain box; a number that does not read is refused and the dialog
     // stays open.
     void OnOK();
@@ -48,6 +55,7 @@ public:
 private:
     void FillControls();
     void ShowNumber(int row);
+    wxComboBox& NameList(int row) const;
     void LoadLanguageTexts();
 
     static SharedLanguageTable& Texts();
@@ -55,5 +63,6 @@ private:
     ImportColumnMap columns_{};
     std::string header_;
     std::filesystem::path appFolder_;
+    ImportColumnCheck check_;
     bool keepGrain_ = false;
 };

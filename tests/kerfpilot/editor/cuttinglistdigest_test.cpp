@@ -24,7 +24,8 @@ constexpr std::uint64_t kExpectedDigest = 4773656673276293264ULL;
 
 class ListPort : public CuttingListImportPort {
 public:
-    std::optional<ImportColumnChoice> ChooseColumns(const std::string&) override {
+    std::optional<ImportColumnChoice> ChooseColumns(const std::string&,
+                                                    const ImportColumnCheck&) override {
         return ImportColumnChoice{{2, 3, 4, 5, 6}, false};
     }
     std::optional<ImportSheetChoice> ChooseSheet(const std::string&, double) override {

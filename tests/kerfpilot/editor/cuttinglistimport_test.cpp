@@ -28,16 +28,34 @@ namespace {
 
 class FakeImportPort : public CuttingListImportPort {
 public:
-    std::optional<ImportColumnChoice> ChooseColumns(const std::string& header) override {
+    // As the dialog's OK: columns the check refuses are not taken, and the operator tries the
+    // next columns or cancels.
+    std::optional<ImportColumnChoice> ChooseColumns(const std::string& header,
+                                                    const ImportColumnCheck& check) override {
         Headers.push_back(header);
-        return Columns;
+        for (const auto& choice : {FirstColumns, Columns}) {
+            if (!choice) {
+                continue;
+            }
+            if (std::string refusal = check(*choice); !refusal.empty()) {
+                Refusals.push_back(std::move(refusal));
+                continue;
+            }
+            return choice;
+        }
+        return std::nullopt;
     }
     std::optional<ImportSheetChoice> ChooseSheet(const std::string& groupKey,
                                                  double thickness) override {
         GroupKeys.push_back(groupKey);
         Thicknesses.push_back(thickness);
+        if (std::ssize(GroupKeys) == SessionEndsAtSheet) {
+            sessionEnded_ = true;
+            return std::nullopt;  // as the session's end closes the dialog
+        }
         return Sheet;
     }
+    bool SessionEnding() const override { return sessionEnded_; }
     std::string Message(int index, std::string_view builtIn) const override {
         const auto text = Texts.find(index);
         return text == Texts.end() ? std::string(builtIn) : text->second;
@@ -66,6 +84,8 @@ public:
     };
 
     int StopAt = 0;
+    int SessionEndsAtSheet = 0;  // the dialog the session ends at, counting from 1
+    std::optional<ImportColumnChoice> FirstColumns;
     std::optional<ImportColumnChoice> Columns = ImportColumnChoice{{1, 2, 3, 4, 5}, false};
     std::optional<ImportSheetChoice> Sheet = ImportSheetChoice{2440, 1220, 4.8, 10};
     std::map<int, std::string> Texts;
@@ -73,7 +93,11 @@ public:
     std::vector<std::string> GroupKeys;
     std::vector<double> Thicknesses;
     std::vector<std::string> Lines;
+    std::vector<std::string> Refusals;
     int Answers = 0;  // each import answers once
+
+private:
+    bool sessionEnded_ = false;
 };
 
 // Parts by size, the shorter side first unless the grain counts.
@@ -512,6 +536,7 @@ TEST_F(CuttingListImporting, APlanFolderThatTakesNoFileNamesTheFileAndTheCause) 
     fs::permissions(folder.Path(), fs::perms::all);  // the list and its left file stay reachable
     const auto importRefused = [&](const std::string& cause) {
         port.Lines.clear();
+        fs::remove(LeftListPath(path));
         const CuttingListImportResult result = Import(path);
         EXPECT_TRUE(result.PatternFiles.empty());
         const std::string header = "名称,长度,宽度,数量,材料,厚度\r\n";
@@ -677,13 +702,15 @@ TEST_F(CuttingListImporting, RowsWithOtherFieldCountsMakeAGroupOfTheirOwn) {
 
 TEST_F(CuttingListImporting, ALeftFileThatCannotBeWrittenIsReportedAndThePathShownAsItIs) {
     const fs::path list =
-        WriteList("L,W,Q,M,T\n9000,400,1,A,18", text::kCodePageUtf8, "100%\\n.csv");
-    fs::create_directories(folder.Path() / "100%\\n_LEFT.csv");
+        WriteList("L,W,Q,M,T\n9000,400,1,A,18", text::kCodePageUtf8, "lists/100%\\n.csv");
+    fs::permissions(folder.Path(), fs::perms::all);  // the list stays readable
+    ReadOnlyFolder readOnly(list.parent_path());
     const CuttingListImportResult result = Import(list);
     EXPECT_EQ(result.Sheets, 0);
+    EXPECT_EQ(result.LeftFile, folder.Path() / "lists" / "100%\\n_LEFT.csv");
     ASSERT_EQ(port.Lines.size(), 3u);
     EXPECT_EQ(port.Lines[1],
-              "未排列数据文件无法写入：" + result.LeftFile.string() + "，原因：目标是一个文件夹");
+              "未排列数据文件无法写入：" + result.LeftFile.string() + "，原因：没有写入权限");
     EXPECT_EQ(port.Lines[2], "存在未排列数据，请在文件：" + result.LeftFile.string() +
                                  "中查看！\n共需要:0块板,板材平均利用率:0.0%");
 }
@@ -692,6 +719,117 @@ TEST(LeftList, NamedFromTheFileNameAlone) {
     EXPECT_EQ(LeftListPath("/a.b/list.csv"), fs::path("/a.b/list_LEFT.csv"));
     EXPECT_EQ(LeftListPath("/a.b/list"), fs::path("/a.b/list_LEFT.csv"));
     EXPECT_EQ(LeftListPath("/a/x.y.csv"), fs::path("/a/x.y_LEFT.csv"));
+    EXPECT_EQ(LeftListPath("/a/x.y.csv", 1), fs::path("/a/x.y_LEFT_001.csv"));
+}
+
+// An earlier left file of the list, or anything else of its name, stays as it was: the rows left
+// this time go beside it, and the console says where.
+TEST_F(CuttingListImporting, AnEarlierLeftFileIsKeptAndTheRowsGoBesideIt) {
+    const fs::path list = WriteList("L,W,Q,M,T\n600,400,1,A,18\n9000,400,1,A,18\n");
+    const fs::path earlier = folder.WriteFile("list_LEFT.csv", "L,W,Q,M,T\n\n700,300,5,B,18\n");
+    const std::string left = "L,W,Q,M,T\n\n9000,400,1,A,18\n";
+    for (const char* expected : {"list_LEFT_001.csv", "list_LEFT_002.csv"}) {
+        port.Lines.clear();
+        const CuttingListImportResult result = Import(list);
+        EXPECT_EQ(result.LeftFile, folder.Path() / expected);
+        EXPECT_EQ(ReadFileBytes(result.LeftFile), left);
+        EXPECT_EQ(port.Lines.at(1), "未排列数据文件" + earlier.string() +
+                                        "已存在，保留不变；本次未排列数据另存为：" +
+                                        result.LeftFile.string());
+        EXPECT_NE(port.Lines.back().find(result.LeftFile.string()), std::string::npos);
+    }
+    EXPECT_EQ(ReadFileBytes(earlier), "L,W,Q,M,T\n\n700,300,5,B,18\n");
+
+    fs::create_directories(folder.Path() / "other_LEFT.csv");  // a folder in the way
+    const fs::path other =
+        WriteList("L,W,Q,M,T\n9000,400,1,A,18\n", text::kCodePageUtf8, "other.csv");
+    EXPECT_EQ(ReadFileBytes(Import(other).LeftFile), left);
+}
+
+// A column map left from another list (the kitchen list's 3 4 7 6 5) reads no row of this one:
+// OK is refused with the first row's reason, and nothing is written until columns that read
+// are chosen.
+TEST_F(CuttingListImporting, ColumnsThatReadNoRowAreRefusedBeforeAnythingIsWritten) {
+    const fs::path list = WriteList("长,宽,数量,材料,厚度\n600,400,2,A,18\n700,300,1,A,18\n");
+    port.FirstColumns = ImportColumnChoice{{3, 4, 7, 6, 5}, false};
+    port.Columns.reset();  // the operator cancels once told
+    EXPECT_FALSE(Import(list).Ran);
+    EXPECT_EQ(port.Refusals,
+              (std::vector<std::string>{"按所选的列，清单中没有一行可以导入（第2行：缺少列）。\n"
+                                        "请重新指定长度、宽度、数量等数据所在的列。"}));
+    EXPECT_TRUE(fs::is_empty(plan));
+    EXPECT_FALSE(fs::exists(LeftListPath(list)));
+    EXPECT_TRUE(port.Lines.empty());
+
+    port.Refusals.clear();
+    port.FirstColumns = ImportColumnChoice{{1, 2, 4, 3, 5}, false};  // every quantity "A"
+    port.Columns = ImportColumnChoice{{1, 2, 3, 4, 5}, false};
+    const CuttingListImportResult result = Import(list);
+    ASSERT_EQ(port.Refusals.size(), 1u);
+    EXPECT_TRUE(
+        port.Refusals[0].starts_with("按所选的列，清单中没有一行可以导入（第2行：数量非法）"));
+    EXPECT_EQ(result.PatternFiles.size(), 1u);
+    EXPECT_TRUE(result.LeftFile.empty());
+}
+
+// The session ends while a group's pattern settings dialog is open: the groups confirmed before
+// stay written, nothing is nested on a sheet nobody confirmed, every row not imported is in the
+// left file, and the console and the log say the import stopped.
+TEST_F(CuttingListImporting, ASessionEndAtASheetDialogWritesNothingUnconfirmed) {
+    defaults.DefaultBoardLength = 2440;
+    defaults.DefaultBoardWidth = 1420;
+    port.Columns = ImportColumnChoice{{3, 4, 7, 6, 5}, false};
+    port.Sheet = ImportSheetChoice{2800, 2070, 4.8, 10};
+    const std::string rows[] = {"1,侧板,720,560,18,白橡,4", "2,门板,600,400,18,白橡,6",
+                                "3,背板,700,500,9,白橡,2", "4,层板,560,300,18,颗粒板,8"};
+    const std::string list = "编号,名称,长度,宽度,厚度,材料,数量\r\n" + rows[0] + "\r\n" + rows[1] +
+                             "\r\n" + rows[2] + "\r\n" + rows[3] + "\r\n";
+    const fs::path path = WriteList(list, text::kCodePageAnsi, "厨房.csv");
+    const struct {
+        int endsAt;
+        std::vector<std::string> files;
+        std::vector<int> left;  // indices into rows
+    } cases[] = {
+        {1, {}, {0, 1, 2, 3}},
+        {2, {"白橡_H18_001.NCP"}, {2, 3}},
+        {3, {"白橡_H18_001.NCP", "白橡_H9_001.NCP"}, {3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.endsAt);
+        fs::remove_all(plan);
+        fs::create_directories(plan);
+        fs::remove(LeftListPath(path));
+        port = FakeImportPort{};
+        port.Columns = ImportColumnChoice{{3, 4, 7, 6, 5}, false};
+        port.Sheet = ImportSheetChoice{2800, 2070, 4.8, 10};
+        port.SessionEndsAtSheet = c.endsAt;
+        const CuttingListImportResult result = Import(path);
+
+        EXPECT_EQ(port.GroupKeys.size(), static_cast<std::size_t>(c.endsAt));  // none after it
+        std::vector<std::string> files;
+        for (const fs::path& file : result.PatternFiles) {
+            files.push_back(file.filename().string());
+            const PatternFileContent content = ReadBack(file);
+            EXPECT_EQ(content.SheetLength, 2800.0);
+            EXPECT_EQ(content.SheetWidth, 2070.0);
+        }
+        EXPECT_EQ(files, c.files);
+        EXPECT_EQ(std::distance(fs::directory_iterator(plan), fs::directory_iterator()),
+                  std::ssize(c.files));
+        std::string left = "编号,名称,长度,宽度,厚度,材料,数量\r\n\r\n";
+        for (const int row : c.left) {
+            left += rows[row] + "\r\n";
+        }
+        EXPECT_EQ(ReadFileBytes(result.LeftFile), text::Utf8ToCodePage(left));
+        EXPECT_EQ(port.Lines.front(),
+                  text::FormatC("第%d行未导入：系统退出，导入已停止", c.left.front() + 2));
+        EXPECT_EQ(port.Lines.back(),
+                  text::FormatC("系统退出，导入已停止！未导入的工件已列入文件：%s\n已写入%d个图案"
+                                "文件，共%d块板。",
+                                result.LeftFile.c_str(), static_cast<int>(c.files.size()),
+                                result.Sheets));
+        ExpectLogged({port.Lines.back()});
+    }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 
@@ -26,6 +27,7 @@
 #include "kerfpilot/controls/ui/treectrlenter.h"
 #include "kerfpilot/editor/cuttinglistimport.h"
 #include "kerfpilot/editor/ui/consolebox.h"
+#include "kerfpilot/editor/ui/cuttinglistimportdialogs.h"
 #include "kerfpilot/editor/ui/dialogsetqingdan.h"
 #include "kerfpilot/editor/ui/formviewf2.h"
 #include "kerfpilot/editor/ui/plantree.h"
@@ -37,10 +39,12 @@
 #include "platform/text/encoding.h"
 #include "platform/text/numbers.h"
 #include "platform/win/controltemplate.h"
+#include "platform/win/session.h"
 #include "tests/kerfpilot/controls/ui/cancelprogress.h"
 #include "tests/kerfpilot/editor/planfolders.h"
 #include "tests/kerfpilot/editor/ui/simulatedinput.h"
 #include "tests/kerfpilot/shell/ui/expectmessagebox.h"
+#include "tests/support/allowdialog.h"
 
 namespace {
 
@@ -81,6 +85,11 @@ std::string Text(const wxWindow& dialog, int id) {
 
 wxComboBox& NameList(const wxWindow& dialog, int row) {
     return *static_cast<wxComboBox*>(win::FindControl(dialog, Columns::kNameListIds[row]));
+}
+
+// As typing does, with the change event of the field.
+void Type(CDialogSetQingdan& dialog, int id, const char* text) {
+    static_cast<wxTextCtrl*>(win::FindControl(dialog, id))->SetValue(wxString::FromUTF8(text));
 }
 
 void Choose(CDialogSetQingdan& dialog, int row, int selection) {
@@ -145,8 +154,8 @@ TEST_F(ColumnDialog, ChoosingANameChangesOnlyItsRowAndOkStoresTwentyBytes) {
     const int result = Show("名称,长度,宽度,数量,材料,厚度", [this](CDialogSetQingdan& d) {
         EXPECT_FALSE(
             static_cast<wxCheckBox*>(win::FindControl(d, Columns::kKeepGrainId))->GetValue());
-        win::SetControlText(d, Columns::kNumberIds[0], "2");
-        win::SetControlText(d, Columns::kNumberIds[2], "4");
+        Type(d, Columns::kNumberIds[0], "2");
+        Type(d, Columns::kNumberIds[2], "4");
         static_cast<wxCheckBox*>(win::FindControl(d, Columns::kKeepGrainId))->SetValue(true);
         Choose(d, 1, 2);
         EXPECT_EQ(Text(d, Columns::kNumberIds[1]), "3");
@@ -205,6 +214,50 @@ TEST_F(ColumnDialog, OkWithoutLengthWidthOrQuantitySaysWhichColumnsAreMissing) {
     });
     EXPECT_EQ(result, wxID_OK);
     EXPECT_EQ(LoadColumnMap(folder.Path()), (ImportColumnMap{1, 2, 3, 0, 0}));
+}
+
+// A number typed into a row's field shows its column's name in the row's drop-down, and a number
+// the header has no name for shows none: the two never show different columns.
+TEST_F(ColumnDialog, ANumberTypedSelectsItsNameInTheDropDown) {
+    folder.WriteFile("ini/.keep", "");
+    SaveColumnMap(folder.Path(), {1, 2, 3, 4, 5});
+    Show("长,宽,数量,材料,厚度", [](CDialogSetQingdan& d) {
+        const struct {
+            const char* typed;
+            int selection;
+        } cases[] = {{"3", 2},          {"9", wxNOT_FOUND}, {"x", wxNOT_FOUND},
+                     {"", wxNOT_FOUND}, {"0", wxNOT_FOUND}, {" 5 ", 4},
+                     {"1", 0}};
+        for (const int row : {0, 4}) {
+            for (const auto& c : cases) {
+                Type(d, Columns::kNumberIds[row], c.typed);
+                EXPECT_EQ(NameList(d, row).GetSelection(), c.selection) << row << " " << c.typed;
+            }
+        }
+        EXPECT_EQ(NameList(d, 2).GetSelection(), 2);  // the other rows as they were
+    });
+}
+
+// Columns that read no row of the list are refused at OK with the reason the import gives:
+// nothing is stored and the dialog stays open.
+TEST_F(ColumnDialog, ColumnsTheImportRefusesAreSaidAndNotStored) {
+    folder.WriteFile("ini/.keep", "");
+    const std::string refusal = "按所选的列，清单中没有一行可以导入（第2行：缺少列）。";
+    std::vector<ImportColumnMap> checked;
+    const int result = Show("长,宽,数量", [&](CDialogSetQingdan& d) {
+        d.SetColumnCheck([&](const ImportColumnChoice& choice) {
+            checked.push_back(choice.Columns);
+            return choice.Columns[0] == 3 ? refusal : std::string();
+        });
+        win::SetControlText(d, Columns::kNumberIds[0], "3");
+        win::SetControlText(d, Columns::kNumberIds[1], "1");
+        win::SetControlText(d, Columns::kNumberIds[2], "2");
+        wxTEST_DIALOG(d.OnOK(),
+                      ExpectMessageBox(wxID_OK, refusal, Utf8(wxTheApp->GetAppDisplayName())));
+        EXPECT_FALSE(fs::exists(ColumnMapPath(folder.Path())));
+    });
+    EXPECT_EQ(result, wxID_CANCEL);
+    EXPECT_EQ(checked, (std::vector<ImportColumnMap>{{3, 1, 2, 0, 0}}));
 }
 
 class ImportFromTree : public PlanFolders {
@@ -452,6 +505,72 @@ TEST_F(ImportFromTree, TheStationKeepsDrawingItsClockDuringALongImport) {
     ASSERT_TRUE(clock.Clicked());
     EXPECT_GE(clock.ClockPaints(), 2);
     EXPECT_NE(Console().find("导入已取消！"), std::string::npos);
+}
+
+// The column dialog answered by the stored map, the pattern settings dialogs shown for real.
+class StoredColumns : public CCuttingListImportDialogs {
+public:
+    StoredColumns(CEditorScreen& screen, ImportColumnMap columns)
+        : CCuttingListImportDialogs(screen), columns_(columns) {}
+    std::optional<ImportColumnChoice> ChooseColumns(const std::string&,
+                                                    const ImportColumnCheck& check) override {
+        EXPECT_EQ(check({columns_, false}), "");
+        return ImportColumnChoice{columns_, false};
+    }
+
+private:
+    ImportColumnMap columns_;
+};
+
+// The session ends (SIGTERM) while the second group's 图案设置 dialog is open: the dialog is
+// cancelled, the first group, confirmed, stays written, nothing is nested on a sheet nobody
+// confirmed, the rows not imported are in the left file, and the console and the log say that
+// the import stopped.
+TEST_F(ImportFromTree, ASessionEndAtTheSheetDialogStopsTheImportWithNothingUnconfirmed) {
+    const std::string header = "编号,名称,长度,宽度,厚度,材料,数量";
+    const std::string rows[] = {"1,侧板,720,560,18,白橡,4", "2,层板,560,300,18,颗粒板,8",
+                                "3,门板,600,400,18,白橡,2"};
+    const fs::path list =
+        folder_.WriteFile("厨房.csv", text::Utf8ToCodePage(header + "\r\n" + rows[0] + "\r\n" +
+                                                           rows[1] + "\r\n" + rows[2] + "\r\n"));
+    win::SessionEnd session;
+    session.SetWindow(frame);
+    std::vector<std::string> materials;
+    const AllowDialog realSheetDialogs([&](wxDialog& dialog) {
+        auto* sheet = dynamic_cast<CSetPatternInfo*>(&dialog);
+        if (!sheet) {
+            return false;
+        }
+        materials.push_back(Text(*sheet, CSetPatternInfo::kMaterialId));
+        if (materials.size() == 1) {
+            sheet->CallAfter([sheet] { sheet->OnOK(); });
+        } else {
+            sheet->CallAfter([] { std::raise(SIGTERM); });
+        }
+        return true;
+    });
+    StoredColumns dialogs(F2(), {3, 4, 7, 6, 5});
+    const CuttingListImportResult result =
+        ImportCuttingList(document, Root() / "PLAN2", list, dialogs);
+
+    EXPECT_TRUE(win::SessionEnd::Ending());
+    EXPECT_EQ(materials, (std::vector<std::string>{"白橡_H18", "颗粒板_H18"}));
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(Root() / "PLAN2")) {
+        files.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(files, (std::vector<std::string>{"白橡_H18_001.NCP"}));
+    EXPECT_EQ(result.LeftFile, folder_.Path() / "厨房_LEFT.csv");
+    EXPECT_EQ(ReadFileBytes(result.LeftFile),
+              text::Utf8ToCodePage(header + "\r\n\r\n" + rows[1] + "\r\n"));
+    const std::string stopped = "系统退出，导入已停止！未导入的工件已列入文件：" +
+                                result.LeftFile.string() + "\n已写入1个图案文件";
+    EXPECT_NE(Console().find(stopped), std::string::npos) << Console();
+    EXPECT_NE(Console().find("第3行未导入：系统退出，导入已停止"), std::string::npos);
+    EXPECT_TRUE(std::any_of(document.LogLines.begin(), document.LogLines.end(),
+                            [](const std::string& line) {
+                                return line.find("系统退出，导入已停止！") != std::string::npos;
+                            }));
 }
 
 TEST_F(ImportWithoutPlans, WithoutAPlanItAsksForOne) {
