@@ -1,5 +1,6 @@
 #include "kerfpilot/editor/names.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 #include <system_error>
@@ -133,28 +134,76 @@ bool PatternNameExists(const std::filesystem::path& folder, std::string& name) {
     return UpperNames(folder, EntryKind::All).contains(text::UpperAscii(name));
 }
 
-int DeleteFolder(const std::filesystem::path& folder, std::error_code* why) {
+namespace {
+
+constexpr char kDeletingFiles[] = "正在删除：已删除%lld/%lld项";
+
+// The entries below the folder, its sub-folders' own counted in: the steps of its deletion.
+long long EntriesBelow(const std::filesystem::path& folder) {
     std::error_code error;
-    const auto failed = [&] {
-        if (why) {
-            *why = error;
-        }
-        return 0;
-    };
-    if (!std::filesystem::is_symlink(folder, error)) {
-        for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-            const bool realFolder = entry.is_directory(error) && !entry.is_symlink(error);
-            if (realFolder) {
-                if (!DeleteFolder(entry.path(), why)) {
-                    return 0;
+    long long count = 0;
+    for (std::filesystem::recursive_directory_iterator entry(folder, error), end;
+         !error && entry != end; entry.increment(error)) {
+        ++count;
+    }
+    return count;
+}
+
+class FolderDeletion {
+public:
+    FolderDeletion(std::error_code* why, WorkProgress& progress, long long total)
+        : why_(why), progress_(progress), total_(total) {}
+
+    bool Delete(const std::filesystem::path& folder) {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(folder, error)) {
+            for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+                const bool realFolder = entry.is_directory(error) && !entry.is_symlink(error);
+                if (realFolder ? !Delete(entry.path())
+                               : !std::filesystem::remove(entry.path(), error) || !Removed()) {
+                    return Failed(error);
                 }
-            } else if (!std::filesystem::remove(entry.path(), error)) {
-                return failed();
+            }
+            if (error) {
+                return Failed(error);
             }
         }
-        if (error) {
-            return failed();
-        }
+        return std::filesystem::remove(folder, error) && Removed() ? true : Failed(error);
     }
-    return std::filesystem::remove(folder, error) ? 1 : failed();
+
+private:
+    // False when the operator stops the deletion.
+    bool Removed() {
+        ++removed_;
+        const long long shown = std::min(removed_, total_);
+        if (progress_.Update(shown, total_, text::FormatC(kDeletingFiles, shown, total_))) {
+            return true;
+        }
+        stopped_ = true;
+        return false;
+    }
+    bool Failed(std::error_code error) {
+        if (stopped_) {
+            error = std::make_error_code(std::errc::operation_canceled);
+        }
+        if (why_ && error) {  // else an inner folder has told already
+            *why_ = error;
+        }
+        return false;
+    }
+
+    std::error_code* why_;
+    WorkProgress& progress_;
+    long long total_;
+    long long removed_ = 0;
+    bool stopped_ = false;
+};
+
+}  // namespace
+
+int DeleteFolder(const std::filesystem::path& folder, std::error_code* why,
+                 WorkProgress* progress) {
+    UnwatchedWork unwatched;
+    const long long total = progress ? EntriesBelow(folder) : 0;
+    return FolderDeletion(why, progress ? *progress : unwatched, total).Delete(folder) ? 1 : 0;
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <system_error>
 
+#include "kerfpilot/base/workprogress.h"
+
 // Both names trimmed in place, then compared without case.
 bool SameName(std::string& a, std::string& b);
 
@@ -49,5 +51,7 @@ bool PatternNameExists(const std::filesystem::path& folder, std::string& name);
 
 // Removes the folder with everything in it; a symbolic link is removed, never what it points
 // to. 0 at the first entry that cannot be removed (what went before stays removed); why gets the
-// system's reason.
-int DeleteFolder(const std::filesystem::path& folder, std::error_code* why = nullptr);
+// system's reason. The progress hears of the entries removed out of all; when it asks to stop,
+// the deletion ends there with 0 and why operation_canceled.
+int DeleteFolder(const std::filesystem::path& folder, std::error_code* why = nullptr,
+                 WorkProgress* progress = nullptr);

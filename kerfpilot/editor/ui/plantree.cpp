@@ -15,6 +15,7 @@
 #include "kerfpilot/controls/ui/colorstatic.h"
 #include "kerfpilot/controls/ui/pushbutton.h"
 #include "kerfpilot/controls/ui/treectrlenter.h"
+#include "kerfpilot/controls/ui/workprogressdialog.h"
 #include "kerfpilot/editor/names.h"
 #include "kerfpilot/editor/planscan.h"
 #include "kerfpilot/editor/treelabeledit.h"
@@ -80,6 +81,8 @@ constexpr char kPasteCaption[] = "粘贴图案";
 constexpr char kExportCaption[] = "导出文件";
 constexpr char kPlanCreateFailed[] = "计划创建失败！";
 constexpr char kPlanDeleteFailed[] = "计划删除失败！";
+constexpr char kPlanDeleteTitle[] = "删除计划";
+constexpr char kPlanDeleteStopped[] = "计划删除已取消，已删除的文件不可恢复：";
 constexpr char kPatternDeleteFailed[] = "图案删除失败！";
 constexpr std::array<const char*, 10> kNameMessages{"计划或图案名称中只能包含字母、数字和下划线！",
                                                     "该计划名称已经存在！",
@@ -99,6 +102,12 @@ std::string FromWx(const wxString& text) {
 // Paths name one file when they are equal without case, as the tree's names are.
 bool SamePath(const fs::path& a, const fs::path& b) {
     return text::UpperAscii(a.string()) == text::UpperAscii(b.string());
+}
+
+// A pattern item shows its file's name without the extension.
+wxString PatternLabel(const fs::path& path) {
+    const std::string name = path.filename().string();
+    return Utf8(name.substr(0, name.rfind('.')));
 }
 
 class PatternItemData : public wxTreeItemData {
@@ -140,6 +149,7 @@ CPlanTree::CPlanTree(CEditorScreen& screen, CTreeCtrlEnter& tree)
         OnDoubleClick(event.GetPosition());
         event.Skip();
     });
+    tree_.Bind(wxEVT_TREE_BEGIN_LABEL_EDIT, &CPlanTree::OnBeginLabelEdit, this);
     tree_.Bind(wxEVT_TREE_END_LABEL_EDIT, &CPlanTree::OnEndLabelEdit, this);
     // The tree is narrow: a tight indent leaves its room to the names; names wider still read
     // whole under the pointer.
@@ -179,6 +189,7 @@ CPlanTree::CPlanTree(CEditorScreen& screen, CTreeCtrlEnter& tree)
 }
 
 CPlanTree::~CPlanTree() {
+    tree_.Unbind(wxEVT_TREE_BEGIN_LABEL_EDIT, &CPlanTree::OnBeginLabelEdit, this);
     tree_.Unbind(wxEVT_TREE_END_LABEL_EDIT, &CPlanTree::OnEndLabelEdit, this);
 }
 
@@ -264,9 +275,7 @@ wxTreeItemId CPlanTree::OpenPatternItem() const {
 }
 
 wxTreeItemId CPlanTree::AppendPattern(const wxTreeItemId& plan, const fs::path& path) {
-    const std::string name = path.filename().string();
-    return tree_.AppendItem(plan, Utf8(name.substr(0, name.rfind('.'))), 1, -1,
-                            new PatternItemData(path));
+    return tree_.AppendItem(plan, PatternLabel(path), 1, -1, new PatternItemData(path));
 }
 
 void CPlanTree::SetItemPath(const wxTreeItemId& item, const fs::path& path) {
@@ -578,12 +587,12 @@ bool CPlanTree::RunCommand(int command) {
             return DeletePattern();
         case kPatternRename:
             if (const wxTreeItemId open = OpenPatternItem(); open.IsOk()) {
-                tree_.EditLabel(open);
+                EditItemLabel(open);
             }
             return true;
         case kPlanRename:
             if (const wxTreeItemId selected = tree_.GetSelection(); IsPlan(selected)) {
-                tree_.EditLabel(selected);
+                EditItemLabel(selected);
             }
             return true;
         case kPatternExportCsv:
@@ -619,27 +628,56 @@ bool CPlanTree::NewPlan() {
 
 // A new plan stands where a rebuild of the tree puts it, so that nothing moves under the next
 // click.
-wxTreeItemId CPlanTree::InsertPlanItem(const std::string& name) {
-    const std::string_view key = text::Trim(name);
+// The key a rebuild sorts an item by: a plan's name, a pattern's file name.
+std::string CPlanTree::SortKey(const wxTreeItemId& item) const {
+    return IsPlan(item) ? Text(item) : ItemPath(item).filename().string();
+}
+
+std::size_t CPlanTree::SortedPosition(const wxTreeItemId& parent, std::string_view key,
+                                      const wxTreeItemId& except) const {
     std::size_t position = 0;
-    for (const wxTreeItemId& plan : Children(tree_.GetRootItem())) {
-        position += text::LessWithoutCase(Text(plan), key) ? 1 : 0;
+    for (const wxTreeItemId& sibling : Children(parent)) {
+        position += sibling != except && text::LessWithoutCase(SortKey(sibling), key) ? 1 : 0;
     }
-    const wxTreeItemId item = tree_.InsertItem(tree_.GetRootItem(), position, Utf8(name), 0, 0);
+    return position;
+}
+
+wxTreeItemId CPlanTree::InsertPlanItem(const std::string& name) {
+    const wxTreeItemId root = tree_.GetRootItem();
+    const wxTreeItemId item =
+        tree_.InsertItem(root, SortedPosition(root, text::Trim(name)), Utf8(name), 0, 0);
     tree_.SetItemColor(item, *wxBLACK);
     return item;
 }
 
-// The name typed for a new plan may belong elsewhere among the plans: the plan moves there now.
-void CPlanTree::PlaceNamedPlan(const wxTreeItemId& item) {
-    const auto plans = Children(tree_.GetRootItem());
-    if (std::find(plans.begin(), plans.end(), item) == plans.end()) {
+wxTreeItemId CPlanTree::InsertPatternItem(const wxTreeItemId& plan, const fs::path& path) {
+    return tree_.InsertItem(plan, SortedPosition(plan, path.filename().string()),
+                            PatternLabel(path), 1, -1, new PatternItemData(path));
+}
+
+// The name typed for a new plan or pattern may belong elsewhere among its siblings: the item
+// moves there now.
+void CPlanTree::PlaceNamedItem(const wxTreeItemId& item) {
+    const wxTreeItemId parent = tree_.GetItemParent(item);
+    const auto siblings = Children(parent);
+    const auto at = std::find(siblings.begin(), siblings.end(), item);
+    if (at == siblings.end()) {
         return;  // the tree was rebuilt meanwhile
     }
+    const std::size_t position = SortedPosition(parent, text::Trim(SortKey(item)), item);
+    if (position == static_cast<std::size_t>(at - siblings.begin())) {
+        return;
+    }
+    const bool plan = IsPlan(item);
     const std::string name = Text(item);
+    const fs::path path = ItemPath(item);
+    const wxColour colour = tree_.GetItemColor(item);
     const bool selected = tree_.GetSelection() == item;
     tree_.Delete(item);
-    const wxTreeItemId placed = InsertPlanItem(name);
+    const wxTreeItemId placed =
+        tree_.InsertItem(parent, position, Utf8(name), plan ? 0 : 1, plan ? 0 : -1,
+                         plan ? nullptr : new PatternItemData(path));
+    tree_.SetItemColor(placed, colour);
     tree_.EnsureVisible(placed);
     if (selected) {
         SelectQuietly(placed);
@@ -660,7 +698,7 @@ bool CPlanTree::NewPattern() {
     }
     const fs::path folder = PlanFolder(plan);
     const std::string name = MakeNewPatternName(folder);
-    StartNaming(AppendPattern(plan, folder / (name + ".ncp")), kPatternNew);
+    StartNaming(InsertPatternItem(plan, folder / (name + ".ncp")), kPatternNew);
     return true;
 }
 
@@ -668,32 +706,63 @@ void CPlanTree::StartNaming(const wxTreeItemId& item, int creation) {
     tree_.EnsureVisible(item);
     pendingTreeEdit_ = creation;
     // Once the menu that asked for it has closed and given the keyboard back.
-    tree_.CallAfter([this, item] { tree_.EditLabel(item); });
+    tree_.CallAfter([this, item] { EditItemLabel(item); });
 }
 
 bool CPlanTree::DeletePlan() {
     const wxTreeItemId plan = tree_.GetSelection();
-    if (Ask(wxYES_NO, variant_.DeletePlanQuestion, "删除计划过程不可逆，是否继续？", "删除计划") !=
-        wxID_YES) {
+    if (Ask(wxYES_NO, variant_.DeletePlanQuestion, "删除计划过程不可逆，是否继续？",
+            kPlanDeleteTitle) != wxID_YES) {
         return false;
     }
     if (!IsPlan(plan)) {
         return true;
     }
     std::error_code error;
-    if (!DeleteFolder(PlanFolder(plan), &error)) {
-        ReportFileFailure(kPlanDeleteFailed, PlanFolder(plan), error);
+    bool deleted = false;
+    {
+        // A plan of a long list holds thousands of files: the station goes on drawing meanwhile.
+        CWorkProgressDialog progress(&screen_, kPlanDeleteTitle);
+        deleted = DeleteFolder(PlanFolder(plan), &error, &progress) != 0;
+    }
+    if (!deleted) {
+        DropDeletedPatterns(plan);
+        if (error == std::errc::operation_canceled) {
+            const std::string text = kPlanDeleteStopped + PlanFolder(plan).string();
+            document_.WriteLog(text, 1);
+            screen_.Console().PrintLine(text);
+        } else {
+            ReportFileFailure(kPlanDeleteFailed, PlanFolder(plan), error);
+        }
         return true;
     }
     std::string text = Text(plan);
     std::string openPlan = document_.PlanName;
     if (document_.PatternOpen && SameName(text, openPlan)) {
-        document_.PatternOpen = 0;
-        screen_.ClearPatternHeader();
-        Redraw();
+        LetGoOfOpenPattern();
     }
     tree_.Delete(plan);
     return true;
+}
+
+void CPlanTree::DropDeletedPatterns(const wxTreeItemId& plan) {
+    for (const wxTreeItemId& item : Children(plan)) {
+        std::error_code error;
+        const fs::path path = ItemPath(item);
+        if (fs::exists(fs::symlink_status(path, error))) {
+            continue;
+        }
+        if (document_.PatternOpen && SamePath(path, document_.PatternPath)) {
+            LetGoOfOpenPattern();
+        }
+        tree_.Delete(item);
+    }
+}
+
+void CPlanTree::LetGoOfOpenPattern() {
+    document_.PatternOpen = 0;
+    screen_.ClearPatternHeader();
+    Redraw();
 }
 
 void CPlanTree::PaintBlack(const wxTreeItemId& item) {
@@ -757,7 +826,7 @@ bool CPlanTree::PastePattern() {
     if (const wxTreeItemId old = ChildWithPath(plan, target); old.IsOk()) {
         tree_.Delete(old);
     }
-    const wxTreeItemId pasted = AppendPattern(plan, target);
+    const wxTreeItemId pasted = InsertPatternItem(plan, target);
     if (const auto counts = ReadPatternCounts(target)) {
         tree_.SetItemColor(pasted, ColourFromRef(PatternItemColour(*counts)));
     }
@@ -926,7 +995,7 @@ void CPlanTree::ImportPatternFiles(const std::vector<fs::path>& files) {
         } else if (ChildWithPath(plan, target).IsOk()) {
             ++replaced;
         } else {
-            AppendPattern(plan, target);
+            InsertPatternItem(plan, target);
         }
     }
     SelectQuietly(plan);
@@ -941,6 +1010,20 @@ void CPlanTree::ImportPatternFiles(const std::vector<fs::path>& files) {
         document_.WriteLog(line, 1);
     }
     screen_.Console().PrintMessage(report.Text);
+}
+
+void CPlanTree::EditItemLabel(const wxTreeItemId& item) {
+    labelEditAsked_ = true;
+    tree_.EditLabel(item);
+    labelEditAsked_ = false;
+}
+
+void CPlanTree::OnBeginLabelEdit(wxTreeEvent& event) {
+    if (labelEditAsked_) {
+        event.Skip();
+    } else {
+        event.Veto();
+    }
 }
 
 // The end of a label edit.
@@ -974,11 +1057,12 @@ void CPlanTree::OnEndLabelEdit(wxTreeEvent& event) {
     if (!result.NewPath.empty()) {
         FollowRename(item, result.NewPath);
     }
-    if (edit.Pending == kPlanNew && result.Reply == EditReply::ShowTyped) {
-        tree_.CallAfter([this, item] { PlaceNamedPlan(item); });
+    if ((edit.Pending == kPlanNew || edit.Pending == kPatternNew) &&
+        result.Reply == EditReply::ShowTyped) {
+        tree_.CallAfter([this, item] { PlaceNamedItem(item); });
     }
     if (result.Reply == EditReply::Reopen) {
-        tree_.CallAfter([this, item] { tree_.EditLabel(item); });
+        tree_.CallAfter([this, item] { EditItemLabel(item); });
     } else if (result.Reply == EditReply::RemoveItem) {
         tree_.CallAfter([this, item] { tree_.Delete(item); });
     }

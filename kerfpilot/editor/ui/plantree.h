@@ -71,6 +71,10 @@ public:
 private:
     void OnSelChanged();
     void OnDoubleClick(const wxPoint& point);
+    // A name is edited only when a command asks for it: a click on the selected item leaves
+    // the keys (and a paste) to the tree.
+    void OnBeginLabelEdit(wxTreeEvent& event);
+    void EditItemLabel(const wxTreeItemId& item);
     void OnEndLabelEdit(wxTreeEvent& event);
     void OnRightClick(const wxPoint& point);
     // Shift+F10 or the Menu key: the menu of the selected item, beside it.
@@ -104,8 +108,18 @@ private:
     // Opens the label edit on a new item; its end creates the folder or file.
     void StartNaming(const wxTreeItemId& item, int creation);
     wxTreeItemId InsertPlanItem(const std::string& name);
-    void PlaceNamedPlan(const wxTreeItemId& item);
+    // Where a rebuild puts the new plan or pattern item: among its siblings by name.
+    wxTreeItemId InsertPatternItem(const wxTreeItemId& plan, const std::filesystem::path& path);
+    std::string SortKey(const wxTreeItemId& item) const;
+    std::size_t SortedPosition(const wxTreeItemId& parent, std::string_view key,
+                               const wxTreeItemId& except = {}) const;
+    // The item named by the operator moves there at once.
+    void PlaceNamedItem(const wxTreeItemId& item);
     bool DeletePlan();
+    // The plan's items whose files a deletion stopped on the way removed go too.
+    void DropDeletedPatterns(const wxTreeItemId& plan);
+    // Nothing writes the file of a pattern let go again.
+    void LetGoOfOpenPattern();
     bool ClearPlanProgress();
     bool PastePattern();
     void CutOrCopy(ClipMode mode);
@@ -141,6 +155,7 @@ private:
     PatternClipboard clipboard_;
     wxTreeItemId clipItem_;
     bool selecting_ = false;  // a selection made here, whose handler must not open anything
+    bool labelEditAsked_ = false;
     class DialogWatch;
     std::unique_ptr<DialogWatch> dialogWatch_;
     std::optional<wxPoint> toolTipWithdrawnAt_;  // on the screen

@@ -146,4 +146,50 @@ TEST_F(Names, DeleteFolderRemovesLinksNotTheirTargets) {
     EXPECT_EQ(DeleteFolder(root.Path() / "missing"), 0);
 }
 
+// Counts the steps a deletion reports and stops it at one of them (0: never).
+class StepsSeen : public WorkProgress {
+public:
+    explicit StepsSeen(int stopAt) : stopAt_(stopAt) {}
+    bool Update(long long done, long long total, std::string_view text) override {
+        EXPECT_LE(done, total);
+        EXPECT_FALSE(text.empty());
+        Done = done;
+        Total = total;
+        return ++Steps != stopAt_;
+    }
+    int Steps = 0;
+    long long Done = 0;
+    long long Total = 0;
+
+private:
+    int stopAt_;
+};
+
+// A plan of many files tells its progress file by file; stopped, it keeps what is not yet
+// deleted and says it was stopped.
+TEST_F(Names, DeleteFolderReportsItsProgressAndStopsWhenAsked) {
+    const fs::path plan = root.Path() / "PLAN";
+    fs::create_directories(plan / "sub");
+    for (int i = 0; i < 30; ++i) {
+        std::ofstream(plan / ("p" + std::to_string(i) + ".ncp")) << "x";
+    }
+    std::ofstream(plan / "sub" / "b.lab") << "x";
+    StepsSeen whole(0);
+    EXPECT_EQ(DeleteFolder(plan, nullptr, &whole), 1);
+    EXPECT_FALSE(fs::exists(plan));
+    EXPECT_EQ(whole.Total, 32);  // 31 files and a folder
+    EXPECT_EQ(whole.Done, whole.Total);
+
+    fs::create_directories(plan);
+    for (int i = 0; i < 30; ++i) {
+        std::ofstream(plan / ("p" + std::to_string(i) + ".ncp")) << "x";
+    }
+    StepsSeen stopped(10);
+    std::error_code why;
+    EXPECT_EQ(DeleteFolder(plan, &why, &stopped), 0);
+    EXPECT_EQ(why, std::errc::operation_canceled);
+    EXPECT_EQ(stopped.Steps, 10);
+    EXPECT_EQ(std::distance(fs::directory_iterator(plan), fs::directory_iterator()), 20);
+}
+
 }  // namespace

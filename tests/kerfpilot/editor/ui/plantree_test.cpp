@@ -361,6 +361,51 @@ TEST_F(PlanTreeWindow, ANewPlanStandsAtItsPlaceInTheTreeAtOnce) {
     EXPECT_EQ(plans(), shown);
 }
 
+// So does a new pattern among the patterns of its plan, opened at once.
+TEST_F(PlanTreeWindow, ANewPatternStandsAtItsPlaceInThePlanAtOnce) {
+    MakeData();
+    Write("PLAN1/Z.ncp", PatternBytes(5, 5));
+    Start();
+    const auto patterns = [&] { return Children(Item("PLAN1")); };
+    ASSERT_EQ(patterns(), (std::vector<std::string>{"B", "c", "D", "E", "Z"}));
+    Select(Item("PLAN1"));
+    Command(kPatternNew);
+    EXPECT_EQ(patterns(), (std::vector<std::string>{"B", "c", "D", "E", "NEWPATTERN", "Z"}));
+    EndEdit("C2");
+    EXPECT_EQ(patterns(), (std::vector<std::string>{"B", "c", "C2", "D", "E", "Z"}));
+    EXPECT_EQ(Tree().GetSelection(), Item("PLAN1", "C2"));
+    EXPECT_EQ(document.PatternPath, Root() / "PLAN1" / "C2.ncp");
+    Select(Item("PLAN1"));
+    Command(kPatternNew);
+    EndEdit(std::nullopt);
+    const std::vector<std::string> shown = patterns();
+    EXPECT_EQ(shown, (std::vector<std::string>{"B", "c", "C2", "D", "E", "NEWPATTERN", "Z"}));
+    Plans().RefreshPlanTree();
+    EXPECT_EQ(patterns(), shown);
+    EXPECT_EQ(Tree().GetSelection(), Item("PLAN1", "NEWPATTERN"));
+}
+
+// A click on the selected item, however slow, opens no name editor, so the keys typed and
+// pasted next go to the tree; the rename command opens it.
+TEST_F(PlanTreeWindow, AClickOnTheSelectedItemStartsNoRename) {
+    MakeData();
+    Start();
+    const wxTreeItemId open = Item("PLAN1", "B");
+    ASSERT_EQ(Tree().GetSelection(), open);
+    wxUIActionSimulator mouse;
+    for (int click = 0; click < 2; ++click) {
+        mouse.MouseMove(Tree().ClientToScreen(PointOf(open)));
+        Settle(200);
+        mouse.MouseClick();
+        Settle(1200);  // past the tree's own delay before a rename
+        EXPECT_EQ(Tree().GetEditControl(), nullptr) << click;
+    }
+    EXPECT_EQ(Tree().GetSelection(), open);
+    Command(kPatternRename);
+    ASSERT_NE(Tree().GetEditControl(), nullptr);
+    EndEdit(std::nullopt);
+}
+
 TEST_F(PlanTreeWindow, BadNamesAreRefusedAndLeaveTheFoldersAsTheyWere) {
     MakeData();
     Start();
