@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/editor/benchplans.h"
+#include "kerfpilot/editor/names.h"
 #include "kerfpilot/editor/planscan.h"
 
 namespace {
@@ -34,5 +35,32 @@ void BM_ScanTwentyPlansOf200Patterns(benchmark::State& state) {
     Scan(state, Data().TwentyPlans());
 }
 BENCHMARK(BM_ScanTwentyPlansOf200Patterns)->Unit(benchmark::kMillisecond);
+
+// Deleting a plan of 200 pattern files, file by file with its progress told each time, as the
+// tree's delete does.
+void BM_DeletePlanOf200Patterns(benchmark::State& state) {
+    class CountedSteps : public WorkProgress {
+    public:
+        bool Update(long long, long long, std::string_view) override {
+            ++Steps;
+            return true;
+        }
+        long long Steps = 0;
+    };
+    const fs::path source = Data().TwentyPlans() / "计划1";
+    const fs::path copy = Data().TwentyPlans().parent_path() / "deleted";
+    CountedSteps progress;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::copy(source, copy);
+        state.ResumeTiming();
+        if (!DeleteFolder(copy, nullptr, &progress)) {
+            state.SkipWithError("the plan was not deleted");
+        }
+    }
+    state.counters["steps"] =
+        benchmark::Counter(static_cast<double>(progress.Steps), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_DeletePlanOf200Patterns)->Unit(benchmark::kMillisecond);
 
 }  // namespace
