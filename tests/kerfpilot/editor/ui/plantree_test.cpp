@@ -26,6 +26,7 @@
 #include "tests/kerfpilot/editor/planfolders.h"
 #include "tests/kerfpilot/editor/ui/simulatedinput.h"
 #include "tests/kerfpilot/shell/ui/expectmessagebox.h"
+#include "tests/support/readonlyfolder.h"
 
 namespace {
 
@@ -541,6 +542,29 @@ TEST_F(PlanTreeWindow, DeletingAPlanRemovesItsFolderAndLetsItsOpenPatternGo) {
     EXPECT_FALSE(fs::exists(Root() / "PLAN1"));
     EXPECT_FALSE(Item("PLAN1").IsOk());
     EXPECT_EQ(document.PatternOpen, 0);
+}
+
+// A deletion that fails on the way (a folder in the plan that takes no change) keeps the plan,
+// and the items of the pattern files it removed before go with them, the open one let go.
+TEST_F(PlanTreeWindow, APlanDeletionFailingOnTheWayDropsTheItemsOfTheFilesItRemoved) {
+    MakeData();
+    Write("PLAN1/zz/locked.ncp", PatternBytes(5, 5));
+    Start();
+    for (const fs::path& open : {folder_.Path(), Root(), Root() / "PLAN1"}) {
+        fs::permissions(open, fs::perms::all);  // for the user the read-only folder runs as
+    }
+    Select(Item("PLAN1"));
+    {
+        ReadOnlyFolder locked(Root() / "PLAN1" / "zz");
+        wxTEST_DIALOG(Command(kPlanDelete), ExpectBox(wxID_YES, "删除计划过程不可逆，是否继续？"),
+                      wxExpectModal<wxMessageDialog>(wxID_OK));
+    }
+    ASSERT_TRUE(Item("PLAN1").IsOk());
+    EXPECT_TRUE(fs::exists(Root() / "PLAN1" / "zz" / "locked.ncp"));
+    for (const auto& [pattern, file] : {std::pair{"B", b}, {"c", c}, {"D", d}, {"E", e}}) {
+        EXPECT_EQ(Item("PLAN1", pattern).IsOk(), fs::exists(file)) << pattern;
+    }
+    EXPECT_EQ(document.PatternOpen != 0, fs::exists(b));
 }
 
 TEST_F(PlanTreeWindow, ClearingProgressSetsRemainingToPlannedAndPaintsItemsBlack) {
