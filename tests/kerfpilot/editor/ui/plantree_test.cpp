@@ -9,6 +9,7 @@
 #include <wx/testing.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "kerfpilot/shell/ui/mainframe.h"
 #include "platform/text/bytecodec.h"
 #include "tests/kerfpilot/editor/planfolders.h"
+#include "tests/kerfpilot/editor/ui/clockpaints.h"
 #include "tests/kerfpilot/editor/ui/simulatedinput.h"
 #include "tests/kerfpilot/shell/ui/expectmessagebox.h"
 #include "tests/support/readonlyfolder.h"
@@ -542,6 +544,34 @@ TEST_F(PlanTreeWindow, DeletingAPlanRemovesItsFolderAndLetsItsOpenPatternGo) {
     EXPECT_FALSE(fs::exists(Root() / "PLAN1"));
     EXPECT_FALSE(Item("PLAN1").IsOk());
     EXPECT_EQ(document.PatternOpen, 0);
+}
+
+// Deleting a plan of many files shows its progress while the station goes on drawing its clock;
+// 取消 stops it, the plan and its files not yet deleted stay, and the console and the log say so.
+// The plan is large enough to be still at work after two ticks on a fast, idle machine.
+TEST_F(PlanTreeWindow, ALongPlanDeletionShowsItsProgressAndTheStationKeepsDrawing) {
+    constexpr int kManyFiles = 300000;
+    MakeData();
+    constexpr int kLinksPerFile = 50000;  // a file system takes some 65000 names for a file
+    for (int i = 0; i < kManyFiles; ++i) {
+        const std::string name = "PLAN2/L" + std::to_string(i / kLinksPerFile) + ".lab";
+        if (i % kLinksPerFile == 0) {
+            Write(name, "x");
+        }
+        fs::create_hard_link(Root() / name, Root() / "PLAN2" / ("P" + std::to_string(i) + ".lab"));
+    }
+    Start();
+    Select(Item("PLAN2"));
+    ClockPaintsBehindProgress clock(*frame);
+    wxTEST_DIALOG(Command(kPlanDelete), ExpectBox(wxID_YES, "删除计划过程不可逆，是否继续？"));
+    ASSERT_TRUE(clock.Clicked());
+    EXPECT_GE(clock.ClockPaints(), 2);
+    EXPECT_TRUE(Item("PLAN2").IsOk());
+    EXPECT_FALSE(fs::is_empty(Root() / "PLAN2"));
+    const std::string stopped =
+        "计划删除已取消，已删除的文件不可恢复：" + (Root() / "PLAN2").string();
+    EXPECT_NE(Utf8(F2().Console().GetValue()).find(stopped), std::string::npos);
+    EXPECT_EQ(document.PatternPath, b);  // another plan's pattern stays open
 }
 
 // A deletion that fails on the way (a folder in the plan that takes no change) keeps the plan,
