@@ -8,14 +8,21 @@
 #include <wx/stopwatch.h>
 #include <wx/uiaction.h>
 
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <utility>
+
 #include "kerfpilot/controls/ui/statusrow.h"
 
 // Counts the paints of the station's clock while a progress dialog is up, and answers the dialog
 // with a click on its 取消 once the clock has been drawn anew twice (or, failing that, after
-// some seconds).
+// some seconds). A shot of the screen, when named, is taken just before the click.
 class ClockPaintsBehindProgress : public wxEventFilter {
 public:
-    explicit ClockPaintsBehindProgress(wxWindow& station) : station_(station) {
+    explicit ClockPaintsBehindProgress(wxWindow& station, std::string shot = {})
+        : station_(station), shot_(std::move(shot)) {
         wxEvtHandler::AddFilter(this);
     }
     ~ClockPaintsBehindProgress() override { wxEvtHandler::RemoveFilter(this); }
@@ -36,6 +43,9 @@ public:
         }
         if (progress_ && (clockPaints_ >= 2 || shown_.Time() > kLongestWaitMs)) {
             clicked_ = true;
+            if (!shot_.empty()) {
+                EXPECT_EQ(std::system(("import -window root '" + shot_ + "'").c_str()), 0);
+            }
             auto* cancel = dynamic_cast<wxButton*>(progress_->FindWindow(wxID_CANCEL));
             wxUIActionSimulator mouse;
             mouse.MouseMove(cancel->GetScreenRect().GetPosition() + cancel->GetSize() / 2);
@@ -51,6 +61,7 @@ private:
     static constexpr long kLongestWaitMs = 6000;
 
     wxWindow& station_;
+    std::string shot_;
     wxProgressDialog* progress_ = nullptr;
     wxStopWatch shown_;
     int clockPaints_ = 0;

@@ -562,7 +562,7 @@ TEST_F(PlanTreeWindow, ALongPlanDeletionShowsItsProgressAndTheStationKeepsDrawin
     }
     Start();
     Select(Item("PLAN2"));
-    ClockPaintsBehindProgress clock(*frame);
+    ClockPaintsBehindProgress clock(*frame, ShotPath("progress_plan_delete"));
     wxTEST_DIALOG(Command(kPlanDelete), ExpectBox(wxID_YES, "删除计划过程不可逆，是否继续？"));
     ASSERT_TRUE(clock.Clicked());
     EXPECT_GE(clock.ClockPaints(), 2);
