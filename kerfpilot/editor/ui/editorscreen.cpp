@@ -250,10 +250,6 @@ void CEditorScreen::SetUpButtons() {
         patternButtons_[i]->SetLatchMode(0);
     }
     patternButtons_[0]->Hide();
-    if (!variant_.UndoRedoEnabled) {
-        ToolButton(kUndoButtonId).Disable();
-        ToolButton(kRedoButtonId).Disable();
-    }
 }
 
 void CEditorScreen::SetUpTree() {
@@ -344,6 +340,7 @@ void CEditorScreen::AttachToolTips() {
 
 void CEditorScreen::RefreshPlanTree() {
     planTree_->RefreshPlanTree();
+    ShowUndoAvailability();
 }
 
 void CEditorScreen::SetFocus() {
@@ -375,12 +372,20 @@ void CEditorScreen::UpdatePatternHeader() {
     ShowHeader();
     OnHeaderFilled();
     PatternStatusLine(-1);
+    ShowUndoAvailability();
 }
 
 void CEditorScreen::ClearPatternHeader() {
     header_ = PatternHeader();
     ShowHeader();
     PatternStatusLine(-1);
+    ShowUndoAvailability();
+}
+
+void CEditorScreen::ShowUndoAvailability() {
+    if (PatternEditor* editor = Editor()) {
+        editor->ShowUndoAvailability();
+    }
 }
 
 int CEditorScreen::PatternStatusLine(int index) {

@@ -207,7 +207,7 @@ TEST_F(EditorScreens, StartsOnF2WithEveryControlAtItsPlace) {
                   {1022, 375, 404, 72, 29},  {1072, 483, 403, 82, 14}});
     EXPECT_FALSE(f2.PatternButton(1023).IsShown());
     EXPECT_TRUE(f2.ToolButton(1054).IsPushed());
-    EXPECT_TRUE(f2.ToolButton(1065).IsEnabled());
+    EXPECT_FALSE(f2.ToolButton(1065).IsEnabled()) << "no pattern to undo";
     EXPECT_FALSE(f2.StatusRow().FunctionButton(1).IsEnabled());
     EXPECT_EQ(f2.StatusRow().FaultLine().Text(), "故障：无");
     EXPECT_EQ(Utf8(f2.ToolButton(1066).GetToolTipText()), "重做");
