@@ -176,9 +176,10 @@ void CEditorScreen::CreateControls() {
         toolButtons_[i] =
             new CPushButton(this, kFirstToolButtonId + i, rect.GetPosition(), rect.GetSize());
     }
-    // The size fields and their units are narrow for GTK's padding and this face: a smaller
-    // face keeps "2440.0" and "mm" whole.
-    for (const int id : {1211, 1212, 1213, 1214, 1215, 1216, 1049, 1053, 1075, 1076, 1077, 1078}) {
+    // The plan name's field, the size fields and their units are narrow for GTK's padding and
+    // this face: a smaller face keeps "ALPHA_KITCHEN", "2440.0" and "mm" whole.
+    for (const int id :
+         {1208, 1211, 1212, 1213, 1214, 1215, 1216, 1049, 1053, 1075, 1076, 1077, 1078}) {
         win::FindControl(*this, id)->SetFont(win::MakeFont(win::kFallbackFace, -9));
     }
     const wxRect consoleRect = place(kConsole);
