@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "kerfpilot/base/fileerrortext.h"
 #include "platform/text/encoding.h"
 #include "platform/text/files.h"
 #include "platform/text/strings.h"
@@ -15,6 +16,7 @@ namespace {
 
 constexpr const char* kLegacyProfileFolder = "应用程序向导生成的本地应用程序";
 constexpr const char* kProfileName = "Labelsmith.ini";
+constexpr const char* kProfileRefused = "设置文件无法读取，最近的文件不会保存：";
 
 // The folder a variable names, else the one below the home folder; relative names count as none.
 std::filesystem::path XdgFolder(const char* variable, const std::filesystem::path& belowHome) {
@@ -164,6 +166,10 @@ std::error_code ProfileRefusal(const std::filesystem::path& profile) {
     }
     ::close(fd);
     return {};
+}
+
+std::string ProfileRefusalText(const std::filesystem::path& profile, const std::error_code& error) {
+    return FileFailureText(kProfileRefused, profile, error, FileAccess::Read);
 }
 
 ProfileLines HoldableProfileLines(std::string_view bytes) {

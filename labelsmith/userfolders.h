@@ -28,6 +28,8 @@ std::filesystem::path PrepareProfile(const std::filesystem::path& configHome,
 // Why a settings file cannot be read: it is no regular file of at most files::kMaxSiteFileBytes.
 // None when it is fine or not there yet.
 std::error_code ProfileRefusal(const std::filesystem::path& profile);
+// What the editor says of a refused settings file: it could not be read, which file, and why.
+std::string ProfileRefusalText(const std::filesystem::path& profile, const std::error_code& error);
 
 // The lines of a settings file that the configuration reader can hold, each with "\n", and the
 // number (from 1) of the first line left out, 0 when none is. Left out: bytes that are no UTF-8

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-std::string FileErrorText(const std::error_code& error) {
+std::string FileErrorText(const std::error_code& error, FileAccess access) {
     if (error.category() != std::generic_category() && error.category() != std::system_category()) {
         return "未知原因";
     }
@@ -11,7 +11,7 @@ std::string FileErrorText(const std::error_code& error) {
             return "未知原因";
         case EACCES:
         case EPERM:
-            return "没有写入权限";
+            return access == FileAccess::Read ? "没有读取权限" : "没有写入权限";
         case ENOENT:
             return "文件或文件夹不存在";
         case EEXIST:
@@ -45,19 +45,19 @@ std::string FileErrorText(const std::error_code& error) {
 }
 
 std::string FileFailureText(const std::string& what, const std::filesystem::path& path,
-                            const std::error_code& error) {
+                            const std::error_code& error, FileAccess access) {
     std::string text = what + '\n' + path.string();
     if (error) {
-        text += "\n原因：" + FileErrorText(error);
+        text += "\n原因：" + FileErrorText(error, access);
     }
     return text;
 }
 
 std::string FileFailureLine(const std::string& what, const std::filesystem::path& path,
-                            const std::error_code& error) {
+                            const std::error_code& error, FileAccess access) {
     std::string line = what + path.string();
     if (error) {
-        line += "，原因：" + FileErrorText(error);
+        line += "，原因：" + FileErrorText(error, access);
     }
     return line;
 }

@@ -29,7 +29,8 @@ void ReportRefusedSiteFile(const std::filesystem::path& path, const std::error_c
     if (error == std::errc::no_such_file_or_directory) {
         return;
     }
-    const std::string line = FileFailureLine("文件无法读取，按缺少处理：", path, error);
+    const std::string line =
+        FileFailureLine("文件无法读取，按缺少处理：", path, error, FileAccess::Read);
     Listening& state = State();
     RefusedFileListener listener;
     {

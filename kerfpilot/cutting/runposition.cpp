@@ -44,6 +44,43 @@ int* NumberField(RunPosition& position, std::string_view key) {
     return nullptr;
 }
 
+// A text value stays on its line whatever it holds (a printer's name may come with a line break):
+// line breaks and the backslash that escapes them are written escaped. A backslash before any
+// other character, as files of earlier versions may hold, reads as itself.
+std::string EscapedText(std::string_view value) {
+    std::string escaped;
+    for (const char c : value) {
+        switch (c) {
+            case '\\':
+                escaped += "\\\\";
+                break;
+            case '\n':
+                escaped += "\\n";
+                break;
+            case '\r':
+                escaped += "\\r";
+                break;
+            default:
+                escaped += c;
+        }
+    }
+    return escaped;
+}
+
+std::string UnescapedText(std::string_view value) {
+    std::string text;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const char next = i + 1 < value.size() ? value[i + 1] : '\0';
+        if (value[i] == '\\' && (next == '\\' || next == 'n' || next == 'r')) {
+            text += next == 'n' ? '\n' : next == 'r' ? '\r' : '\\';
+            ++i;
+        } else {
+            text += value[i];
+        }
+    }
+    return text;
+}
+
 template <typename Number>
 bool ParseNumber(std::string_view text, Number& value) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -60,11 +97,11 @@ bool ParseLabelsKey(std::string_view key, std::string_view value, RunPosition& p
         return true;
     }
     if (key == kLabelJobKey) {
-        position.LabelJobTitle = std::string(value);
+        position.LabelJobTitle = UnescapedText(value);
         return true;
     }
     if (key == kLabelPrinterKey) {
-        position.LabelPrinter = std::string(value);
+        position.LabelPrinter = UnescapedText(value);
         return true;
     }
     return key == kLabelFileSizeKey && ParseNumber(value, position.LabelFileSize) &&
@@ -98,14 +135,14 @@ RunPosition PositionAfterCut(const std::filesystem::path& pattern, const Cutting
 
 bool WriteRunPosition(const std::filesystem::path& file, const RunPosition& position) {
     std::ostringstream text;
-    text << kPatternKey << '=' << position.Pattern.string() << '\n';
+    text << kPatternKey << '=' << EscapedText(position.Pattern.string()) << '\n';
     for (const NumberKey& number : kNumberKeys) {
         text << number.Key << '=' << position.*number.Field << '\n';
     }
     text << kLabelsOwedKey << '=' << (position.LabelsOwed ? 1 : 0) << '\n';
     text << kLabelFileSizeKey << '=' << position.LabelFileSize << '\n';
-    text << kLabelJobKey << '=' << position.LabelJobTitle << '\n';
-    text << kLabelPrinterKey << '=' << position.LabelPrinter << '\n';
+    text << kLabelJobKey << '=' << EscapedText(position.LabelJobTitle) << '\n';
+    text << kLabelPrinterKey << '=' << EscapedText(position.LabelPrinter) << '\n';
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
     return files::ReplaceFile(file, text.str());
@@ -132,7 +169,7 @@ std::optional<RunPosition> ReadRunPosition(const std::filesystem::path& file) {
             return std::nullopt;
         }
         if (key == kPatternKey) {
-            position.Pattern = std::string(value);
+            position.Pattern = UnescapedText(value);
         } else if (int* field = NumberField(position, key)) {
             if (!ParseNumber(value, *field)) {
                 return std::nullopt;

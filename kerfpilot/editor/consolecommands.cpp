@@ -151,7 +151,8 @@ void PatternEditor::Print(int index, std::string_view builtIn, const std::vector
 }
 
 void PatternEditor::ShowUndoAvailability() {
-    screen_.EnableUndoRedo(document_.Pattern.CanUndo(), document_.Pattern.CanRedo());
+    const PatternModel& pattern = document_.Pattern;
+    screen_.EnableUndoRedo(PatternOpen() && pattern.CanUndo(), PatternOpen() && pattern.CanRedo());
 }
 
 bool PatternEditor::CutCommand(const CommandArgs& args, int kind) {

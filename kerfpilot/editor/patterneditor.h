@@ -104,6 +104,8 @@ public:
     int ArmedToolIndex() const { return armedToolIndex_; }
     // The picks as the mouse would leave them; for tests and for screens restoring a state.
     void SetPickedBoard(int index) { marks_.PickedBoard = index; }
+    // UNDO and REDO enabled as typed they would act now: on the open pattern, with its history.
+    void ShowUndoAvailability();
 
 private:
     bool CutCommand(const CommandArgs& args, int kind);
@@ -120,7 +122,6 @@ private:
 
     // Message index in the nesting screen's numbering.
     void Print(int index, std::string_view builtIn, const std::vector<FormatArg>& args = {});
-    void ShowUndoAvailability();
     bool PatternOpen() const;
     bool HasCurrentBoard() const;
     void ApplyLayers();

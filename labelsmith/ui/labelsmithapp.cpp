@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr const char* kProfileRefused = "设置文件无法读取，最近的文件不会保存：";
 constexpr const char* kProfileLinesLeftOut =
     "设置文件第 %d 行起有无法读取的行，已跳过；该文件保持原样，最近的文件不会保存：";
 
@@ -80,7 +79,7 @@ bool CLabelsmithApp::OnInit() {
         frame_->CallAfter([frame = frame_, file] { frame->OpenDocumentFile(file); });
     }
     if (profileRefusal) {
-        SayAfterStart(frame_, FileFailureText(kProfileRefused, profile, profileRefusal));
+        SayAfterStart(frame_, ProfileRefusalText(profile, profileRefusal));
     } else if (firstLeftOut > 0) {
         SayAfterStart(frame_, FileFailureText(text::FormatC(kProfileLinesLeftOut, firstLeftOut),
                                               profile, {}));

@@ -16,6 +16,7 @@
 
 #include "kerfpilot/base/appfolder.h"
 #include "labelsmith/leftoversaves.h"
+#include "labelsmith/recentfiles.h"
 #include "labelsmith/ui/labelprinting.h"
 #include "labelsmith/ui/labelsmithview.h"
 #include "labelsmith/ui/propertydialogs.h"
@@ -180,9 +181,7 @@ CMainFrame::CMainFrame(const wxSize& size)
         SetTitle(wxString::FromUTF8(document_.FrameTitle()));
     });
     view_->OnOffLabelChanged([this](int items) { ShowOffLabelItems(items); });
-    if (wxConfigBase* profile = wxConfigBase::Get(false)) {
-        recentFiles_.Load(*profile);
-    }
+    LoadRecentFiles();
     RemoveLeftoverSaves(RecentFilePaths(), XdgDataHome(), AppFolder());
     CreateMenu();
     CreateBars();
@@ -262,8 +261,9 @@ void CMainFrame::RefreshRecentMenu() {
         return;
     }
     for (size_t i = 0; i < count; ++i) {
-        const wxString label =
-            wxString::Format(wxASCII_STR("&%zu %s"), i + 1, recentFiles_.GetHistoryFile(i));
+        const std::string path = recentFiles_.GetHistoryFile(i).utf8_string();
+        const wxString label = wxString::Format(wxASCII_STR("&%zu "), i + 1) +
+                               wxString::FromUTF8(RecentFileLabel(path));
         fileMenu_->Insert(position++, MenuId(kRecentFile) + static_cast<int>(i), label);
     }
 }
@@ -283,11 +283,36 @@ void CMainFrame::OpenDocumentFile(const std::filesystem::path& file) {
 }
 
 void CMainFrame::AddToRecentFiles(const std::filesystem::path& file) {
+    if (!IsUsableRecentFile(file.string())) {
+        return;
+    }
     recentFiles_.AddFileToHistory(wxString::FromUTF8(file.string()));
+    SaveRecentFiles();
+    RefreshRecentMenu();
+}
+
+void CMainFrame::LoadRecentFiles() {
+    wxConfigBase* profile = wxConfigBase::Get(false);
+    if (profile == nullptr) {
+        return;
+    }
+    recentFiles_.Load(*profile);
+    bool leftOut = false;
+    for (size_t i = recentFiles_.GetCount(); i-- > 0;) {
+        if (!IsUsableRecentFile(recentFiles_.GetHistoryFile(i).utf8_string())) {
+            recentFiles_.RemoveFileFromHistory(i);
+            leftOut = true;
+        }
+    }
+    if (leftOut) {
+        SaveRecentFiles();
+    }
+}
+
+void CMainFrame::SaveRecentFiles() {
     if (wxConfigBase* profile = wxConfigBase::Get(false)) {
         recentFiles_.Save(*profile);
     }
-    RefreshRecentMenu();
 }
 
 std::vector<std::filesystem::path> CMainFrame::RecentFilePaths() const {

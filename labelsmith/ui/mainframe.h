@@ -41,6 +41,10 @@ private:
     // Files opened or saved join the recent files; the folders they are in are those whose
     // left-over saves the next start removes.
     void AddToRecentFiles(const std::filesystem::path& file);
+    // The recent files of the settings, less those no path could be (a hand may have put
+    // anything there); the settings then keep only the rest.
+    void LoadRecentFiles();
+    void SaveRecentFiles();
     std::vector<std::filesystem::path> RecentFilePaths() const;
     void CreateMenu();
     void CreateBars();

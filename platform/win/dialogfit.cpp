@@ -128,6 +128,10 @@ void TakeKeyboardFocus(const wxTopLevelWindow& window) {
     gdk_window_focus(shown, now);
 }
 
+void MakeBeforeShow(wxTopLevelWindow& window) {
+    gtk_widget_realize(static_cast<GtkWidget*>(window.GetHandle()));
+}
+
 wxRect ScreenArea() {
     const int index = wxDisplay::GetFromPoint(wxPoint(0, 0));
     return wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetClientArea();

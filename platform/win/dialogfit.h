@@ -23,6 +23,10 @@ wxRect ShownFrameRect(const wxTopLevelWindow& window);
 bool HasWindowManagerFrame(const wxTopLevelWindow& window);
 // Gives the shown window the keyboard, as a click on it does.
 void TakeKeyboardFocus(const wxTopLevelWindow& window);
+// Makes the window's X window before its first show. A window first shown unmade waits for the
+// window manager's frame size and then lays out its menu bar in a width of nothing, which GTK
+// complains of (the program's first window only; wx keeps the size for the later ones).
+void MakeBeforeShow(wxTopLevelWindow& window);
 
 // A dialog built from a template, at construction: its client size in pixels, kept as its least
 // size, and its place centred on its parent inside the screen.

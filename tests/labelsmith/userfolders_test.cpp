@@ -4,9 +4,11 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
+#include "tests/support/childprocess.h"
 #include "tests/support/tempappfolder.h"
 
 namespace {
@@ -98,6 +100,32 @@ TEST(UserFolders, ASettingsFileThatIsNoSmallRegularFileIsRefused) {
     EXPECT_EQ(ProfileRefusal(profile), std::errc::invalid_seek);
     EXPECT_EQ(PrepareProfile(config, home), profile);
     EXPECT_TRUE(fs::is_fifo(profile));
+}
+
+// The settings file with chmod 000, the editor started by a user who may not read it: it says the
+// file could not be read for want of the right to read it (not to write it).
+TEST(UserFolders, ASettingsFileTheUserMayNotReadIsSaidForWantOfTheRightToRead) {
+    TempAppFolder folder;
+    const fs::path config = folder.Path() / "config";
+    const fs::path profile = PrepareProfile(config, {});
+    std::ofstream(profile) << "file1=/标签/a.ini\n";
+    const auto open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                      fs::perms::others_read | fs::perms::others_exec;
+    for (const fs::path& path : {folder.Path(), config, profile.parent_path()}) {
+        fs::permissions(path, open);
+    }
+    fs::permissions(profile, fs::perms::none);
+    const std::string expected =
+        "设置文件无法读取，最近的文件不会保存：\n" + profile.string() + "\n原因：没有读取权限";
+    const int result = RunAsUserWithoutRights([&] {
+        const std::string said = ProfileRefusalText(profile, ProfileRefusal(profile));
+        std::fprintf(stderr, "said: %s\n", said.c_str());
+        return said == expected ? 0 : 1;
+    });
+    if (result == kChildSetupFailed) {
+        GTEST_SKIP() << "this process cannot run a body as another user";
+    }
+    EXPECT_EQ(result, 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sched.h>
 #include <spawn.h>
 #include <sys/mount.h>
@@ -78,6 +79,15 @@ int RunOnSmallFilesystem(const std::filesystem::path& folder, std::uint64_t byte
             return ::unshare(CLONE_NEWNS) == 0 &&
                    ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
                    ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+        },
+        body);
+}
+
+int RunAsUserWithoutRights(const std::function<int()>& body) {
+    constexpr uid_t kNobody = 65534;
+    return RunInChild(
+        [] {
+            return ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
         },
         body);
 }

@@ -25,6 +25,10 @@ int RunUnderFileSizeLimit(std::uint64_t bytes, const std::function<int()>& body)
 int RunOnSmallFilesystem(const std::filesystem::path& folder, std::uint64_t bytes,
                          const std::function<int()>& body);
 
+// The body runs as the user "nobody" (no supplementary groups), as an operator's account without
+// the rights of the files' owner; kChildSetupFailed where this process cannot change its user.
+int RunAsUserWithoutRights(const std::function<int()>& body);
+
 // A save of the file killed before its rename, as a session's end or a crash leaves one: a
 // process writes the save's new file (2 MB) beside the file and dies. The leftover's path.
 std::filesystem::path KilledSave(const std::filesystem::path& file);

@@ -57,16 +57,17 @@ constexpr ControlTemplate kControls[] = {
     {kKerfId, ControlKind::Edit, 620, 26, 29, 14, "0", kReadOnly},
 };
 
-constexpr std::array kSizeFieldIds{kThicknessId,  kSheetLengthId,  kRemnantLengthId,
-                                   kSheetWidthId, kRemnantWidthId, kKerfId};
+constexpr std::array kNarrowFieldIds{kPlanNameId,      kThicknessId,  kSheetLengthId,
+                                     kRemnantLengthId, kSheetWidthId, kRemnantWidthId,
+                                     kKerfId};
 
 }  // namespace
 
 void CreatePatternInfo(wxWindow& screen) {
     win::CreateControls(screen, kControls);
-    // The size fields are narrow for GTK's padding and this face: a smaller face keeps "2440.0"
-    // whole, as on the editor screens.
-    for (const int id : kSizeFieldIds) {
+    // The plan name's field and the size fields are narrow for GTK's padding and this face: a
+    // smaller face keeps "ALPHA_KITCHEN" and "2440.0" whole, as on the editor screens.
+    for (const int id : kNarrowFieldIds) {
         win::FindControl(screen, id)->SetFont(win::MakeFont(win::kFallbackFace, -9));
     }
 }

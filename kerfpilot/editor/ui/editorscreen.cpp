@@ -176,9 +176,10 @@ void CEditorScreen::CreateControls() {
         toolButtons_[i] =
             new CPushButton(this, kFirstToolButtonId + i, rect.GetPosition(), rect.GetSize());
     }
-    // The size fields and their units are narrow for GTK's padding and this face: a smaller
-    // face keeps "2440.0" and "mm" whole.
-    for (const int id : {1211, 1212, 1213, 1214, 1215, 1216, 1049, 1053, 1075, 1076, 1077, 1078}) {
+    // The plan name's field, the size fields and their units are narrow for GTK's padding and
+    // this face: a smaller face keeps "ALPHA_KITCHEN", "2440.0" and "mm" whole.
+    for (const int id :
+         {1208, 1211, 1212, 1213, 1214, 1215, 1216, 1049, 1053, 1075, 1076, 1077, 1078}) {
         win::FindControl(*this, id)->SetFont(win::MakeFont(win::kFallbackFace, -9));
     }
     const wxRect consoleRect = place(kConsole);
@@ -250,10 +251,6 @@ void CEditorScreen::SetUpButtons() {
         patternButtons_[i]->SetLatchMode(0);
     }
     patternButtons_[0]->Hide();
-    if (!variant_.UndoRedoEnabled) {
-        ToolButton(kUndoButtonId).Disable();
-        ToolButton(kRedoButtonId).Disable();
-    }
 }
 
 void CEditorScreen::SetUpTree() {
@@ -344,6 +341,7 @@ void CEditorScreen::AttachToolTips() {
 
 void CEditorScreen::RefreshPlanTree() {
     planTree_->RefreshPlanTree();
+    ShowUndoAvailability();
 }
 
 void CEditorScreen::SetFocus() {
@@ -375,12 +373,20 @@ void CEditorScreen::UpdatePatternHeader() {
     ShowHeader();
     OnHeaderFilled();
     PatternStatusLine(-1);
+    ShowUndoAvailability();
 }
 
 void CEditorScreen::ClearPatternHeader() {
     header_ = PatternHeader();
     ShowHeader();
     PatternStatusLine(-1);
+    ShowUndoAvailability();
+}
+
+void CEditorScreen::ShowUndoAvailability() {
+    if (PatternEditor* editor = Editor()) {
+        editor->ShowUndoAvailability();
+    }
 }
 
 int CEditorScreen::PatternStatusLine(int index) {

@@ -32,7 +32,6 @@ struct EditorScreenVariant {
     int FaultLineLeft;
     int PictureLeft;
     bool HasPendingList;
-    bool UndoRedoEnabled;
     int FailedUpdateLed;
     // Indices of the screen file's messages.
     int FaultMessage;             // then no fault, work state
@@ -115,6 +114,8 @@ private:
     void AttachToolTips();
     std::string Message(int index, std::string_view builtIn) const;
     void ShowHeader();
+    // The UNDO and REDO buttons follow the open pattern's history, whichever screen changed it.
+    void ShowUndoAvailability();
     void ColourOpenPatternItem();
 
     const EditorScreenVariant variant_;

@@ -15,7 +15,6 @@ constexpr EditorScreenVariant kF2{
     .FaultLineLeft = 340,
     .PictureLeft = 581,
     .HasPendingList = true,
-    .UndoRedoEnabled = true,
     .FailedUpdateLed = led::kYellow,
     .FaultMessage = 114,
     .NormalState1994Message = 117,

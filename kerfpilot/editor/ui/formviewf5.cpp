@@ -12,7 +12,6 @@ constexpr EditorScreenVariant kF5{
     .FaultLineLeft = 347,
     .PictureLeft = 588,
     .HasPendingList = false,
-    .UndoRedoEnabled = false,
     .FailedUpdateLed = led::kRed,
     .FaultMessage = 85,
     .NormalState1994Message = -1,

@@ -74,6 +74,7 @@ CMainFrame::CMainFrame(CKerfpilotDoc& document, ScreenCreators creators)
     clock_.Start(kClockIntervalMs);
     faultDialog_ = new CDialogErrorWarning(this);
     faultDialog_->LoadLanguageTexts();
+    win::MakeBeforeShow(*this);
 }
 
 CMainFrame::~CMainFrame() {

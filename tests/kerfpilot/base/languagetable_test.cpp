@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
+
+#include "kerfpilot/base/refusedfiles.h"
+#include "kerfpilot/base/settingsfiles.h"
 #include "kerfpilot/base/stdiofileex.h"
 #include "platform/text/encoding.h"
+#include "tests/support/childprocess.h"
 #include "tests/support/tempappfolder.h"
 
 namespace {
@@ -192,6 +198,51 @@ TEST(LanguageTable, SharedTableIsReadUntilItHoldsAControlTextAndKeptUntilFreed) 
     EXPECT_EQ(shared.Table().MessageCount(), 0);
     shared.Load(folder.Path(), "SetLayer");
     EXPECT_EQ(ControlPairs(shared.Table()), (Pairs{{1, "changed"}}));
+}
+
+// A site file the operator's account may not read (chmod 000, the station run by another user):
+// the reader takes it as missing and the log says it could not be read, for want of the right to
+// read it, not to write it.
+TEST(SiteFiles, AFileTheUserMayNotReadIsLoggedForWantOfTheRightToRead) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* File;
+        std::function<bool(const fs::path& folder)> Read;
+    };
+    const Case cases[] = {
+        {"UI_Language/F8.txt",
+         [](const fs::path& folder) { return LanguageTable().Read(folder, "F8"); }},
+        {"ini/limit.txt",
+         [](const fs::path& folder) {
+             return ReadNonEmptyLines(folder / "ini" / "limit.txt").has_value();
+         }},
+    };
+    for (const Case& c : cases) {
+        TempAppFolder folder;
+        const fs::path file = folder.WriteFile(c.File, "7000 文字\r\n");
+        const auto open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                          fs::perms::others_read | fs::perms::others_exec;
+        fs::permissions(folder.Path(), open);
+        fs::permissions(file.parent_path(), open);
+        fs::permissions(file, fs::perms::none);
+        const std::string expected =
+            "文件无法读取，按缺少处理：" + file.string() + "，原因：没有读取权限";
+        const int result = RunAsUserWithoutRights([&] {
+            std::vector<std::string> logged;
+            ListenToRefusedSiteFiles(&logged,
+                                     [&](const std::string& line) { logged.push_back(line); });
+            const bool read = c.Read(folder.Path());
+            StopListeningToRefusedSiteFiles(&logged);
+            for (const std::string& line : logged) {
+                std::fprintf(stderr, "logged: %s\n", line.c_str());
+            }
+            return !read && logged == std::vector{expected} ? 0 : 1;
+        });
+        if (result == kChildSetupFailed) {
+            GTEST_SKIP() << "this process cannot run a body as another user";
+        }
+        EXPECT_EQ(result, 0) << c.File;
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <string>
@@ -45,6 +46,33 @@ TEST(RunPosition, WrittenAndReadBackWithAChinesePath) {
                                                "groups=6\nstart=0\ncontinuous=5\nlastcut=2\n"
                                                "labelsowed=1\nlabelbytes=-1\nlabeljob=T\n")),
               (RunPosition{"/p.ncp", 4, 2, 6, 0, 5, 2, true, -1, "T"}));
+}
+
+// Texts with line breaks and backslashes (a printer's name, the job's title, the pattern's path)
+// keep the file's lines and read back as they were.
+TEST(RunPosition, TextsWithLineBreaksReadBackAsTheyWere) {
+    const TempAppFolder folder;
+    const auto file = RunPositionPath(folder.Path());
+    const struct {
+        std::string pattern, title, printer;
+    } cases[] = {
+        {"/NCData/计划/P1.ncp", "P1 第5组", "LBL\nlastcut=5"},
+        {"/NCData/计划/P1.ncp", "P1\r\n第5组", "LBL\\n\\"},
+        {"/NCData/计\n划/P\\1.ncp", "\\", "\n"},
+    };
+    for (const auto& c : cases) {
+        const RunPosition position{c.pattern, 4, 2, 6, 1, 3, 4, true, -1, c.title, c.printer};
+        ASSERT_TRUE(WriteRunPosition(file, position));
+        EXPECT_EQ(ReadRunPosition(file), position) << c.printer;
+        const std::string bytes = ReadFileBytes(file);
+        EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 11) << bytes;
+        EXPECT_EQ(bytes.find('\r'), std::string::npos) << bytes;
+    }
+    // A backslash of an earlier version's file before any other character is itself.
+    EXPECT_EQ(ReadRunPosition(folder.WriteFile("ini/runposition.txt",
+                                               "pattern=/a\\b.ncp\nremaining=4\nsheetsperload=2\n"
+                                               "groups=6\nstart=0\ncontinuous=5\nlastcut=2\n")),
+              (RunPosition{"/a\\b.ncp", 4, 2, 6, 0, 5, 2}));
 }
 
 TEST(RunPosition, ADamagedFileIsNoPosition) {

@@ -11,6 +11,7 @@
 #include <future>
 
 #include "labelsmith/labelformatfile.h"
+#include "labelsmith/recentfiles.h"
 #include "labelsmith/ui/labelsmithapp.h"
 #include "labelsmith/ui/labelsmithview.h"
 #include "labelsmith/ui/mainframe.h"
@@ -259,6 +260,38 @@ TEST_F(LabelsmithFrameTest, TheNextStartRemovesKilledSavesBesideTheFilesItWroteA
     next->Destroy();
     Settle();
     delete wxConfigBase::Set(previous);
+}
+
+// A recent-file entry no path could be (100,000 characters, a line break) is dropped at the start
+// and not written back; a long path that is one shows its start and its name in the menu.
+TEST(LabelsmithSettings, ARecentFileNoPathCouldBeIsDroppedAndNotWrittenBack) {
+    TempAppFolder folder;
+    const auto profile = folder.Path() / "Labelsmith.ini";
+    const std::string absurd = "/" + std::string(100000, 'a') + ".ini";
+    const std::string longPath = "/标签/" + std::string(3000, 'x') + "/侧板.ini";
+    folder.WriteFile("Labelsmith.ini", "file1=" + absurd + "\nfile2=" + longPath +
+                                           "\nfile3=/a\\nb.ini\nfile4=/标签/门板.ini\n");
+    int firstLeftOut = 0;
+    wxConfigBase* previous = wxConfigBase::Set(OpenProfile(profile, firstLeftOut).release());
+    ASSERT_EQ(firstLeftOut, 0);
+    auto* frame = new labelsmith::CMainFrame(wxSize(1024, 768));
+    const auto label = [frame](int i) {
+        const wxMenuItem* item = frame->GetMenuBar()->FindItem(MenuId(kRecentFile) + i);
+        return item ? std::string(item->GetItemLabel().utf8_string()) : std::string("(none)");
+    };
+    ASSERT_EQ(frame->RecentFiles().GetCount(), 2u);
+    EXPECT_EQ(label(0), "&1 " + RecentFileLabel(longPath));
+    EXPECT_TRUE(label(0).ends_with("xxx/侧板.ini"));
+    EXPECT_EQ(label(1), "&2 /标签/门板.ini");
+    frame->Destroy();
+    Settle();
+    EXPECT_TRUE(wxConfigBase::Get()->Flush());
+    delete wxConfigBase::Set(previous);
+    const std::string written = ReadFileBytes(profile);
+    EXPECT_EQ(written.find("aaaa"), std::string::npos);
+    EXPECT_EQ(written.find("/a\\nb.ini"), std::string::npos);
+    EXPECT_NE(written.find("file1=" + longPath), std::string::npos) << written.substr(0, 200);
+    EXPECT_NE(written.find("file2=/标签/门板.ini"), std::string::npos);
 }
 
 // Settings files with lines the configuration cannot hold, as a hand or another editor leaves

@@ -2,6 +2,7 @@
 // status row, console by keys, the canvas's pixels and the pattern settings.
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/clipbrd.h>
 #include <wx/dcmemory.h>
@@ -79,14 +80,14 @@ protected:
     void WriteScreenFile(std::string_view name, std::string_view text) {
         folder.WriteFile("UI_Language/" + std::string(name) + ".txt", text::Utf8ToCodePage(text));
     }
-    // A pattern of the plan PLAN1: the sheet 2440 x 1220 with a width trim of 15, a strip of
+    // A pattern of the plan (PLAN1): the sheet 2440 x 1220 with a width trim of 15, a strip of
     // 600 split off, and two parts of 800 in it, the first of them current.
-    void OpenCutPattern() {
+    void OpenCutPattern(const std::string& plan = "PLAN1") {
         PatternModel& pattern = document.Pattern;
         document.NCDataRoot = folder.Path() / "NCData";
-        std::filesystem::create_directories(document.NCDataRoot / "PLAN1");
-        document.PatternPath = document.NCDataRoot / "PLAN1" / "P1.ncp";
-        document.PlanName = "PLAN1";
+        std::filesystem::create_directories(document.NCDataRoot / plan);
+        document.PatternPath = document.NCDataRoot / plan / "P1.ncp";
+        document.PlanName = plan;
         document.PatternName = "P1";
         pattern.Init(2440, 1220, 4.8, 18, 0, "白橡", 1, 1);
         pattern.CurrentBoard = 0;
@@ -207,7 +208,7 @@ TEST_F(EditorScreens, StartsOnF2WithEveryControlAtItsPlace) {
                   {1022, 375, 404, 72, 29},  {1072, 483, 403, 82, 14}});
     EXPECT_FALSE(f2.PatternButton(1023).IsShown());
     EXPECT_TRUE(f2.ToolButton(1054).IsPushed());
-    EXPECT_TRUE(f2.ToolButton(1065).IsEnabled());
+    EXPECT_FALSE(f2.ToolButton(1065).IsEnabled()) << "no pattern to undo";
     EXPECT_FALSE(f2.StatusRow().FunctionButton(1).IsEnabled());
     EXPECT_EQ(f2.StatusRow().FaultLine().Text(), "故障：无");
     EXPECT_EQ(Utf8(f2.ToolButton(1066).GetToolTipText()), "重做");
@@ -482,6 +483,31 @@ TEST_F(EditorScreens, F5ScreenshotWithThePattern) {
     EXPECT_LE(f5.GetRect().GetBottom(), 768);
     EXPECT_EQ(f5.Header().PlanName, "PLAN1");
     EXPECT_EQ(Utf8(static_cast<wxTextCtrl*>(win::FindControl(f5, 1212))->GetValue()), "2440.0");
+}
+
+// The plan's name stands whole in its field, as long as the names a site gives its plans and the
+// station makes up, Chinese ones too: the text's width fits the field's text area.
+TEST_F(EditorScreens, ThePlanNameFieldShowsTheWholeName) {
+    for (const char* plan : {"ALPHA_KITCHEN", "NEWPROJECT128", "KITCHEN_2026_01", "厨房柜体计划"}) {
+        OpenCutPattern(plan);
+        if (!frame) {
+            Start();
+        }
+        CFormViewF2& f2 = F2();
+        f2.UpdatePatternHeader();
+        LetEventsArrive();
+        auto* field = static_cast<wxTextCtrl*>(win::FindControl(f2, 1208));
+        EXPECT_EQ(Utf8(field->GetValue()), plan);
+        GtkEntry* entry = GTK_ENTRY(field->GetHandle());
+        GdkRectangle area;
+        gtk_entry_get_text_area(entry, &area);
+        int width = 0;
+        pango_layout_get_pixel_size(gtk_entry_get_layout(entry), &width, nullptr);
+        EXPECT_LE(width, area.width) << plan;
+        if (plan == std::string("ALPHA_KITCHEN")) {
+            EXPECT_TRUE(SaveScreenshot(f2, "f2_plan_name.png"));
+        }
+    }
 }
 
 TEST_F(EditorScreens, F2ScreenshotWithChineseCodes) {

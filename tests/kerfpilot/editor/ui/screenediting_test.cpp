@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kerfpilot/app/stationscreens.h"
@@ -317,6 +318,45 @@ TEST_P(ScreenEditing, MergeAndNameByClicks) {
     PressTool(canvas_tool::kUndo);
     PressTool(canvas_tool::kUndo);
     EXPECT_EQ(document.Pattern.Boards.size(), 6u);
+}
+
+// The UNDO and REDO buttons are enabled exactly where typed UNDO and REDO would act, on both
+// screens alike: at the screen's first show without a pattern (a restart), after a cut, after a
+// change of the sheet's size, after UNDO, and on the other screen, whose first show and whose
+// edits this screen follows when it is shown again.
+TEST_P(ScreenEditing, TheUndoAndRedoButtonsDoWhatTypedUndoAndRedoWould) {
+    const auto buttons = [this] {
+        return std::pair(screen->ToolButton(canvas_tool::kUndo).IsEnabled(),
+                         screen->ToolButton(canvas_tool::kRedo).IsEnabled());
+    };
+    using Enabled = std::pair<bool, bool>;
+    EXPECT_EQ(buttons(), Enabled(false, false)) << "no pattern open";
+    NewPattern();
+    EXPECT_EQ(buttons(), Enabled(false, false)) << "a new pattern";
+    ASSERT_EQ(Type("W600"), "1条割线已经添加，切割宽度：600.0");
+    EXPECT_EQ(buttons(), Enabled(true, false)) << "a cut";
+    wxTEST_DIALOG(screen->OnPatternSettings(), ExpectSettings([](CSetPatternInfo& dialog) {
+                      win::SetControlText(dialog, CSetPatternInfo::kWidthId, "1000");
+                  }),
+                  wxExpectModal<wxMessageDialog>(wxID_YES));
+    ASSERT_EQ(document.Pattern.SheetWidth, 1000);
+    EXPECT_EQ(buttons(), Enabled(true, false)) << "the sheet's size changed";
+    ASSERT_EQ(Type("UNDO"), "撤销上一步动作");
+    EXPECT_EQ(buttons(), Enabled(true, true)) << "after UNDO";
+
+    const ScreenId here = GetParam();
+    CEditorScreen* const first = screen;
+    frame->SwitchView(static_cast<win::LParam>(here == ScreenId::F2 ? ScreenId::F5 : ScreenId::F2));
+    screen = dynamic_cast<CEditorScreen*>(frame->ActiveScreen());
+    ASSERT_NE(screen, first);
+    EXPECT_EQ(buttons(), Enabled(true, true)) << "the other screen, shown";
+    ASSERT_EQ(Type("REDO"), "重复上一步动作");
+    EXPECT_EQ(buttons(), Enabled(true, false)) << "REDO on the other screen";
+    frame->SwitchView(static_cast<win::LParam>(here));
+    screen = dynamic_cast<CEditorScreen*>(frame->ActiveScreen());
+    ASSERT_EQ(screen, first);
+    EXPECT_EQ(buttons(), Enabled(true, false)) << "back, after REDO on the other screen";
+    EXPECT_EQ(Type("REDO"), "无可重复动作");
 }
 
 TEST_P(ScreenEditing, WithoutAPatternTheButtonsChangeNothing) {

@@ -3,6 +3,7 @@
 // once the window manager ends (the station's own X server again), the frame covers the whole
 // screen, leaving no strips.
 
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/dcmemory.h>
@@ -64,6 +65,25 @@ void SaveDisplay(const std::string& name) {
     shot.SaveFile(wxString::FromUTF8(std::string(folder) + "/" + name + ".png"), wxBITMAP_TYPE_PNG);
 }
 
+// GTK's complaints while it lives, such as a box given less room than its children ask for.
+class GtkCriticals {
+public:
+    GtkCriticals() : handler_(g_log_set_handler("Gtk", G_LOG_LEVEL_CRITICAL, &Keep, this)) {}
+    ~GtkCriticals() { g_log_remove_handler("Gtk", handler_); }
+    GtkCriticals(const GtkCriticals&) = delete;
+    GtkCriticals& operator=(const GtkCriticals&) = delete;
+
+    std::string Messages() const { return messages_; }
+
+private:
+    static void Keep(const gchar*, GLogLevelFlags, const gchar* message, gpointer self) {
+        static_cast<GtkCriticals*>(self)->messages_ += std::string(message) + "\n";
+    }
+
+    guint handler_;
+    std::string messages_;
+};
+
 class FramePlacement : public ::testing::Test {
 protected:
     void TearDown() override {
@@ -101,12 +121,16 @@ protected:
     CMainFrame* frame = nullptr;
 };
 
+// Started under a window manager, the frame asks for no more room than the work area leaves
+// under its caption: GTK has nothing to complain of.
 TEST_F(FramePlacement, TheFrameFillsTheWorkAreaWithAWindowManagerAndAfterItEnds) {
     OpenboxSession openbox;
     ASSERT_TRUE(openbox.Running());
+    const GtkCriticals complaints;
     frame = CreateStationWindows(document, StationScreens());
     ShowStationFrame(*frame);
     ExpectDecoratedInside("frame_under_window_manager");
+    EXPECT_EQ(complaints.Messages(), "");
     ExpectWholeScreenAfter(openbox);
 }
 
@@ -134,10 +158,12 @@ TEST_F(FramePlacement, AWindowManagerStartedLaterLeavesTheFrameWholeOnTheScreen)
 
 TEST_F(FramePlacement, WithoutAWindowManagerTheFrameIsTheWholeScreen) {
     ASSERT_FALSE(DisplayHasWindowManager());
+    const GtkCriticals complaints;
     frame = CreateStationWindows(document, StationScreens());
     ShowStationFrame(*frame);
     EXPECT_TRUE(HandleEventsUntil([&] { return FrameWindowOnDisplay(*frame) == kDisplay; }));
     EXPECT_EQ(win::ShownFrameRect(*frame), kDisplay);
+    EXPECT_EQ(complaints.Messages(), "");
 }
 
 }  // namespace
