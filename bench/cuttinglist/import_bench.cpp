@@ -99,7 +99,8 @@ std::string ListBytes(const std::vector<Row>& rows) {
 
 class BenchPort : public CuttingListImportPort {
 public:
-    std::optional<ImportColumnChoice> ChooseColumns(const std::string&) override {
+    std::optional<ImportColumnChoice> ChooseColumns(const std::string&,
+                                                    const ImportColumnCheck&) override {
         return ImportColumnChoice{{2, 3, 4, 5, 6}, false};
     }
     std::optional<ImportSheetChoice> ChooseSheet(const std::string&, double) override {

@@ -368,7 +368,8 @@ bool CuttingListImport::ReadList(const fs::path& listPath) {
     if (!list) {
         Tell({ConsoleText(port_.Message(kListUnreadableMessage, kListUnreadable)) +
                   listPath.string(),
-              text::FormatC(kListUnreadableBecause, FileErrorText(error).c_str())});
+              text::FormatC(kListUnreadableBecause,
+                            FileErrorText(error, FileAccess::Read).c_str())});
         return false;
     }
     list_ = std::move(*list);

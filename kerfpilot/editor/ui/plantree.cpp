@@ -53,16 +53,15 @@ struct PlanTreeVariant {
     int TooManyFiles;
     bool ImportListOffered;
     bool ClearButtonRefreshesHeader;
-    bool UndoRedoButtons;
 };
 
 namespace {
 
-constexpr PlanTreeVariant kF2Tree{110, 112, 75, 78,  77,  83,  85,   87,    89,  89,
-                                  91,  93,  95, 100, 170, 173, true, false, true};
+constexpr PlanTreeVariant kF2Tree{110, 112, 75, 78, 77,  83,  85,  87,   89,
+                                  89,  91,  93, 95, 100, 170, 173, true, false};
 // F5's own numbers 95 to 98 are taken by its status line and questions.
-constexpr PlanTreeVariant kF5Tree{83, 99, 53, 56, 55,  58,  135,   60,   62,   64,
-                                  66, 93, -1, 73, 137, 140, false, true, false};
+constexpr PlanTreeVariant kF5Tree{83, 99, 53, 56, 55, 58,  135, 60,    62,
+                                  64, 66, 93, -1, 73, 137, 140, false, true};
 
 // The cutting-list import is the nesting screen's alone, and so are its messages.
 constexpr int kImportListNoPlan = 80;
@@ -340,10 +339,6 @@ void CPlanTree::Redraw() {
 }
 
 void CPlanTree::AfterOpening() {
-    if (variant_.UndoRedoButtons) {
-        screen_.ToolButton(CEditorScreen::kUndoButtonId).Enable(document_.Pattern.CanUndo());
-        screen_.ToolButton(CEditorScreen::kRedoButtonId).Enable(document_.Pattern.CanRedo());
-    }
     screen_.UpdatePatternHeader();
     Redraw();
 }
