@@ -125,9 +125,16 @@ void CMainFrame::BindMessages() {
             return RelayToCuttingScreen(message, wParam, lParam);
         });
     }
-    win::BindMessage(*this, kFaultText, [this](win::WParam wParam, win::LParam lParam) {
-        return ShowErrorText(wParam != 0, ParamText(lParam));
-    });
+    win::BindMessage(*this, kFaultText,
+                     [this](win::WParam wParam, win::LParam lParam) -> win::LResult {
+                         if (wParam != fault_window::kCleared) {
+                             return ShowErrorText(wParam != fault_window::kHide, ParamText(lParam));
+                         }
+                         if (faultDialog_) {
+                             faultDialog_->ShowFaultCleared(ParamText(lParam));
+                         }
+                         return 0;
+                     });
     win::BindMessage(*this, kCommand, [this](win::WParam wParam, win::LParam lParam) {
         if (LowWord(static_cast<win::LParam>(wParam)) != kSwitchViewCommand) {
             return win::LResult{0};
@@ -210,6 +217,11 @@ void CMainFrame::SwitchView(win::LParam param) {
     Layout();
     // A hidden window that keeps the focus would swallow the next F-key.
     next->SetFocus();
+    // The focus raises the frame, and without a window manager nothing keeps the fault window
+    // over it.
+    if (faultDialog_ && faultDialog_->IsShown()) {
+        faultDialog_->Raise();
+    }
 }
 
 void CMainFrame::HoldFaultRecovery(bool pressed) {

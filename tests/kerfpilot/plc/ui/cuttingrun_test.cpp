@@ -1559,8 +1559,8 @@ TEST_F(S7Station, DISABLED_NextStartPrintsTheOwedLabelsOnceTheSchedulerAnswers) 
         std::lock_guard lock(document.Plc.ImageLock);
         return (document.Image.MB[14] >> 1 & 1) != 0;
     };
-    EXPECT_TRUE(
-        WithinSeconds(60, [&] { return !labelRequest() && !document.Status.IsRaised(labelsOwed); }));
+    EXPECT_TRUE(WithinSeconds(
+        60, [&] { return !labelRequest() && !document.Status.IsRaised(labelsOwed); }));
     EXPECT_EQ(document.DownloadActive, 0);
     // The first load's labels, then those of the second load's first group.
     CuttingJob firstGroup = document.Job;
@@ -1805,7 +1805,8 @@ TEST_F(S7Station, DISABLED_NoPlcAtTheStart) {
 }
 
 // The fault line of every screen, F2 to F10, read back after showing each by its button (F7,
-// without its password file, says so first); F3 is shown last. The link answers throughout.
+// without its password file, says so first); F3 is shown last. The link answers throughout, and
+// every link lamp says so, a refused write or not.
 void S7Station::CheckEveryFaultLine(const std::string& expected) {
     for (const int key : {2, 4, 5, 6, 7, 8, 9, 10, 3}) {
         if (key == 7) {
@@ -1816,6 +1817,7 @@ void S7Station::CheckEveryFaultLine(const std::string& expected) {
         auto& shown = dynamic_cast<CStatusScreen&>(*frame->ActiveScreen());
         EXPECT_EQ(shown.StatusRow().FaultLine().Text(), expected) << "F" << key;
         EXPECT_TRUE(document.Status.LinkAnswering()) << "F" << key;
+        EXPECT_EQ(LinkLed(), led::kGreen) << "F" << key;
     }
 }
 
