@@ -94,6 +94,14 @@ void CDialogErrorWarning::ShowWarning(bool show) {
     blinkTimer_.Start(kBlinkPeriodMs);
 }
 
+void CDialogErrorWarning::KeepOver(wxWindow& frame) {
+    for (wxWindow* child : frame.GetChildren()) {
+        if (auto* window = dynamic_cast<CDialogErrorWarning*>(child); window && window->IsShown()) {
+            window->Raise();
+        }
+    }
+}
+
 void CDialogErrorWarning::ShowFaultCleared(std::string_view fault) {
     if (fault.empty() || !IsShown() || cleared_ ||
         !std::string_view(messageText_).ends_with(fault)) {

@@ -40,6 +40,9 @@ public:
     // showing it stops flashing and says so under it.
     void ShowFaultCleared(std::string_view fault);
     bool ShowsFaultCleared() const { return cleared_; }
+    // Raising the frame buries a shown fault window when no window manager
+    // keeps it on top: it comes over the frame again.
+    static void KeepOver(wxWindow& frame);
 
     CColorStatic& TextLine() const { return *textLine_; }
     bool IsFlashing() const { return blinkTimer_.IsRunning(); }

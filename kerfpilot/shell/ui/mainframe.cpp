@@ -217,11 +217,8 @@ void CMainFrame::SwitchView(win::LParam param) {
     Layout();
     // A hidden window that keeps the focus would swallow the next F-key.
     next->SetFocus();
-    // The focus raises the frame, and without a window manager nothing keeps the fault window
-    // over it.
-    if (faultDialog_ && faultDialog_->IsShown()) {
-        faultDialog_->Raise();
-    }
+    // The focus raises the frame.
+    CDialogErrorWarning::KeepOver(*this);
 }
 
 void CMainFrame::HoldFaultRecovery(bool pressed) {

@@ -12,6 +12,7 @@
 #include "kerfpilot/controls/ui/continuebutton.h"
 #include "kerfpilot/controls/ui/dialogerrorwarning.h"
 #include "kerfpilot/controls/ui/statusrow.h"
+#include "kerfpilot/plc/ui/formviewf10.h"
 #include "platform/win/controltemplate.h"
 #include "tests/kerfpilot/plc/ui/machinestation.h"
 #include "tests/support/shownwindows.h"
@@ -119,7 +120,8 @@ TEST_F(StatusRows, TheLogSaysWhichFaultClearedAndNoScreenDropsAStandingCondition
 }
 
 // Without a window manager, as a station runs: the cleared fault stays, steady and marked, over
-// the frame through a screen switch by key, until 确定; the next fault flashes again.
+// the frame through screen switches by key and a keypad entry, until 确定; the next fault flashes
+// again.
 TEST_F(StatusRows, AFaultClearedMeanwhileStaysInItsWindowOverTheFrameUntilConfirmed) {
     Start<CStatusScreen>(ScreenId::F10);
     SetFault(2);
@@ -144,6 +146,9 @@ TEST_F(StatusRows, AFaultClearedMeanwhileStaysInItsWindowOverTheFrameUntilConfir
     }
     EXPECT_EQ(Shown().Id(), ScreenId::F10);
     CheckScreenshot("fault_window_cleared");
+    // A keypad entry, whose closing gives the frame back its keyboard.
+    ASSERT_TRUE(EnterByTaps(dynamic_cast<CFormViewF10&>(Shown()).Field(1083), "2"));
+    EXPECT_GT(StackPosition(window), StackPosition(*frame));
 
     Tap(*win::FindControl(window, 1));  // 确定
     EXPECT_FALSE(window.IsShown());
