@@ -999,11 +999,10 @@ TEST_P(CuttingRunFaults, TheRunGoesOnThroughTheFaultToItsEnd) {
     EXPECT_EQ(RemainingInFile(first.Path), 0);
     EXPECT_EQ(document.Pattern.RemainingCount, 0);
     EXPECT_EQ(Text(CFormViewF3::kDownloadId), "下载数据");
-    // A refused clear of the label request is written again within the same update; a missed
-    // poll is no failure.
+    // The lamp shows the link alone: a refused write stands on the fault line, and a missed poll
+    // is no failure.
     const bool faultShows =
-        !(GetParam().fault == Fault::kRefusedWrite && GetParam().point == Point::kWhileCutting) &&
-        GetParam().fault != Fault::kMissedPoll;
+        GetParam().fault == Fault::kLinkDrop || GetParam().fault == Fault::kRestart;
     EXPECT_EQ(redDuringFault, faultShows);
     EXPECT_EQ(LinkLed(), led::kGreen);
 }
