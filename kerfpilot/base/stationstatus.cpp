@@ -31,6 +31,11 @@ bool StationStatus::Clear(const StatusKey& key) {
     return true;
 }
 
+const std::string* StationStatus::ConditionText(const StatusKey& key) const {
+    const auto condition = conditions_.find(key);
+    return condition == conditions_.end() ? nullptr : &condition->second;
+}
+
 std::string StationStatus::FaultLine() const {
     if (conditions_.empty()) {
         return kNoFaultLine;

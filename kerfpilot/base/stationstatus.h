@@ -54,6 +54,9 @@ public:
     bool Clear(StatusCause cause) { return Clear({cause, {}}); }
     bool Clear(const StatusKey& key);
     bool IsRaised(const StatusKey& key) const { return conditions_.count(key) != 0; }
+    // The text of a raised condition; none when it is not raised.
+    const std::string* ConditionText(StatusCause cause) const { return ConditionText({cause, {}}); }
+    const std::string* ConditionText(const StatusKey& key) const;
 
     // "故障：" and the conditions' texts in the order of their causes, "故障：无" without one.
     std::string FaultLine() const;

@@ -10,12 +10,12 @@ constexpr int kWideFaultLine = 340;
 constexpr int kFaultLine = 347;
 
 constexpr std::array<MachineScreenParams, 6> kMachineScreens{{
-    {ScreenId::F3, "F3", 11, 20, 22, LinkLedRule::WritesShowGreen, kWideFaultLine, true},
-    {ScreenId::F4, "F4", 14, 20, 22, LinkLedRule::EveryNotice, kWideFaultLine, true},
-    {ScreenId::F6, "F6", 0, 4, 6, LinkLedRule::EveryNotice, kFaultLine, false},
-    {ScreenId::F7, "F7", 0, 4, 6, LinkLedRule::GeneralNoticesOnly, kFaultLine, false},
-    {ScreenId::F9, "F9", 0, 13, 15, LinkLedRule::GeneralNoticesOnly, kFaultLine, false},
-    {ScreenId::F10, "F10", 0, 3, 5, LinkLedRule::GeneralNoticesOnly, kFaultLine, false},
+    {ScreenId::F3, "F3", 11, 20, 22, kWideFaultLine, true},
+    {ScreenId::F4, "F4", 14, 20, 22, kWideFaultLine, true},
+    {ScreenId::F6, "F6", 0, 4, 6, kFaultLine, false},
+    {ScreenId::F7, "F7", 0, 4, 6, kFaultLine, false},
+    {ScreenId::F9, "F9", 0, 13, 15, kFaultLine, false},
+    {ScreenId::F10, "F10", 0, 3, 5, kFaultLine, false},
 }};
 
 }  // namespace
@@ -40,6 +40,5 @@ StatusRowTexts MachineStatusTexts(const LanguageTable& table, const MachineScree
     for (std::size_t i = 0; i < texts.ToolTips.size(); ++i) {
         texts.ToolTips[i] = table.Message(params.FirstToolTipMessage + i, texts.ToolTips[i]);
     }
-    texts.LinkRule = params.LinkRule;
     return texts;
 }

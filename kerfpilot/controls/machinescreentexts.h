@@ -1,8 +1,7 @@
 #pragma once
 // What the machine screens (cutting, simulation, signals, commissioning, manual control,
 // parameters) differ in for their common furniture: their language file, where its messages hold
-// the status row's texts, which PLC notices their link LED follows, and where their fault line
-// starts.
+// the status row's texts, and where their fault line starts.
 
 #include <string_view>
 
@@ -16,9 +15,8 @@ struct MachineScreenParams {
     int FaultMessage;               // then no fault, work state
     int RecoveryMessage;            // started, then stopped
     int FirstToolTipMessage;        // fifteen: F1..F10, 1022, 1198, 1199, 1072, 1073
-    LinkLedRule LinkRule;
-    int FaultLineLeft;  // dialog units
-    bool HasSceneView;  // the wheel over the 3-D view zooms it
+    int FaultLineLeft;              // dialog units
+    bool HasSceneView;              // the wheel over the 3-D view zooms it
 };
 
 // The machine screen's parameters; none for another screen.

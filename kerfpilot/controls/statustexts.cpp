@@ -73,18 +73,3 @@ std::string FormatRunningTime(std::time_t start, std::time_t now) {
     return text::FormatC("%lld:%02lld:%02lld:%02lld", seconds / kDay, seconds % kDay / kHour,
                          seconds % kHour / kMinute, seconds % kMinute);
 }
-
-LinkUpdate LinkAfterUpdate(LinkLedRule rule, bool generalNotice, bool succeeded) {
-    switch (rule) {
-        case LinkLedRule::GeneralNoticesOnly:
-            if (!generalNotice) {
-                return {};
-            }
-            return {succeeded, succeeded};
-        case LinkLedRule::WritesShowGreen:
-            return {!generalNotice || succeeded, succeeded};
-        case LinkLedRule::EveryNotice:
-            break;
-    }
-    return {succeeded, succeeded};
-}

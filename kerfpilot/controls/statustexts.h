@@ -22,24 +22,6 @@ struct StatusFormats {
     std::string WorkState = "当前工作状态：%-4d";
 };
 
-// Which PLC update notices the link LED and the document's link-ok flag follow. A notice after a
-// marker write carries the writer's tag in wParam; general notices carry the any-writer tag.
-enum class LinkLedRule {
-    EveryNotice,
-    GeneralNoticesOnly,
-    // Green for every marker-write notice; the flag follows every notice.
-    WritesShowGreen,
-};
-
-// What a PLC update notice changes: the LED's colour (good or failed) and the link-ok flag,
-// each when the rule lets the notice through. A general notice is one not made by a marker
-// write; success is judged by the notice's failure value alone (a write of M0.0 reports 0).
-struct LinkUpdate {
-    std::optional<bool> LedGood;
-    std::optional<bool> LinkOk;
-};
-LinkUpdate LinkAfterUpdate(LinkLedRule rule, bool generalNotice, bool succeeded);
-
 // What a screen's language file gives its status row.
 struct StatusRowTexts {
     StatusFormats Formats;
@@ -48,10 +30,9 @@ struct StatusRowTexts {
     // The nesting screen's text for a second state word without a text of its own; without it
     // the work-state line leaves that word out.
     std::optional<std::string> NormalState1994;
-    // The link LED after an update that failed; the nesting screen shows yellow.
+    // The link LED while the link is up and the PLC does not answer; the nesting screen shows
+    // yellow.
     int FailedUpdateLed = led::kRed;
-    // Which PLC notices the link LED and the link-ok flag follow.
-    LinkLedRule LinkRule = LinkLedRule::EveryNotice;
     // F1..F10, then 1022, 1198, 1199, 1072, 1073.
     std::array<std::string, 15> ToolTips{"操作说明", "自动排料",      "锯切加工",        "锯切仿真",
                                          "人工下料", "输入/输出信号", "机床调试",        "日志",
@@ -75,8 +56,8 @@ struct FaultLine {
     std::string Condition;  // the number and text of the fault, for the station's fault line
 };
 
-// The last words shown; a screen class keeps one pair, so that its lines are rewritten only when
-// a word changed. The event log's one line per change is the document's.
+// The last words a screen showed, so that a word is taken into the station's status only when it
+// changed. The event log's one line per change is the document's.
 class StatusWords {
 public:
     // The new fault line when the fault word changed. Any non-zero word is a fault: without a

@@ -118,7 +118,15 @@ std::vector<MachineParameterRow> MachineParameterRows(const DefaultSettings& set
 
 std::string PlcRealText(float value, const char* format) {
     const auto real = CheckedPlcReal(value);
-    return real ? text::FormatC(format, *real) : kNoPlcValueText;
+    if (!real) {
+        return kNoPlcValueText;
+    }
+    std::string text = text::FormatC(format, *real);
+    // The PLC's -0, or a value a hair below 0, shows as 0 without a sign.
+    if (text.starts_with('-') && text.find_first_of("123456789") == std::string::npos) {
+        text.erase(0, 1);
+    }
+    return text;
 }
 
 std::string PlcFieldText(const PlcValueField& field, const decltype(PlcImage::VW)& words,

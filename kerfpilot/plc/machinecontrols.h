@@ -23,8 +23,8 @@ struct PlcValueField {
     double High = 0.0;
 };
 
-// A real of the PLC in the format, as a field shows it; one that is no number or lies beyond
-// kPlcRealLimit shows as kNoPlcValueText.
+// A real of the PLC in the format, as a field shows it, with no sign on a zero; one that is no
+// number or lies beyond kPlcRealLimit shows as kNoPlcValueText.
 inline constexpr const char* kNoPlcValueText = "----";
 std::string PlcRealText(float value, const char* format);
 // What the field shows of the screen's copies of the VW and VD areas.

@@ -137,10 +137,17 @@ int CKerfpilotDoc::WriteLog(const std::string& text, int code) {
     return 0;
 }
 
+// A fault that ends is logged by its condition's clear, which names it: "故障：无" only starts the
+// log, and only while no other condition stands.
 void CKerfpilotDoc::LogStatusLine(StatusWord word, std::uint16_t value, const std::string& text) {
     auto& logged = loggedStatusWords_.at(static_cast<std::size_t>(word));
-    if (logged != value) {
-        logged = value;
+    if (logged == value) {
+        return;
+    }
+    const bool first = !logged.has_value();
+    logged = value;
+    const bool faultEnded = word == StatusWord::Fault && value == 0;
+    if (!faultEnded || (first && Status.FaultLine() == kNoFaultLine)) {
         WriteLog(text, 1);
     }
 }
@@ -185,10 +192,8 @@ void CKerfpilotDoc::ConditionRaised(const StatusKey& key, const std::string& tex
     }
 }
 
-void CKerfpilotDoc::ConditionCleared(const StatusKey& key, const std::string& text) {
-    if (key.Cause != StatusCause::PlcFault) {
-        WriteLog("故障解除：" + text, 1);
-    }
+void CKerfpilotDoc::ConditionCleared(const StatusKey& /*key*/, const std::string& text) {
+    WriteLog("故障解除：" + text, 1);
     if (listener_) {
         listener_->StatusChanged();
     }

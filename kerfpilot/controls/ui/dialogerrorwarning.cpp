@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "kerfpilot/base/appfolder.h"
 #include "kerfpilot/base/languagetable.h"
@@ -30,6 +31,8 @@ constexpr ControlTemplate kTextLine{kTextLineId, ControlKind::Custom, 40, 10, 20
 
 const wxColour kRed(255, 0, 0);
 const wxColour kGreen(0, 255, 0);
+
+constexpr char kClearedNote[] = "（此故障已解除）";
 
 // The next flash shows green while set; shared by the whole process and never
 // reset.
@@ -69,6 +72,9 @@ void CDialogErrorWarning::LoadLanguageTexts() {
 }
 
 void CDialogErrorWarning::ShowWarning(bool show) {
+    if (std::exchange(cleared_, false)) {
+        textLine_->SetColors(*wxBLACK, kRed);
+    }
     if (!show) {
         blinkTimer_.Stop();
         Hide();
@@ -81,9 +87,31 @@ void CDialogErrorWarning::ShowWarning(bool show) {
         icon_->SetSize(size);
     }
     Show();
+    // Without a window manager nothing keeps the window over its frame.
+    Raise();
     textLine_->SetText(messageText_);
     FitToText();
     blinkTimer_.Start(kBlinkPeriodMs);
+}
+
+void CDialogErrorWarning::KeepOver(wxWindow& frame) {
+    for (wxWindow* child : frame.GetChildren()) {
+        if (auto* window = dynamic_cast<CDialogErrorWarning*>(child); window && window->IsShown()) {
+            window->Raise();
+        }
+    }
+}
+
+void CDialogErrorWarning::ShowFaultCleared(std::string_view fault) {
+    if (fault.empty() || !IsShown() || cleared_ ||
+        !std::string_view(messageText_).ends_with(fault)) {
+        return;
+    }
+    cleared_ = true;
+    blinkTimer_.Stop();
+    textLine_->SetColors(*wxBLACK, kGreen);
+    textLine_->SetText(messageText_ + "\n" + kClearedNote);
+    FitToText();
 }
 
 // Sized once shown: a window sized again before its first showing can come out 1 x 1 when no

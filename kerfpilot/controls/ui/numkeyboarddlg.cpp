@@ -8,6 +8,7 @@
 #include "kerfpilot/base/appfolder.h"
 #include "kerfpilot/base/languagetable.h"
 #include "kerfpilot/controls/keypadentry.h"
+#include "kerfpilot/controls/ui/dialogerrorwarning.h"
 #include "kerfpilot/controls/ui/numkeyboardstatic.h"
 #include "platform/text/numbers.h"
 #include "platform/text/strings.h"
@@ -159,6 +160,7 @@ wxPoint CNumKeyboardDlg::PlaceOnWorkArea(const wxPoint& tap, const wxSize& size)
 bool CNumKeyboardDlg::Destroy() {
     if (wxWindow* owner = wxGetTopLevelParent(GetParent())) {
         owner->Raise();
+        CDialogErrorWarning::KeepOver(*owner);
     }
     return wxDialog::Destroy();
 }

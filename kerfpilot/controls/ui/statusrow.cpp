@@ -7,11 +7,10 @@
 
 #include "kerfpilot/controls/ui/colorstatic.h"
 #include "kerfpilot/controls/ui/continuebutton.h"
+#include "kerfpilot/controls/ui/dialogerrorwarning.h"
 #include "kerfpilot/controls/ui/dynamicled.h"
 #include "kerfpilot/controls/ui/pushbutton.h"
 #include "kerfpilot/controls/ui/resourcebitmap.h"
-#include "kerfpilot/plc/plcaddressmap.h"
-#include "kerfpilot/plc/plcnotify.h"
 #include "kerfpilot/shell/kerfpilotdoc.h"
 #include "platform/win/controltemplate.h"
 
@@ -60,8 +59,8 @@ int OwnKeyIndex(ScreenId id) {
 }  // namespace
 
 CStatusRow::CStatusRow(wxWindow& screen, CKerfpilotDoc& document, ScreenId screenId,
-                       StatusWords& shownWords, int faultLineLeft, int pictureLeft)
-    : screen_(screen), document_(document), screenId_(screenId), shownWords_(shownWords) {
+                       int faultLineLeft, int pictureLeft)
+    : screen_(screen), document_(document), screenId_(screenId) {
     workStateLine_ =
         MakeLine(screen, kWorkStateLineId, "系统工作状态：未启动", Place(7, 383, 327, 18));
     faultLine_ = MakeLine(screen, kFaultLineId, "故障：无", Place(faultLineLeft, 383, 327, 18));
@@ -120,8 +119,14 @@ bool CStatusRow::LinkConnected() const {
     return document_.Plc.Connected != 0;
 }
 
-void CStatusRow::ShowLinkLed(bool good) {
-    linkLed_->UpdateLed(good ? led::kGreen : led::kRed, led::kRound, 0);
+// The link alone: a write the PLC refused stands on the fault line, not here, as an operator
+// reads a red lamp as a PLC out of reach.
+void CStatusRow::ShowLinkLed() {
+    int colour = led::kGreen;
+    if (!document_.Status.LinkAnswering()) {
+        colour = LinkConnected() ? texts_.FailedUpdateLed : led::kRed;
+    }
+    linkLed_->UpdateLed(colour, led::kRound, 0);
 }
 
 void CStatusRow::ShowCuttingLed(bool active) {
@@ -143,17 +148,14 @@ void CStatusRow::UpdateStatusTexts() {
     if (!LinkConnected()) {
         return;
     }
-    const auto fault =
-        shownWords_.FaultChange(words_[PlcImage::kFaultWord], document_.ErrorTexts, texts_.Formats);
-    if (fault) {
-        document_.LogStatusLine(CKerfpilotDoc::StatusWord::Fault, words_[PlcImage::kFaultWord],
-                                fault->Text);
+    const std::uint16_t faultWord = words_[PlcImage::kFaultWord];
+    if (const auto fault =
+            shownWords_.FaultChange(faultWord, document_.ErrorTexts, texts_.Formats)) {
+        document_.LogStatusLine(CKerfpilotDoc::StatusWord::Fault, faultWord, fault->Text);
         if (fault->IsFault) {
-            document_.Status.Raise(StatusCause::PlcFault, fault->Condition);
-            win::SendMessage(wxGetTopLevelParent(&screen_), station::kFaultText, 1,
-                             station::TextParam(fault->Text));
+            TakePlcFault(*fault);
         } else {
-            document_.Status.Clear(StatusCause::PlcFault);
+            ClearPlcFault();
         }
     }
     const auto workState = shownWords_.WorkStateChange(words_[PlcImage::kWorkStateWord],
@@ -171,8 +173,28 @@ void CStatusRow::UpdateStatusTexts() {
     ShowStatusLines();
 }
 
+// The fault window comes up once for each new fault, not again on each screen that shows it.
+void CStatusRow::TakePlcFault(const ::FaultLine& fault) {
+    if (document_.Status.Raise(StatusCause::PlcFault, fault.Condition)) {
+        win::SendMessage(wxGetTopLevelParent(&screen_), station::kFaultText, fault_window::kShow,
+                         station::TextParam(fault.Text));
+    }
+}
+
+// The fault window keeps a cleared fault until the operator confirms it, and says it cleared.
+void CStatusRow::ClearPlcFault() {
+    const std::string* shown = document_.Status.ConditionText(StatusCause::PlcFault);
+    if (!shown) {
+        return;
+    }
+    const std::string cleared = *shown;
+    document_.Status.Clear(StatusCause::PlcFault);
+    win::SendMessage(wxGetTopLevelParent(&screen_), station::kFaultText, fault_window::kCleared,
+                     station::TextParam(cleared));
+}
+
 void CStatusRow::ShowStatus() {
-    ShowLinkLed(document_.Status.LinkAnswering());
+    ShowLinkLed();
     ShowStatusLines();
 }
 
@@ -192,23 +214,15 @@ win::LResult CStatusRow::OnClockTick() {
 }
 
 win::LResult CStatusRow::OnPlcMessage(win::MessageId message, win::WParam wParam,
-                                      win::LParam lParam) {
+                                      win::LParam /*lParam*/) {
     if (message == station::kPlcUpdate && LinkConnected()) {
         document_.Status.SetDownloading(document_.DownloadActive != 0);
         RefreshWordValues();
-        // A marker write of M0.0 reports success with lParam 0; failures carry their own value.
-        const LinkUpdate link = LinkAfterUpdate(texts_.LinkRule, wParam == kAnyWriter,
-                                                lParam != plc_message::kUpdateFailed);
-        if (link.LedGood) {
-            linkLed_->UpdateLed(*link.LedGood ? led::kGreen : texts_.FailedUpdateLed, led::kRound,
-                                0);
-        }
-        if (link.LinkOk) {
-            document_.PlcCommOk = *link.LinkOk ? 1 : 0;
-        }
+        ShowLinkLed();
+        document_.PlcCommOk = document_.Status.LinkAnswering() ? 1 : 0;
         ShowCuttingLed(document_.DownloadActive != 0);
     } else if (message == station::kPlcLinkLost) {
-        ShowLinkLed(false);
+        ShowLinkLed();
     } else if (message == station::kDownloadState) {
         ShowCuttingLed(wParam != 0);
     }
@@ -218,7 +232,8 @@ win::LResult CStatusRow::OnPlcMessage(win::MessageId message, win::WParam wParam
 void CStatusRow::OnFaultRecovery(bool pressed) {
     if (document_.HoldFaultRecovery(pressed, faultRecovery_->GetLabel().utf8_string(),
                                     RecoveryLogLine(pressed))) {
-        win::SendMessage(wxGetTopLevelParent(&screen_), station::kFaultText, 0, 0);
+        win::SendMessage(wxGetTopLevelParent(&screen_), station::kFaultText, fault_window::kHide,
+                         0);
     }
 }
 

@@ -42,21 +42,21 @@ inline constexpr int kPictureLeft = 588;
 
 class CStatusRow {
 public:
-    // Creates the row's controls on the screen, whose own F-button is disabled. The last shown
-    // words are the screen class's.
+    // Creates the row's controls on the screen, whose own F-button is disabled.
     CStatusRow(wxWindow& screen, CKerfpilotDoc& document, station::ScreenId screenId,
-               StatusWords& shownWords, int faultLineLeft = status_row::kFaultLineLeft,
+               int faultLineLeft = status_row::kFaultLineLeft,
                int pictureLeft = status_row::kPictureLeft);
 
     // The initial update: LEDs, colours, bitmaps, the own key disabled, the hold mode, the
     // texts, the PLC words, the station's status and the tool tips.
     void Initialise(const StatusRowTexts& texts);
 
-    // Copies the PLC words under the link's lock; a word that changed goes into the station's
-    // status and its line into the log. Then the row shows the status.
+    // Copies the PLC words under the link's lock; a word that changed since this row last looked
+    // goes into the station's status and its line into the log. Then the row shows the status.
     void RefreshWordValues();
     void UpdateStatusTexts();
-    // The station's status as the model holds it: the link LED, the fault and work-state lines.
+    // The station's status as the model holds it: the link LED (green while the PLC answers,
+    // whatever became of a write), the fault and work-state lines.
     void ShowStatus();
 
     win::LResult OnClockTick();
@@ -80,8 +80,10 @@ public:
 
 private:
     bool LinkConnected() const;
+    void TakePlcFault(const ::FaultLine& fault);
+    void ClearPlcFault();
     void ShowStatusLines();
-    void ShowLinkLed(bool good);
+    void ShowLinkLed();
     void ShowCuttingLed(bool active);
     void AttachToolTips();
     void OnButton(wxCommandEvent& event);
@@ -89,7 +91,7 @@ private:
     wxWindow& screen_;
     CKerfpilotDoc& document_;
     const station::ScreenId screenId_;
-    StatusWords& shownWords_;
+    StatusWords shownWords_;
     StatusRowTexts texts_;
     std::string secondStateText_;  // the nesting screen's end of the PLC's work-state line
     decltype(PlcImage::VW) words_{};

@@ -88,10 +88,8 @@ std::string Format(const char* format, double value) {
 
 }  // namespace
 
-StatusWords CFormViewF4::shownWords_;
-
 CFormViewF4::CFormViewF4(wxWindow* parent, CKerfpilotDoc& document)
-    : CMachineScreen(parent, document, station::ScreenId::F4, shownWords_),
+    : CMachineScreen(parent, document, station::ScreenId::F4),
       simPattern_(document.Defaults()),
       run_(simJob_, SimulationHooks{
                         [this](int code) { worker_.Send(code); },

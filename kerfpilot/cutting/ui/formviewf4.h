@@ -96,7 +96,6 @@ private:
     AxisSlots StartPositions() const;
     void SetButtonText(int message, const char* builtIn);
 
-    static StatusWords shownWords_;
     PatternModel simPattern_;
     bool simPatternLoaded_ = false;
     std::filesystem::path simPatternPath_;

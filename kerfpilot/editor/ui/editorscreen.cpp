@@ -120,10 +120,8 @@ void TakeUsableText(const std::string& fileText, std::string& text) {
 }  // namespace
 
 CEditorScreen::CEditorScreen(wxWindow* parent, CKerfpilotDoc& document,
-                             const EditorScreenVariant& variant, StatusWords& shownWords,
-                             int& armedToolIndex)
-    : CStatusScreen(parent, document, variant.Id, shownWords, variant.FaultLineLeft,
-                    variant.PictureLeft),
+                             const EditorScreenVariant& variant, int& armedToolIndex)
+    : CStatusScreen(parent, document, variant.Id, variant.FaultLineLeft, variant.PictureLeft),
       variant_(variant),
       armedToolIndex_(armedToolIndex) {
     CreateControls();

@@ -93,9 +93,9 @@ public:
     const LanguageTable& Texts() const { return texts_; }
 
 protected:
-    // The latched tool is one per screen class, like the shown status words.
+    // The latched tool is one per screen class.
     CEditorScreen(wxWindow* parent, CKerfpilotDoc& document, const EditorScreenVariant& variant,
-                  StatusWords& shownWords, int& armedToolIndex);
+                  int& armedToolIndex);
     ~CEditorScreen() override;
 
     // The nesting screen follows the header with its nesting job.

@@ -28,12 +28,10 @@ constexpr EditorScreenVariant kF2{
 
 }  // namespace
 
-StatusWords CFormViewF2::shownWords_;
 int CFormViewF2::armedToolIndex_ = 0;
 
 CFormViewF2::CFormViewF2(wxWindow* parent, CKerfpilotDoc& document)
-    : CEditorScreen(parent, document, kF2, shownWords_, armedToolIndex_),
-      nesting_(document.Defaults()) {
+    : CEditorScreen(parent, document, kF2, armedToolIndex_), nesting_(document.Defaults()) {
     win::BindMessage(*this, kListCellChangedMessage, &CFormViewF2::OnListCellChanged, this);
 }
 

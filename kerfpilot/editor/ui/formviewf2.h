@@ -25,7 +25,6 @@ public:
 private:
     void OnHeaderFilled() override;
 
-    static StatusWords shownWords_;
     static int armedToolIndex_;
     NestingJob nesting_;
     std::unique_ptr<CPendingListView> pendingView_;

@@ -25,8 +25,7 @@ constexpr EditorScreenVariant kF5{
 
 }  // namespace
 
-StatusWords CFormViewF5::shownWords_;
 int CFormViewF5::armedToolIndex_ = 0;
 
 CFormViewF5::CFormViewF5(wxWindow* parent, CKerfpilotDoc& document)
-    : CEditorScreen(parent, document, kF5, shownWords_, armedToolIndex_) {}
+    : CEditorScreen(parent, document, kF5, armedToolIndex_) {}

@@ -8,6 +8,5 @@ public:
     CFormViewF5(wxWindow* parent, CKerfpilotDoc& document);
 
 private:
-    static StatusWords shownWords_;
     static int armedToolIndex_;
 };

@@ -15,10 +15,8 @@ constexpr std::array kRowTops{38, 59, 82, 104, 126, 148, 170, 192};
 
 }  // namespace
 
-StatusWords CFormViewF10::shownWords_;
-
 CFormViewF10::CFormViewF10(wxWindow* parent, CKerfpilotDoc& document)
-    : CPlcScreen(parent, document, station::ScreenId::F10, shownWords_),
+    : CPlcScreen(parent, document, station::ScreenId::F10),
       rows_(MachineParameterRows(document.Defaults())) {
     using win::ControlKind;
     std::vector<win::ControlTemplate> controls{

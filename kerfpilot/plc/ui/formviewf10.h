@@ -22,7 +22,6 @@ private:
     void RefreshAreas() override;
     void OnValueEntered(const MachineParameterRow& row);
 
-    static StatusWords shownWords_;
     std::vector<MachineParameterRow> rows_;
     std::vector<CNumKeyBoardStatic*> fields_;  // in row order
     decltype(PlcImage::VD) reals_{};

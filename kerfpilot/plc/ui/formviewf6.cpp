@@ -21,10 +21,8 @@ bool BitOf(const std::array<std::uint8_t, 16>& bytes, int index) {
 
 }  // namespace
 
-StatusWords CFormViewF6::shownWords_;
-
 CFormViewF6::CFormViewF6(wxWindow* parent, CKerfpilotDoc& document)
-    : CPlcScreen(parent, document, station::ScreenId::F6, shownWords_) {
+    : CPlcScreen(parent, document, station::ScreenId::F6) {
     win::CreateControls(*this, kControls);
 }
 

@@ -38,7 +38,6 @@ private:
     void CreateSignals(char letter, int boxId, int firstLedId, Signals& signals);
     static void ShowBits(const Signals& signals, const Bytes& bytes);
 
-    static StatusWords shownWords_;
     Signals inputs_{};
     Signals outputs_{};
     Bytes inputBytes_{};

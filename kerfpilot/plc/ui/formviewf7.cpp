@@ -31,11 +31,8 @@ wxString Caption(bool set) {
 
 }  // namespace
 
-StatusWords CFormViewF7::shownWords_;
-
 CFormViewF7::CFormViewF7(wxWindow* parent, CKerfpilotDoc& document)
-    : CPlcScreen(parent, document, station::ScreenId::F7, shownWords_),
-      access_(document.DebugPasswordCheck()) {
+    : CPlcScreen(parent, document, station::ScreenId::F7), access_(document.DebugPasswordCheck()) {
     const std::array<win::ControlTemplate, 1> box{
         {{kMarkerBoxId, ControlKind::GroupBox, 8, 7, 657, 344, "M信号 M0.0_M31.7"}}};
     win::CreateControls(*this, box);

@@ -59,7 +59,6 @@ private:
     void ShowSelectionLeds();
     bool MarkerBit(int index) const { return (markers_[index / 8] >> (index % 8)) & 1; }
 
-    static StatusWords shownWords_;
     DebugAccess access_;
     wxTimer passwordCheck_;  // polls the check's result
     std::array<Marker, 256> markerButtons_{};

@@ -103,10 +103,8 @@ auto& Found(const Map& map, int id) {
 
 }  // namespace
 
-StatusWords CFormViewF9::shownWords_;
-
 CFormViewF9::CFormViewF9(wxWindow* parent, CKerfpilotDoc& document)
-    : CPlcScreen(parent, document, station::ScreenId::F9, shownWords_),
+    : CPlcScreen(parent, document, station::ScreenId::F9),
       valueFields_(ManualValueFields(document.Defaults())) {
     win::CreateControls(*this, kControls);
     for (const Place& place : kButtonPlaces) {

@@ -41,7 +41,6 @@ private:
         return Bit({PlcBit::kMarker, marker.Byte, marker.Bit});
     }
 
-    static StatusWords shownWords_;
     std::vector<PlcValueField> valueFields_;
     std::map<int, CContinueButton*> buttons_;
     std::map<int, CDynamicLed*> lamps_;

@@ -9,9 +9,8 @@
 #include "kerfpilot/plc/plcnotify.h"
 #include "platform/win/controltemplate.h"
 
-CPlcScreen::CPlcScreen(wxWindow* parent, CKerfpilotDoc& document, station::ScreenId id,
-                       StatusWords& shownWords)
-    : CMachineScreen(parent, document, id, shownWords) {
+CPlcScreen::CPlcScreen(wxWindow* parent, CKerfpilotDoc& document, station::ScreenId id)
+    : CMachineScreen(parent, document, id) {
     Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
         event.Skip();
         if (event.IsShown()) {

@@ -27,8 +27,7 @@ public:
 
 protected:
     // Showing the screen refreshes all it shows: the PLC's updates went to another screen.
-    CPlcScreen(wxWindow* parent, CKerfpilotDoc& document, station::ScreenId id,
-               StatusWords& shownWords);
+    CPlcScreen(wxWindow* parent, CKerfpilotDoc& document, station::ScreenId id);
 
     // Runs after the language texts and before the status row starts.
     virtual void SetUpControls() {}

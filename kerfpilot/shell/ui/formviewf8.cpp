@@ -146,10 +146,8 @@ bool IsLogFile(const std::filesystem::directory_entry& entry) {
 
 }  // namespace
 
-StatusWords CFormViewF8::shownWords_;
-
 CFormViewF8::CFormViewF8(wxWindow* parent, CKerfpilotDoc& document)
-    : CStatusScreen(parent, document, station::ScreenId::F8, shownWords_),
+    : CStatusScreen(parent, document, station::ScreenId::F8),
       liveList_(MakeList(*this, kLiveList)),
       replayList_(new VirtualReplayList(*this, kReplayList, replayRows_)) {
     win::CreateControls(*this, kControls);

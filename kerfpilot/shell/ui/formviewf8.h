@@ -44,7 +44,6 @@ private:
     void SetUpLists();
     StatusRowTexts StatusTexts() const;
 
-    static StatusWords shownWords_;
     LanguageTable texts_;
     LogReplayRows replayRows_;
     wxListCtrl* liveList_;

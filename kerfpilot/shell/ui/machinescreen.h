@@ -21,9 +21,12 @@ public:
     const MachineScreenParams& Params() const { return params_; }
 
 protected:
-    // The screen must be one of the machine screens; its class keeps its own shown words.
+    // The screen must be one of the machine screens.
+    CMachineScreen(wxWindow* parent, CKerfpilotDoc& document, station::ScreenId id);
+    // The cutting screen still hands over the words its class kept; its row keeps its own.
     CMachineScreen(wxWindow* parent, CKerfpilotDoc& document, station::ScreenId id,
-                   StatusWords& shownWords);
+                   StatusWords& /*classWords*/)
+        : CMachineScreen(parent, document, id) {}
 
     // The file's control texts onto the screen's controls; without the file the built-in texts
     // stay.

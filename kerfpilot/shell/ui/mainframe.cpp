@@ -126,9 +126,16 @@ void CMainFrame::BindMessages() {
             return RelayToCuttingScreen(message, wParam, lParam);
         });
     }
-    win::BindMessage(*this, kFaultText, [this](win::WParam wParam, win::LParam lParam) {
-        return ShowErrorText(wParam != 0, ParamText(lParam));
-    });
+    win::BindMessage(*this, kFaultText,
+                     [this](win::WParam wParam, win::LParam lParam) -> win::LResult {
+                         if (wParam != fault_window::kCleared) {
+                             return ShowErrorText(wParam != fault_window::kHide, ParamText(lParam));
+                         }
+                         if (faultDialog_) {
+                             faultDialog_->ShowFaultCleared(ParamText(lParam));
+                         }
+                         return 0;
+                     });
     win::BindMessage(*this, kCommand, [this](win::WParam wParam, win::LParam lParam) {
         if (LowWord(static_cast<win::LParam>(wParam)) != kSwitchViewCommand) {
             return win::LResult{0};
@@ -211,6 +218,8 @@ void CMainFrame::SwitchView(win::LParam param) {
     Layout();
     // A hidden window that keeps the focus would swallow the next F-key.
     next->SetFocus();
+    // The focus raises the frame.
+    CDialogErrorWarning::KeepOver(*this);
 }
 
 void CMainFrame::HoldFaultRecovery(bool pressed) {

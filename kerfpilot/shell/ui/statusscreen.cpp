@@ -2,15 +2,13 @@
 
 using station::ScreenId;
 
-StatusWords CStatusScreen::shownWords_;
-
 CStatusScreen::CStatusScreen(wxWindow* parent, CKerfpilotDoc& document, ScreenId id)
-    : CStatusScreen(parent, document, id, shownWords_) {}
+    : CStatusScreen(parent, document, id, status_row::kFaultLineLeft) {}
 
 CStatusScreen::CStatusScreen(wxWindow* parent, CKerfpilotDoc& document, ScreenId id,
-                             StatusWords& shownWords, int faultLineLeft, int pictureLeft)
+                             int faultLineLeft, int pictureLeft)
     : CStationScreen(parent, document, id),
-      statusRow_(*this, document, id, shownWords, faultLineLeft, pictureLeft) {
+      statusRow_(*this, document, id, faultLineLeft, pictureLeft) {
     // The PLC's updates reach the shown screen: a screen shown again catches up with the words
     // that changed meanwhile and with the station's status.
     Bind(wxEVT_SHOW, [this](wxShowEvent& event) {

@@ -21,10 +21,9 @@ public:
     }
 
 protected:
-    // A screen class of its own keeps its own last shown status words.
+    // A screen of its own places its fault line and picture.
     CStatusScreen(wxWindow* parent, CKerfpilotDoc& document, station::ScreenId id,
-                  StatusWords& shownWords, int faultLineLeft = status_row::kFaultLineLeft,
-                  int pictureLeft = status_row::kPictureLeft);
+                  int faultLineLeft, int pictureLeft = status_row::kPictureLeft);
 
     win::LResult OnClockTick() override { return statusRow_.OnClockTick(); }
     win::LResult OnPlcMessage(win::MessageId message, win::WParam wParam,
@@ -33,6 +32,5 @@ protected:
     }
 
 private:
-    static StatusWords shownWords_;
     CStatusRow statusRow_;
 };

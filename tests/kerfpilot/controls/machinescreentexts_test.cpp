@@ -52,29 +52,4 @@ TEST(MachineStatusTexts, EachScreenHasItsIndexesAndOnlyMachineScreensHaveAny) {
     EXPECT_EQ(MachineScreenParamsOf(ScreenId::F8), nullptr);
 }
 
-TEST(LinkAfterUpdate, EachRuleFollowsItsNoticesAndJudgesByTheFailureAlone) {
-    const struct {
-        LinkLedRule rule;
-        bool general;
-        bool succeeded;
-        std::optional<bool> led;
-        std::optional<bool> flag;
-    } cases[] = {
-        {LinkLedRule::EveryNotice, false, true, true, true},
-        {LinkLedRule::EveryNotice, false, false, false, false},
-        {LinkLedRule::EveryNotice, true, false, false, false},
-        {LinkLedRule::GeneralNoticesOnly, false, false, std::nullopt, std::nullopt},
-        {LinkLedRule::GeneralNoticesOnly, true, false, false, false},
-        {LinkLedRule::GeneralNoticesOnly, true, true, true, true},
-        {LinkLedRule::WritesShowGreen, false, false, true, false},
-        {LinkLedRule::WritesShowGreen, true, false, false, false},
-        {LinkLedRule::WritesShowGreen, true, true, true, true},
-    };
-    for (const auto& c : cases) {
-        const LinkUpdate update = LinkAfterUpdate(c.rule, c.general, c.succeeded);
-        EXPECT_EQ(update.LedGood, c.led) << static_cast<int>(c.rule) << c.general << c.succeeded;
-        EXPECT_EQ(update.LinkOk, c.flag) << static_cast<int>(c.rule) << c.general << c.succeeded;
-    }
-}
-
 }  // namespace

@@ -34,7 +34,7 @@ TEST(MachineParameterRows, EightRealsWithTheHomeOffsetLimitsInForce) {
 }
 
 // A value of the PLC is shown only when it is a number a saw can hold; the field's format, a
-// word's full range and every other real show as they are.
+// word's full range and every other real show as they are, a zero without its sign.
 TEST(PlcFieldText, ShowsOnlyNumbersASawCanHold) {
     const PlcValueField real{1083, kPlcReals, 440, "%.2f"};
     const PlcValueField word{1325, kPlcWords, 8, "%u"};
@@ -46,6 +46,9 @@ TEST(PlcFieldText, ShowsOnlyNumbersASawCanHold) {
     };
     for (const Case c : {Case{1.5f, "1.50"},
                          {-1000000.0f, "-1000000.00"},
+                         {-0.0f, "0.00"},
+                         {-0.004f, "0.00"},
+                         {-0.006f, "-0.01"},
                          {3.0e9f, "----"},
                          {-1.5e6f, "----"},
                          {std::numeric_limits<float>::quiet_NaN(), "----"},

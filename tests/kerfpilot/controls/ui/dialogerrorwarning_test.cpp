@@ -82,6 +82,39 @@ TEST_F(FaultWindow, ConfirmingOrClosingHidesItWithoutATimerUntilTheNextFault) {
     EXPECT_FALSE(dialog_->IsFlashing());
 }
 
+// Only the fault the window shows is marked cleared: another text, or a hidden window, stays as it
+// is.
+TEST_F(FaultWindow, AClearedFaultStaysShownSteadyAndSaysSo) {
+    const struct {
+        const char* Shown;
+        const char* Cleared;
+        bool Marked;
+    } cases[] = {
+        {"故障：2   锯座电机过载", "2   锯座电机过载", true},
+        {"故障：12  锯座电机过载", "2   锯座电机过载", false},
+        {"与PLC的连接失败", "2   锯座电机过载", false},
+        {"故障：9   ", "9   ", true},
+        {"故障：9   ", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Shown);
+        Show(c.Shown);
+        dialog_->ShowFaultCleared(c.Cleared);
+        EXPECT_TRUE(dialog_->IsShown());
+        EXPECT_EQ(dialog_->ShowsFaultCleared(), c.Marked);
+        EXPECT_EQ(dialog_->IsFlashing(), !c.Marked);
+        EXPECT_EQ(dialog_->TextLine().Text(),
+                  c.Marked ? std::string(c.Shown) + "\n（此故障已解除）" : c.Shown);
+        if (c.Marked) {
+            EXPECT_EQ(dialog_->TextLine().Background(), kGreen);
+        }
+    }
+    dialog_->ShowWarning(false);
+    dialog_->ShowFaultCleared("9   ");
+    EXPECT_FALSE(dialog_->IsShown());
+    EXPECT_FALSE(dialog_->ShowsFaultCleared());
+}
+
 TEST_F(FaultWindow, ShowsTheWarningIconInItsPlace) {
     const auto icon = [this] {
         for (wxWindow* child : dialog_->GetChildren()) {

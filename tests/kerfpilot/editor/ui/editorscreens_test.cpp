@@ -296,12 +296,12 @@ TEST_F(EditorScreens, TheStatusRowShowsEachChangeAndTheLogHasItOnce) {
     Link(0, 0, 1);
     win::SendMessage(&f2, station::kRefreshAll);
     EXPECT_EQ(row.FaultLine().Text(), "故障：无");
-    EXPECT_TRUE(frame->FaultDialog()->IsShown());  // no message hides it
+    EXPECT_TRUE(frame->FaultDialog()->IsShown());  // it waits for the operator
     EXPECT_EQ(row.WorkStateLine().Text(), "当前工作状态：0   待机正常");
     const std::vector<std::string> texts = LoggedTexts();
     EXPECT_EQ(std::vector<std::string>(texts.begin() + logged, texts.end()),
               (std::vector<std::string>{"1 故障：无", "1 当前工作状态：0   待机正常",
-                                        "1 故障：5   主轴过载", "1 故障：无"}));
+                                        "1 故障：5   主轴过载", "1 故障解除：5   主轴过载"}));
     win::SendMessage(frame, station::kPlcUpdate, 255, plc_message::kUpdateFailed);
     EXPECT_EQ(row.LinkLed().State().ColourCode(), led::kYellow);
     // The other screen class shows its own first lines, and a failed update in red; the words

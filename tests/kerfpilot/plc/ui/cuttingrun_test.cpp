@@ -999,11 +999,10 @@ TEST_P(CuttingRunFaults, TheRunGoesOnThroughTheFaultToItsEnd) {
     EXPECT_EQ(RemainingInFile(first.Path), 0);
     EXPECT_EQ(document.Pattern.RemainingCount, 0);
     EXPECT_EQ(Text(CFormViewF3::kDownloadId), "下载数据");
-    // A refused clear of the label request is written again within the same update; a missed
-    // poll is no failure.
+    // The lamp shows the link alone: a refused write stands on the fault line, and a missed poll
+    // is no failure.
     const bool faultShows =
-        !(GetParam().fault == Fault::kRefusedWrite && GetParam().point == Point::kWhileCutting) &&
-        GetParam().fault != Fault::kMissedPoll;
+        GetParam().fault == Fault::kLinkDrop || GetParam().fault == Fault::kRestart;
     EXPECT_EQ(redDuringFault, faultShows);
     EXPECT_EQ(LinkLed(), led::kGreen);
 }
@@ -1559,8 +1558,8 @@ TEST_F(S7Station, DISABLED_NextStartPrintsTheOwedLabelsOnceTheSchedulerAnswers) 
         std::lock_guard lock(document.Plc.ImageLock);
         return (document.Image.MB[14] >> 1 & 1) != 0;
     };
-    EXPECT_TRUE(
-        WithinSeconds(60, [&] { return !labelRequest() && !document.Status.IsRaised(labelsOwed); }));
+    EXPECT_TRUE(WithinSeconds(
+        60, [&] { return !labelRequest() && !document.Status.IsRaised(labelsOwed); }));
     EXPECT_EQ(document.DownloadActive, 0);
     // The first load's labels, then those of the second load's first group.
     CuttingJob firstGroup = document.Job;
@@ -1805,7 +1804,8 @@ TEST_F(S7Station, DISABLED_NoPlcAtTheStart) {
 }
 
 // The fault line of every screen, F2 to F10, read back after showing each by its button (F7,
-// without its password file, says so first); F3 is shown last. The link answers throughout.
+// without its password file, says so first); F3 is shown last. The link answers throughout, and
+// every link lamp says so, a refused write or not.
 void S7Station::CheckEveryFaultLine(const std::string& expected) {
     for (const int key : {2, 4, 5, 6, 7, 8, 9, 10, 3}) {
         if (key == 7) {
@@ -1816,6 +1816,7 @@ void S7Station::CheckEveryFaultLine(const std::string& expected) {
         auto& shown = dynamic_cast<CStatusScreen&>(*frame->ActiveScreen());
         EXPECT_EQ(shown.StatusRow().FaultLine().Text(), expected) << "F" << key;
         EXPECT_TRUE(document.Status.LinkAnswering()) << "F" << key;
+        EXPECT_EQ(LinkLed(), led::kGreen) << "F" << key;
     }
 }
 

@@ -47,6 +47,22 @@ TEST_F(ParameterScreen, AKeypadEntryReachesThePlcAndTheFieldShowsThePlcsValue) {
     EXPECT_EQ(screen.Field(1085).Text(), "350.0");
 }
 
+// A PLC's -0, or a value a hair below 0, shows as a zero, never "-0.00".
+TEST_F(ParameterScreen, ThePlcsMinusZeroShowsAsZero) {
+    auto& screen = Start<CFormViewF10>(ScreenId::F10);
+    for (const float value : {-0.0f, -0.004f}) {
+        plc->SetReal(432, value);
+        plc->SetReal(448, value);
+        Update();
+        EXPECT_EQ(screen.Field(1080).Text(), "0.00") << value;
+        EXPECT_EQ(screen.Field(1085).Text(), "0.0") << value;
+    }
+    plc->SetReal(432, -0.01f);
+    Update();
+    EXPECT_EQ(screen.Field(1080).Text(), "-0.01");
+    CheckScreenshot("f10_minus_zero");
+}
+
 // What the PLC sends is input from the wire: a real no saw holds shows as no number, and an entry
 // then goes into the list without it.
 TEST_F(ParameterScreen, AValueNoSawHoldsShowsAsNoNumberAndStaysOutOfTheList) {
@@ -91,7 +107,7 @@ TEST_F(ParameterScreen, AnEntryThePlcDoesNotTakeIsLoggedAndNotShownAsTaken) {
     auto& screen = Start<CFormViewF10>(ScreenId::F10);
     plc->FailWrites(1);
     Enter(screen.Field(1083), "1.5");
-    EXPECT_EQ(LinkLed(), led::kRed);
+    EXPECT_EQ(LinkLed(), led::kGreen);  // the PLC still answers
     EXPECT_TRUE(Logged("写入PLC失败：夹料时间： 1.50"));
     EXPECT_EQ(screen.Field(1083).Text(), "0.0");
 

@@ -308,29 +308,15 @@ TEST_F(LogScreen, LinkedStatusLinesChangeWithTheirWordsAndAnyFaultIsShown) {
     win::SendMessage(frame, station::kPlcUpdate, 255, 1);
     EXPECT_EQ(row.FaultLine().Text(), "故障：9   ");
     EXPECT_TRUE(frame->FaultDialog()->IsShown());
-    EXPECT_EQ(row.LinkLed().State().ColourCode(), led::kGreen);
-    EXPECT_EQ(document.PlcCommOk, 1);
     Link(0, 1);
     win::SendMessage(&f8, station::kRefreshAll);
     EXPECT_EQ(row.FaultLine().Text(), "故障：无");
     const std::vector<std::string> expected{"0 系统启动！", "1 故障：1   急停",
                                             "1 当前工作状态：1   锯切", "1 故障：9   ",
-                                            "1 故障：无"};
+                                            "1 故障解除：9   "};
     EXPECT_EQ(LoggedTexts(), expected);
     win::SendMessage(frame, station::kPlcLinkLost);
     EXPECT_EQ(row.LinkLed().State().ColourCode(), led::kRed);
-}
-
-TEST_F(LogScreen, AFailedPlcUpdateTurnsTheLinkLedRedAndMarkerM00Green) {
-    CFormViewF8& f8 = ShowF8();
-    CStatusRow& row = f8.StatusRow();
-    Link(0, 0);
-    win::SendMessage(frame, station::kPlcUpdate, 255, plc_message::kUpdateFailed);
-    EXPECT_EQ(row.LinkLed().State().ColourCode(), led::kRed);
-    EXPECT_EQ(document.PlcCommOk, 0);
-    win::SendMessage(frame, station::kPlcUpdate, 255, plc_message::MarkerParam(0, 0));
-    EXPECT_EQ(row.LinkLed().State().ColourCode(), led::kGreen);
-    EXPECT_EQ(document.PlcCommOk, 1);
 }
 
 TEST_F(LogScreen, HoldingFaultRecoveryLogsStartAndStopAndHidesTheFaultWindow) {
