@@ -149,12 +149,12 @@ bool SimulationRun::Stroke() {
 
 int SimulationRun::PrintLabels(const SimulationLabels& labels, int group) {
     const std::lock_guard lock(labelLock_);
-    PayOwedLabels(labels);
     // Titled as the cutting screen's jobs, so that the queue's history tells the loads apart.
     const LoadSheets sheets = CurrentLoadSheets(job_);
     const OwedSimulationLabels due{
         group, sheets, LoadJobTitle(labels.PatternName, group, sheets, std::time(nullptr))};
-    const int printed = PrintLoad(labels, due, false);
+    // While earlier labels still cannot come out, these wait behind them.
+    const int printed = PayOwedLabels(labels) ? PrintLoad(labels, due, false) : kLabelsNotOut;
     if (printed == kLabelsNotOut && labels.Settings.PrintMode != PrintSettings::kLabelTextFiles) {
         owedLabels_.push_back(due);
     }
@@ -184,12 +184,17 @@ int SimulationRun::PrintLoad(const SimulationLabels& labels, const OwedSimulatio
     return PrintLoadLabels(context, source);
 }
 
-// Settled through the queue's history, as the cutting screen pays its owed labels: a label the
-// queue took is not printed again.
-void SimulationRun::PayOwedLabels(const SimulationLabels& labels) {
-    std::erase_if(owedLabels_, [&](const OwedSimulationLabels& owed) {
-        return PrintLoad(labels, owed, true) != kLabelsNotOut;
-    });
+// Oldest first, settled through the queue's history as the cutting screen pays its owed labels:
+// a label the queue took is not printed again. Stops at the first group whose labels still do
+// not come out, so that a printer that is gone costs one try, and one log line, a group.
+bool SimulationRun::PayOwedLabels(const SimulationLabels& labels) {
+    while (!owedLabels_.empty()) {
+        if (PrintLoad(labels, owedLabels_.front(), true) == kLabelsNotOut) {
+            return false;
+        }
+        owedLabels_.erase(owedLabels_.begin());
+    }
+    return true;
 }
 
 std::vector<OwedSimulationLabels> SimulationRun::OwedLabels() {

@@ -152,7 +152,8 @@ private:
     // owed until they do.
     int PrintLabels(const SimulationLabels& labels, int group);
     int PrintLoad(const SimulationLabels& labels, const OwedSimulationLabels& load, bool skipTaken);
-    void PayOwedLabels(const SimulationLabels& labels);
+    // True when nothing is owed any more.
+    bool PayOwedLabels(const SimulationLabels& labels);
     template <typename Change>
     void SetProgress(Change change);
     bool StepGripper(double step);

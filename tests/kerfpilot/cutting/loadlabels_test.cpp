@@ -504,13 +504,18 @@ TEST_F(LoadLabels, TheSimulationLosesNoLabelOfALoad) {
     EXPECT_TRUE(log_.empty()) << log_.front();
     EXPECT_TRUE(run.OwedLabels().empty());
 
+    // While the queue refuses, each group costs one try and one log line, and waits.
     scheduler.RejectJobs("POSTEK_G3106");
-    EXPECT_EQ(run.PrintCurrentLabels(labels), kLabelsNotOut);
-    EXPECT_EQ(run.OwedLabels().size(), 1u);
+    for (std::size_t group = 1; group <= 2; ++group) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // a title of its own
+        EXPECT_EQ(run.PrintCurrentLabels(labels), kLabelsNotOut);
+        EXPECT_EQ(run.OwedLabels().size(), group);
+        EXPECT_EQ(log_.size(), group);
+    }
     RunCommand("cupsaccept POSTEK_G3106");
     EXPECT_EQ(run.PrintCurrentLabels(labels), 1);
     EXPECT_TRUE(run.OwedLabels().empty());
-    EXPECT_EQ(labelsOut(), 12);
+    EXPECT_EQ(labelsOut(), 16);
 }
 
 TEST_F(LoadLabels, AnEmptyLabelRectRefusesWithALogLine) {
