@@ -3,26 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/postek/ean13symbol.h"
+
 namespace {
-
-// By the first digit, which set (A odd, B even parity) each left-half digit uses.
-constexpr std::array<const char*, 10> kParity = {"AAAAAA", "AABABB", "AABBAB", "AABBBA", "ABAABB",
-                                                 "ABBAAB", "ABBBAA", "ABABAB", "ABABBA", "ABBABA"};
-constexpr std::array<const char*, 10> kSetA = {"0001101", "0011001", "0010011", "0111101",
-                                               "0100011", "0110001", "0101111", "0111011",
-                                               "0110111", "0001011"};
-constexpr std::array<const char*, 10> kSetB = {"0100111", "0110011", "0011011", "0100001",
-                                               "0011101", "0111001", "0000101", "0010001",
-                                               "0001001", "0010111"};
-constexpr std::array<const char*, 10> kSetC = {"1110010", "1100110", "1101100", "1000010",
-                                               "1011100", "1001110", "1010000", "1000100",
-                                               "1001000", "1110100"};
-
-constexpr int kStartGuard = 9;
-constexpr int kLeftDigits = 12;
-constexpr int kCentreGuard = 54;
-constexpr int kRightDigits = 59;
-constexpr int kEndGuard = 101;
 
 // The pixel an edge at a fractional position falls on.
 int Pixel(double position) {
@@ -32,12 +15,7 @@ int Pixel(double position) {
 }  // namespace
 
 int Ean13CheckDigit(const std::array<int, 12>& digits) {
-    int sum = 0;
-    for (int i = 0; i < 12; ++i) {
-        sum += (i % 2 == 1 ? 3 : 1) * digits[i];
-    }
-    const int check = 10 - sum % 10;
-    return check == 10 ? 0 : check;
+    return ean13::CheckDigit(digits);
 }
 
 std::optional<std::string> Ean13Code(std::string_view value) {
@@ -79,22 +57,17 @@ void CEan13Renderer::FitToRect(const LabelRect& rect) {
     originY_ = rect.Top;
     barLength_ = rotation_ == 1 || rotation_ == 3 ? rect.Width() : rect.Height();
     const float unit = barLength_ / 90.0f;
-    module_ = static_cast<int>(2 * (unit + 0.5f));
-    shortBar_ = barLength_ - static_cast<int>(20 * unit);
+    SetModule(static_cast<int>(2 * (unit + 0.5f)));
     longBar_ = barLength_;
 }
 
+void CEan13Renderer::SetModule(double pixels) {
+    module_ = pixels;
+    shortBar_ = ean13::ShortBar(barLength_, module_);
+}
+
 std::string CEan13Renderer::ModulePattern() const {
-    std::string modules = "101";
-    const char* parity = kParity[digits_[0]];
-    for (int j = 1; j <= 6; ++j) {
-        modules += (parity[j - 1] == 'A' ? kSetA : kSetB)[digits_[j]];
-    }
-    modules += "01010";
-    for (int j = 7; j <= 12; ++j) {
-        modules += kSetC[digits_[j]];
-    }
-    return modules + "101";
+    return ean13::ModulePattern(digits_);
 }
 
 Ean13Drawing CEan13Renderer::Draw() const {
@@ -107,24 +80,18 @@ Ean13Drawing CEan13Renderer::Draw() const {
         if (modules[i] != '1') {
             continue;
         }
-        const int module = kStartGuard + i;
-        const bool isDigit = (module >= kLeftDigits && module < kCentreGuard) ||
-                             (module >= kRightDigits && module < kEndGuard);
-        AddBar(drawing, module, isDigit ? shortBar_ : longBar_);
+        const int module = ean13::kStartGuard + i;
+        AddBar(drawing, module, ean13::IsGuardModule(module) ? longBar_ : shortBar_);
     }
     if (digitsFlag_ != 'B') {
         return drawing;
     }
-    drawing.FontHeight = 20 * barLength_ / 90;
-    drawing.CharWidth = Pixel(5 * module_);
+    drawing.FontHeight = ean13::DigitHeight(barLength_, module_);
     drawing.Escapement = rotation_ * 900;
-    std::string all;
-    for (int digit : digits_) {
-        all += DigitChar(digit);
+    for (int i = 0; i < static_cast<int>(digits_.size()); ++i) {
+        drawing.Texts.push_back(
+            {TextStart(ean13::DigitCentre(i)), std::string(1, DigitChar(digits_[i]))});
     }
-    drawing.Texts = {{TextStart(2), all.substr(0, 1)},
-                     {TextStart(15), all.substr(1, 6)},
-                     {TextStart(61), all.substr(7, 6)}};
     return drawing;
 }
 
@@ -182,10 +149,10 @@ LabelRect CEan13Renderer::AlongTheAxis(double from, double to, int length) const
 }
 
 LabelRect CEan13Renderer::SymbolBox() const {
-    return AlongTheAxis(0, kModules * module_, longBar_);
+    return AlongTheAxis(0, ean13::kSymbolModules * module_, longBar_);
 }
 
-LabelPoint CEan13Renderer::TextStart(int offset) const {
+LabelPoint CEan13Renderer::TextStart(double offset) const {
     const int o = Pixel(offset * module_);
     const int w = rect_.Width();
     const int h = rect_.Height();

@@ -19,17 +19,19 @@ struct BarLine {
     LabelRect Box;
 };
 
+// A digit, centred along the symbol on Start, the middle of its cell's top edge (the edge
+// towards the bars).
 struct TextRun {
     LabelPoint Start;
     std::string Text;
 };
 
 struct Ean13Drawing {
-    static constexpr const char* kFontFace = "Times New Roman";
+    // The label printer's face, so that the digits look on the screen as they print.
+    static constexpr const char* kFontFace = "WenQuanYi Micro Hei";
     std::vector<BarLine> Bars;
-    std::vector<TextRun> Texts;
+    std::vector<TextRun> Texts;  // the 13 digits, one each
     int FontHeight = 0;
-    int CharWidth = 0;
     int Escapement = 0;  // tenths of a degree, counter-clockwise
 };
 
@@ -42,8 +44,6 @@ std::optional<std::string> Ean13Code(std::string_view value);
 
 class CEan13Renderer {
 public:
-    static constexpr int kModules = 113;
-
     void SetRotation(int rotation) { rotation_ = rotation; }
     void SetDigitsFlag(int flag) { digitsFlag_ = flag; }
     // Takes up to twelve digits (missing ones are 0, other characters count as 0) and returns
@@ -52,8 +52,8 @@ public:
     int CheckDigit() const;
     void FitToRect(const LabelRect& rect);
     // The module the symbol prints with, in the target's pixels, in place of the one FitToRect
-    // derives from the item's box.
-    void SetModule(double pixels) { module_ = pixels; }
+    // derives from the item's box; the digits' height and the bars' ends follow it.
+    void SetModule(double pixels);
     Ean13Drawing Draw() const;
     static char DigitChar(int value) { return static_cast<char>('0' + value); }
 
@@ -71,7 +71,7 @@ private:
     // The pixels from..to along the symbol (from its origin, at the module's scale), the bars'
     // length across it.
     LabelRect AlongTheAxis(double from, double to, int length) const;
-    LabelPoint TextStart(int offset) const;
+    LabelPoint TextStart(double offset) const;
 
     int originX_ = 0;
     int originY_ = 0;

@@ -97,6 +97,10 @@ std::optional<std::string> FailureOf(PostekJobResult result) {
         case PostekJobResult::FateUnknown:
             return "打印队列回答太迟，不知道标签是否已打印。请先看打印机是否已打出这张标签，没有"
                    "时再打印，免得打出两张。";
+        case PostekJobResult::QueueStopped:
+            return "标签已交给打印队列，但打印机已停止，要等它恢复后才打出来。请排除原因后恢复打印"
+                   "机，"
+                   "不要再打印这张标签，免得打出两张。";
         case PostekJobResult::EmptyLabel:
             return editor_text::kEmptyLabel;
         case PostekJobResult::NothingToPrint:

@@ -67,8 +67,8 @@ constexpr const char* kUnprintableBarcode =
 }  // namespace editor_text
 
 enum class PostekJobResult;
-// What the user is told when a label did not print, with the reason the printer library gave
-// (its queue and why) where it gave one; none when it printed.
+// What the user is told when a label did not print, or waits in a stopped queue, with the reason
+// the printer library gave (its queue and why) where it gave one; none when it printed.
 std::optional<std::string> PrintFailureText(PostekJobResult result, const std::string& reason = {});
 
 // What the editor needs of its window: drawing, questions, file choices, the property dialogs

@@ -80,11 +80,13 @@ std::optional<LabelPoint> RotatedTextStart(const CLabelItem& item, int textWidth
     const bool centred = (item.TextFormat & kTextCentred) != 0;
     const int along = item.Rotation == 2 ? item.Rect.Width() : item.Rect.Height();
     const int f = centred ? (along - textWidth) / 2 : 0;
+    // Not centred, the label printer sets a turned text at its box's top-left corner, whatever
+    // end the text starts at: the screen shows it there too.
     switch (item.Rotation) {
         case 1:
-            return LabelPoint{l, b - f};
+            return LabelPoint{l, centred ? b - f : t + textWidth};
         case 2:
-            return LabelPoint{r - f, b};
+            return LabelPoint{centred ? r - f : l + textWidth, b};
         case 3:
             return LabelPoint{r, t + f};
         default:

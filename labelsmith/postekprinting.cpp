@@ -73,13 +73,17 @@ public:
                Bind(handle_, "PTK_DrawBarcode", drawBarcode_) &&
                Bind(handle_, "PTK_PrintLabel", printLabel_);
     }
-    void BindJobTitleCalls() {
+    void BindNewerCalls() {
         Bind(handle_, "PTK_SetJobTitle", setJobTitle_);
         Bind(handle_, "PTK_JobTaken", jobTaken_);
         Bind(handle_, "PTK_LastErrorText", lastErrorText_);
+        Bind(handle_, "PTK_OpenQueue", openQueue_);
     }
 
     int OpenPort(const std::string& printerName) override { return openPort_(printerName.c_str()); }
+    int OpenQueue(const std::string& queue) override {
+        return openQueue_ ? openQueue_(queue.c_str()) : LabelPrinterSdk::OpenQueue(queue);
+    }
     int ClosePort() override { return closePort_(); }
     int ClearBuffer() override { return clearBuffer_(); }
     int SetLabelHeight(int heightDots, int gapDots) override {
@@ -139,6 +143,7 @@ private:
     int (*setJobTitle_)(const char*) = nullptr;
     int (*jobTaken_)(const char*) = nullptr;
     int (*lastErrorText_)(char*, int) = nullptr;
+    int (*openQueue_)(const char*) = nullptr;
 };
 
 // Scales a label-relative coordinate to dots without overflowing.
@@ -236,7 +241,7 @@ std::unique_ptr<LabelPrinterSdk> LoadLabelPrinterSdk(const std::filesystem::path
     if (!sdk->BindAll()) {
         return nullptr;
     }
-    sdk->BindJobTitleCalls();
+    sdk->BindNewerCalls();
     return sdk;
 }
 
@@ -351,6 +356,8 @@ PostekJobResult PrintJobResult(int printLabelResult) {
             return PostekJobResult::Printed;
         case PTK_FATE_UNKNOWN:
             return PostekJobResult::FateUnknown;
+        case PTK_QUEUE_STOPPED:
+            return PostekJobResult::QueueStopped;
         default:
             return PostekJobResult::NotTaken;
     }
@@ -358,13 +365,18 @@ PostekJobResult PrintJobResult(int printLabelResult) {
 
 namespace {
 
-// Adds what the library says of its last failing call, once.
+// Adds what the library says of its last failing call, once: a reason that already tells the
+// ones collected (a fallback's failure tells the first choice's too) takes their place.
 void AddReason(LabelPrinterSdk& sdk, std::string& reasons) {
     const std::string reason = sdk.LastErrorText();
     if (reason.empty() || reasons.find(reason) != std::string::npos) {
         return;
     }
-    reasons += (reasons.empty() ? "" : "\n") + reason;
+    if (reason.find(reasons) != std::string::npos) {
+        reasons = reason;
+        return;
+    }
+    reasons += "\n" + reason;
 }
 
 // Opens the chosen printer, else the fallback; the reasons of the failures when neither opens.

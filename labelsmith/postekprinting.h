@@ -52,13 +52,16 @@ public:
     // title that was not cancelled, 0 when not, negative when the queue cannot be asked.
     virtual int SetJobTitle(const std::string& /*title*/) { return 0; }
     virtual int JobTaken(const std::string& /*title*/) { return 0; }
+    // OpenPort on a queue already resolved (UTF-8), that queue alone; a library without the call
+    // cannot promise that and opens nothing.
+    virtual int OpenQueue(const std::string& /*queue*/) { return 1; }
     // The queue and the reason of the last call that failed (UTF-8); empty when the library
     // cannot tell.
     virtual std::string LastErrorText() { return {}; }
 };
 
 // Loads the library and binds all eleven calls; none when the library or any call is missing.
-// The job title calls are bound where the library has them.
+// The newer calls are bound where the library has them.
 std::unique_ptr<LabelPrinterSdk> LoadLabelPrinterSdk(const std::filesystem::path& library);
 
 enum class PostekJobResult {
@@ -68,6 +71,7 @@ enum class PostekJobResult {
     SetupFailed,     // a set-up call failed; nothing printed
     NotTaken,        // the printer did not take the label (a print queue refused it)
     FateUnknown,     // the queue answered too late to tell: the printer may have the label
+    QueueStopped,    // a stopped queue took the label: it prints once the queue takes up again
     EmptyLabel,      // the label rect has no area: nothing to scale items by
     NothingToPrint,  // no item would print: a blank label is not worth a label
 };

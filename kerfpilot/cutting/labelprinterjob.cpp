@@ -152,10 +152,12 @@ std::string Reason(LabelPrinterSdk& sdk) {
 // What became of the labels of the records on an open port.
 struct RecordsPrinted {
     int NotSetUp = 0;
-    int NotTaken = 0;     // set up and sent, but the printer did not take them
-    int NotAsked = 0;     // the queue could not say whether it took them before
-    int FateUnknown = 0;  // the queue answered too late to tell whether it took them
-    std::string Reason;   // of the last label the printer did not take, or whose fate is open
+    int NotTaken = 0;           // set up and sent, but the printer did not take them
+    int NotAsked = 0;           // the queue could not say whether it took them before
+    int FateUnknown = 0;        // the queue answered too late to tell whether it took them
+    int Held = 0;               // taken by a queue that stands stopped: they wait in it
+    std::string Reason;         // of the last label the printer did not take, or whose fate is open
+    std::string StoppedReason;  // the stopped queue's, naming it
 };
 
 // The title of the label's job: the load's, numbered.
@@ -196,6 +198,10 @@ RecordsPrinted PrintRecords(LabelPrinterSdk& sdk, const LabelOutputContext& cont
                 ++printed.FateUnknown;
                 printed.Reason = Reason(sdk);
                 break;
+            case PostekJobResult::QueueStopped:
+                ++printed.Held;
+                printed.StoppedReason = Reason(sdk);
+                break;
             default:
                 ++printed.NotTaken;
                 printed.Reason = Reason(sdk);
@@ -209,7 +215,7 @@ RecordsPrinted PrintRecords(LabelPrinterSdk& sdk, const LabelOutputContext& cont
 bool OpenPort(LabelPrinterSdk& sdk, const LabelOutputContext& context) {
     const std::string& owedTo = context.Jobs.Printer;
     if (!owedTo.empty()) {
-        if (sdk.OpenPort(ToPrinterText(owedTo)) == 0) {
+        if (sdk.OpenQueue(owedTo) == 0) {
             return true;
         }
         Log(context,
@@ -285,8 +291,17 @@ int PrintLabelRecords(LabelPrinterSdk& sdk, const LabelOutputContext& context,
                           printed.FateUnknown) +
                 printed.Reason);
     }
+    if (printed.Held > 0) {
+        Log(context,
+            text::FormatC("标签已交给打印队列，但打印机已停止：%d 张标签等打印机恢复后打出",
+                          printed.Held) +
+                printed.StoppedReason);
+    }
     // A label whose fate is open is owed only where its title lets the queue's history tell
     // before it is printed again; never printed twice on a guess.
     const bool asked = !context.Jobs.Title.empty() && printed.FateUnknown > 0;
-    return printed.NotAsked + printed.NotSetUp + printed.NotTaken > 0 || asked ? kLabelsNotOut : 1;
+    if (printed.NotAsked + printed.NotSetUp + printed.NotTaken > 0 || asked) {
+        return kLabelsNotOut;
+    }
+    return printed.Held > 0 ? kLabelsHeld : 1;
 }

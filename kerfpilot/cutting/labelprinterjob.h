@@ -10,9 +10,11 @@
 class LabelPrinterSdk;
 
 // Records are "code,value,value,...", one label and one job each, titled as the context's jobs
-// say. 1 when every label went to the printer or was taken before; kLabelsNotOut, and a log line,
-// when the template has no label rect, the library or the port is missing, a label was not set
-// up or not taken, or the queue could not say whether it took a label before.
+// say. 1 when every label went to the printer or was taken before; kLabelsHeld, and a log line
+// with the queue and its reason, when every label went to the printer's queue but a stopped queue
+// holds some; kLabelsNotOut, and a log line, when the template has no label rect, the library or
+// the port is missing, a label was not set up or not taken, or the queue could not say whether it
+// took a label before. Owed labels (the context's Jobs.Printer) open that queue alone.
 int PrintLabelRecords(const LabelOutputContext& context, const std::vector<std::string>& records);
 // The same on a library already loaded.
 int PrintLabelRecords(LabelPrinterSdk& sdk, const LabelOutputContext& context,

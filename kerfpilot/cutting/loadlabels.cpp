@@ -168,9 +168,9 @@ int PrintOnLabelPrinter(const LabelOutputContext& context, const LoadLabelSource
         }
         return kLabelsNotOut;
     }
-    const LoadSheets sheets = source.Screen == LabelScreen::Simulation
-                                  ? CurrentLoadSheets(source.Job)
-                                  : context.CuttingLoad;
+    const LoadSheets sheets = source.Screen == LabelScreen::Cutting
+                                  ? context.CuttingLoad
+                                  : source.OwedLoad.value_or(CurrentLoadSheets(source.Job));
     const std::vector<std::string> records = LoadRecords(
         codes, source.Layers, source.Job.sheetLayers, sheets, context.Settings.Collate != 0);
     return PrintLabelRecords(context, records);

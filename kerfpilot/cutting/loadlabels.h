@@ -7,6 +7,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -63,14 +64,22 @@ struct LoadLabelSource {
     std::string PatternName;
     std::int32_t PlannedQuantity = 0;
     std::int32_t RemainingQuantity = 0;
+    // The simulation's labels owed from an earlier load: that load's sheets, not the job's
+    // current one.
+    std::optional<LoadSheets> OwedLoad = std::nullopt;
 };
 
 // What PrintLoadLabels gives when the labels did not come out (the label text file could not be
 // written, or the printer did not print them); the log says why.
 constexpr int kLabelsNotOut = -1;
+// What it gives when every label went to the printer's queue, but the queue stands stopped
+// (cupsdisable -r, a printer that failed) and holds some of them: they come out by themselves
+// once it takes up again and must not be printed again; they count as out. The log names the
+// queue and its reason, which a run shows on its fault line until the queue takes up again.
+constexpr int kLabelsHeld = 2;
 
 // 1 when the file was written or every label went to the printer; 0 when there was nothing to
-// do; kLabelsNotOut.
+// do; kLabelsHeld; kLabelsNotOut.
 int PrintLoadLabels(const LabelOutputContext& context, const LoadLabelSource& source);
 
 // The printer jobs' title for a load's labels of a group, made at that time: unique to the load

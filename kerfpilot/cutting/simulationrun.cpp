@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "kerfpilot/cutting/loadlabels.h"
+#include "platform/text/numbers.h"
 
 namespace {
 
@@ -75,6 +76,10 @@ bool SimulationRun::Running() const {
 
 bool SimulationRun::BeginLoad(const AxisSlots& startPositions, SimulationLabels labels) {
     const std::lock_guard lock(simLock_);
+    if (!running_) {
+        const std::lock_guard labelLock(labelLock_);
+        owedLabels_.clear();  // another run: its job is another
+    }
     events_.ResetAll();
     progress_.Reset();
     progress_.currentGroup = job_.currentGroup;
@@ -145,8 +150,19 @@ bool SimulationRun::Stroke() {
 int SimulationRun::PrintLabels(const SimulationLabels& labels, int group) {
     const std::lock_guard lock(labelLock_);
     // Titled as the cutting screen's jobs, so that the queue's history tells the loads apart.
-    const LabelJobs jobs{
-        LoadJobTitle(labels.PatternName, group, CurrentLoadSheets(job_), std::time(nullptr))};
+    const LoadSheets sheets = CurrentLoadSheets(job_);
+    const OwedSimulationLabels due{
+        group, sheets, LoadJobTitle(labels.PatternName, group, sheets, std::time(nullptr))};
+    // While earlier labels still cannot come out, these wait behind them.
+    const int printed = PayOwedLabels(labels) ? PrintLoad(labels, due, false) : kLabelsNotOut;
+    if (printed == kLabelsNotOut && labels.Settings.PrintMode != PrintSettings::kLabelTextFiles) {
+        owedLabels_.push_back(due);
+    }
+    return printed;
+}
+
+int SimulationRun::PrintLoad(const SimulationLabels& labels, const OwedSimulationLabels& load,
+                             bool skipTaken) {
     const LabelOutputContext context{labels.Settings,
                                      labels.Template,
                                      labels.PrinterCodes,
@@ -155,16 +171,35 @@ int SimulationRun::PrintLabels(const SimulationLabels& labels, int group) {
                                      labels.ProgramFolder,
                                      labels.PrinterLibrary,
                                      labels.Log,
-                                     jobs};
+                                     LabelJobs{load.Title, skipTaken}};
     const LoadLabelSource source{LabelScreen::Simulation,
                                  job_,
-                                 group,
+                                 load.Group,
                                  labels.Layers,
                                  labels.PlanName,
                                  labels.PatternName,
                                  labels.PlannedQuantity,
-                                 labels.RemainingQuantity};
+                                 labels.RemainingQuantity,
+                                 load.Sheets};
     return PrintLoadLabels(context, source);
+}
+
+// Oldest first, settled through the queue's history as the cutting screen pays its owed labels:
+// a label the queue took is not printed again. Stops at the first group whose labels still do
+// not come out, so that a printer that is gone costs one try, and one log line, a group.
+bool SimulationRun::PayOwedLabels(const SimulationLabels& labels) {
+    while (!owedLabels_.empty()) {
+        if (PrintLoad(labels, owedLabels_.front(), true) == kLabelsNotOut) {
+            return false;
+        }
+        owedLabels_.erase(owedLabels_.begin());
+    }
+    return true;
+}
+
+std::vector<OwedSimulationLabels> SimulationRun::OwedLabels() {
+    const std::lock_guard lock(labelLock_);
+    return owedLabels_;
 }
 
 int SimulationRun::PrintCurrentLabels(const SimulationLabels& labels) {
@@ -294,6 +329,13 @@ void SimulationRun::RunLoad() {
 }
 
 void SimulationRun::EndLoad() {
+    {
+        const std::lock_guard labelLock(labelLock_);
+        PayOwedLabels(labels_);
+        if (!owedLabels_.empty() && labels_.Log) {
+            labels_.Log(text::FormatC("仿真：%zu 组标签仍未打印", owedLabels_.size()));
+        }
+    }
     std::unique_lock lock(simLock_);
     job_.remainingSheets = std::max(job_.remainingSheets - job_.sheetsPerLoad, 0);
     if (job_.remainingSheets > 0) {

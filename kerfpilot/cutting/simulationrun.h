@@ -70,6 +70,15 @@ struct SimulationLabels {
     std::int32_t RemainingQuantity = 0;
 };
 
+// A group's labels that the printer did not take (or whose fate a late answer left open): the
+// load they were due for and the title of their jobs, by which the queue's history tells the
+// labels it took.
+struct OwedSimulationLabels {
+    int Group = 0;
+    LoadSheets Sheets;
+    std::string Title;
+};
+
 struct TickOutcome {
     bool StopTimer = false;  // the run is over (or was never on): the timer and its button stop
     bool Render = false;     // an axis stepped
@@ -112,8 +121,10 @@ public:
     void RunLoad();
 
     // The fault-recovery button's label output of the current group, never beside the
-    // worker's.
+    // worker's; labels still owed come first.
     int PrintCurrentLabels(const SimulationLabels& labels);
+    // Labels owed so far in this run; a new run starts with none.
+    std::vector<OwedSimulationLabels> OwedLabels();
 
     // Guards the motion bits, the positions, running and the progress; held by the screen around
     // each rendering and display update.
@@ -137,7 +148,12 @@ private:
     bool Stroke();
     bool PlayGroup(int group);
     void EndLoad();
+    // The group's labels, after those still owed; a group whose labels did not come out stays
+    // owed until they do.
     int PrintLabels(const SimulationLabels& labels, int group);
+    int PrintLoad(const SimulationLabels& labels, const OwedSimulationLabels& load, bool skipTaken);
+    // True when nothing is owed any more.
+    bool PayOwedLabels(const SimulationLabels& labels);
     template <typename Change>
     void SetProgress(Change change);
     bool StepGripper(double step);
@@ -153,4 +169,5 @@ private:
     AxisSlots axes_;
     bool running_ = false;
     SimulationLabels labels_;
+    std::vector<OwedSimulationLabels> owedLabels_;  // under labelLock_
 };

@@ -114,8 +114,14 @@ void DrawBarcode(wxDC& dc, const CEan13Renderer& renderer, const wxColour& ink) 
     }
     const FontSelection font(dc, win::MakeFont(Ean13Drawing::kFontFace, drawing.FontHeight));
     dc.SetTextForeground(ink);
+    const int quarterTurns = drawing.Escapement / 900;
     for (const TextRun& run : drawing.Texts) {
-        dc.DrawRotatedText(FromUtf8(run.Text), ToWx(run.Start), drawing.Escapement / 10.0);
+        const wxString digit = FromUtf8(run.Text);
+        const int half = dc.GetTextExtent(digit).x / 2;
+        // Back by half the digit along the symbol, which runs up, left or down when turned.
+        const wxPoint back[] = {{-half, 0}, {0, half}, {half, 0}, {0, -half}};
+        dc.DrawRotatedText(digit, ToWx(run.Start) + back[quarterTurns % 4],
+                           drawing.Escapement / 10.0);
     }
 }
 

@@ -1,9 +1,12 @@
 #include <zint.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <map>
 #include <memory>
 
+#include "platform/postek/ean13symbol.h"
 #include "platform/postek/stamp.h"
 
 namespace postek {
@@ -67,6 +70,64 @@ int Symbology(const std::string& code, const std::string& data, std::string& enc
     return plain != kPlain.end() ? plain->second : BARCODE_CODE128;
 }
 
+// Ink on the stamp's dots x..x+w, y..y+h, cut at its edges.
+void Fill(Stamp& stamp, int x, int y, int w, int h) {
+    for (int row = std::max(y, 0); row < std::min(y + h, stamp.Height); ++row) {
+        for (int column = std::max(x, 0); column < std::min(x + w, stamp.Width); ++column) {
+            stamp.Dots[static_cast<std::size_t>(row) * stamp.Width + column] = 1;
+        }
+    }
+}
+
+void Stencil(Stamp& stamp, const Stamp& piece) {
+    for (int y = 0; y < piece.Height; ++y) {
+        for (int x = 0; x < piece.Width; ++x) {
+            if (piece.IsBlack(x, y)) {
+                Fill(stamp, piece.Left + x, piece.Top + y, 1, 1);
+            }
+        }
+    }
+}
+
+// An EAN-13 symbol as the label editor shows it: quiet zones of nine modules, each bar centred
+// on its module's place, the digits' bars stopping short above the digits, which stand inside
+// the bars' length; upright, its top-left corner at (0, 0).
+Stamp Ean13Stamp(const std::string& data, int module, int barLength, bool humanReadable) {
+    const std::string twelve = Digits(data, 12);
+    std::array<int, 12> first{};
+    for (int i = 0; i < 12; ++i) {
+        first[i] = twelve[i] - '0';
+    }
+    std::array<int, 13> digits{};
+    std::copy(first.begin(), first.end(), digits.begin());
+    digits[12] = ean13::CheckDigit(first);
+    Stamp stamp;
+    stamp.Width = ean13::kSymbolModules * module;
+    stamp.Height = barLength;
+    stamp.Dots.assign(static_cast<std::size_t>(stamp.Width) * stamp.Height, 0);
+    const int shortBar = ean13::ShortBar(barLength, module);
+    const std::string modules = ean13::ModulePattern(digits);
+    for (int i = 0; i < static_cast<int>(modules.size()); ++i) {
+        const int k = ean13::kStartGuard + i;
+        if (modules[i] == '1') {
+            Fill(stamp, k * module - module / 2, 0, module,
+                 ean13::IsGuardModule(k) ? barLength : shortBar);
+        }
+    }
+    if (!humanReadable) {
+        return stamp;
+    }
+    const int digitHeight = ean13::DigitHeight(barLength, module);
+    for (int i = 0; i < 13; ++i) {
+        Stamp digit = RenderText(std::u32string(1, U'0' + digits[i]), digitHeight);
+        digit.Left =
+            static_cast<int>(std::floor(ean13::DigitCentre(i) * module + 0.5)) - digit.Width / 2;
+        digit.Top = shortBar;
+        Stencil(stamp, digit);
+    }
+    return stamp;
+}
+
 struct SymbolDeleter {
     void operator()(zint_symbol* symbol) const { ZBarcode_Delete(symbol); }
 };
@@ -76,6 +137,13 @@ struct SymbolDeleter {
 bool RenderBarcode(const std::string& typeCode, const std::string& data, int moduleDots,
                    int barHeight, bool humanReadable, int clockwiseQuarterTurns, Stamp& stamp,
                    std::string& error) {
+    const int turns = ((clockwiseQuarterTurns % 4) + 4) % 4;
+    if (typeCode == "E30") {
+        stamp = Rotated(Ean13Stamp(data, std::clamp(moduleDots, 1, kMaxModuleDots),
+                                   std::clamp(barHeight, 1, kMaxBarHeight), humanReadable),
+                        (4 - turns) % 4);
+        return true;
+    }
     std::unique_ptr<zint_symbol, SymbolDeleter> symbol(ZBarcode_Create());
     if (!symbol) {
         error = "out of memory";
@@ -90,7 +158,7 @@ bool RenderBarcode(const std::string& typeCode, const std::string& data, int mod
     symbol->show_hrt = humanReadable ? 1 : 0;
     const int result = ZBarcode_Encode_and_Buffer(
         symbol.get(), reinterpret_cast<const unsigned char*>(encoded.data()),
-        static_cast<int>(encoded.size()), 90 * (((clockwiseQuarterTurns % 4) + 4) % 4));
+        static_cast<int>(encoded.size()), 90 * turns);
     if (result >= ZINT_ERROR) {
         error = symbol->errtxt;
         return false;

@@ -218,10 +218,14 @@ std::string NoSuchQueue(const std::string& queue) {
     return "打印队列 " + queue + " 不存在";
 }
 
-// A queue that does not accept jobs, with the reason it was given (cupsreject -r, cupsdisable -r)
-// as the queue's state tells it, else the scheduler's refusal.
-std::string NotAccepting(http_t* http, const std::string& queue) {
-    const std::string refusal = cupsLastErrorString();
+// The queue's state as cupsdisable and cupsreject leave it: stopped or not, and the reason given
+// (printer-state-message); none when the scheduler does not tell.
+struct QueueState {
+    bool Stopped = false;
+    std::string Message;
+};
+
+std::optional<QueueState> AskQueueState(http_t* http, const std::string& queue) {
     ipp_t* request = Exchange::Request(IPP_OP_GET_PRINTER_ATTRIBUTES);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
                  QueueUri(queue).c_str());
@@ -229,20 +233,46 @@ std::string NotAccepting(http_t* http, const std::string& queue) {
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                   static_cast<int>(std::size(kWanted)), nullptr, kWanted);
     const IppMessage response(cupsDoRequest(http, request, "/"));
+    if (!response || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        return std::nullopt;
+    }
     const char* message = ippGetString(
         ippFindAttribute(response.get(), "printer-state-message", IPP_TAG_TEXT), 0, nullptr);
-    const bool stopped =
-        ippGetInteger(ippFindAttribute(response.get(), "printer-state", IPP_TAG_ENUM), 0) ==
-        IPP_PSTATE_STOPPED;
-    const std::string why = message != nullptr && *message != '\0' ? message : refusal;
-    return "打印队列 " + queue + (stopped ? " 已停止，不接受作业：" : " 不接受作业：") + why;
+    return QueueState{ippGetInteger(ippFindAttribute(response.get(), "printer-state", IPP_TAG_ENUM),
+                                    0) == IPP_PSTATE_STOPPED,
+                      message != nullptr ? message : ""};
+}
+
+// A queue that does not accept jobs, with the reason it was given (cupsreject -r, cupsdisable -r)
+// as the queue's state tells it, else the scheduler's refusal.
+std::string NotAccepting(http_t* http, const std::string& queue) {
+    const std::string refusal = cupsLastErrorString();
+    const QueueState state = AskQueueState(http, queue).value_or(QueueState{});
+    const std::string why = state.Message.empty() ? refusal : state.Message;
+    return "打印队列 " + queue + (state.Stopped ? " 已停止，不接受作业：" : " 不接受作业：") + why;
+}
+
+// A queue that took a job but stands stopped holds it until it takes up again: the operator is
+// told, the label is not to be printed again. Taken when the queue prints or cannot be asked.
+JobOutcome TakenJobFate(const std::string& queue, SchedulerWait& wait) {
+    const Exchange exchange(wait);
+    if (exchange.Http() == nullptr) {
+        return {JobFate::Taken, {}};
+    }
+    const std::optional<QueueState> state = AskQueueState(exchange.Http(), queue);
+    if (!state || !state->Stopped) {
+        return {JobFate::Taken, {}};
+    }
+    return {JobFate::Held, "打印队列 " + queue + " 已停止：" +
+                               (state->Message.empty() ? "没有说明原因" : state->Message) +
+                               "，标签留在队列里，队列恢复后打印"};
 }
 
 // A job whose answer came too late is looked for in the queue's history, in one exchange of its
 // own: among the jobs no older than the wait so far (by the scheduler's clock), with a second to
 // spare, so that an earlier label of the same title does not count.
 JobOutcome LateJobFate(const std::string& queue, const std::string& title,
-                       const Exchange& lateExchange, Clock::duration waited) {
+                       const Exchange& lateExchange, Clock::duration waited, SchedulerWait& wait) {
     SchedulerWait once{lateExchange.PerExchange()};
     const auto maxAge = std::chrono::ceil<std::chrono::seconds>(waited + once.PerExchange) +
                         std::chrono::seconds(1);
@@ -252,8 +282,9 @@ JobOutcome LateJobFate(const std::string& queue, const std::string& title,
     if (!held) {
         return {JobFate::Unknown, late + "，不知道标签是否已打印"};
     }
+    wait.Silent = false;  // the history answered: the scheduler is back
     if (*held) {
-        return {JobFate::Taken, {}};
+        return TakenJobFate(queue, wait);
     }
     return {JobFate::NotTaken, late + "，队列里没有这张标签"};
 }
@@ -286,8 +317,8 @@ std::string ComparableName(std::string_view name) {
     return comparable;
 }
 
-std::optional<LabelQueue> FindLabelQueue(const std::string& printerName, SchedulerWait& wait,
-                                         std::string& reason) {
+std::optional<LabelQueue> FindLabelQueue(const std::string& printerName, QueueMatch match,
+                                         SchedulerWait& wait, std::string& reason) {
     const std::string wanted = ComparableName(printerName);
     const Exchange exchange(wait);
     if (exchange.Http() == nullptr) {
@@ -311,7 +342,9 @@ std::optional<LabelQueue> FindLabelQueue(const std::string& printerName, Schedul
         std::find_if(queues.begin(), queues.end(), [&](const ListedQueue& listed) {
             return !listed.Description.empty() && ComparableName(listed.Description) == wanted;
         });
-    for (const auto found : {exact, alike, described}) {
+    const auto candidates =
+        match == QueueMatch::Exact ? std::vector{exact} : std::vector{exact, alike, described};
+    for (const auto found : candidates) {
         if (found != queues.end() && !wanted.empty()) {
             return found->Queue;
         }
@@ -346,12 +379,12 @@ JobOutcome SendLabelJob(const std::string& queue, const LabelJob& job, Scheduler
     const IppMessage response(sent ? cupsGetResponse(http, resource.c_str()) : nullptr);
     ippDelete(request);
     if (exchange.AnswerLate()) {
-        return LateJobFate(queue, job.Title, exchange, Clock::now() - start);
+        return LateJobFate(queue, job.Title, exchange, Clock::now() - start, wait);
     }
     if (!response || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
         return {JobFate::NotTaken, Refusal(exchange, queue)};
     }
-    return {JobFate::Taken, {}};
+    return TakenJobFate(queue, wait);
 }
 
 namespace {

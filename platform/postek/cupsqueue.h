@@ -29,11 +29,20 @@ struct LabelQueue {
     int DotsPerInch = 0;  // the queue's default resolution; 0 when it names none
 };
 
-// The queue the printer name (UTF-8) means: a queue of exactly that name, else one whose name or
-// description (printer-info) compares equal; none, with the reason naming the printer, when the
+// How a printer name finds its queue.
+enum class QueueMatch {
+    // A queue the programs already resolved (a run's): that queue alone, as CUPS itself takes
+    // names (without regard to letter case), never a near twin standing in for one that is gone.
+    Exact,
+    // A name a person typed: the exact queue first, else one whose name or description
+    // (printer-info) compares equal.
+    Loose,
+};
+
+// The queue the printer name (UTF-8) means; none, with the reason naming the printer, when the
 // scheduler holds no such queue or cannot be asked.
-std::optional<LabelQueue> FindLabelQueue(const std::string& printerName, SchedulerWait& wait,
-                                         std::string& reason);
+std::optional<LabelQueue> FindLabelQueue(const std::string& printerName, QueueMatch match,
+                                         SchedulerWait& wait, std::string& reason);
 
 struct LabelJob {
     std::string Title;
@@ -49,17 +58,20 @@ struct LabelJob {
 
 enum class JobFate {
     Taken,
+    Held,  // taken by a queue that stands stopped: the job waits in it until it takes up again
     NotTaken,
     Unknown,  // the scheduler answered too late and its job history could not tell
 };
 
 struct JobOutcome {
     JobFate Fate = JobFate::NotTaken;
-    std::string Reason;  // for the operator, naming the queue; empty when taken
+    std::string Reason;  // for the operator, naming the queue; empty when taken and printing
 };
 
 // Sends the label to the queue. Where the scheduler's answer comes too late, the queue's history
-// tells whether it took the job, before it is said not taken.
+// tells whether it took the job, before it is said not taken; a history that answered shows the
+// scheduler back, and the session's further exchanges wait for it again. A queue that took the
+// job while stopped (cupsdisable) is said with its reason.
 JobOutcome SendLabelJob(const std::string& queue, const LabelJob& job, SchedulerWait& wait);
 
 // Whether the queue's jobs, finished ones included, hold one titled exactly so that was neither

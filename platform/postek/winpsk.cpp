@@ -1,6 +1,7 @@
 // The label printer library: draws every label as a 1-bit picture at the resolution of the CUPS
 // queue the port names and sends it to that queue as a job. A port on a queue or scheduler that
-// is missing, stopped or silent fails; every failed call leaves its reason for PTK_LastErrorText.
+// is missing, stopped or silent fails; every failed call leaves its reason for PTK_LastErrorText;
+// a queue that takes a label while stopped holds it, and is said with its reason.
 // A label whose job was answered too late is looked for in the queue's history before it counts
 // not printed. Training, asked for by setting WINPSK_OUTPUT_DIR, asks no scheduler: the pictures
 // and a trace of the calls go into that folder.
@@ -33,7 +34,7 @@ namespace {
 constexpr int kMaxLabelDots = 12000;
 constexpr int kMaxCopies = 999;
 constexpr int kFailed = 1;
-constexpr int kPortNotOpen = 7;  // 2 is PTK_FATE_UNKNOWN
+constexpr int kPortNotOpen = 7;  // 2 is PTK_FATE_UNKNOWN, 8 PTK_QUEUE_STOPPED
 constexpr int kBadArgument = 3;
 constexpr int kCannotWrite = 4;
 constexpr int kJobRefused = 5;
@@ -255,6 +256,9 @@ int SendToQueue(const std::string& call, int copies, int sets) {
         case postek::JobFate::NotTaken:
             Complain(outcome.Reason);
             return Fail(call, kJobRefused, outcome.Reason);
+        case postek::JobFate::Held:
+            Complain(outcome.Reason);
+            return Fail(call, PTK_QUEUE_STOPPED, outcome.Reason);
         case postek::JobFate::Unknown:
             Complain(outcome.Reason);
             return Fail(call, PTK_FATE_UNKNOWN, outcome.Reason);
@@ -262,16 +266,11 @@ int SendToQueue(const std::string& call, int copies, int sets) {
     return kJobRefused;
 }
 
-}  // namespace
-
-extern "C" {
-
-int OpenPort(const char* printerName) {
-    std::lock_guard lock(gMutex);
-    const std::string name = printerName ? printerName : "";
-    const std::string call = Call("OpenPort", Quoted(name));
+// Opens the port on the queue the name (UTF-8) means, found as the caller asks.
+int OpenQueue(const char* function, const std::string& name, postek::QueueMatch match) {
+    const std::string call = Call(function, "\"" + name + "\"");
     int result = 0;
-    if (Refused("OpenPort", call, result, false)) {
+    if (Refused(function, call, result, false)) {
         return result;
     }
     if (name.empty()) {
@@ -282,7 +281,7 @@ int OpenPort(const char* printerName) {
     gSession.Queue.reset();
     if (!TrainingFolder()) {
         std::string reason;
-        gSession.Queue = postek::FindLabelQueue(text::CodePageToUtf8(name), gSession.Wait, reason);
+        gSession.Queue = postek::FindLabelQueue(name, match, gSession.Wait, reason);
         if (!gSession.Queue) {
             Complain(reason);
             return FailToOpen(call, kNoPrinter, reason);
@@ -290,6 +289,21 @@ int OpenPort(const char* printerName) {
     }
     gSession.Open = true;
     return Succeed(call);
+}
+
+}  // namespace
+
+extern "C" {
+
+int OpenPort(const char* printerName) {
+    std::lock_guard lock(gMutex);
+    const std::string name = printerName ? printerName : "";
+    return OpenQueue("OpenPort", text::CodePageToUtf8(name), postek::QueueMatch::Loose);
+}
+
+int PTK_OpenQueue(const char* queue) {
+    std::lock_guard lock(gMutex);
+    return OpenQueue("PTK_OpenQueue", queue ? queue : "", postek::QueueMatch::Exact);
 }
 
 int ClosePort(void) {

@@ -32,6 +32,10 @@ WINPSK_API int PTK_DrawBarcode(int x, int y, int direction, const char* typeCode
 WINPSK_API int PTK_PrintLabel(int copies, int sets);
 
 // Optional calls, beyond the maker's eleven; UTF-8 strings.
+// OpenPort on a queue the caller already resolved (a run's): that queue alone, as CUPS names it
+// (letter case aside), never one whose name or description merely looks alike. Returns 0 when
+// the port is open.
+WINPSK_API int PTK_OpenQueue(const char* queue);
 // The title of the jobs the next labels make, until ClosePort or the next call; empty: the
 // library's own title (the program and the label's first text). Returns 0.
 WINPSK_API int PTK_SetJobTitle(const char* title);
@@ -44,6 +48,10 @@ WINPSK_API int PTK_JobTaken(const char* title);
 // unless the history later shows it was not taken. Its other results: 0 the queue took the label
 // (or training drew it), any other value the label was not printed.
 #define PTK_FATE_UNKNOWN 2
+// PTK_PrintLabel's result when the queue took the label but stands stopped (cupsdisable, a
+// printer that failed): the label waits in the queue and prints once it takes up again, so it
+// must not be printed again; PTK_LastErrorText names the queue and the reason it was stopped.
+#define PTK_QUEUE_STOPPED 8
 // Why the last call that failed failed, for the operator (UTF-8, in Chinese, naming the queue or
 // printer where the scheduler gave the reason: a queue not accepting jobs with the reason it was
 // given, no such queue, a scheduler out of reach or not answering); empty after a call that

@@ -50,12 +50,31 @@ TEST(Ean13Renderer, A90PixelItemUsesThreePixelModules) {
     EXPECT_EQ(drawing.Bars[2].To.Y - drawing.Bars[2].From.Y, 70);  // first data bar
     EXPECT_EQ(drawing.Bars.back().From.X, 10 + 103 * 3);           // the symbol ends at 339
     EXPECT_EQ(drawing.FontHeight, 20);
-    ASSERT_EQ(drawing.Texts.size(), 3u);
-    EXPECT_EQ(drawing.Texts[0].Text, "0");
-    EXPECT_EQ(drawing.Texts[1].Text, "123456");
-    EXPECT_EQ(drawing.Texts[2].Text, "789128");
-    EXPECT_EQ(drawing.Texts[2].Start.X, 10 + 61 * 3);
-    EXPECT_EQ(drawing.Texts[2].Start.Y, 20 + 70);
+    // One digit each, centred under its bars (the first in the quiet zone), inside the box.
+    std::string digits;
+    for (const TextRun& run : drawing.Texts) {
+        digits += run.Text;
+        EXPECT_EQ(run.Start.Y, 20 + 70);
+    }
+    EXPECT_EQ(digits, "0123456789128");
+    EXPECT_EQ(drawing.Texts.front().Start.X, 10 + 14);  // 4.5 modules
+    EXPECT_EQ(drawing.Texts[1].Start.X, 10 + 47);       // 15.5 modules
+    EXPECT_EQ(drawing.Texts.back().Start.X, 10 + 293);  // 97.5 modules
+}
+
+// A tall box keeps the printer's module: its digits stay ten modules high, not 20/90 of the
+// box, so that they stand side by side; the bars of the digits stop just above them.
+TEST(Ean13Renderer, ATallBoxKeepsSmallDigitsAtItsBottom) {
+    CEan13Renderer renderer;
+    renderer.SetDigits("400638133393");
+    renderer.SetDigitsFlag('B');
+    renderer.FitToRect({0, 0, 600, 360});
+    renderer.SetModule(4);
+    EXPECT_EQ(renderer.ShortBar(), 320);
+    const Ean13Drawing drawing = renderer.Draw();
+    EXPECT_EQ(drawing.FontHeight, 40);
+    EXPECT_EQ(drawing.Texts.front().Start.Y, 320);
+    EXPECT_EQ(drawing.Bars.front().Box.Height(), 360);
 }
 
 TEST(Ean13Renderer, RotationDecidesTheBarsDirection) {

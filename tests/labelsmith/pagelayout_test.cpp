@@ -34,6 +34,7 @@ TEST(PageLayout, RulerTicksOneAMillimetreLongerEveryFiveAndTen) {
     EXPECT_EQ(down[9].To, (LabelPoint{39, 59 + 120}));
 }
 
+// Not centred, a turned text stands at its box's top-left corner, as the label printer sets it.
 TEST(TextPlacement, TurnedTextsStartAtTheirEdgeAndCentreAlongIt) {
     CLabelItem text = Item(ItemKind::StaticText, {10, 20, 110, 60});
     struct Case {
@@ -43,9 +44,10 @@ TEST(TextPlacement, TurnedTextsStartAtTheirEdgeAndCentreAlongIt) {
         int fontHeight;
     };
     for (const Case& c :
-         {Case{0, false, std::nullopt, 40}, Case{1, false, LabelPoint{10, 60}, 100},
-          Case{1, true, LabelPoint{10, 50}, 100}, Case{2, true, LabelPoint{70, 60}, 40},
-          Case{3, true, LabelPoint{110, 30}, 100}, Case{4, false, std::nullopt, 40}}) {
+         {Case{0, false, std::nullopt, 40}, Case{1, false, LabelPoint{10, 40}, 100},
+          Case{1, true, LabelPoint{10, 50}, 100}, Case{2, false, LabelPoint{30, 60}, 40},
+          Case{2, true, LabelPoint{70, 60}, 40}, Case{3, true, LabelPoint{110, 30}, 100},
+          Case{4, false, std::nullopt, 40}}) {
         text.Rotation = c.rotation;
         text.TextFormat = kTextSingleLine | (c.centred ? kTextCentred : 0);
         const auto start = RotatedTextStart(text, 20);
@@ -131,7 +133,7 @@ TEST(TextPlacement, ATextsBoxFollowsItsTurnAndTellsWhenItRunsOffTheLabel) {
         LabelRect box;  // of a text 50 long and 30 high
     };
     for (const Case& c : {Case{0, 0, {10, 20, 60, 50}}, Case{0, kTextCentred, {35, 20, 85, 50}},
-                          Case{1, 0, {10, 10, 40, 60}}, Case{2, 0, {60, 30, 110, 60}},
+                          Case{1, 0, {10, 20, 40, 70}}, Case{2, 0, {10, 30, 60, 60}},
                           Case{3, 0, {80, 20, 110, 70}}}) {
         text.Rotation = c.rotation;
         text.TextFormat = c.format;

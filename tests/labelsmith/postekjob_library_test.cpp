@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "labelsmith/labeleditor.h"
 #include "labelsmith/postekprinting.h"
 #include "tests/labelsmith/itemfixture.h"
 #include "tests/platform/postek/labelpicture.h"
 #include "tests/support/cupsscheduler.h"
+#include "tests/support/runcommand.h"
 #include "tests/support/tempappfolder.h"
 
 namespace {
@@ -117,6 +121,55 @@ TEST_F(PostekJobOnTheLibrary, ACupsQueuePrintsTheLabelOrRefusesIt) {
     scheduler.RejectJobs("POSTEK_C168");
     EXPECT_EQ(PrintToPostek(PrinterLibrary(), "POSTEK C168", PartLabel(), kValues),
               PostekJobResult::NotTaken);
+    EXPECT_TRUE(output_.Pictures().empty());
+}
+
+// What the user is told of a queue that holds or cannot take the label: the queue, and each
+// reason once.
+TEST_F(PostekJobOnTheLibrary, AStoppedPrinterOrSchedulerIsSaidWithItsReasonOnce) {
+    struct Case {
+        const char* Name;
+        std::function<void(TestCupsScheduler&)> Apply;
+        PostekJobResult Result;
+        std::vector<std::string> Reasons;  // each once, in this order, on the one reason line
+    };
+    const Case cases[] = {
+        {"paused with a reason",
+         [](TestCupsScheduler&) { RunCommand("cupsdisable -r 卡纸了 POSTEK_C168"); },
+         PostekJobResult::QueueStopped,
+         {"打印队列 POSTEK_C168 已停止：卡纸了，标签留在队列里，队列恢复后打印"}},
+        {"scheduler stopped",
+         [](TestCupsScheduler& s) { s.Stop(); },
+         PostekJobResult::NoPort,
+         {"打印队列 POSTEK C168：连不上打印服务 CUPS",
+          "打印队列 POSTEK G-3106：连不上打印服务 CUPS"}},
+    };
+    for (const Case& c : cases) {
+        TestCupsScheduler scheduler;
+        scheduler.AddLabelQueue("POSTEK_C168", "POSTEK C168");
+        c.Apply(scheduler);
+        std::string reason;
+        ASSERT_EQ(PrintToPostek(PrinterLibrary(), "POSTEK C168", PartLabel(), kValues, &reason),
+                  c.Result)
+            << c.Name;
+        const std::string text = PrintFailureText(c.Result, reason).value_or("");
+        const std::size_t line = text.find("\n原因：");
+        ASSERT_NE(line, std::string::npos) << c.Name << ": " << text;
+        EXPECT_EQ(text.find('\n', line + 1), std::string::npos) << c.Name << ": " << text;
+        std::size_t at = line;
+        for (const std::string& one : c.Reasons) {
+            at = text.find(one, at);
+            ASSERT_NE(at, std::string::npos) << c.Name << ": " << text;
+            EXPECT_EQ(text.find(one, at + one.size()), std::string::npos) << c.Name << ": " << text;
+        }
+        if (c.Result == PostekJobResult::QueueStopped) {
+            // The queue keeps the label and prints it, once, when it takes up again.
+            EXPECT_EQ(EplLabelCount(scheduler.PrinterOutput("POSTEK_C168")), 0);
+            RunCommand("cupsenable POSTEK_C168");
+            ASSERT_TRUE(scheduler.WaitForJobsDone());
+            EXPECT_EQ(EplLabelCount(scheduler.PrinterOutput("POSTEK_C168")), 1);
+        }
+    }
     EXPECT_TRUE(output_.Pictures().empty());
 }
 

@@ -26,6 +26,7 @@ public:
         }
         return 0;
     }
+    int OpenQueue(const std::string& queue) override { return OpenPort(queue); }
     int ClosePort() override { return 0; }
     int ClearBuffer() override { return 0; }
     int SetLabelHeight(int, int) override { return 0; }

@@ -9,12 +9,15 @@
 #include <thread>
 
 #include "kerfpilot/cutting/labelprinterjob.h"
+#include "kerfpilot/cutting/simulationrun.h"
 #include "labelsmith/postekprinting.h"
 #include "platform/text/encoding.h"
 #include "platform/text/numbers.h"
 #include "tests/kerfpilot/cutting/labelfixture.h"
 #include "tests/platform/postek/labelpicture.h"
 #include "tests/support/cupsscheduler.h"
+#include "tests/support/latecupsproxy.h"
+#include "tests/support/runcommand.h"
 #include "tests/support/tempappfolder.h"
 
 namespace {
@@ -407,6 +410,112 @@ TEST_F(LoadLabels, OnACupsQueueTheLoadsLabelsComeOutOfThePrinter) {
                                        "POSTEK_G3106 不接受作业：Rejecting Jobs"});
     EXPECT_EQ(EplLabelCount(scheduler.PrinterOutput("POSTEK_G3106")), 4);
     EXPECT_TRUE(output_.Pictures().empty());
+}
+
+// Owed labels go to their run's queue by its exact name: deleted, its near twin never prints
+// them; a printer name of the settings still finds its queue loosely.
+TEST_F(LoadLabels, OwedLabelsNeverComeOutOnANearTwinOfTheirQueue) {
+    TestCupsScheduler scheduler;
+    for (const char* queue : {"LBL-A1", "LBL_A1"}) {
+        scheduler.AddLabelQueue(queue);
+    }
+    const struct {
+        const char* Name;
+        bool Deleted;
+        std::string Owed;  // the run's queue; empty: the settings' printer "LBL-A1"
+        int Result;
+        int OnTheRunsQueue;
+        int OnTheTwin;
+    } cases[] = {
+        {"owed, the queue there", false, "LBL-A1", 1, 4, 0},
+        {"owed, the queue deleted", true, "LBL-A1", kLabelsNotOut, 4, 0},
+        {"typed name, the queue deleted", true, "", 1, 4, 4},
+    };
+    settings_.PrinterName = "LBL-A1";
+    jobs_.Title = "P1 第1组";
+    for (const auto& c : cases) {
+        if (c.Deleted) {
+            RunCommand("lpadmin -x LBL-A1 2>/dev/null; true");
+        }
+        jobs_.Printer = c.Owed;
+        log_.clear();
+        EXPECT_EQ(Print(), c.Result) << c.Name;
+        ASSERT_TRUE(scheduler.WaitForJobsDone());
+        if (!c.Deleted) {
+            EXPECT_EQ(EplLabelCount(scheduler.PrinterOutput("LBL-A1")), c.OnTheRunsQueue) << c.Name;
+        }
+        EXPECT_EQ(EplLabelCount(scheduler.PrinterOutput("LBL_A1")), c.OnTheTwin) << c.Name;
+        if (c.Result == kLabelsNotOut) {
+            EXPECT_EQ(log_,
+                      std::vector<std::string>{"标签打印失败：打印机 LBL-A1 无法打开，标签留待"
+                                               "该打印机打印：打印队列 LBL-A1 不存在"})
+                << c.Name;
+        }
+    }
+}
+
+// A paused queue takes the load's labels and holds them: the result and the log say so, with
+// the queue and its reason, and the labels come out once, when it takes up again.
+TEST_F(LoadLabels, APausedQueueHoldsTheLabelsAndTheLogSaysWhy) {
+    TestCupsScheduler scheduler;
+    scheduler.AddLabelQueue("POSTEK_G3106");
+    RunCommand("cupsdisable -r 卡纸了 POSTEK_G3106");
+    ASSERT_EQ(Print(), kLabelsHeld);
+    EXPECT_EQ(log_, std::vector<std::string>{
+                        "标签已交给打印队列，但打印机已停止：4 张标签等打印机恢复后打出：打印队列 "
+                        "POSTEK_G3106 已停止：卡纸了，标签留在队列里，队列恢复后打印"});
+    EXPECT_EQ(EplLabelCount(scheduler.PrinterOutput("POSTEK_G3106")), 0);
+    RunCommand("cupsenable POSTEK_G3106");
+    ASSERT_TRUE(scheduler.WaitForJobsDone());
+    EXPECT_EQ(EplLabelCount(scheduler.PrinterOutput("POSTEK_G3106")), 4);
+}
+
+// F4 on a scheduler that answers its labels' jobs late: the history settles each, and the rest
+// of the load goes on, every label once. Labels the queue did not take stay owed and come out,
+// settled the same way, before the next group's.
+TEST_F(LoadLabels, TheSimulationLosesNoLabelOfALoad) {
+    TestCupsScheduler scheduler;
+    scheduler.AddLabelQueue("POSTEK_G3106");
+    CuttingJob job = job_;
+    SimulationRun run(job, {});
+    const SimulationLabels labels{settings_,
+                                  template_,
+                                  printerCodes_,
+                                  0,
+                                  folder_.Path(),
+                                  library_,
+                                  [this](const std::string& line) { log_.push_back(line); },
+                                  layers_,
+                                  "计划一",
+                                  "P1",
+                                  10,
+                                  4};
+    const auto labelsOut = [&scheduler] {
+        EXPECT_TRUE(scheduler.WaitForJobsDone());
+        return EplLabelCount(scheduler.PrinterOutput("POSTEK_G3106"));
+    };
+    {
+        const LateCupsProxy proxy(scheduler.Socket(), "POST /printers/",
+                                  std::chrono::milliseconds(1500));
+        EXPECT_EQ(run.PrintCurrentLabels(labels), 1);
+        EXPECT_EQ(proxy.LateAnswers(), 4);
+    }
+    EXPECT_EQ(labelsOut(), 4);
+    EXPECT_TRUE(log_.empty()) << log_.front();
+    EXPECT_TRUE(run.OwedLabels().empty());
+
+    // While the queue refuses, each group costs one try and one log line, and waits.
+    scheduler.RejectJobs("POSTEK_G3106");
+    for (std::size_t group = 1; group <= 2; ++group) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // a title of its own
+        EXPECT_EQ(run.PrintCurrentLabels(labels), kLabelsNotOut);
+        EXPECT_EQ(run.OwedLabels().size(), group);
+        EXPECT_EQ(log_.size(), group);
+    }
+    RunCommand("cupsaccept POSTEK_G3106");
+    EXPECT_EQ(run.PrintCurrentLabels(labels), 1);
+    EXPECT_TRUE(run.OwedLabels().empty());
+    EXPECT_EQ(labelsOut(), 16);
 }
 
 TEST_F(LoadLabels, AnEmptyLabelRectRefusesWithALogLine) {

@@ -1,7 +1,8 @@
 // One label printed three ways: by Labelsmith into a PDF through the system's printing, by
 // Labelsmith on the label printer, and by the station's label output (what F3 and F4 print) on
 // the label printer. Each text must stand where the PDF shows it and be as large, within two
-// printer dots, and no ink may be cut at the label's edges.
+// printer dots, and no ink may be cut at the label's edges. The EAN-13 symbol, its bars and its
+// digits, is the same within a dot on the label printer, in the PDF and on the screen.
 
 #include <wx/printdlg.h>
 
@@ -11,6 +12,7 @@
 
 #include "kerfpilot/cutting/labelprinterjob.h"
 #include "labelsmith/postekprinting.h"
+#include "labelsmith/ui/labeldrawing.h"
 #include "labelsmith/ui/labelprinting.h"
 #include "labelsmith/ui/mainframe.h"
 #include "platform/win/session.h"
@@ -29,6 +31,9 @@ constexpr const char* kSampleCode = "4006381333931";
 constexpr const char* kSampleSize = "600.00 x 400.00";
 constexpr double kDotsPerPixel = 80.0 / 800 / kMmPerDot;  // the label rect's pixels are 0.1 mm
 constexpr int kTolerance = 2;
+// A bound EAN-13 with its digits, 200 dots high: they stand at its bottom, 40 dots high.
+constexpr LabelRect kBarcodeRect{20, 150, 420, 320};
+constexpr int kModuleDots = 4;
 
 struct TextCase {
     const char* Name;
@@ -36,9 +41,6 @@ struct TextCase {
     int Rotation;
     bool Centred;
     LabelRect Rect;
-    // The call gives no place for a text turned a quarter or a half without centring: it is
-    // placed at the box's top-left corner, where the screen starts it at the far end.
-    bool PlacedAsDesigned = true;
 };
 
 // Each box's edges are truncated to 0.085 mm dots on the label printer and to 1/300 inch in the
@@ -52,8 +54,8 @@ const std::vector<TextCase>& TextCases() {
         {"quarter turn, centred", "侧板", 1, true, {502, 60, 552, 400}},
         {"three quarters, at the top", "背板", 3, false, {580, 60, 630, 400}},
         {"half turn, centred", "门板", 2, true, {440, 430, 740, 480}},
-        {"quarter turn, at the top", "顶板", 1, false, {660, 60, 710, 400}, false},
-        {"half turn, at the left", "底板", 2, false, {20, 430, 300, 480}, false},
+        {"quarter turn, at the top", "顶板", 1, false, {660, 60, 710, 400}},
+        {"half turn, at the left", "底板", 2, false, {20, 430, 300, 480}},
     };
     return cases;
 }
@@ -73,7 +75,7 @@ CPrintTemplate SameLabel() {
         item.TextFormat = kTextSingleLine | (text.Centred ? kTextCentred : 0);
         layout.AddItem(item);
     }
-    layout.AddItem(BoundBarcode({20, 150, 420, 320}, 1, 13));
+    layout.AddItem(BoundBarcode(kBarcodeRect, 1, 13));
     layout.AddItem(Item(ItemKind::HorizontalLine, {760, 10, 790, 40}));
     return layout;
 }
@@ -161,11 +163,88 @@ protected:
                 << text.Name << ": width";
             EXPECT_NEAR(printed->Bottom - printed->Top, shown->Bottom - shown->Top, kTolerance)
                 << text.Name << ": height";
-            if (text.PlacedAsDesigned) {
-                EXPECT_NEAR(printed->Left + dx, shown->Left, kTolerance) << text.Name << ": left";
-                EXPECT_NEAR(printed->Top + dy, shown->Top, kTolerance) << text.Name << ": top";
+            EXPECT_NEAR(printed->Left + dx, shown->Left, kTolerance) << text.Name << ": left";
+            EXPECT_NEAR(printed->Top + dy, shown->Top, kTolerance) << text.Name << ": top";
+        }
+        ExpectTheSameEan13(label, pdf, dx, dy, "PDF");
+    }
+
+    // The symbol's ink, the edges of its bars across its middle and the box of each digit: all
+    // within a dot of the label printer's, the other picture lying (dx, dy) off it.
+    static void ExpectTheSameEan13(const LabelPicture& label, const LabelPicture& other, int dx,
+                                   int dy, const char* where) {
+        const DotBox box = ToDots(kBarcodeRect);
+        const auto printed = label.InkedBox(Grown(box, 8));
+        const auto shown = other.InkedBox(Moved(Grown(box, 8), dx, dy));
+        ASSERT_TRUE(printed && shown) << where;
+        ExpectNear(*printed, Moved(*shown, -dx, -dy), std::string(where) + ": the symbol");
+        EXPECT_LE(printed->Bottom, box.Bottom + 1) << "digits below the box";
+        const int middle = (box.Top + box.Bottom) / 2;
+        const std::vector<int> bars = BlackRuns(label, middle, box.Left, box.Right);
+        const std::vector<int> seenBars =
+            BlackRuns(other, middle + dy, box.Left + dx, box.Right + dx);
+        ASSERT_EQ(bars.size(), seenBars.size()) << where << ": the bars";
+        for (std::size_t edge = 0; edge < bars.size(); ++edge) {
+            EXPECT_NEAR(bars[edge] + dx, seenBars[edge], 1) << where << ": bar edge " << edge;
+        }
+        // Each digit under its bars, the first in the quiet zone before the start guard.
+        const int digitsTop = box.Bottom - 38;
+        for (int i = 0; i < 13; ++i) {
+            // Its seven modules (bars stand centred on their module's place), or the quiet zone.
+            const int first = i == 0 ? 0 : (i <= 6 ? 12 + 7 * (i - 1) : 59 + 7 * (i - 7));
+            const int modules = i == 0 ? 9 : 7;
+            // A dot in from either side: a bar a dot off on the other picture stays out.
+            const DotBox slot{box.Left + first * kModuleDots - kModuleDots / 2 + 1, digitsTop,
+                              box.Left + (first + modules) * kModuleDots - kModuleDots / 2 - 1,
+                              box.Bottom + 8};
+            const auto digit = label.InkedBox(slot);
+            const auto seen = other.InkedBox(Moved(slot, dx, dy));
+            ASSERT_TRUE(digit && seen) << where << ": digit " << i;
+            ExpectNear(*digit, Moved(*seen, -dx, -dy),
+                       std::string(where) + ": digit " + std::to_string(i));
+        }
+    }
+
+    static void ExpectNear(const DotBox& a, const DotBox& b, const std::string& what) {
+        EXPECT_NEAR(a.Left, b.Left, 1) << what << ": left";
+        EXPECT_NEAR(a.Top, b.Top, 1) << what << ": top";
+        EXPECT_NEAR(a.Right, b.Right, 1) << what << ": right";
+        EXPECT_NEAR(a.Bottom, b.Bottom, 1) << what << ": bottom";
+    }
+
+    // Where each run of black dots starts and ends along one row.
+    static std::vector<int> BlackRuns(const LabelPicture& picture, int y, int left, int right) {
+        std::vector<int> edges;
+        bool black = false;
+        for (int x = left; x <= right; ++x) {
+            const bool now = x < right && picture.IsBlack(x, y);
+            if (now != black) {
+                edges.push_back(x);
+                black = now;
             }
         }
+        return edges;
+    }
+
+    // The screen's drawing of the items, the label shown at one pixel a printer dot.
+    LabelPicture ShownOnScreen() {
+        CPrintTemplate shown = layout;
+        shown.SetLabelRect({0, 0, MmToDots(80), MmToDots(50)});
+        wxBitmap bitmap(MmToDots(80), MmToDots(50), 24);
+        {
+            wxMemoryDC dc(bitmap);
+            dc.SetBackground(*wxWHITE_BRUSH);
+            dc.Clear();
+            std::vector<std::string> shownValues = values;
+            for (CLabelItem& item : shown.Items) {
+                DrawItem(dc, item, shownValues, ScreenScale(shown), *wxBLACK);
+            }
+        }
+        wxImage::AddHandler(new wxPNGHandler);
+        const fs::path file = folder.Path() / "screen.png";
+        EXPECT_TRUE(bitmap.SaveFile(wxString::FromUTF8(file.string()), wxBITMAP_TYPE_PNG));
+        KeepWhenAsked(file, "same-label-screen.png");
+        return ReadLabelPicture(file);
     }
 
     std::unique_ptr<wxLocale> locale;
@@ -185,7 +264,9 @@ TEST_F(SameLabelTest, LabelsmithsLabelPrinterPrintsWhatThePdfShows) {
               PostekJobResult::Printed);
     ASSERT_EQ(output.Pictures().size(), 1u);
     KeepWhenAsked(output.Pictures()[0], "same-label-printer.png");
-    ExpectTheSameTexts(ReadLabelPicture(output.Pictures()[0]), pdf);
+    const LabelPicture printed = ReadLabelPicture(output.Pictures()[0]);
+    ExpectTheSameTexts(printed, pdf);
+    ExpectTheSameEan13(printed, ShownOnScreen(), 0, 0, "screen");
     EXPECT_EQ(DecodeBarcodes(output.Pictures()[0]), std::vector<std::string>{kSampleCode});
 }
 

@@ -30,6 +30,7 @@
 #include "tests/platform/postek/labelpicture.h"
 #include "tests/support/allowdialog.h"
 #include "tests/support/cupsscheduler.h"
+#include "tests/support/runcommand.h"
 #include "tests/support/shownwindows.h"
 #include "tests/support/tempappfolder.h"
 #include "tests/support/xbuttons.h"
@@ -257,7 +258,7 @@ TEST_F(LabelsmithViewTest, APostekPrinterPrintsDirectlyWithoutAPreview) {
 }
 
 // The label printer as a CUPS queue: 打印 sends it the label; a queue that takes no jobs gets the
-// user told and nothing printed.
+// user told and nothing printed; a paused one keeps the label, and the user is told why.
 TEST_F(LabelsmithViewTest, PrintReachesTheLabelPrintersQueue) {
     TestCupsScheduler scheduler;
     scheduler.AddLabelQueue("POSTEK_G3106");
@@ -273,6 +274,15 @@ TEST_F(LabelsmithViewTest, PrintReachesTheLabelPrintersQueue) {
                   ExpectPrintFailure(PostekJobResult::NotTaken, "POSTEK_G3106"));
     EXPECT_EQ(EplLabelCount(scheduler.PrinterOutput("POSTEK_G3106")), 1);
     EXPECT_TRUE(printer.Output().Pictures().empty());
+
+    // A paused printer holds the label: the user is told why, and it prints once resumed.
+    RunCommand("cupsaccept POSTEK_G3106 && cupsdisable -r 卡纸了 POSTEK_G3106");
+    wxTEST_DIALOG(Command(kPrintDirect),
+                  ExpectPrintFailure(PostekJobResult::QueueStopped, "POSTEK_G3106 已停止：卡纸了"));
+    EXPECT_EQ(EplLabelCount(scheduler.PrinterOutput("POSTEK_G3106")), 1);
+    RunCommand("cupsenable POSTEK_G3106");
+    ASSERT_TRUE(scheduler.WaitForJobsDone());
+    EXPECT_EQ(EplLabelCount(scheduler.PrinterOutput("POSTEK_G3106")), 2);
 }
 
 // A label the printer library refused is said with the queue and the reason it gave.

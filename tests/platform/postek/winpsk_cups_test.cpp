@@ -145,6 +145,60 @@ TEST_F(WinPskOnCups, TheNameFindsItsQueueAnExactNameFirst) {
     EXPECT_EQ(EplLabelCount(scheduler_.PrinterOutput("Hall2")), 1);
 }
 
+// A queue already resolved opens by its exact name alone: with it gone, its near twin and a
+// queue so described never stand in for it, as they do for a typed name.
+TEST_F(WinPskOnCups, AResolvedQueueOpensByItsExactNameOnly) {
+    scheduler_.AddLabelQueue("LBL-A1");
+    scheduler_.AddLabelQueue("LBL_A1");
+    scheduler_.AddLabelQueue("Hall2", "LBL A1 Zuschnitt");
+    RunCommand("lpadmin -x LBL-A1");
+    const struct {
+        const char* Name;
+        int (*Open)(const char*);
+        bool Opens;
+    } cases[] = {
+        {"LBL-A1", PTK_OpenQueue, false},     {"LBL-A1", OpenPort, true},
+        {"lbl_a1", PTK_OpenQueue, true},      {"LBL A1 Zuschnitt", PTK_OpenQueue, false},
+        {"LBL A1 Zuschnitt", OpenPort, true}, {"", PTK_OpenQueue, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.Open(c.Name) == 0, c.Opens) << c.Name;
+        ClosePort();
+    }
+    ASSERT_NE(PTK_OpenQueue("LBL-A1"), 0);
+    EXPECT_EQ(LastErrorText(), "打印队列 LBL-A1 不存在");
+    EXPECT_NE(PTK_PrintLabel(1, 1), 0);
+    ClosePort();
+}
+
+// A queue that takes a label while paused keeps it and says why; it prints, once, when the
+// queue takes up again.
+TEST_F(WinPskOnCups, APausedQueueHoldsTheLabelAndSaysWhy) {
+    scheduler_.AddLabelQueue("POSTEK_G3106");
+    const struct {
+        const char* Pause;
+        const char* Reason;
+    } cases[] = {
+        {"cupsdisable -r 卡纸了 POSTEK_G3106",
+         "打印队列 POSTEK_G3106 已停止：卡纸了，标签留在队列里，队列恢复后打印"},
+        {"cupsdisable POSTEK_G3106",
+         "打印队列 POSTEK_G3106 已停止：Paused，标签留在队列里，队列恢复后打印"},
+    };
+    int printed = 0;
+    for (const auto& c : cases) {
+        RunCommand(c.Pause);
+        ASSERT_EQ(PrintPartLabel("POSTEK_G3106"), PTK_QUEUE_STOPPED) << c.Pause;
+        EXPECT_EQ(LastErrorText(), c.Reason);
+        EXPECT_EQ(EplLabelCount(scheduler_.PrinterOutput("POSTEK_G3106")), printed);
+        RunCommand("cupsenable POSTEK_G3106");
+        ASSERT_TRUE(scheduler_.WaitForJobsDone());
+        EXPECT_EQ(EplLabelCount(scheduler_.PrinterOutput("POSTEK_G3106")), ++printed);
+        ASSERT_EQ(PrintPartLabel("POSTEK_G3106"), 0) << "after " << c.Pause;
+        ASSERT_TRUE(scheduler_.WaitForJobsDone());
+        EXPECT_EQ(EplLabelCount(scheduler_.PrinterOutput("POSTEK_G3106")), ++printed);
+    }
+}
+
 TEST_F(WinPskOnCups, TheQueuesJobsTellWhichTitledLabelItTook) {
     scheduler_.AddLabelQueue("POSTEK_G3106");
     EXPECT_LT(PTK_JobTaken("before the port"), 0);
@@ -165,7 +219,7 @@ TEST_F(WinPskOnCups, TheQueuesJobsTellWhichTitledLabelItTook) {
     RunCommand("cupsdisable POSTEK_G3106");
     for (const char* waiting : {"waiting", "cancelled"}) {
         PTK_SetJobTitle(waiting);
-        ASSERT_EQ(PTK_PrintLabel(1, 1), 0);
+        ASSERT_EQ(PTK_PrintLabel(1, 1), PTK_QUEUE_STOPPED);
     }
     RunCommand("cancel $(lpstat -o POSTEK_G3106 | awk 'NR == 2 { print $1 }')");
     EXPECT_EQ(PTK_JobTaken("waiting"), 1);
@@ -230,7 +284,8 @@ TEST_F(WinPskOnCups, ALateAnswerIsCheckedInTheQueuesHistory) {
         return EplLabelCount(scheduler_.PrinterOutput("POSTEK_G3106"));
     };
 
-    // Only the Print-Job late: the history, asked at once, shows the job.
+    // Only the Print-Job late: the history, asked at once, shows the job, and the scheduler
+    // counts as back for the next label of the load.
     ASSERT_EQ(OpenPort("POSTEK_G3106"), 0);
     {
         const LateCupsProxy proxy(scheduler_.Socket(), "POST /printers/", milliseconds(1500));
@@ -239,30 +294,31 @@ TEST_F(WinPskOnCups, ALateAnswerIsCheckedInTheQueuesHistory) {
         EXPECT_LT(Clock::now() - start, kHang);
         EXPECT_EQ(proxy.LateAnswers(), 1);
     }
+    EXPECT_EQ(printOne("Kerfpilot 柜体A 1 2/2"), 0) << LastErrorText();
     ClosePort();
-    EXPECT_EQ(printedLabels(), 1);
+    EXPECT_EQ(printedLabels(), 2);
 
     // Every answer late: the label's fate is open, and the next one is not sent at all.
     ASSERT_EQ(OpenPort("POSTEK_G3106"), 0);
     {
         const LateCupsProxy proxy(scheduler_.Socket(), "", milliseconds(1500));
         const auto start = Clock::now();
-        EXPECT_EQ(printOne("Kerfpilot 柜体A 1 2/2"), PTK_FATE_UNKNOWN);
+        EXPECT_EQ(printOne("Kerfpilot 柜体A 2 1/2"), PTK_FATE_UNKNOWN);
         EXPECT_NE(LastErrorText().find("不知道标签是否已打印"), std::string::npos)
             << LastErrorText();
-        const int next = printOne("Kerfpilot 柜体A 2 1/1");
+        const int next = printOne("Kerfpilot 柜体A 2 2/2");
         EXPECT_NE(next, 0);
         EXPECT_NE(next, PTK_FATE_UNKNOWN);
         EXPECT_LT(Clock::now() - start, kHang);
     }
     ClosePort();
-    EXPECT_EQ(printedLabels(), 2);
+    EXPECT_EQ(printedLabels(), 3);
 
     // A late refusal: the history shows no such job, even though an earlier label of the same
     // title is there.
     ASSERT_EQ(OpenPort("POSTEK_G3106"), 0);
     ASSERT_EQ(printOne("Labelsmith 侧板"), 0);
-    EXPECT_EQ(printedLabels(), 3);
+    EXPECT_EQ(printedLabels(), 4);
     std::this_thread::sleep_for(seconds(5));  // the earlier label is older than any late answer
     scheduler_.RejectJobs("POSTEK_G3106");
     {
@@ -273,7 +329,7 @@ TEST_F(WinPskOnCups, ALateAnswerIsCheckedInTheQueuesHistory) {
         EXPECT_NE(LastErrorText().find("队列里没有这张标签"), std::string::npos) << LastErrorText();
     }
     ClosePort();
-    EXPECT_EQ(printedLabels(), 3);
+    EXPECT_EQ(printedLabels(), 4);
 }
 
 // Two labels on the open port, then the port closed; true when any was taken.
