@@ -1,5 +1,8 @@
 #include "kerfpilot/shell/kerfpilotdoc.h"
 
+#include "kerfpilot/plc/cuttingrun.h"
+#include "kerfpilot/shell/documentforcutting.h"
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -42,7 +45,11 @@ bool IsDrawableSize(double value) {
 }  // namespace
 
 CKerfpilotDoc::CKerfpilotDoc(DefaultSettings& defaults)
-    : Pattern(defaults), Job(defaults.BladeThickness), defaults_(defaults) {
+    : Pattern(defaults),
+      Job(defaults.BladeThickness),
+      defaults_(defaults),
+      forCutting_(std::make_unique<DocumentForCutting>(*this)),
+      run_(std::make_unique<CuttingRun>(*forCutting_)) {
     Status.SetListener(this);
 }
 
