@@ -1,8 +1,5 @@
 #include "kerfpilot/shell/kerfpilotdoc.h"
 
-#include "kerfpilot/plc/cuttingrun.h"
-#include "kerfpilot/shell/documentforcutting.h"
-
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -21,9 +18,11 @@
 #include "kerfpilot/cutting/runposition.h"
 #include "kerfpilot/pattern/patternfile.h"
 #include "kerfpilot/pattern/textpatternfile.h"
+#include "kerfpilot/plc/cuttingrun.h"
 #include "kerfpilot/plc/machinecontrols.h"
 #include "kerfpilot/plc/plcaddressmap.h"
 #include "kerfpilot/plc/systemparameters.h"
+#include "kerfpilot/shell/documentforcutting.h"
 #include "platform/text/strings.h"
 
 namespace {

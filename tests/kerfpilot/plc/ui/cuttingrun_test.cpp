@@ -768,13 +768,19 @@ TEST_F(CuttingRun, ASilentSchedulerLeavesTheLabelsOwedWhileF3GoesOnRepainting) {
     EXPECT_EQ(LogLinesWith("标签打印失败：打印机端口无法打开"), 1);
     CheckScreenshot("f3_labels_not_printed");
 
-    // Tried again by F3 itself, with no update of the PLC: out, the request and the fault cleared.
+    // Tried again by the station's run whatever screen is shown, with no update of the PLC: out,
+    // the request and the fault cleared; the other screen said so meanwhile.
+    frame->SwitchView(static_cast<win::LParam>(ScreenId::F9));
+    const auto faultLine = [&] {
+        return dynamic_cast<CStatusScreen&>(*frame->ActiveScreen()).StatusRow().FaultLine().Text();
+    };
+    EXPECT_EQ(faultLine(), "故障：标签打印失败，标签未能打印");
     scheduler.Thaw();
     for (int wait = 0; wait < 200 && plc->Marker(14, 1); ++wait) {
         Settle(100);
     }
     EXPECT_FALSE(plc->Marker(14, 1));
-    EXPECT_NE(F3().StatusRow().FaultLine().Text(), "故障：标签打印失败，标签未能打印");
+    EXPECT_NE(faultLine(), "故障：标签打印失败，标签未能打印");
     ASSERT_TRUE(scheduler.WaitForJobsDone());
     EXPECT_GT(EplLabelCount(scheduler.PrinterOutput("POSTEK_G3106")), 0);
 }
