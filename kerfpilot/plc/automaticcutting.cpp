@@ -99,15 +99,11 @@ const CuttingScreenView& AutomaticCutting::View() const {
 // Refreshes ------------------------------------------------------------------------------------
 
 void AutomaticCutting::OnPlcUpdate() {
-    Refresh();
+    RefreshPlcMirror();
     sceneChanged_ = true;
 }
 
 void AutomaticCutting::RefreshPlcMirror() {
-    Refresh();
-}
-
-void AutomaticCutting::Refresh() {
     if (!Linked()) {
         return;
     }

@@ -89,7 +89,6 @@ private:
     void CopyImage();
     bool Marker(PlcMarker marker) const { return copy_.Marker(marker); }
 
-    void Refresh();
     void RefreshMarkerBits();
     void RefreshRealValues();
     void RefreshOutputLeds();
