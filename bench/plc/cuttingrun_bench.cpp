@@ -22,8 +22,8 @@ namespace {
 
 constexpr int kGroups = 100;
 
-// The screen without its window: every question answered, nothing drawn.
-class QuietWindow : public CuttingScreenWindow {
+// The operator: every question answered, nothing shown.
+class QuietWindow : public CuttingRunOperator {
 public:
     std::string ScreenText(int, std::string_view builtIn) const override {
         return std::string(builtIn);
@@ -34,7 +34,6 @@ public:
     bool PrepareCutting(PrepareCuttingValues&) override { return true; }
     void PostNextPattern() override {}
     void ShowWorkState(const std::string&) override {}
-    void RenderScene() override {}
 };
 
 // The labels printed, one print a group cut.
@@ -49,7 +48,7 @@ public:
     int Prints = 0;
 };
 
-// The main frame's relay of the link's messages to the cutting screen.
+// The main frame's relay of the link's messages to the cutting run and the cutting screen.
 class Relay : public PlcNotifyWindow {
 public:
     station::LParam SendPlcMessage(station::MessageId message, station::WParam,
@@ -58,13 +57,10 @@ public:
             return 0;
         }
         if (message == plc_message::kPlcUpdate) {
+            Cutting->Run().OnPlcUpdate();
             Cutting->OnPlcUpdate();
-        } else if (message == plc_message::kGroupSent) {
-            Cutting->OnGroupSent(static_cast<int>(lParam));
-        } else if (message == plc_message::kGroupWrap) {
-            Cutting->OnGroupWrap();
-        } else if (message == plc_message::kDownloadFinished) {
-            Cutting->OnDownloadFinished();
+        } else {
+            Cutting->Run().OnHandshakeNotice(message, lParam);
         }
         return 0;
     }
@@ -187,7 +183,8 @@ struct RunBench {
     CKerfpilotDoc document{defaults};
     CountingDocument cuttingDocument{document};
     QuietWindow window;
-    AutomaticCutting cutting{cuttingDocument, window};
+    CuttingRun cuttingRun{cuttingDocument, &window};
+    AutomaticCutting cutting{cuttingRun};
     Relay relay;
     bool connected = false;
 };

@@ -1,23 +1,17 @@
 #pragma once
-// The automatic cutting screen's work without its window: it takes the open pattern into the
-// document's cutting job, starts and stops the download of the groups to the PLC, counts each
-// load off the pattern once the saw has cut it, keeps the run's position in the program folder
-// and goes on from it after a station that was cut off, follows the machine's positions into the
-// scene's axis slots, prints the labels the PLC asks for, goes on with the plan's next pattern, and
-// carries the machine buttons of the automatic mode. The window shows View() after every call.
+// The automatic cutting screen without its window: it draws the cutting run and the machine (its
+// positions, counters and lamps, and the scene's axis slots), turns the screen's buttons into the
+// run's commands and carries the machine buttons of the automatic mode. The window shows View()
+// after every call.
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
-#include <optional>
 #include <string>
-#include <vector>
+#include <utility>
 
-#include "kerfpilot/cutting/cutprogress.h"
-#include "kerfpilot/cutting/runledger.h"
-#include "kerfpilot/pattern/patternmodel.h"
-#include "kerfpilot/plc/cuttingdocument.h"
-#include "kerfpilot/plc/plcimage.h"
+#include "kerfpilot/cutting/sceneconstants.h"
+#include "kerfpilot/plc/cuttingrun.h"
+#include "kerfpilot/plc/plcimagecopy.h"
 
 // What the screen's controls show.
 struct CuttingScreenView {
@@ -53,68 +47,23 @@ struct CuttingScreenView {
     bool ModeBoxesEnabled = true;
 };
 
-// The next-pattern handshake: the label request for the pattern's last group counts its last
-// load off and stands for the PLC's idle VW10 = 0; its next request for a group hands over.
-enum NextPatternState : int {
-    kNextPatternIdle = 0,
-    kPlcIdleSeen = 2,
-};
-
 class AutomaticCutting {
 public:
-    // The F3.txt messages the controller shows.
-    enum Message : int {
-        kGroupSentMessage = 0,
-        kDownloadMessage = 1,
-        kAllCutMessage = 2,
-        kNoLinkMessage = 3,
-        kNotManualMessage = 4,
-        kLockedMessage = 5,
-        kStopDownloadMessage = 6,
-        kDownloadStartLogMessage = 7,
-        kNoGroupsMessage = 8,
-        kNoGroupsCaptionMessage = 9,
-        kStoppedMessage = 10,
-        kDataChangedMessage = 15,
-        kSystemCaptionMessage = 16,
-        kAutomaticRefusalMessage = 17,
-        kTakePatternCaptionMessage = 18,
-        kTakePatternStopMessage = 19,
-        kAllPatternsDoneMessage = 47,
-        kContinuationCaptionMessage = 48,
-        kNextPatternQuestionMessage = 49,
-        kNextPatternFailedMessage = 50,
-    };
+    explicit AutomaticCutting(CuttingRun& run);
 
-    AutomaticCutting(CuttingDocument& document, CuttingScreenWindow& window);
-
-    // The screen's start: the first-out-first-cut box from the document, the first refresh, and
-    // the position of a run that an earlier start of the station left.
+    // The screen's start: the first-out-first-cut box from the document and the first refresh.
     void Start();
-    // Labels the PLC waits for that did not come out are tried again; the window calls it every
-    // few seconds, as the PLC may show no change meanwhile.
-    void RetryOwedLabels();
-    // The screen comes into view: the download's state (another screen may have stopped it)
-    // and, in manual mode, the document's open pattern, as the simulation screen takes it at
-    // every switch; while a download runs or the PLC still cuts, at the next download instead.
+    // The screen comes into view: the run's state (another screen may have stopped the download)
+    // and, where the run can take it, the document's open pattern.
     void OnShown();
 
-    // The open pattern into the document's job and the screen's copy; false when there is
-    // none, the machine is in automatic mode, or no group could be built.
-    bool LoadPatternForCutting();
-
-    // Button 1078: starts a download through the prepare dialog, or stops the running one.
+    // Buttons 1078 and 1080: the run's commands.
     void OnDownloadData();
-    // The handshake's notices.
-    void OnGroupSent(int group);
-    void OnGroupWrap();
-    void OnDownloadFinished();
-    void OnNextPattern();
+    void OnSkipGroup();
     // A PLC update, and the same refresh without drawing the scene.
     void OnPlcUpdate();
     void RefreshPlcMirror();
 
-    void OnSkipGroup();
     void OnManualMode();
     void OnAutoMode();
     void OnSawStart();
@@ -127,67 +76,20 @@ public:
     void OnPauseAfterFirstCut(bool checked);
     void OnFirstInFirstCut(bool checked);
 
-    const CuttingScreenView& View() const { return view_; }
-    const CutProgress& Progress() const { return progress_; }
+    // What the controls show, the run's state with it.
+    const CuttingScreenView& View() const;
     const AxisSlots& Axes() const { return axes_; }
-    const PatternModel& CutPattern() const { return cutPattern_; }
-    bool CutPatternLoaded() const { return cutPatternLoaded_ != 0; }
-    const std::filesystem::path& CutPatternPath() const { return cutPatternPath_; }
-    int ContinueWithRemaining() const { return continueWithRemaining_; }
-    int NextPattern() const { return nextPatternState_; }
-    bool CutDataChanged() const { return cutDataChanged_ != 0; }
-    bool SkipAllowed() const { return skipAllowed_ != 0; }
+    CuttingRun& Run() { return run_; }
+    const CuttingRun& Run() const { return run_; }
+    // The scene is drawn again when the run or the PLC moved it.
+    bool SceneChanged() { return std::exchange(sceneChanged_, false); }
 
 private:
-    void SyncFirstInFirstCut();
     bool Linked() const;
-    std::string Text(Message index, std::string_view builtIn) const;
-    bool Marker(PlcMarker marker) const;
-    bool Output(int byte, int bit) const;
-    float Real(int address) const;
-    std::uint16_t Word(int address) const;
     void CopyImage();
-    bool PlcCutting();
+    bool Marker(PlcMarker marker) const { return copy_.Marker(marker); }
 
-    void ResetCutProgress();
-    int BuildCuttingGroups();
-    void TakeDocumentPattern();
-    void StartDownload();
-    bool WriteRunCounters();
-    void StopDownload(Message buttonMessage);
-    void DisableSkip();
-    void EndRun(Message buttonMessage);
-    void AllPatternsDone();
-    void UpdateCounters();
-    void ShowSheetCounters();
-    void UpdateRemainingCount();
-    bool DropForgottenRunPositions();
-    bool PrintLabelsOfCutGroup(int group);
-    bool OwedLabelsOut(const RunPosition& owed, bool again);
-    RunPosition OwedLabelsPosition(int group) const;
-    std::int64_t LabelFileSize(int group) const;
-    bool OnGroupCut(int group);
-    bool SendGroupInPlaceOfSkipped();
-    void ShowGroupSent(int group, bool firstOfLoad);
-    void SaveRunPosition(const RunPosition& position);
-    void SayPositionFailure(RunLedger::Saved saved);
-    bool ResumeInterruptedRun();
-    bool PayOwedLabels(const RunPosition& run);
-    bool PayKnownOwedLabels();
-    bool PayLabelsStillOwed();
-    void TakeInterruptedRunsPattern();
-    void ClearLabelFault();
-    void ChooseRunPrinter();
-    void StopAfterPlcPowerCut();
-
-    void Refresh(bool render);
-    void RefreshAreas();
     void RefreshMarkerBits();
-    void ServeLabelRequest();
-    void ServeInterruptedRunsRequest();
-    void ClearLabelRequest();
-    void ShowFailedRunWrites();
-    void OnLastGroupCut();
     void RefreshRealValues();
     void RefreshOutputLeds();
     void RefreshWordValues();
@@ -195,43 +97,17 @@ private:
     void ShowCutProgress(const CuttingGroup& group, int cuts);
     void MoveGripper(double clampPosition);
     void RefreshAfterDownload();
-    void ShowDownloadState();
-    int PrintLoadLabels(const LabelJobs& jobs);
-    bool WriteMarker(int writerTag, PlcMarker marker, bool value);
+    void WriteMarker(int writerTag, PlcMarker marker, bool value,
+                     std::function<void(bool)> then = {});
 
+    CuttingRun& run_;
     CuttingDocument& document_;
-    CuttingScreenWindow& window_;
-    CuttingScreenView view_;
-    CutProgress progress_;
+    mutable CuttingScreenView view_;
     AxisSlots axes_;
-    PlcImage copy_;  // the screen's copies of the image's areas
-    PatternModel cutPattern_;
-    std::int32_t cutPatternLoaded_ = 0;
-    std::int32_t continueWithRemaining_ = 0;
-    std::int32_t nextPatternState_ = kNextPatternIdle;
-    std::filesystem::path cutPatternPath_;
-    // The plan's patterns that could not be read during this continuation.
-    std::vector<std::filesystem::path> unreadablePatterns_;
-    std::int32_t cutDataChanged_ = 0;
-    std::int32_t skipAllowed_ = 0;
-    // While a skip sends the group that replaces the skipped one: the send's notices wait until
-    // the skipped group is labelled and counted, as they make the new group the current one.
-    bool holdSendNotices_ = false;
-    std::vector<std::function<void()>> heldSendNotices_;
-    // The operator was told in this run that its labels could not come out.
-    bool labelFailureTold_ = false;
-    // What the run has done and owes.
-    RunLedger ledger_;
-    // The document's open pattern was not taken while a download ran or the PLC still cut a
-    // group of this one: the next download started by the operator takes it.
-    bool openPatternWaits_ = false;
+    PlcImageCopy copy_;  // the screen's copies of the image's areas
+    int downloadsShown_ = 0;
+    bool sceneChanged_ = false;
     std::int32_t remnantFirst_ = 0;
     std::int32_t pauseAfterFirstCut_ = 0;
     std::int32_t firstOutFirstCut_ = 0;
-    // A label request is served once: latched from its print until M14.1 is seen clear; the
-    // client writes its clear again until the PLC takes it.
-    bool labelRequestServed_ = false;
-    // The run write that failed, as logged and shown on the fault line; empty when none.
-    std::string failedRunWrite_;
-    int refreshDepth_ = 0;
 };

@@ -1,7 +1,8 @@
 #pragma once
-// What the automatic cutting screen needs of the station's document, and what it asks of its
-// window. The PLC side cannot see the document's class (the document owns the link), so the
-// document answers through CuttingDocument and the screen's window through CuttingScreenWindow.
+// What the cutting run needs of the station's document, and what it asks of the operator. The PLC
+// side cannot see the document's class (the document owns the link and the run), so the document
+// answers through CuttingDocument and the frame, whatever screen is shown, through
+// CuttingRunOperator.
 
 #include <cstdint>
 #include <filesystem>
@@ -83,11 +84,11 @@ struct PrepareCuttingValues {
 enum class MessageIcon { None, Information, Question };
 enum class Answer { Yes, No, Cancel };
 
-class CuttingScreenWindow {
+class CuttingRunOperator {
 public:
-    virtual ~CuttingScreenWindow() = default;
+    virtual ~CuttingRunOperator() = default;
 
-    // Message index of the screen's language file, or the built-in text.
+    // Message index of the cutting screen's language file, or the built-in text.
     virtual std::string ScreenText(int index, std::string_view builtIn) const = 0;
     virtual void ShowMessage(const std::string& text, const std::string& caption,
                              MessageIcon icon) = 0;
@@ -97,7 +98,15 @@ public:
     virtual bool PrepareCutting(PrepareCuttingValues& values) = 0;
     // Queues the next-pattern handling for after the current message.
     virtual void PostNextPattern() = 0;
+    // The work-state line of every screen's status row; said while a download runs, it ends
+    // with the download.
     virtual void ShowWorkState(const std::string& text) = 0;
-    // The scene drawn again, when it is shown.
-    virtual void RenderScene() = 0;
+};
+
+// The prepare-cutting dialog, which the cutting screen shows.
+class PrepareCuttingPrompt {
+public:
+    virtual ~PrepareCuttingPrompt() = default;
+    // The dialog on the values; true after OK with the dialog's values in them.
+    virtual bool PrepareCutting(PrepareCuttingValues& values) = 0;
 };

@@ -18,9 +18,11 @@
 #include "kerfpilot/cutting/runposition.h"
 #include "kerfpilot/pattern/patternfile.h"
 #include "kerfpilot/pattern/textpatternfile.h"
+#include "kerfpilot/plc/cuttingrun.h"
 #include "kerfpilot/plc/machinecontrols.h"
 #include "kerfpilot/plc/plcaddressmap.h"
 #include "kerfpilot/plc/systemparameters.h"
+#include "kerfpilot/shell/documentforcutting.h"
 #include "platform/text/strings.h"
 
 namespace {
@@ -42,7 +44,11 @@ bool IsDrawableSize(double value) {
 }  // namespace
 
 CKerfpilotDoc::CKerfpilotDoc(DefaultSettings& defaults)
-    : Pattern(defaults), Job(defaults.BladeThickness), defaults_(defaults) {
+    : Pattern(defaults),
+      Job(defaults.BladeThickness),
+      defaults_(defaults),
+      forCutting_(std::make_unique<DocumentForCutting>(*this)),
+      run_(std::make_unique<CuttingRun>(*forCutting_)) {
     Status.SetListener(this);
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,8 @@
 #include "kerfpilot/shell/labeltemplateholder.h"
 
 struct ParameterSaveRules;
+class CuttingRun;
+class DocumentForCutting;
 
 // What the document tells the windows; the main frame implements it.
 class DocumentListener {
@@ -98,6 +101,11 @@ public:
     // screen when it next takes a pattern (TakeForgottenRunPositions).
     void ForgetRunPosition(const std::filesystem::path& patternOrPlan);
     std::vector<std::filesystem::path> TakeForgottenRunPositions();
+
+    // The cutting run, which the link's notices and the operator's commands drive whatever screen
+    // is shown, and the document as the run sees it.
+    CuttingRun& Run() { return *run_; }
+    DocumentForCutting& ForCutting() { return *forCutting_; }
 
     // The patterns of the plan after the open one that still have sheets to cut; their count.
     int ListRemainingPatterns();
@@ -217,4 +225,7 @@ private:
     // The list's parameters the PLC did not take when it was last sent.
     std::vector<std::string> parametersNotTaken_;
     void ReportParametersNotTaken(const std::vector<std::string>& notTaken);
+    // Last, so that they go first: the run hears nothing of the link once it has gone.
+    std::unique_ptr<DocumentForCutting> forCutting_;
+    std::unique_ptr<CuttingRun> run_;
 };

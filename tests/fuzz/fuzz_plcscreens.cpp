@@ -36,7 +36,8 @@ struct Station {
     CKerfpilotDoc doc{defaults};
     DocumentForCutting cuttingDoc{doc};
     RecordingWindow window;
-    AutomaticCutting cutting{cuttingDoc, window};
+    CuttingRun cuttingRun{cuttingDoc, &window};
+    AutomaticCutting cutting{cuttingRun};
 };
 
 // The input fills the image from its start, area by area; what it lacks stays 0.

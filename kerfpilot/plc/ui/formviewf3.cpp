@@ -2,8 +2,6 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
-#include <wx/msgdlg.h>
-#include <wx/toplevel.h>
 
 #include <array>
 #include <stdexcept>
@@ -16,8 +14,6 @@
 #include "kerfpilot/cutting/ui/patterninfo.h"
 #include "kerfpilot/cutting/ui/preparecuttingdialog.h"
 #include "platform/win/controltemplate.h"
-#include "platform/win/questionbox.h"
-#include "platform/win/whilerepainting.h"
 
 using win::ControlKind;
 using win::ControlTemplate;
@@ -46,8 +42,6 @@ constexpr int kManualLedId = 1233;
 constexpr int kAutomaticLedId = 1234;
 constexpr double kSawSpeedLow = 5.0;
 constexpr double kSawSpeedHigh = 80.0;
-// A try of a printer that does not answer takes about 2 s.
-constexpr int kOwedLabelsRetryMs = 3000;
 
 constexpr ControlTemplate kControls[] = {
     {1287, ControlKind::GroupBox, 7, 50, 170, 96, "位置参数显示"},
@@ -127,29 +121,13 @@ wxRect Pixels(int x, int y, int width, int height) {
     return win::ControlRect({-1, ControlKind::Custom, x, y, width, height, ""});
 }
 
-// The Part's message boxes have OK only, or Chinese answers.
-long IconStyle(MessageIcon icon) {
-    switch (icon) {
-        case MessageIcon::Information:
-            return wxICON_INFORMATION;
-        case MessageIcon::Question:
-            return wxICON_QUESTION;
-        case MessageIcon::None:
-            break;
-    }
-    return 0;
-}
-
 }  // namespace
 
 StatusWords CFormViewF3::shownWords_;
 
 CFormViewF3::CFormViewF3(wxWindow* parent, CKerfpilotDoc& document)
     : CMachineScreen(parent, document, station::ScreenId::F3, shownWords_),
-      cuttingDocument_(document),
-      cutting_(cuttingDocument_, *this) {
-    cuttingDocument_.SetLabelJobRunner(
-        [](const std::function<int()>& job) { return win::WhileRepainting(job); });
+      cutting_(document.Run()) {
     CreateControls();
     BindHandlers();
 }
@@ -213,8 +191,9 @@ void CFormViewF3::BindHandlers() {
             [this, id, handler](wxCommandEvent&) { Do([&] { (cutting_.*handler)(Checked(id)); }); },
             id);
     }
+    // The run went on with the next pattern.
     win::BindMessage(*this, station::kNextPattern, [this](win::WParam, win::LParam) {
-        Do([&] { cutting_.OnNextPattern(); });
+        ShowView();
         return win::LResult{0};
     });
     Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
@@ -232,13 +211,6 @@ void CFormViewF3::OnInitialUpdate() {
     cutting_.Start();
     InitialiseStatusRow();
     ShowView();
-    // Without an owner the timer hears its own events.
-    owedLabelsRetry_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-        if (!win::TimersHeld()) {
-            Do([&] { cutting_.RetryOwedLabels(); });
-        }
-    });
-    owedLabelsRetry_.Start(kOwedLabelsRetryMs);
 }
 
 void CFormViewF3::RefreshAll() {
@@ -253,13 +225,9 @@ win::LResult CFormViewF3::OnPlcMessage(win::MessageId message, win::WParam wPara
             Do([&] { cutting_.OnPlcUpdate(); });
             break;
         case station::kGroupSent:
-            Do([&] { cutting_.OnGroupSent(static_cast<int>(lParam)); });
-            break;
         case station::kGroupWrap:
-            Do([&] { cutting_.OnGroupWrap(); });
-            break;
         case station::kDownloadFinished:
-            Do([&] { cutting_.OnDownloadFinished(); });
+            ShowView();  // the run has heard them
             break;
         default:
             break;
@@ -339,33 +307,14 @@ void CFormViewF3::ShowView() {
     for (const int id : {kRemnantFirstId, kFirstInFirstCutId}) {
         win::FindControl(*this, id)->Enable(view.ModeBoxesEnabled);
     }
-    if (cutting_.CutPatternLoaded()) {
-        ShowPatternInfo(*this, cutting_.CutPattern(), cutting_.CutPatternPath());
+    const CuttingRun& run = cutting_.Run();
+    if (run.CutPatternLoaded()) {
+        ShowPatternInfo(*this, run.CutPattern(), run.CutPatternPath());
     }
     StatusRow().CuttingLed().UpdateLed(DownloadActive() ? led::kGreen : led::kRed, led::kRound, 0);
-}
-
-void CFormViewF3::ShowMessage(const std::string& text, const std::string& caption,
-                              MessageIcon icon) {
-    ShowView();  // what the question is about stands behind it
-    const wxString title =
-        caption.empty() ? wxGetTopLevelParent(this)->GetLabel() : wxString::FromUTF8(caption);
-    wxMessageDialog box(this, wxString::FromUTF8(text), title, wxOK | IconStyle(icon));
-    box.SetOKLabel(wxString::FromUTF8("确定"));
-    box.ShowModal();
-}
-
-bool CFormViewF3::AskYesNo(const std::string& text, const std::string& caption) {
-    ShowView();
-    return win::AskQuestion(this, wxString::FromUTF8(text), wxString::FromUTF8(caption),
-                            wxYES_NO | wxICON_QUESTION) == wxID_YES;
-}
-
-Answer CFormViewF3::AskYesNoCancel(const std::string& text, const std::string& caption) {
-    ShowView();
-    return win::AnswerOf<Answer>(win::AskQuestion(this, wxString::FromUTF8(text),
-                                                  wxString::FromUTF8(caption),
-                                                  wxYES_NO | wxCANCEL | wxICON_INFORMATION));
+    if (cutting_.SceneChanged() && IsShown()) {
+        scene_->RenderScene();
+    }
 }
 
 bool CFormViewF3::PrepareCutting(PrepareCuttingValues& values) {
@@ -388,18 +337,4 @@ bool CFormViewF3::PrepareCutting(PrepareCuttingValues& values) {
     values.ContinueWithFollowing = dialog.ContinueWithFollowing();
     dialog.GetPrintSettings(values.Print);
     return true;
-}
-
-void CFormViewF3::PostNextPattern() {
-    win::PostMessage(this, station::kNextPattern, 0, 0);
-}
-
-// Said while the download runs, the state ends with it; said after, it stays.
-void CFormViewF3::ShowWorkState(const std::string& text) {
-    Document().Status.SetRunState(text, Document().DownloadActive != 0);
-    StatusRow().ShowStatus();
-}
-
-void CFormViewF3::RenderScene() {
-    scene_->RenderScene();
 }

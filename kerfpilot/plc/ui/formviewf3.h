@@ -1,17 +1,12 @@
 #pragma once
-// The automatic cutting screen F3: the open pattern's groups go to the PLC one by one while the
-// screen follows the machine in the 3-D view, counts the loads off the pattern and prints the
-// labels the PLC asks for. Its work is AutomaticCutting's; here are its controls, dialogs and
-// messages.
-
-#include <wx/timer.h>
+// The automatic cutting screen F3: it draws the document's cutting run and follows the machine in
+// the 3-D view. Its work is AutomaticCutting's; here are its controls and the prepare dialog.
 
 #include <memory>
 #include <string>
 
 #include "kerfpilot/cutting/scenesource.h"
 #include "kerfpilot/plc/automaticcutting.h"
-#include "kerfpilot/shell/documentforcutting.h"
 #include "kerfpilot/shell/ui/machinescreen.h"
 
 class CContinueButton;
@@ -19,7 +14,7 @@ class CDynamicLed;
 class CNumKeyBoardStatic;
 class MachineScene;
 
-class CFormViewF3 : public CMachineScreen, private SceneSource, private CuttingScreenWindow {
+class CFormViewF3 : public CMachineScreen, private SceneSource, public PrepareCuttingPrompt {
 public:
     static constexpr int kDownloadId = 1078;
     static constexpr int kSkipId = 1080;
@@ -52,26 +47,15 @@ protected:
 private:
     // What the scene reads.
     bool HasDocument() const override { return true; }
-    const CutProgress& Progress() const override { return cutting_.Progress(); }
+    const CutProgress& Progress() const override { return cutting_.Run().Progress(); }
     const CuttingJob& Job() const override;
-    const PatternModel& Pattern() const override { return cutting_.CutPattern(); }
-    bool PatternLoaded() const override { return cutting_.CutPatternLoaded(); }
+    const PatternModel& Pattern() const override { return cutting_.Run().CutPattern(); }
+    bool PatternLoaded() const override { return cutting_.Run().CutPatternLoaded(); }
     const AxisSlots& Axes() const override { return cutting_.Axes(); }
     bool DownloadActive() const override;
     bool FirstOutFirstCut() const override;
 
-    // What the controller asks of the window.
-    std::string ScreenText(int index, std::string_view builtIn) const override {
-        return Message(index, builtIn);
-    }
-    void ShowMessage(const std::string& text, const std::string& caption,
-                     MessageIcon icon) override;
-    bool AskYesNo(const std::string& text, const std::string& caption) override;
-    Answer AskYesNoCancel(const std::string& text, const std::string& caption) override;
     bool PrepareCutting(PrepareCuttingValues& values) override;
-    void PostNextPattern() override;
-    void ShowWorkState(const std::string& text) override;
-    void RenderScene() override;
 
     void CreateControls();
     void BindHandlers();
@@ -86,10 +70,7 @@ private:
     bool Checked(int id) const;
 
     static StatusWords shownWords_;
-    DocumentForCutting cuttingDocument_;
     AutomaticCutting cutting_;
     MachineScene* scene_ = nullptr;
     CNumKeyBoardStatic* sawSpeed_ = nullptr;
-    // Labels owed to a waiting PLC are tried again at its ticks, whatever the PLC shows meanwhile.
-    wxTimer owedLabelsRetry_;
 };

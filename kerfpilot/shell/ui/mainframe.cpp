@@ -14,7 +14,9 @@
 #include "kerfpilot/base/plclinksetting.h"
 #include "kerfpilot/controls/ui/dialogerrorwarning.h"
 #include "kerfpilot/pattern/ui/dialogsetlayer.h"
+#include "kerfpilot/plc/cuttingrun.h"
 #include "kerfpilot/plc/plcaddress.h"
+#include "kerfpilot/shell/documentforcutting.h"
 #include "kerfpilot/shell/ui/helpfile.h"
 #include "kerfpilot/shell/ui/stationscreen.h"
 #include "platform/win/questionbox.h"
@@ -71,6 +73,10 @@ CMainFrame::CMainFrame(CKerfpilotDoc& document, ScreenCreators creators)
         [this](wxCommandEvent&) { OpenHelpFile(this, AppFolder() / "hlp" / "MachineDetail.pdf"); },
         menu_id::kHelpDocument);
     document.SetListener(this);
+    document.Run().SetOperator(this);
+    // The run's label jobs wait for the printer with the windows kept drawn.
+    document.ForCutting().SetLabelJobRunner(
+        [](const std::function<int()>& job) { return win::WhileRepainting(job); });
     clock_.Start(kClockIntervalMs);
     faultDialog_ = new CDialogErrorWarning(this);
     faultDialog_->LoadLanguageTexts();
@@ -81,6 +87,7 @@ CMainFrame::~CMainFrame() {
     clock_.Stop();
     if (document_) {
         document_->SetListener(nullptr);
+        document_->Run().SetOperator(nullptr);
     }
 }
 
@@ -123,9 +130,16 @@ void CMainFrame::BindMessages() {
     });
     for (const auto message : {kGroupSent, kDownloadFinished, kGroupWrap}) {
         win::BindMessage(*this, message, [this, message](win::WParam wParam, win::LParam lParam) {
-            return RelayToCuttingScreen(message, wParam, lParam);
+            return RelayToCuttingRun(message, wParam, lParam);
         });
     }
+    win::BindMessage(*this, kNextPattern, [this](win::WParam, win::LParam) {
+        if (document_) {
+            document_->Run().OnNextPattern();
+            RelayToActive(kNextPattern, 0, 0);
+        }
+        return win::LResult{0};
+    });
     win::BindMessage(*this, kFaultText,
                      [this](win::WParam wParam, win::LParam lParam) -> win::LResult {
                          if (wParam != fault_window::kCleared) {
@@ -160,28 +174,31 @@ win::LResult CMainFrame::RelayToActive(win::MessageId message, win::WParam wPara
     return 0;
 }
 
-// The cutting screen hears every update even when another screen is shown: the PLC asks for
-// each load's labels through them, the last load's after the download has ended, and for the
-// next pattern.
+// The cutting run hears every update whatever screen is shown: the PLC asks for each load's
+// labels through them, the last load's after the download has ended, and for the next pattern.
 win::LResult CMainFrame::RelayPlcUpdate(win::WParam wParam, win::LParam lParam) {
     // The link answers while the PLC's memory reads; a write the PLC refused says nothing of it.
     if (document_) {
         document_->Status.SetLinkAnswering(document_->Plc.Connected &&
                                            document_->Plc.PlcReachable());
+        document_->Run().Start();
+        document_->Run().OnPlcUpdate();
     }
     NotePlcReachability(false);
     RelayToActive(station::kPlcUpdate, wParam, lParam);
-    CStationScreen* cutting = Screen(ScreenId::F3);
-    if (cutting && cutting != active_) {
-        win::SendMessage(cutting, station::kPlcUpdate, wParam, lParam);
-    }
     return 0;
 }
 
-win::LResult CMainFrame::RelayToCuttingScreen(win::MessageId message, win::WParam wParam,
-                                              win::LParam lParam) {
-    if (wParam == station::kDownloadNotice) {
-        win::SendMessage(Screen(ScreenId::F3), message, wParam, lParam);
+// The handshake's notices drive the run; the cutting screen, when shown, then draws what they
+// changed.
+win::LResult CMainFrame::RelayToCuttingRun(win::MessageId message, win::WParam wParam,
+                                           win::LParam lParam) {
+    if (!document_ || wParam != station::kDownloadNotice) {
+        return 0;
+    }
+    if (document_->Run().OnHandshakeNotice(message, lParam) && active_ &&
+        active_ == Screen(ScreenId::F3)) {
+        RelayToActive(message, wParam, lParam);
     }
     return 0;
 }
@@ -404,6 +421,52 @@ bool CMainFrame::RunLayerDialog(const PatternModel& pattern, const LabelTemplate
     return true;
 }
 
+std::string CMainFrame::ScreenText(int index, std::string_view builtIn) const {
+    if (!cuttingTextsRead_ && document_) {
+        cuttingTextsRead_ = true;
+        cuttingTexts_.Read(document_->AppFolder, "F3");
+    }
+    return cuttingTexts_.Message(index, builtIn);
+}
+
+// The run's message boxes have OK only, or Chinese answers.
+void CMainFrame::ShowMessage(const std::string& text, const std::string& caption,
+                             MessageIcon icon) {
+    const long iconStyle = icon == MessageIcon::Information ? wxICON_INFORMATION
+                           : icon == MessageIcon::Question  ? wxICON_QUESTION
+                                                            : 0;
+    const wxString title = caption.empty() ? GetLabel() : Utf8(caption);
+    wxMessageDialog box(this, Utf8(text), title, wxOK | iconStyle);
+    box.SetOKLabel(wxString::FromUTF8("确定"));
+    box.ShowModal();
+}
+
+bool CMainFrame::AskYesNo(const std::string& text, const std::string& caption) {
+    return win::AskQuestion(this, Utf8(text), Utf8(caption), wxYES_NO | wxICON_QUESTION) ==
+           wxID_YES;
+}
+
+Answer CMainFrame::AskYesNoCancel(const std::string& text, const std::string& caption) {
+    return win::AnswerOf<Answer>(win::AskQuestion(this, Utf8(text), Utf8(caption),
+                                                  wxYES_NO | wxCANCEL | wxICON_INFORMATION));
+}
+
+// The prepare dialog belongs to the cutting screen, from which every download starts.
+bool CMainFrame::PrepareCutting(PrepareCuttingValues& values) {
+    auto* prompt = dynamic_cast<PrepareCuttingPrompt*>(Screen(ScreenId::F3));
+    return prompt && prompt->PrepareCutting(values);
+}
+
+void CMainFrame::PostNextPattern() {
+    win::PostMessage(this, station::kNextPattern, 0, 0);
+}
+
+// Said while the download runs, the state ends with it; said after, it stays.
+void CMainFrame::ShowWorkState(const std::string& text) {
+    document_->Status.SetRunState(text, document_->DownloadActive != 0);
+    StatusChanged();
+}
+
 bool CMainFrame::AskYesNo(const std::string& question) {
     return win::AskQuestion(this, Utf8(question), wxTheApp->GetAppDisplayName(),
                             wxYES_NO | wxICON_QUESTION) == wxID_YES;
@@ -456,6 +519,7 @@ void CMainFrame::OnClockTimer(wxTimerEvent&) {
     // A hold release the PLC missed must not wait for the PLC's next change.
     document_->Plc.RetryHoldReleases();
     document_->RetryParameterList();
+    document_->Run().OnClockTick();
     if (retryingPlcLink_) {
         RetryPlcLink();
     }

@@ -16,7 +16,9 @@
 #include <string_view>
 #include <vector>
 
+#include "kerfpilot/base/languagetable.h"
 #include "kerfpilot/base/stationmessages.h"
+#include "kerfpilot/plc/cuttingdocument.h"
 #include "kerfpilot/plc/plcnotify.h"
 #include "kerfpilot/shell/kerfpilotdoc.h"
 #include "kerfpilot/shell/ui/menutextlist.h"
@@ -39,7 +41,10 @@ inline constexpr int kAbout = wxID_ABOUT;
 inline constexpr int kHelpDocument = 191;
 }  // namespace menu_id
 
-class CMainFrame : public wxFrame, public DocumentListener, public PlcNotifyWindow {
+class CMainFrame : public wxFrame,
+                   public DocumentListener,
+                   public PlcNotifyWindow,
+                   private CuttingRunOperator {
 public:
     static constexpr int kWidth = 1024;
     static constexpr int kHeight = 768;
@@ -96,8 +101,16 @@ private:
                                    station::LParam lParam) override;
     win::LResult RelayToActive(win::MessageId message, win::WParam wParam, win::LParam lParam);
     win::LResult RelayPlcUpdate(win::WParam wParam, win::LParam lParam);
-    win::LResult RelayToCuttingScreen(win::MessageId message, win::WParam wParam,
-                                      win::LParam lParam);
+    win::LResult RelayToCuttingRun(win::MessageId message, win::WParam wParam, win::LParam lParam);
+    // What the cutting run asks of the operator, whatever screen is shown.
+    std::string ScreenText(int index, std::string_view builtIn) const override;
+    void ShowMessage(const std::string& text, const std::string& caption,
+                     MessageIcon icon) override;
+    bool AskYesNo(const std::string& text, const std::string& caption) override;
+    Answer AskYesNoCancel(const std::string& text, const std::string& caption) override;
+    bool PrepareCutting(PrepareCuttingValues& values) override;
+    void PostNextPattern() override;
+    void ShowWorkState(const std::string& text) override;
     void OnClockTimer(wxTimerEvent& event);
     void TellPlcLinkFailure();
     void RetryPlcLink();
@@ -122,6 +135,9 @@ private:
     // Every dialog of the station, ours and the toolkit's, kept whole on the screen.
     win::KeepDialogsInScreen dialogsInScreen_;
     MenuTextList menuTexts_;
+    // The cutting screen's language file, which the run speaks by; read at its first text.
+    mutable LanguageTable cuttingTexts_;
+    mutable bool cuttingTextsRead_ = false;
     wxTimer clock_;
     // X repeats a held key as a release followed at once by a press: a release of F12 ends the
     // hold only when no press has come by the time this runs out.

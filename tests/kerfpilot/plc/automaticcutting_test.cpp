@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
@@ -53,7 +54,7 @@ struct RestartedStation {
         EXPECT_EQ(doc.ReadPattern(pattern), 1);
         plc.Pump();
         screen.Start();
-        EXPECT_TRUE(screen.LoadPatternForCutting());
+        EXPECT_TRUE(screen.Run().LoadPatternForCutting());
     }
     // Linked, its screen not started.
     RestartedStation(CKerfpilotDoc& before, DefaultSettings& defaults, Relay& relay)
@@ -77,6 +78,7 @@ struct RestartedStation {
         proposed = -1;
         window.Prepare = [this](PrepareCuttingValues& values) {
             proposed = values.CurrentGroup;
+            proposedPrinter = values.Print.PrinterName;
             return true;
         };
         screen.OnDownloadData();
@@ -86,13 +88,16 @@ struct RestartedStation {
     CKerfpilotDoc doc;
     DocumentForCutting cuttingDoc{doc};
     RecordingWindow window;
-    AutomaticCutting screen{cuttingDoc, window};
+    CuttingRun screenRun{cuttingDoc, &window};
+    AutomaticCutting screen{screenRun};
     int proposed = -1;
+    std::string proposedPrinter;
 };
 
 class AutomaticCuttingTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        screenRun.SetClock([this] { return now; });
         doc.AppFolder = folder.Path();
         doc.NCDataRoot = folder.Path() / "NCData";
         // No label template here: a test that wants labels chooses their mode.
@@ -146,7 +151,7 @@ protected:
     }
 
     void StartDownload(int start, int current, int continuous, int sheets, int follow = 0) {
-        ASSERT_TRUE(screen.LoadPatternForCutting());
+        ASSERT_TRUE(screen.Run().LoadPatternForCutting());
         AnswerDialog(start, current, continuous, sheets, follow);
         screen.OnDownloadData();
         ASSERT_EQ(doc.DownloadActive, 1);
@@ -215,37 +220,40 @@ protected:
     CKerfpilotDoc doc{defaults};
     DocumentForCutting cuttingDoc{doc};
     RecordingWindow window;
-    AutomaticCutting screen{cuttingDoc, window};
+    // The run's clock: owed labels are tried again only once a test moves it on.
+    std::chrono::steady_clock::time_point now{};
+    CuttingRun screenRun{cuttingDoc, &window};
+    AutomaticCutting screen{screenRun};
     Relay relay;
     fs::path first;
 };
 
 TEST_F(AutomaticCuttingTest, ShowingTheScreenTakesTheOpenPatternOnlyWhenIdleInManualMode) {
     screen.OnShown();
-    ASSERT_TRUE(screen.CutPatternLoaded());
-    EXPECT_EQ(screen.CutPatternPath(), first);
+    ASSERT_TRUE(screen.Run().CutPatternLoaded());
+    EXPECT_EQ(screen.Run().CutPatternPath(), first);
 
     const fs::path second = MakePattern("p2.ncp", 3, 3);  // now open in the document
     SetMode(false, true);
     screen.OnShown();
-    EXPECT_EQ(screen.CutPatternPath(), first);
+    EXPECT_EQ(screen.Run().CutPatternPath(), first);
     EXPECT_TRUE(window.Messages.empty());  // no refusal for a mere switch
 
     SetMode(true, false);
     doc.DownloadActive = 1;
     screen.OnShown();
-    EXPECT_EQ(screen.CutPatternPath(), first);
+    EXPECT_EQ(screen.Run().CutPatternPath(), first);
     EXPECT_EQ(screen.View().DownloadButton, "停止下载");
 
     doc.DownloadActive = 0;
     screen.OnShown();
-    EXPECT_EQ(screen.CutPatternPath(), second);
+    EXPECT_EQ(screen.Run().CutPatternPath(), second);
     EXPECT_EQ(screen.View().DownloadButton, "下载数据");
 }
 
 TEST_F(AutomaticCuttingTest, DownloadWritesTheRunBetweenGroupInactiveAndActiveThenSendsAndLogs) {
-    ASSERT_TRUE(screen.LoadPatternForCutting());
-    EXPECT_TRUE(screen.CutDataChanged());
+    ASSERT_TRUE(screen.Run().LoadPatternForCutting());
+    EXPECT_TRUE(screen.Run().CutDataChanged());
     ASSERT_EQ(doc.Job.groupCount, 6);
     plc->ClearJournal();
     AnswerDialog(2, 2, 3, 2);
@@ -260,7 +268,7 @@ TEST_F(AutomaticCuttingTest, DownloadWritesTheRunBetweenGroupInactiveAndActiveTh
     EXPECT_EQ(doc.DownloadActive, 1);
     EXPECT_TRUE(plc->Marker(30, 0));  // the first group went out at once
     EXPECT_EQ(screen.View().DownloadButton, "停止下载");
-    EXPECT_FALSE(screen.CutDataChanged());
+    EXPECT_FALSE(screen.Run().CutDataChanged());
     EXPECT_TRUE(Logged("开始下载数据:Plan1_p1"));
 }
 
@@ -276,7 +284,7 @@ TEST_F(AutomaticCuttingTest, TheModeChecksComeBeforeTheStop) {
     screen.OnDownloadData();
     EXPECT_EQ(doc.DownloadActive, 0);
     EXPECT_EQ(window.Dialogs, dialogs);
-    EXPECT_EQ(screen.ContinueWithRemaining(), 0);
+    EXPECT_EQ(screen.Run().ContinueWithRemaining(), 0);
     EXPECT_EQ(screen.View().DownloadButton, "下载数据");
 }
 
@@ -286,9 +294,9 @@ TEST_F(AutomaticCuttingTest, RefusalsWithoutLinkGroupsOrInAutomaticMode) {
 
     SetMode(false, true);
     screen.RefreshPlcMirror();
-    EXPECT_FALSE(screen.LoadPatternForCutting());
+    EXPECT_FALSE(screen.Run().LoadPatternForCutting());
     EXPECT_EQ(window.Messages.back(), "自动工作方式，切割数据未改变！");
-    EXPECT_FALSE(screen.CutPatternLoaded());
+    EXPECT_FALSE(screen.Run().CutPatternLoaded());
 
     doc.Plc.Disconnect();
     screen.OnDownloadData();
@@ -296,7 +304,7 @@ TEST_F(AutomaticCuttingTest, RefusalsWithoutLinkGroupsOrInAutomaticMode) {
 }
 
 TEST_F(AutomaticCuttingTest, ARefusedCounterWriteStartsNoDownload) {
-    ASSERT_TRUE(screen.LoadPatternForCutting());
+    ASSERT_TRUE(screen.Run().LoadPatternForCutting());
     AnswerDialog(1, 1, 2, 2);
     plc->FailWrites(1);
     screen.OnDownloadData();
@@ -317,29 +325,29 @@ TEST_F(AutomaticCuttingTest, FirstGroupOfALoadShowsTheGroupAndSetsTheLoadsSheets
     doc.Job.remainingSheets = 3;
     doc.Job.sheetsPerLoad = 5;
     doc.Job.currentGroup = doc.Job.startGroup;
-    screen.OnGroupSent(doc.Job.startGroup);
+    screen.Run().OnGroupSent(doc.Job.startGroup);
     const CuttingScreenView& view = screen.View();
     EXPECT_EQ((std::vector<std::string>{view.SheetsTotal, view.SheetsThisLoad, view.SheetsDone,
                                         view.SheetsRemaining}),
               (std::vector<std::string>{"10", "3", "7", "3"}));
     EXPECT_EQ(doc.LabelFirstSheet, 7);
     EXPECT_EQ(doc.LabelEndSheet, 6);  // no sheet beyond the layers' six has labels
-    EXPECT_EQ(screen.Progress().boardsPerPush, 3);
+    EXPECT_EQ(screen.Run().Progress().boardsPerPush, 3);
 }
 
 TEST_F(AutomaticCuttingTest, ALanguageFilesGroupLineIsAFormatOnlyWithTheBuiltInsConversions) {
-    window.Texts[AutomaticCutting::kGroupSentMessage] = "%s%s%s";
+    window.Texts[CuttingRun::kGroupSentMessage] = "%s%s%s";
     StartDownload(1, 1, 2, 2);
     EXPECT_EQ(window.WorkState, "当前正在加工第  2块板！上板数量:2");
-    window.Texts[AutomaticCutting::kGroupSentMessage] = "第%d组 %d张";
-    screen.OnGroupSent(3);
+    window.Texts[CuttingRun::kGroupSentMessage] = "第%d组 %d张";
+    screen.Run().OnGroupSent(3);
     EXPECT_EQ(window.WorkState, "第4组 2张");
 }
 
 TEST_F(AutomaticCuttingTest, ADownloadStartedInsideALoadTakesThatLoadsSheets) {
     doc.LabelFirstSheet = 0;
     doc.LabelEndSheet = 2;
-    ASSERT_TRUE(screen.LoadPatternForCutting());
+    ASSERT_TRUE(screen.Run().LoadPatternForCutting());
     doc.Job.remainingSheets = 4;  // two sheets of six are cut
     AnswerDialog(0, 3, 5, 2);     // starting at group 4, not the load's first
     screen.OnDownloadData();
@@ -431,7 +439,7 @@ TEST_F(AutomaticCuttingTest, AfterThePlcLostItsMemoryTheNextDownloadProposesTheG
 TEST_F(AutomaticCuttingTest, AfterAPowerCutStoppedTheDownloadTheWorkStateSaysSo) {
     plc->SetPlaysDownload(true);
     plc->SetUpdatesPerStroke(4);
-    StartDownload(0, 0, 5, 2);
+    StartDownload(0, 3, 5, 2);
     for (int update = 0; update < 20 && plc->Word(10) != 1; ++update) {
         plc->Pump();
     }
@@ -446,10 +454,14 @@ TEST_F(AutomaticCuttingTest, AfterAPowerCutStoppedTheDownloadTheWorkStateSaysSo)
     EXPECT_TRUE(window.Messages.back().starts_with("PLC断电重启后数据已丢失"))
         << window.Messages.back();
     EXPECT_EQ(window.WorkState, "PLC断电重启后数据已丢失，下载已停止");
+    // The emptied PLC's counters are not the run's: the screen shows the group it goes on with.
+    EXPECT_NE(window.Messages.back().find("第4组"), std::string::npos) << window.Messages.back();
+    screen.RefreshPlcMirror();
+    EXPECT_EQ(screen.View().CurrentGroup, "4");
 }
 
 TEST_F(AutomaticCuttingTest, AWrapOnAnotherPatternRewritesOnlyItsCount) {
-    ASSERT_TRUE(screen.LoadPatternForCutting());
+    ASSERT_TRUE(screen.Run().LoadPatternForCutting());
     const fs::path other = MakePattern("other.ncp", 6, 6);  // the document now holds another
     const std::string before = ReadFileBytes(first);
     AnswerDialog(0, 0, 0, 2);
@@ -475,7 +487,7 @@ TEST_F(AutomaticCuttingTest, TheSameFileByAnotherPathIsTheOpenPattern) {
 }
 
 TEST_F(AutomaticCuttingTest, AWrapNeverWritesIntoAFileThatIsNoPattern) {
-    ASSERT_TRUE(screen.LoadPatternForCutting());
+    ASSERT_TRUE(screen.Run().LoadPatternForCutting());
     doc.PatternPath = folder.Path() / "elsewhere.ncp";
     const std::string text(64, 'x');
     folder.WriteFile("NCData/Plan1/p1.ncp", text);  // replaced meanwhile
@@ -525,7 +537,7 @@ TEST_F(AutomaticCuttingTest, ADownloadWhileThePlcCutsIsRefusedAndThePatternOpene
     ASSERT_EQ(doc.DownloadActive, 0);
     const fs::path second = MakePattern("p2.ncp", 3, 3);  // opened in the document
     screen.OnShown();
-    EXPECT_EQ(screen.CutPatternPath(), first);
+    EXPECT_EQ(screen.Run().CutPatternPath(), first);
     const int dialogs = window.Dialogs;
     for (const int handshake : {0, 1}) {
         SCOPED_TRACE(handshake);
@@ -538,14 +550,14 @@ TEST_F(AutomaticCuttingTest, ADownloadWhileThePlcCutsIsRefusedAndThePatternOpene
         EXPECT_EQ(window.Dialogs, dialogs);
         EXPECT_TRUE(plc->Writes().empty());
         EXPECT_EQ(doc.DownloadActive, 0);
-        EXPECT_EQ(screen.CutPatternPath(), first);
+        EXPECT_EQ(screen.Run().CutPatternPath(), first);
     }
 
     plc->SetWord(10, 2);  // cut, asking for the next
     plc->Pump();
     AnswerDialog(0, 0, 5, 3);
     screen.OnDownloadData();
-    EXPECT_EQ(screen.CutPatternPath(), second);
+    EXPECT_EQ(screen.Run().CutPatternPath(), second);
     EXPECT_EQ(doc.DownloadActive, 1);
 }
 
@@ -575,35 +587,35 @@ TEST_F(AutomaticCuttingTest, ADoneContinuationWaitsForThePlcAndSendsNoGroupOfThe
     const fs::path second = MakePattern("p2.ncp", 3, 3);
     ASSERT_EQ(doc.ReadPattern(first), 1);
     StartDownload(0, 0, 1, 6, 1);
-    EXPECT_EQ(screen.ContinueWithRemaining(), 1);
+    EXPECT_EQ(screen.Run().ContinueWithRemaining(), 1);
     EXPECT_EQ(doc.RemainingPatterns, (std::vector<fs::path>{second}));
     plc->SetMarker(30, 0, false);
     plc->SetWord(10, 0);
     plc->Pump();
     plc->SetWord(10, 2);
     plc->Pump();  // group 1 goes, the pattern's last
-    EXPECT_EQ(screen.NextPattern(), kNextPatternIdle);
+    EXPECT_EQ(screen.Run().NextPattern(), kNextPatternIdle);
     EXPECT_EQ(doc.DownloadActive, 1);
 
     const int sent = relay.Count(station::kGroupSent);
     plc->SetMarker(30, 0, false);
     plc->SetWord(10, 0);
     plc->Pump();
-    EXPECT_EQ(screen.NextPattern(), kNextPatternIdle);  // ready, but no report of the cut yet
+    EXPECT_EQ(screen.Run().NextPattern(), kNextPatternIdle);  // ready, but no report of the cut yet
     plc->SetMarker(14, 1, true);
     plc->Pump();
-    EXPECT_EQ(screen.NextPattern(), kPlcIdleSeen);
+    EXPECT_EQ(screen.Run().NextPattern(), kPlcIdleSeen);
     plc->SetWord(10, 2);
     plc->Pump();
-    EXPECT_EQ(screen.NextPattern(), kNextPatternIdle);
+    EXPECT_EQ(screen.Run().NextPattern(), kNextPatternIdle);
     EXPECT_EQ(window.NextPatternPosts, 1);
     EXPECT_EQ(relay.Count(station::kGroupSent), sent);
     EXPECT_FALSE(plc->Marker(30, 0));
 
     // Yes: the second pattern, its dialog and its first group.
     AnswerDialog(0, 0, 5, 3);
-    screen.OnNextPattern();
-    EXPECT_EQ(screen.CutPatternPath(), second);
+    screen.Run().OnNextPattern();
+    EXPECT_EQ(screen.Run().CutPatternPath(), second);
     EXPECT_EQ(doc.DownloadActive, 1);
     EXPECT_EQ(relay.Count(station::kGroupSent), sent + 1);
     EXPECT_TRUE(plc->Marker(30, 0));
@@ -638,10 +650,13 @@ TEST_F(AutomaticCuttingTest, NextPatternAnswers) {
         screen.RefreshPlcMirror();
         window.YesNo = c.Yes;
         AnswerDialog(0, 0, 5, 2);
-        screen.OnNextPattern();
+        screen.Run().OnNextPattern();
         EXPECT_EQ(window.Messages.back(), c.Message);
+        if (c.Message == std::string("是否切换到下一图案？")) {
+            EXPECT_EQ(window.WorkStateAsked, "全部数据加工完毕！") << "no group is under the saw";
+        }
         EXPECT_EQ(doc.DownloadActive, c.Downloads ? 1 : 0);
-        EXPECT_EQ(screen.ContinueWithRemaining(), c.Downloads ? 1 : 0);
+        EXPECT_EQ(screen.Run().ContinueWithRemaining(), c.Downloads ? 1 : 0);
         // Every end switches the machine to manual mode.
         EXPECT_EQ(plc->Marker(6, 0), !c.Downloads);
         if (!c.Downloads) {
@@ -661,11 +676,11 @@ TEST_F(AutomaticCuttingTest, ANextPatternThatCannotBeReadIsNamedAndTheNextReadab
     StartDownload(0, 0, 5, 2, 1);
     doc.RemainingPatterns = {broken, good};
     window.Messages.clear();
-    screen.OnNextPattern();
+    screen.Run().OnNextPattern();
     EXPECT_EQ(window.Messages,
               (std::vector<std::string>{"是否切换到下一图案？", "图案无法读取：broken.ncp",
                                         "是否切换到下一图案？"}));
-    EXPECT_EQ(screen.CutPatternPath(), good);
+    EXPECT_EQ(screen.Run().CutPatternPath(), good);
     EXPECT_EQ(doc.DownloadActive, 1);
 }
 
@@ -677,14 +692,14 @@ TEST_F(AutomaticCuttingTest, TheEndMessageComesOnlyWhenNoPatternOfThePlanHasShee
     EXPECT_TRUE(doc.RemainingPatterns.empty());
     CutOpenPattern();
     window.Messages.clear();
-    screen.OnNextPattern();
+    screen.Run().OnNextPattern();
     EXPECT_EQ(window.Messages, (std::vector<std::string>{"是否切换到下一图案？"}));
-    EXPECT_EQ(screen.CutPatternPath(), first);
+    EXPECT_EQ(screen.Run().CutPatternPath(), first);
     EXPECT_EQ(doc.DownloadActive, 1);
 
     CutOpenPattern();
     ASSERT_TRUE(WriteRemainingCount(later, 0));
-    screen.OnNextPattern();
+    screen.Run().OnNextPattern();
     EXPECT_EQ(window.Messages.back(), "所有图案已加工完成！");
     EXPECT_EQ(doc.DownloadActive, 0);
     EXPECT_EQ(window.WorkState, "全部数据加工完毕！");
@@ -693,7 +708,7 @@ TEST_F(AutomaticCuttingTest, TheEndMessageComesOnlyWhenNoPatternOfThePlanHasShee
 TEST_F(AutomaticCuttingTest, APatternWithNoSheetsLeftIsRefusedBeforeAnyWrite) {
     doc.PrintSettings.PrintMode = PrintSettings::kLabelTextFiles;
     ASSERT_EQ(doc.ReadPattern(MakePattern("cut.ncp", 3, 0)), 1);
-    ASSERT_TRUE(screen.LoadPatternForCutting());
+    ASSERT_TRUE(screen.Run().LoadPatternForCutting());
     plc->ClearJournal();
     screen.OnDownloadData();
     EXPECT_EQ(window.Messages.back(), kNoSheetsLeftText);
@@ -721,14 +736,14 @@ TEST_F(AutomaticCuttingTest, TheCountersFollowTheRunToItsEndAndStartAnewWithTheN
     EXPECT_EQ(RemainingInFile(first), 0);
 
     window.YesNo = false;
-    screen.OnNextPattern();
+    screen.Run().OnNextPattern();
     EXPECT_FALSE(screen.View().SkipEnabled);
     EXPECT_EQ(window.WorkState, "全部数据加工完毕！");
     EXPECT_EQ(screen.View().DownloadButton, "下载数据");
 
     ASSERT_EQ(doc.ReadPattern(second), 1);
     SetMode(true, false);
-    ASSERT_TRUE(screen.LoadPatternForCutting());
+    ASSERT_TRUE(screen.Run().LoadPatternForCutting());
     EXPECT_EQ(screen.View().SheetsTotal, "5");
     EXPECT_EQ(screen.View().SheetsRemaining, "5");
     EXPECT_EQ(screen.View().SheetsDone, "0");
@@ -749,12 +764,12 @@ TEST_F(AutomaticCuttingTest, AnOpenPatternThatCannotBeSavedKeepsTheNextOneClosed
     fs::remove(first);
     fs::create_directories(first / "blocked");  // the save cannot replace a folder
     doc.Pattern.Modified = 1;
-    screen.OnNextPattern();
+    screen.Run().OnNextPattern();
     EXPECT_EQ(window.Messages.back(), "处理当前图案失败！");
     EXPECT_EQ(doc.PatternPath, first);
     EXPECT_EQ(doc.RemainingPatterns, (std::vector<fs::path>{next}));
     EXPECT_EQ(doc.DownloadActive, 0);
-    EXPECT_EQ(screen.ContinueWithRemaining(), 0);
+    EXPECT_EQ(screen.Run().ContinueWithRemaining(), 0);
 }
 
 TEST_F(AutomaticCuttingTest, ASecondSkipBeforeTheNextGroupDoesNothing) {
@@ -767,12 +782,12 @@ TEST_F(AutomaticCuttingTest, ASecondSkipBeforeTheNextGroupDoesNothing) {
 
     screen.OnSkipGroup();  // the group it sent re-enabled it
     EXPECT_EQ(relay.Count(station::kGroupSent), sent + 2);
-    EXPECT_TRUE(screen.SkipAllowed());
+    EXPECT_TRUE(screen.Run().SkipAllowed());
     // Blocked by the PLC: this skip is spent, and the next does nothing.
     plc->SetMarker(11, 5, true);
     plc->Pump();
     screen.OnSkipGroup();
-    EXPECT_FALSE(screen.SkipAllowed());
+    EXPECT_FALSE(screen.Run().SkipAllowed());
     EXPECT_FALSE(screen.View().SkipEnabled);
     plc->SetMarker(11, 5, false);
     plc->Pump();
@@ -810,11 +825,26 @@ TEST_F(AutomaticCuttingTest, ALabelRequestPrintsOnceAndItsClearIsRetriedWithoutP
     EXPECT_FALSE(plc->Marker(14, 1));
     EXPECT_EQ(refused, once + 2 * block);
     EXPECT_EQ(ReadFileBytes(labels).size(), refused);
+
+    // Each refused run write is its own condition: the clear's is said cleared once it went
+    // through, and the refused group then stands on its own, counted as the screen counts.
+    const auto lines = [&](const std::string& text) {
+        return std::count_if(doc.LogLines.begin(), doc.LogLines.end(),
+                             [&](const std::string& line) { return line.ends_with(text); });
+    };
+    EXPECT_EQ(lines("故障：写入PLC失败：清除标签打印请求"), 1);
+    EXPECT_EQ(lines("故障解除：写入PLC失败：清除标签打印请求"), 1);
+    plc->FailWrites(1000);
+    PlcAsks();
+    EXPECT_EQ(lines("故障：写入PLC失败：下载数据 2"), 1);
+    EXPECT_TRUE(OnFaultLine("写入PLC失败：下载数据 2"));
+    EXPECT_FALSE(OnFaultLine("清除标签打印请求"));
+    plc->FailWrites(0);
 }
 
 TEST_F(AutomaticCuttingTest, TakingAPatternStopsTheDownloadBeforeRebuilding) {
     StartDownload(2, 3, 2, 2);
-    EXPECT_TRUE(screen.LoadPatternForCutting());
+    EXPECT_TRUE(screen.Run().LoadPatternForCutting());
     EXPECT_EQ(doc.DownloadActive, 0);
     EXPECT_EQ(screen.View().DownloadButton, "下载数据");
     const int sent = relay.Count(station::kGroupSent);
@@ -835,7 +865,7 @@ TEST_F(AutomaticCuttingTest, RemnantFirstChangesNothingWhileADownloadRuns) {
     screen.OnRemnantFirst(true);
     EXPECT_TRUE(plc->Marker(4, 5));
     EXPECT_EQ(doc.Job.currentGroup, 0);  // rebuilt
-    EXPECT_TRUE(screen.CutDataChanged());
+    EXPECT_TRUE(screen.Run().CutDataChanged());
 }
 
 TEST_F(AutomaticCuttingTest, ScenePositionsFollowThePlc) {
@@ -846,7 +876,15 @@ TEST_F(AutomaticCuttingTest, ScenePositionsFollowThePlc) {
     doc.Job.groupCount = 1;
     doc.Job.ready = 1;
     doc.DownloadActive = 1;
-    screen.OnGroupSent(0);
+    screen.Run().OnGroupSent(0);
+    // The image still holds the previous block, its strokes all done: the new group is not drawn
+    // as cut.
+    plc->Pump();
+    EXPECT_EQ(screen.Run().Progress().itemIndex, -1);
+    EXPECT_EQ(screen.Run().Progress().repeatIndex, -1);
+    for (const PlcRealValue& value : GroupPlcValues(doc.Job.groups[0], doc.Job.kerf)) {
+        plc->SetReal(value.Address, value.Value);
+    }
     struct Case {
         float First, Second;
         int Item, Repeat;
@@ -856,10 +894,10 @@ TEST_F(AutomaticCuttingTest, ScenePositionsFollowThePlc) {
         plc->SetReal(556, c.First);
         plc->SetReal(560, c.Second);
         plc->Pump();
-        EXPECT_EQ(screen.Progress().itemIndex, c.Item);
-        EXPECT_EQ(screen.Progress().repeatIndex, c.Repeat);
+        EXPECT_EQ(screen.Run().Progress().itemIndex, c.Item);
+        EXPECT_EQ(screen.Run().Progress().repeatIndex, c.Repeat);
     }
-    EXPECT_EQ(screen.Progress().groupBoard, 3);
+    EXPECT_EQ(screen.Run().Progress().groupBoard, 3);
 
     const double start = screen.Axes().Start[Gripper];
     EXPECT_DOUBLE_EQ(screen.Axes().Target[Gripper], start / 2);  // VD460 = 0
@@ -872,7 +910,7 @@ TEST_F(AutomaticCuttingTest, ScenePositionsFollowThePlc) {
 }
 
 TEST_F(AutomaticCuttingTest, AutomaticModeAsksWhenTheGroupsChanged) {
-    ASSERT_TRUE(screen.LoadPatternForCutting());
+    ASSERT_TRUE(screen.Run().LoadPatternForCutting());
     window.YesNoCancel = Answer::Cancel;
     screen.OnAutoMode();
     EXPECT_FALSE(plc->Marker(6, 1));
@@ -994,6 +1032,9 @@ TEST_F(AutomaticCuttingTest, LabelsThatCannotBeWrittenStayOwedUntilThereIsRoom) 
         EXPECT_EQ(position->LastGroupCut, 0);
     }
     PlcCutsTheGroup();
+    EXPECT_TRUE(plc->Marker(14, 1)) << "tried again only after the retry time";
+    now += CuttingRun::kOwedLabelsRetry;
+    PlcCutsTheGroup();
     EXPECT_FALSE(plc->Marker(14, 1));
     EXPECT_FALSE(doc.Status.IsRaised({StatusCause::LabelsOwed, {}})) << "every owed label came out";
     EXPECT_EQ(relay.Count(station::kGroupSent), sent + 1);
@@ -1087,9 +1128,10 @@ TEST_F(AutomaticCuttingTest, OwedLabelsGoOnlyToTheRunsPrinter) {
     station.doc.PrinterCodes = BuildPrinterCodeTable();
     station.doc.Job.codeTexts[0] = "CODE: S0";
     station.doc.Pattern.Layers.assign(1, LayerRecord{6, {"S0,a"}});
-    station.screen.LoadPatternForCutting();
+    station.screen.Run().LoadPatternForCutting();
     station.doc.Job.codeTexts[0] = "CODE: S0";
     station.ProposedGroup();
+    EXPECT_EQ(station.proposedPrinter, "LBL-A1") << "the run's queue, not the default";
     EXPECT_EQ(station.doc.DownloadActive, 0);
     EXPECT_TRUE(std::any_of(station.doc.LogLines.begin(), station.doc.LogLines.end(),
                             [](const std::string& line) {
@@ -1134,7 +1176,7 @@ TEST_F(AutomaticCuttingTest, OwedLabelsComeOutByThemselvesAfterARestartOnceTheSc
     EXPECT_NE(restarted.Status.FaultLine().find("标签打印失败，标签未能打印"), std::string::npos);
 
     scheduler.Thaw();
-    station.screen.RetryOwedLabels();
+    station.screen.Run().OnClockTick();
     EXPECT_FALSE(plc->Marker(14, 1));
     EXPECT_FALSE(restarted.Status.IsRaised({StatusCause::LabelsOwed, {}}));
     EXPECT_EQ(restarted.DownloadActive, 0);
@@ -1156,8 +1198,8 @@ TEST_F(AutomaticCuttingTest, AStartWithAKeptRunTakesItsPatternInAnyMode) {
     station.StartAfterTheLinksUpdate(relay, *plc);
     AutomaticCutting& restartedScreen = station.screen;
     RecordingWindow& restartedWindow = station.window;
-    EXPECT_TRUE(restartedScreen.CutPatternLoaded());
-    EXPECT_EQ(restartedScreen.CutPatternPath(), first);
+    EXPECT_TRUE(restartedScreen.Run().CutPatternLoaded());
+    EXPECT_EQ(restartedScreen.Run().CutPatternPath(), first);
     EXPECT_TRUE(restartedWindow.Messages.empty());
 
     SetMode(true, false);
@@ -1235,7 +1277,7 @@ TEST_P(UntakenSkip, LeavesTheLabelsToTheCut) {
     screen.OnSkipGroup();
     EXPECT_FALSE(fs::exists(labels));
     EXPECT_EQ(relay.Count(station::kGroupSent), sent);
-    EXPECT_EQ(screen.Progress().currentGroup, 0);
+    EXPECT_EQ(screen.Run().Progress().currentGroup, 0);
     EXPECT_EQ(ReadRunPosition(RunPositionPath(doc.AppFolder)), position);
 
     plc->Pump();
@@ -1245,7 +1287,7 @@ TEST_P(UntakenSkip, LeavesTheLabelsToTheCut) {
     EXPECT_EQ(written.find("Plan name"), 0u);
     EXPECT_EQ(written.find("Plan name", 1), std::string::npos);
     EXPECT_EQ(relay.Count(station::kGroupSent), sent + 1);
-    EXPECT_EQ(screen.Progress().currentGroup, 1);
+    EXPECT_EQ(screen.Run().Progress().currentGroup, 1);
 }
 
 std::string SkipFaultName(const ::testing::TestParamInfo<SkipFault>& info) {
@@ -1357,10 +1399,10 @@ public:
     CuttingScene(const AutomaticCutting& screen, const CKerfpilotDoc& doc)
         : screen_(screen), doc_(doc) {}
     bool HasDocument() const override { return true; }
-    const CutProgress& Progress() const override { return screen_.Progress(); }
+    const CutProgress& Progress() const override { return screen_.Run().Progress(); }
     const CuttingJob& Job() const override { return doc_.Job; }
-    const PatternModel& Pattern() const override { return screen_.CutPattern(); }
-    bool PatternLoaded() const override { return screen_.CutPatternLoaded(); }
+    const PatternModel& Pattern() const override { return screen_.Run().CutPattern(); }
+    bool PatternLoaded() const override { return screen_.Run().CutPatternLoaded(); }
     const AxisSlots& Axes() const override { return screen_.Axes(); }
     bool DownloadActive() const override { return doc_.DownloadActive != 0; }
     bool FirstOutFirstCut() const override { return screen_.View().FirstOutFirstCut; }
@@ -1438,12 +1480,68 @@ TEST_P(PowerCutScene, ShowsTheGroupTheRunGoesOnWithUncut) {
     }
     EXPECT_EQ(shown, codes);
     EXPECT_FALSE(scene.StripShowsACut());
-    EXPECT_EQ(screen.Progress().groupBoard, doc.Job.groups[c.goesOn].boardIndex);
+    EXPECT_EQ(screen.Run().Progress().groupBoard, doc.Job.groups[c.goesOn].boardIndex);
 }
 
 INSTANTIATE_TEST_SUITE_P(, PowerCutScene,
                          ::testing::Values(PowerCutCase{"WhileTheSawCutsAGroup", 1, 1, 0},
                                            PowerCutCase{"AfterTheSawCutAGroup", 1, 0, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A queue that takes no label: every attempt counted, and what happens while one is under way.
+class RefusingPrinter : public DocumentForCutting {
+public:
+    using DocumentForCutting::DocumentForCutting;
+    int PrintLoadLabels(const LoadLabelSource&, bool, const LabelJobs&) override {
+        ++Attempts;
+        if (WhileAttempting) {
+            WhileAttempting();
+        }
+        return kLabelsNotOut;
+    }
+    int Attempts = 0;
+    std::function<void()> WhileAttempting;
+};
+
+// Labels the PLC waits for and the queue refuses are tried at most once a retry time, whatever the
+// PLC's updates and the clock's ticks do, and never a second time while an attempt is under way.
+TEST_F(AutomaticCuttingTest, OwedLabelsAreTriedAtMostOnceARetryTimeAndOneAtATime) {
+    RefusingPrinter printer{doc};
+    CuttingRun run{printer, &window};
+    run.SetClock([this] { return now; });
+    AutomaticCutting refusing{run};
+    relay.Screen = &refusing;
+    doc.PrintSettings.PrintMode = PrintSettings::kLabelPrinter;
+    ASSERT_TRUE(run.LoadPatternForCutting());
+    AnswerDialog(0, 0, 5, 2);
+    refusing.OnDownloadData();
+    ASSERT_EQ(doc.DownloadActive, 1);
+    printer.WhileAttempting = [&] {
+        plc->Pump();
+        run.OnClockTick();
+    };
+    plc->SetMarker(30, 0, false);
+    plc->SetMarker(14, 1, true);  // the group is cut: its labels
+    for (int update = 0; update < 20; ++update) {
+        plc->Pump();
+        run.OnClockTick();
+    }
+    EXPECT_EQ(printer.Attempts, 1);
+    EXPECT_TRUE(OnFaultLine("标签打印失败，标签未能打印"));
+
+    now += CuttingRun::kOwedLabelsRetry - std::chrono::milliseconds(1);
+    plc->Pump();
+    run.OnClockTick();
+    EXPECT_EQ(printer.Attempts, 1);
+    now += std::chrono::milliseconds(1);
+    run.OnClockTick();  // with no update of the PLC
+    EXPECT_EQ(printer.Attempts, 2);
+    EXPECT_TRUE(plc->Marker(14, 1)) << "the PLC waits for them";
+    relay.Screen = &screen;
+}
 
 }  // namespace

@@ -42,7 +42,8 @@ protected:
     CKerfpilotDoc doc{defaults};
     DocumentForCutting cuttingDoc{doc};
     RecordingWindow window;
-    AutomaticCutting screen{cuttingDoc, window};
+    CuttingRun screenRun{cuttingDoc, &window};
+    AutomaticCutting screen{screenRun};
 };
 
 // A count or position no saw holds (VD556 = 3000000000 overflowed the stroke count) leaves the
@@ -52,8 +53,8 @@ TEST_F(CuttingRefresh, ValuesNoSawHoldsLeaveProgressAndSceneAsTheyWere) {
     plc->SetReal(plc_address::kClampPosition, 1200.0f);
     plc->SetReal(plc_address::kSawPosition, 300.0f);
     plc->Pump();
-    ASSERT_EQ(screen.Progress().itemIndex, 1);
-    ASSERT_EQ(screen.Progress().repeatIndex, 0);
+    ASSERT_EQ(screen.Run().Progress().itemIndex, 1);
+    ASSERT_EQ(screen.Run().Progress().repeatIndex, 0);
     const AxisSlots before = screen.Axes();
     EXPECT_EQ(screen.View().GripperPosition, "1200.0");
 
@@ -65,8 +66,8 @@ TEST_F(CuttingRefresh, ValuesNoSawHoldsLeaveProgressAndSceneAsTheyWere) {
         plc->SetReal(plc_address::kClampPosition, wrong == -1.0f ? kNaN : wrong);
         plc->SetReal(plc_address::kSawPosition, wrong == -1.0f ? kInfinity : wrong);
         plc->Pump();
-        EXPECT_EQ(screen.Progress().itemIndex, 1);
-        EXPECT_EQ(screen.Progress().repeatIndex, 0);
+        EXPECT_EQ(screen.Run().Progress().itemIndex, 1);
+        EXPECT_EQ(screen.Run().Progress().repeatIndex, 0);
         EXPECT_EQ(screen.Axes().Target, before.Target);
         EXPECT_EQ(screen.View().GripperPosition, "----");
         EXPECT_EQ(screen.View().SawPosition, "----");

@@ -1,6 +1,7 @@
 #pragma once
-// The automatic cutting screen's controller without its window: a window that records what the
-// operator would see and answers as told, and the main frame's relay of the link's notices.
+// The cutting run and the automatic cutting screen's controller without windows: an operator that
+// records what the operator would see and answers as told, and the main frame's relay of the
+// link's notices to the run and the screen.
 
 #include <algorithm>
 #include <functional>
@@ -11,7 +12,7 @@
 #include "kerfpilot/base/stationmessages.h"
 #include "kerfpilot/plc/automaticcutting.h"
 
-class RecordingWindow : public CuttingScreenWindow {
+class RecordingWindow : public CuttingRunOperator {
 public:
     std::string ScreenText(int index, std::string_view builtIn) const override {
         const auto text = Texts.find(index);
@@ -22,6 +23,7 @@ public:
     }
     bool AskYesNo(const std::string& text, const std::string&) override {
         Messages.push_back(text);
+        WorkStateAsked = WorkState;
         return YesNo;
     }
     Answer AskYesNoCancel(const std::string& text, const std::string&) override {
@@ -34,7 +36,6 @@ public:
     }
     void PostNextPattern() override { ++NextPatternPosts; }
     void ShowWorkState(const std::string& text) override { WorkState = text; }
-    void RenderScene() override {}
 
     std::map<int, std::string> Texts;  // the language file's messages
     std::vector<std::string> Messages;
@@ -44,6 +45,7 @@ public:
     int Dialogs = 0;
     int NextPatternPosts = 0;
     std::string WorkState;
+    std::string WorkStateAsked;  // the work-state line while the last yes-no question was open
 };
 
 // The main frame's relay of the link's notices to the cutting screen.
@@ -55,21 +57,11 @@ public:
         if (!Screen) {
             return 0;
         }
-        switch (message) {
-            case station::kPlcUpdate:
-                Screen->OnPlcUpdate();
-                break;
-            case station::kGroupSent:
-                Screen->OnGroupSent(static_cast<int>(lParam));
-                break;
-            case station::kGroupWrap:
-                Screen->OnGroupWrap();
-                break;
-            case station::kDownloadFinished:
-                Screen->OnDownloadFinished();
-                break;
-            default:
-                break;
+        if (message == station::kPlcUpdate) {
+            Screen->Run().OnPlcUpdate();
+            Screen->OnPlcUpdate();
+        } else {
+            Screen->Run().OnHandshakeNotice(message, lParam);
         }
         return 0;
     }

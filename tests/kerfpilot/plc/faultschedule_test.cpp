@@ -392,7 +392,7 @@ private:
         plc_->SetMarker(6, 0, true);
         plc_->Settle();
         screen_.Start();
-        if (!screen_.LoadPatternForCutting()) {
+        if (!screen_.Run().LoadPatternForCutting()) {
             return false;
         }
         window_.Prepare = [this](PrepareCuttingValues& values) {
@@ -474,7 +474,7 @@ private:
         // The window posts the next-pattern handling of a skip that left no sheet.
         if (window_.NextPatternPosts > nextPatternsHandled_) {
             ++nextPatternsHandled_;
-            screen_.OnNextPattern();
+            screen_.Run().OnNextPattern();
         }
     }
 
@@ -586,7 +586,8 @@ private:
     CKerfpilotDoc doc_{defaults_};
     RecordingDocument document_{doc_, *plc_};
     RecordingWindow window_;
-    AutomaticCutting screen_{document_, window_};
+    CuttingRun screenRun_{document_, &window_};
+    AutomaticCutting screen_{screenRun_};
     Relay relay_;
     fs::path path_;
     int sheets_ = 0;

@@ -53,7 +53,8 @@ struct Station {
     CKerfpilotDoc doc{defaults};
     DocumentForCutting document{doc};
     RecordingWindow window;
-    AutomaticCutting screen{document, window};
+    CuttingRun screenRun{document, &window};
+    AutomaticCutting screen{screenRun};
     Relay relay;
 };
 
@@ -105,7 +106,7 @@ protected:
             return false;
         }
         station->screen.Start();
-        return station->screen.LoadPatternForCutting();
+        return station->screen.Run().LoadPatternForCutting();
     }
 
     // Sheets cut into three strips of 300, each cut across twice at its own distance into
@@ -325,7 +326,7 @@ namespace {
 // once, the failed write is logged once and stays on the fault line, the run stands meanwhile, and
 // once the PLC takes the clear the fault line is cleared and the run goes on to its end.
 TEST_F(SawProcessRun, ARefusedClearOfTheLabelRequestIsLoggedOnceAndShownUntilItGoesThrough) {
-    const std::string failed = "写入PLC失败：清除标签请求 M14.1 0";
+    const std::string failed = "写入PLC失败：清除标签打印请求";
     ASSERT_TRUE(StartSaw());
     ASSERT_TRUE(StartStation(true));
     const CuttingJob job = station->doc.Job;
@@ -335,7 +336,7 @@ TEST_F(SawProcessRun, ARefusedClearOfTheLabelRequestIsLoggedOnceAndShownUntilItG
         return std::count_if(station->doc.LogLines.begin(), station->doc.LogLines.end(),
                              [&](const std::string& line) { return line.ends_with(" " + failed); });
     };
-    const StatusKey refusedWrite{StatusCause::RunWrite, {}};
+    const StatusKey refusedWrite{StatusCause::RunWrite, "M14.1"};
     ASSERT_TRUE(RunUntil([&] { return station->doc.Status.IsRaised(refusedWrite); }, 5s));
     link.Loop().RunFor(2s);  // the clear tried again at every update
     EXPECT_EQ(logged(), 1);

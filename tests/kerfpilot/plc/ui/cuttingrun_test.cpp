@@ -98,6 +98,9 @@ extern "C" int rename(const char* from, const char* to) noexcept {
     return result;
 }
 
+// The station's cutting run; the tests below take its name for their fixture.
+using StationRun = CuttingRun;
+
 namespace {
 
 using station::ScreenId;
@@ -295,7 +298,7 @@ protected:
         Update();
         Press(CFormViewF3::kManualId);
         Update();
-        EXPECT_TRUE(F3().Controller().CutPatternLoaded());
+        EXPECT_TRUE(F3().Controller().Run().CutPatternLoaded());
         return F3();
     }
     CFormViewF3& F3() const { return *dynamic_cast<CFormViewF3*>(frame->ActiveScreen()); }
@@ -662,7 +665,7 @@ TEST_F(CuttingRun, AStationClosedMidPatternStartsAgainWithTheSheetsLeft) {
     EXPECT_EQ(reopened->Pattern.RemainingCount, 2);
     frame->SwitchView(static_cast<win::LParam>(ScreenId::F3));
     Update();
-    EXPECT_TRUE(F3().Controller().CutPatternLoaded());
+    EXPECT_TRUE(F3().Controller().Run().CutPatternLoaded());
     EXPECT_EQ(reopened->Job.totalSheets, 4);
     EXPECT_EQ(reopened->Job.remainingSheets, 2);
 }
@@ -723,6 +726,9 @@ TEST_F(CuttingRun, LabelsThatCannotBeWrittenHoldTheSawUntilThereIsRoom) {
         EXPECT_EQ(LogLinesWith("标签打印失败：标签文件未能写入："), 1);
         CheckScreenshot("f3_labels_not_written");
     }
+    // The labels are tried again no sooner than the retry time after the last failure.
+    document.Run().SetClock(
+        [] { return std::chrono::steady_clock::now() + StationRun::kOwedLabelsRetry; });
     RunToTheEnd();
     CheckLabelFiles(job, 2 * 2);
     EXPECT_EQ(RemainingInFile(first.Path), 0);
@@ -762,13 +768,19 @@ TEST_F(CuttingRun, ASilentSchedulerLeavesTheLabelsOwedWhileF3GoesOnRepainting) {
     EXPECT_EQ(LogLinesWith("标签打印失败：打印机端口无法打开"), 1);
     CheckScreenshot("f3_labels_not_printed");
 
-    // Tried again by F3 itself, with no update of the PLC: out, the request and the fault cleared.
+    // Tried again by the station's run whatever screen is shown, with no update of the PLC: out,
+    // the request and the fault cleared; the other screen said so meanwhile.
+    frame->SwitchView(static_cast<win::LParam>(ScreenId::F9));
+    const auto faultLine = [&] {
+        return dynamic_cast<CStatusScreen&>(*frame->ActiveScreen()).StatusRow().FaultLine().Text();
+    };
+    EXPECT_EQ(faultLine(), "故障：标签打印失败，标签未能打印");
     scheduler.Thaw();
     for (int wait = 0; wait < 200 && plc->Marker(14, 1); ++wait) {
         Settle(100);
     }
     EXPECT_FALSE(plc->Marker(14, 1));
-    EXPECT_NE(F3().StatusRow().FaultLine().Text(), "故障：标签打印失败，标签未能打印");
+    EXPECT_NE(faultLine(), "故障：标签打印失败，标签未能打印");
     ASSERT_TRUE(scheduler.WaitForJobsDone());
     EXPECT_GT(EplLabelCount(scheduler.PrinterOutput("POSTEK_G3106")), 0);
 }
@@ -807,7 +819,7 @@ protected:
         document.PrintSettings.PrintMode = PrintSettings::kLabelTextFiles;
         ShowScreenByTap(3);
         Tap(Control(CFormViewF3::kManualId));
-        ASSERT_TRUE(F3().Controller().CutPatternLoaded());
+        ASSERT_TRUE(F3().Controller().Run().CutPatternLoaded());
     }
     void TearDown() override {
         CuttingRun::TearDown();
@@ -929,7 +941,7 @@ TEST_F(SiteCuttingRun, ADownloadDuringTheLastGroupsCutIsRefusedAndTheGroupIsCutW
     ShowScreenByTap(2);
     ASSERT_EQ(document.ReadPattern(second.Path), 1);  // opened on F2
     ShowScreenByTap(3);
-    EXPECT_EQ(F3().Controller().CutPatternPath(), first.Path);
+    EXPECT_EQ(F3().Controller().Run().CutPatternPath(), first.Path);
 
     // The last group taken, none of its strokes made yet.
     ASSERT_TRUE(RunUntil([&] { return SawCuts(blocks) && StrokesLeft() == first.Parts; }));
@@ -954,7 +966,7 @@ TEST_F(SiteCuttingRun, ADownloadDuringTheLastGroupsCutIsRefusedAndTheGroupIsCutW
     EXPECT_EQ(RemainingInFile(second.Path), second.Sheets);
 
     wxTEST_DIALOG(Tap(Control(CFormViewF3::kDownloadId)), ConfirmPrepare());
-    EXPECT_EQ(F3().Controller().CutPatternPath(), second.Path);
+    EXPECT_EQ(F3().Controller().Run().CutPatternPath(), second.Path);
     ASSERT_TRUE(RunUntil([&] { return Saw().TakenGroups().size() == blocks + 1; }));
     EXPECT_EQ(TakenBlocksOf(Saw()).back(), RunBlocks(document.Job, 1).front());
     Tap(Control(CFormViewF3::kDownloadId));  // stop
@@ -1085,7 +1097,7 @@ protected:
         }
         ShowScreenByTap(3);
         Tap(Control(CFormViewF3::kManualId));
-        ASSERT_TRUE(F3().Controller().CutPatternLoaded());
+        ASSERT_TRUE(F3().Controller().Run().CutPatternLoaded());
     }
 
     static std::string Stage() { return std::getenv(kStageVariable); }
@@ -1413,7 +1425,7 @@ protected:
     void ShowF3ByTap() {
         ShowScreenByTap(3);
         Tap(Control(CFormViewF3::kManualId));
-        ASSERT_TRUE(F3().Controller().CutPatternLoaded());
+        ASSERT_TRUE(F3().Controller().Run().CutPatternLoaded());
     }
     // The start of the log line of the link's state ("中断", "已恢复", "已建立").
     std::string LinkLine(const std::string& state) const {
@@ -1549,7 +1561,7 @@ TEST_F(S7Station, DISABLED_NextStartPrintsTheOwedLabelsOnceTheSchedulerAnswers) 
     document.LabelTemplate.Template = PartLabel();
     document.PrinterCodes = BuildPrinterCodeTable();
     ShowScreenByTap(3);
-    ASSERT_TRUE(F3().Controller().CutPatternLoaded());
+    ASSERT_TRUE(F3().Controller().Run().CutPatternLoaded());
     const StatusKey labelsOwed{StatusCause::LabelsOwed, {}};
     ASSERT_TRUE(WithinSeconds(30, [&] { return document.Status.IsRaised(labelsOwed); }));
     EXPECT_EQ(LogLinesWith("标签打印失败：打印机端口无法打开"), 1);
@@ -1829,7 +1841,7 @@ TEST_F(S7Station, DISABLED_RefusedRunWritesOnEveryScreen) {
     StartOnF3();
     ASSERT_EQ(saw.Command("refuse M14.1"), "ok");
     wxTEST_DIALOG(Tap(Control(CFormViewF3::kDownloadId)), ConfirmPrepare());
-    const std::string refusedClear = "故障：写入PLC失败：清除标签请求 M14.1 0";
+    const std::string refusedClear = "故障：写入PLC失败：清除标签打印请求";
     ASSERT_TRUE(RunUntil([&] { return document.Status.FaultLine() == refusedClear; }));
     SaveScreenshot("f3_refused_clear");
     CheckEveryFaultLine(refusedClear);

@@ -77,7 +77,7 @@ protected:
 
 TEST_F(CuttingScreen, ADownloadGoesThroughThePrepareDialogAndTheScreenFollowsThePlc) {
     CFormViewF3& screen = Start();
-    ASSERT_TRUE(screen.Controller().CutPatternLoaded());
+    ASSERT_TRUE(screen.Controller().Run().CutPatternLoaded());
     EXPECT_EQ(Utf8(dynamic_cast<wxTextCtrl*>(win::FindControl(screen, 1209))->GetValue()), "p1");
     const int groups = document.Job.groupCount;
     ASSERT_GE(groups, 2);
