@@ -345,21 +345,16 @@ void AutomaticCutting::OnDownloadData() {
 void AutomaticCutting::StartDownload() {
     CuttingJob& job = document_.Job();
     view_.GroupCount = Decimal(job.groupCount);
-    WriteRunCounters([this](bool written) {
-        if (written) {
-            DownloadOnCounters();
-            return;
-        }
-        // The PLC would cut another run than the one shown: no download on those counters.
-        document_.WriteLog(FailedWriteLogText(Text(kDownloadMessage, "下载数据"),
-                                              Decimal(document_.Job().currentGroup)),
-                           0);
-    });
-}
-
-// The PLC took the run's counters.
-void AutomaticCutting::DownloadOnCounters() {
-    CuttingJob& job = document_.Job();
+    // The counters go to the PLC ahead of the group, in that order; one the PLC does not take
+    // stops the run it would cut on other counters than the ones shown.
+    if (!WriteRunCounters([this](bool written) {
+            if (!written) {
+                RefuseRunOnCounters();
+            }
+        })) {
+        RefuseRunOnCounters();
+        return;
+    }
     RefreshAfterDownload();
     ResetCutProgress();
     labelFailureTold_ = false;
@@ -375,9 +370,17 @@ void AutomaticCutting::DownloadOnCounters() {
                        0);
 }
 
-// VW20, VW16, VW18, in this order, while the group is inactive; written hears once whether the
-// PLC took all three (the link answers in the order of the writes).
-void AutomaticCutting::WriteRunCounters(const std::function<void(bool written)>& written) {
+void AutomaticCutting::RefuseRunOnCounters() {
+    StopDownload(kDownloadMessage);
+    document_.WriteLog(FailedWriteLogText(Text(kDownloadMessage, "下载数据"),
+                                          Decimal(document_.Job().currentGroup)),
+                       0);
+}
+
+// VW20, VW16, VW18, in this order, while the group is inactive; false when they could not be
+// handed over. written hears once whether the PLC took all three (the link answers in the order
+// of the writes).
+bool AutomaticCutting::WriteRunCounters(const std::function<void(bool written)>& written) {
     COPCClient& plc = document_.Plc();
     const CuttingJob& job = document_.Job();
     auto allTaken = std::make_shared<bool>(true);
@@ -390,9 +393,7 @@ void AutomaticCutting::WriteRunCounters(const std::function<void(bool written)>&
         plc.WriteWord(kAnyWriter, kPlcWords, address::kCurrentGroup, job.currentGroup,
                       [allTaken, written](bool taken) { written(*allTaken && taken); });
     plc.SetGroupActive(true);
-    if (!handed) {
-        written(false);
-    }
+    return handed;
 }
 
 void AutomaticCutting::StopDownload(Message buttonMessage) {

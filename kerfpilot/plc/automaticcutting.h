@@ -154,8 +154,8 @@ private:
     int BuildCuttingGroups();
     void TakeDocumentPattern();
     void StartDownload();
-    void DownloadOnCounters();
-    void WriteRunCounters(const std::function<void(bool written)>& written);
+    void RefuseRunOnCounters();
+    bool WriteRunCounters(const std::function<void(bool written)>& written);
     void StopDownload(Message buttonMessage);
     void DisableSkip();
     void EndRun(Message buttonMessage);
