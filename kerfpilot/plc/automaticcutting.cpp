@@ -343,18 +343,22 @@ void AutomaticCutting::OnDownloadData() {
 }
 
 void AutomaticCutting::StartDownload() {
-    CuttingJob& job = document_.Job();
-    view_.GroupCount = Decimal(job.groupCount);
-    // The counters go to the PLC ahead of the group, in that order; one the PLC does not take
-    // stops the run it would cut on other counters than the ones shown.
+    view_.GroupCount = Decimal(document_.Job().groupCount);
+    // The run starts once the PLC took its counters: it would cut another run than the one shown
+    // on other counters.
     if (!WriteRunCounters([this](bool written) {
-            if (!written) {
+            if (written) {
+                DownloadOnCounters();
+            } else {
                 RefuseRunOnCounters();
             }
         })) {
         RefuseRunOnCounters();
-        return;
     }
+}
+
+void AutomaticCutting::DownloadOnCounters() {
+    CuttingJob& job = document_.Job();
     RefreshAfterDownload();
     ResetCutProgress();
     labelFailureTold_ = false;
@@ -371,7 +375,6 @@ void AutomaticCutting::StartDownload() {
 }
 
 void AutomaticCutting::RefuseRunOnCounters() {
-    StopDownload(kDownloadMessage);
     document_.WriteLog(FailedWriteLogText(Text(kDownloadMessage, "下载数据"),
                                           Decimal(document_.Job().currentGroup)),
                        0);

@@ -154,6 +154,7 @@ private:
     int BuildCuttingGroups();
     void TakeDocumentPattern();
     void StartDownload();
+    void DownloadOnCounters();
     void RefuseRunOnCounters();
     bool WriteRunCounters(const std::function<void(bool written)>& written);
     void StopDownload(Message buttonMessage);

@@ -71,6 +71,7 @@ int COPCClient::Connect() {
     groupSendFailed_ = false;
     groupSendUnderway_ = false;
     writesUnderway_.clear();
+    requestClearsUnderway_ = {};
     status_.clear();
     connectFailure_.clear();
     connectPending_ = false;
@@ -423,9 +424,14 @@ void COPCClient::RetryPendingReleases() {
         ClearMarkerInPlc(marker, false);
     }
     // A request the PLC shows clear is no longer the one served: a clear written now could
-    // wipe the PLC's next request.
+    // wipe the PLC's next request. One stays pending until the PLC took its clear.
     for (const PlcMarker& marker : pendingRequestClears_.Take()) {
-        if ((target_.Image->MB[marker.Byte] >> marker.Bit & 1) != 0) {
+        if ((target_.Image->MB[marker.Byte] >> marker.Bit & 1) == 0) {
+            continue;
+        }
+        pendingRequestClears_.Add(marker.Byte, marker.Bit);
+        if (!requestClearsUnderway_.Contains(marker.Byte, marker.Bit)) {
+            requestClearsUnderway_.Add(marker.Byte, marker.Bit);
             ClearMarkerInPlc(marker, true);
         }
     }
@@ -440,6 +446,7 @@ void COPCClient::ClearMarkerInPlc(const PlcMarker& marker, bool servedRequest) {
                 bits = static_cast<std::uint8_t>(bits & ~(1u << marker.Bit));
             }
             if (servedRequest) {
+                requestClearsUnderway_.Forget(marker.Byte, marker.Bit);
                 OnRequestClearAnswered(taken, marker);
             } else if (!taken) {
                 pendingReleases_.Add(marker.Byte, marker.Bit);
@@ -449,6 +456,7 @@ void COPCClient::ClearMarkerInPlc(const PlcMarker& marker, bool servedRequest) {
             }
         });
     if (!handed) {
+        requestClearsUnderway_.Forget(marker.Byte, marker.Bit);
         (servedRequest ? pendingRequestClears_ : pendingReleases_).Add(marker.Byte, marker.Bit);
     }
 }

@@ -209,6 +209,7 @@ private:
     bool plcReachable_ = false;
     PendingReleases pendingReleases_;
     PendingReleases pendingRequestClears_;
+    PendingReleases requestClearsUnderway_;  // the retries of request clears under way
 };
 
 // The data callback the client hands to its group. It outlives the client when the server

@@ -107,8 +107,9 @@ public:
     HRESULT Unadvise(std::uint32_t cookie) override;
 
     bool Delivers() const { return active_ && callback_ != nullptr; }
-    // The completions of the asynchronous writes made since the last update, in their order.
-    void DeliverAnswers();
+    // The completions of the asynchronous writes made since the last update, in their order;
+    // whether there were any.
+    bool DeliverAnswers();
     std::uint32_t Rate() const { return rate_; }
     void DeliverChanges(bool everyItem, std::uint16_t quality);
 
@@ -318,6 +319,11 @@ HRESULT SimulatedGroup::Write(std::span<const OPCHANDLE> serverHandles,
         }
         if (failure == S_OK) {
             failure = WriteOne(found->second, values[i]);
+            // The update that brings the answer carries the item, whatever the PLC made of it
+            // meanwhile: a request raised again right after the client cleared it.
+            if (failure == S_OK) {
+                found->second.LastSent.reset();
+            }
         }
         clientHandles.push_back(found->second.ClientHandle);
         itemErrors.push_back(failure);
@@ -332,15 +338,16 @@ HRESULT SimulatedGroup::Write(std::span<const OPCHANDLE> serverHandles,
     return overall;
 }
 
-void SimulatedGroup::DeliverAnswers() {
+bool SimulatedGroup::DeliverAnswers() {
     auto answers = std::move(answers_);
     answers_.clear();
     for (const auto& answer : answers) {
         if (!callback_) {
-            return;
+            return false;
         }
         answer();
     }
+    return !answers.empty();
 }
 
 HRESULT SimulatedGroup::Advise(std::shared_ptr<IOPCDataCallback> sink, std::uint32_t* cookie) {
@@ -437,7 +444,11 @@ HRESULT SimulatedS7200::WriteFaultFor(const std::string& itemName) {
 }
 
 void SimulatedS7200::Pump() {
-    ForEachGroup([](SimulatedGroup& group) { group.DeliverAnswers(); });
+    // A write made as an answer is handled is answered too, before the PLC's scan takes it.
+    for (bool answered = true; answered;) {
+        answered = false;
+        ForEachGroup([&](SimulatedGroup& group) { answered = group.DeliverAnswers() || answered; });
+    }
     if (!restarting_) {
         Scan();
     }

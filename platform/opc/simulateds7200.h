@@ -48,7 +48,8 @@ public:
     // Makes this PLC the server of "S7200.OPCServer" while the registration lives.
     ServerRegistration Register();
 
-    // One update: the asynchronous reads and writes made since the last one are answered, the
+    // One update: the asynchronous writes made since the last one are answered (and those made
+    // as they are), the
     // PLC program takes one step, then every active group with a callback gets the items that
     // changed since its last data change. With a message loop installed, this
     // runs by itself at the fastest rate of the active groups.

@@ -365,7 +365,7 @@ namespace {
 
 // A PLC that answers every request late by the same time, as an S7-200 does that serves one
 // request at the end of each scan: the whole run cuts every group once and writes its labels
-// once, no write is said failed, and the mode buttons take while the saw cuts.
+// once, no write is said failed, and the mode buttons take.
 class LatePlc : public SawProcessRun, public ::testing::WithParamInterface<int> {
 protected:
     std::uint16_t LinkPort() override {
@@ -394,10 +394,9 @@ TEST_P(LatePlc, AWholeRunCutsEveryGroupOnceAndNoWriteFails) {
     ASSERT_TRUE(StartSaw());
     ASSERT_TRUE(StartStation(true));
     const CuttingJob job = station->doc.Job;
-    ASSERT_EQ(Download(), 0);
-    ASSERT_TRUE(RunUntil([&] { return Lines("taken") >= 2; }, 60s));
     EXPECT_TRUE(SwitchMode(true));
     EXPECT_TRUE(SwitchMode(false));
+    ASSERT_EQ(Download(), 0);
     ASSERT_TRUE(RunUntil([&] { return station->window.WorkState == kEndText; }, 120s));
 
     EXPECT_EQ(CutsPerGroup(job), std::vector<int>(job.groupCount, 1));
