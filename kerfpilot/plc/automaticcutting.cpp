@@ -343,22 +343,14 @@ void AutomaticCutting::OnDownloadData() {
 }
 
 void AutomaticCutting::StartDownload() {
-    view_.GroupCount = Decimal(document_.Job().groupCount);
-    // The run starts once the PLC took its counters: it would cut another run than the one shown
-    // on other counters.
-    if (!WriteRunCounters([this](bool written) {
-            if (written) {
-                DownloadOnCounters();
-            } else {
-                RefuseRunOnCounters();
-            }
-        })) {
-        RefuseRunOnCounters();
-    }
-}
-
-void AutomaticCutting::DownloadOnCounters() {
     CuttingJob& job = document_.Job();
+    view_.GroupCount = Decimal(job.groupCount);
+    if (!WriteRunCounters()) {
+        // The PLC would cut another run than the one shown: no download on those counters.
+        document_.WriteLog(
+            FailedWriteLogText(Text(kDownloadMessage, "下载数据"), Decimal(job.currentGroup)), 0);
+        return;
+    }
     RefreshAfterDownload();
     ResetCutProgress();
     labelFailureTold_ = false;
@@ -374,29 +366,17 @@ void AutomaticCutting::DownloadOnCounters() {
                        0);
 }
 
-void AutomaticCutting::RefuseRunOnCounters() {
-    document_.WriteLog(FailedWriteLogText(Text(kDownloadMessage, "下载数据"),
-                                          Decimal(document_.Job().currentGroup)),
-                       0);
-}
-
-// VW20, VW16, VW18, in this order, while the group is inactive; false when they could not be
-// handed over. written hears once whether the PLC took all three (the link answers in the order
-// of the writes).
-bool AutomaticCutting::WriteRunCounters(const std::function<void(bool written)>& written) {
+// VW20, VW16, VW18, in this order, while the group is inactive.
+bool AutomaticCutting::WriteRunCounters() {
     COPCClient& plc = document_.Plc();
     const CuttingJob& job = document_.Job();
-    auto allTaken = std::make_shared<bool>(true);
-    auto note = [allTaken](bool taken) { *allTaken = *allTaken && taken; };
     plc.SetGroupActive(false);
-    const bool handed =
-        plc.WriteWord(kAnyWriter, kPlcWords, address::kContinuousGroups, job.continuousCount,
-                      note) &&
-        plc.WriteWord(kAnyWriter, kPlcWords, address::kStartGroup, job.startGroup, note) &&
-        plc.WriteWord(kAnyWriter, kPlcWords, address::kCurrentGroup, job.currentGroup,
-                      [allTaken, written](bool taken) { written(*allTaken && taken); });
+    const bool written =
+        plc.WriteWord(kAnyWriter, kPlcWords, address::kContinuousGroups, job.continuousCount) &&
+        plc.WriteWord(kAnyWriter, kPlcWords, address::kStartGroup, job.startGroup) &&
+        plc.WriteWord(kAnyWriter, kPlcWords, address::kCurrentGroup, job.currentGroup);
     plc.SetGroupActive(true);
-    return handed;
+    return written;
 }
 
 void AutomaticCutting::StopDownload(Message buttonMessage) {
@@ -419,10 +399,10 @@ void AutomaticCutting::EndRun(Message buttonMessage) {
 void AutomaticCutting::OnGroupSent(int group) {
     const CuttingJob& job = document_.Job();
     const bool firstOfLoad = job.currentGroup == job.startGroup;
-    // The PLC took the group in place of a skipped one: that one is cut now.
-    if (const auto skipped = std::exchange(skipAwaitingSend_, std::nullopt)) {
-        PrintLabelsOfCutGroup(*skipped);
-        OnGroupCut(*skipped);
+    if (holdSendNotices_) {
+        heldSendNotices_.push_back(
+            [this, group, firstOfLoad] { ShowGroupSent(group, firstOfLoad); });
+        return;
     }
     ShowGroupSent(group, firstOfLoad);
 }
@@ -443,6 +423,10 @@ void AutomaticCutting::ShowGroupSent(int group, bool firstOfLoad) {
 
 // The load's last group went to the PLC; its sheets stay uncut until the PLC reports it cut.
 void AutomaticCutting::OnGroupWrap() {
+    if (holdSendNotices_) {
+        heldSendNotices_.push_back([this] { OnGroupWrap(); });
+        return;
+    }
     ledger_.SetLoadEndInPlc(true);
     const CuttingJob& job = document_.Job();
     if (job.remainingSheets <= job.sheetsPerLoad && !continueWithRemaining_) {
@@ -738,10 +722,26 @@ void AutomaticCutting::OnSkipGroup() {
         return;
     }
     // Until the PLC has taken the group that replaces it, it still cuts the skipped one and will
-    // ask for its labels itself: the skip ends with the notice that the PLC took the next group.
-    if (document_.Plc().FirstDownload()) {
-        skipAwaitingSend_ = skipped;
+    // ask for its labels itself.
+    if (!SendGroupInPlaceOfSkipped()) {
+        return;
     }
+    PrintLabelsOfCutGroup(skipped);
+    OnGroupCut(skipped);
+    for (const auto& notice : std::exchange(heldSendNotices_, {})) {
+        notice();
+    }
+}
+
+// The next group, its notices held back; true when the PLC took it.
+bool AutomaticCutting::SendGroupInPlaceOfSkipped() {
+    holdSendNotices_ = true;
+    const bool sent = document_.Plc().FirstDownload() != 0;
+    holdSendNotices_ = false;
+    if (!sent) {
+        heldSendNotices_.clear();
+    }
+    return sent;
 }
 
 // The next pattern -----------------------------------------------------------------------------
@@ -808,10 +808,6 @@ void AutomaticCutting::AllPatternsDone() {
 // Refreshes ------------------------------------------------------------------------------------
 
 void AutomaticCutting::OnPlcUpdate() {
-    // The group in place of a skipped one did not go: the PLC still cuts the skipped one.
-    if (document_.Plc().GroupSendFailed()) {
-        skipAwaitingSend_.reset();
-    }
     Refresh(true);
     ShowFailedRunWrites();
 }
@@ -917,8 +913,7 @@ void AutomaticCutting::ServeInterruptedRunsRequest() {
 
 void AutomaticCutting::ClearLabelRequest() {
     document_.Plc().ClearServedRequest(kCuttingScreenWriter, address::kLabelRequest.Byte,
-                                       address::kLabelRequest.Bit,
-                                       [this](bool) { ShowFailedRunWrites(); });
+                                       address::kLabelRequest.Bit);
     ShowFailedRunWrites();
 }
 
@@ -1119,9 +1114,9 @@ int AutomaticCutting::PrintLoadLabels(const LabelJobs& jobs) {
 
 // Buttons --------------------------------------------------------------------------------------
 
-bool AutomaticCutting::WriteMarker(int writerTag, PlcMarker marker, bool value, PlcWriteDone done) {
-    return document_.Plc().WriteBit(writerTag, kPlcMarkers, marker.Byte, marker.Bit, value ? 1 : 0,
-                                    std::move(done)) != 0;
+bool AutomaticCutting::WriteMarker(int writerTag, PlcMarker marker, bool value) {
+    return document_.Plc().WriteBit(writerTag, kPlcMarkers, marker.Byte, marker.Bit,
+                                    value ? 1 : 0) != 0;
 }
 
 void AutomaticCutting::OnManualMode() {
@@ -1213,21 +1208,11 @@ void AutomaticCutting::OnRemnantFirst(bool checked) {
         return;
     }
     // Rebuilding the job under a running download would renumber the groups the PLC asks for.
-    const auto taken = [this, checked](bool written) {
-        if (written) {
-            TakeRemnantFirst(checked);
-        } else {
-            view_.RemnantFirst = remnantFirst_ != 0;
-        }
-    };
     if (document_.DownloadActive() ||
-        !WriteMarker(kCuttingScreenWriter, address::kRemnantFirst, checked, taken)) {
+        !WriteMarker(kCuttingScreenWriter, address::kRemnantFirst, checked)) {
         view_.RemnantFirst = remnantFirst_ != 0;
+        return;
     }
-}
-
-// The PLC took the order of the remnant: the groups are built again in it.
-void AutomaticCutting::TakeRemnantFirst(bool checked) {
     remnantFirst_ = checked ? 1 : 0;
     view_.RemnantFirst = checked;
     cutPatternLoaded_ = BuildCuttingGroups();

@@ -124,7 +124,6 @@ public:
     void OnSawSpeed(const std::string& text);
     // The check boxes' new values.
     void OnRemnantFirst(bool checked);
-    void TakeRemnantFirst(bool checked);
     void OnPauseAfterFirstCut(bool checked);
     void OnFirstInFirstCut(bool checked);
 
@@ -154,9 +153,7 @@ private:
     int BuildCuttingGroups();
     void TakeDocumentPattern();
     void StartDownload();
-    void DownloadOnCounters();
-    void RefuseRunOnCounters();
-    bool WriteRunCounters(const std::function<void(bool written)>& written);
+    bool WriteRunCounters();
     void StopDownload(Message buttonMessage);
     void DisableSkip();
     void EndRun(Message buttonMessage);
@@ -170,6 +167,7 @@ private:
     RunPosition OwedLabelsPosition(int group) const;
     std::int64_t LabelFileSize(int group) const;
     bool OnGroupCut(int group);
+    bool SendGroupInPlaceOfSkipped();
     void ShowGroupSent(int group, bool firstOfLoad);
     void SaveRunPosition(const RunPosition& position);
     void SayPositionFailure(RunLedger::Saved saved);
@@ -199,7 +197,7 @@ private:
     void RefreshAfterDownload();
     void ShowDownloadState();
     int PrintLoadLabels(const LabelJobs& jobs);
-    bool WriteMarker(int writerTag, PlcMarker marker, bool value, PlcWriteDone done = {});
+    bool WriteMarker(int writerTag, PlcMarker marker, bool value);
 
     CuttingDocument& document_;
     CuttingScreenWindow& window_;
@@ -218,8 +216,8 @@ private:
     std::int32_t skipAllowed_ = 0;
     // While a skip sends the group that replaces the skipped one: the send's notices wait until
     // the skipped group is labelled and counted, as they make the new group the current one.
-    // The group skipped while the PLC has not yet taken the one in its place.
-    std::optional<int> skipAwaitingSend_;
+    bool holdSendNotices_ = false;
+    std::vector<std::function<void()>> heldSendNotices_;
     // The operator was told in this run that its labels could not come out.
     bool labelFailureTold_ = false;
     // What the run has done and owes.

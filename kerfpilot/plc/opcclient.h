@@ -1,14 +1,12 @@
 #pragma once
 // The station's only path to the PLC: one OPC group of the 358 items of OPCItemTable on the
 // server "S7200.OPCServer". The server's data changes keep the document's PlcImage current and
-// drive the group download. Writes are handed to the server's link, which carries them in their
-// order, and their outcome comes later through the data callback: the window never waits for
-// the PLC. Every caller tests Connected first and leaves the client alone while it is 0.
+// drive the group download; writes of markers, words and reals go through one at a time. Every
+// caller tests Connected first and leaves the client alone while it is 0.
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -26,8 +24,7 @@
 class COPCDataCallback;
 
 // What became of a write the link carried to the PLC, told once on the window's thread after the
-// PLC answered (never inside the call that handed the write over): whether the PLC took it. A
-// write still under way when the link is closed is told nothing.
+// PLC answered (never inside the call that handed the write over): whether the PLC took it.
 using PlcWriteDone = std::function<void(bool taken)>;
 
 // The document's parts that the link reads and writes.
@@ -60,10 +57,10 @@ public:
     void SetGroupActive(bool active);
     void BuildItems();
 
-    // Single writes; no image update and no message. 1: handed to the link, as below.
-    int WriteM(int byte, int bit, int value, PlcWriteDone done = {});
-    int WriteVW(unsigned address, std::uint16_t value, PlcWriteDone done = {});
-    int WriteVD(int address, double value, PlcWriteDone done = {});
+    // Single writes; no image update and no message.
+    int WriteM(int byte, int bit, int value);
+    int WriteVW(unsigned address, std::uint16_t value);
+    int WriteVD(int address, double value);
     // Writes that update the image and notify once the PLC took them. Area 0 markers, 1 VW,
     // 2 VD. 1: handed to the link, whose answer comes to done; 0: not connected or no such item,
     // and done is never called.
@@ -84,17 +81,10 @@ public:
     // The pending releases and request clears written again now, for a PLC whose values rest and
     // so sends no data change; the screens hear of it when one got through.
     void RetryHoldReleases();
-    // Inside a write's done that was told false: whether the PLC itself refused the write, rather
-    // than the link failing to carry it.
-    bool LastAnswerRefused() const { return lastAnswerRefused_; }
-    // The image from the device's latest values: those of the link's last poll, so that no read
-    // waits for the PLC.
     int ReadAll();
 
     // The group download: the next group on the PLC's request (the image lock held), the
-    // current group at once, and the request check under the lock. A group goes as one write of
-    // its block and M30.0, the marker last; the group counts as sent (kGroupSent) once the PLC
-    // took both, and a failure sets GroupSendFailed and sends kPlcUpdate kUpdateFailed.
+    // current group at once, and the request check under the lock.
     int DownloadStep();
     int FirstDownload();
     int DownloadStepLocked();
@@ -135,35 +125,26 @@ private:
     std::string ItemsNotAddedText() const;
     void ReleaseServer();
     std::optional<std::vector<opc::OPCHANDLE>> ServerHandles() const;
-    struct ItemWrite {
-        std::optional<int> Handle;  // the item's index; none: no such item
-        opc::Variant Value;
-    };
-    // Hands the writes to the link as one; done hears whether the PLC took them all.
-    int WriteItems(const std::vector<ItemWrite>& writes, const char* doneText, PlcWriteDone done);
-    int WriteArea(int area, int address, double value, PlcWriteDone done);
-    void OnWriteComplete(std::uint32_t transactionId, std::span<const opc::HRESULT> errors);
-    void OnMarkerWritten(bool taken, int writerTag, const PlcMarker& marker, bool set);
-    void OnHoldAnswered(bool taken, const PlcMarker& marker, unsigned holdWrite);
+    int WriteItem(std::optional<int> handle, const opc::Variant& value, const char* doneText);
+    int WriteArea(int area, int address, double value);
     std::string ErrorString(opc::HRESULT error);
     bool SetGroupState(bool active);
     int HandshakeStep(bool everyItem);
     void AnswerRequestAfterLabels();
-    bool SendGroupWithReadyMarker(std::intptr_t wrapParam);
-    void OnGroupWritten(bool taken, std::intptr_t wrapParam, bool labelRequestAtSend);
+    bool SendGroupWithReadyMarker();
     bool GroupReadyInImage() const;
     bool LabelRequestInImage() const;
     bool PlcHoldsNothing() const;
     void OnRequestCleared(const PlcMarker& marker);
+    int SendCurrentGroup();
     void FinishDownload();
     void AdvanceGroup(std::intptr_t wrapParam);
     void Notify(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
     void OnDataChange(std::span<const opc::OPCHANDLE> handles, std::span<const opc::Variant> values,
                       std::span<const std::uint16_t> qualities,
                       std::span<const opc::HRESULT> errors);
-    void RetryPendingReleases();
-    void ClearMarkerInPlc(const PlcMarker& marker, bool servedRequest);
-    void OnRequestClearAnswered(bool taken, const PlcMarker& marker);
+    bool RetryPendingReleases();
+    bool ClearMarkerInPlc(const PlcMarker& marker);
     void OnReadComplete(std::span<const opc::OPCHANDLE> handles,
                         std::span<const opc::Variant> values, std::span<const opc::HRESULT> errors);
 
@@ -195,13 +176,6 @@ private:
     bool plcMayHaveRestarted_ = false;
     bool plcLostRun_ = false;
     bool groupSendFailed_ = false;
-    bool groupSendUnderway_ = false;
-    std::uint32_t lastTransaction_ = 0;
-    std::map<std::uint32_t, PlcWriteDone> writesUnderway_;  // by transaction id
-    bool lastAnswerRefused_ = false;
-    // Each marker's last hold write, by byte * 8 + bit: a release refused after a later press
-    // was handed over is not written again.
-    std::map<int, unsigned> holdWrites_;
     std::string status_;
     std::string connectFailure_;
     bool connectPending_ = false;
@@ -209,7 +183,6 @@ private:
     bool plcReachable_ = false;
     PendingReleases pendingReleases_;
     PendingReleases pendingRequestClears_;
-    PendingReleases requestClearsUnderway_;  // the retries of request clears under way
 };
 
 // The data callback the client hands to its group. It outlives the client when the server

@@ -24,7 +24,6 @@
 #include "kerfpilot/plc/plcimage.h"
 #include "kerfpilot/shell/labeltemplateholder.h"
 
-struct ParameterLoadOutcome;
 struct ParameterSaveRules;
 
 // What the document tells the windows; the main frame implements it.
@@ -217,5 +216,5 @@ private:
     bool plcLacksParameterList_ = false;
     // The list's parameters the PLC did not take when it was last sent.
     std::vector<std::string> parametersNotTaken_;
-    void ReportParametersNotTaken(const ParameterLoadOutcome& outcome);
+    void ReportParametersNotTaken(const std::vector<std::string>& notTaken);
 };

@@ -149,7 +149,6 @@ protected:
         ASSERT_TRUE(screen.LoadPatternForCutting());
         AnswerDialog(start, current, continuous, sheets, follow);
         screen.OnDownloadData();
-        plc->Pump();  // the PLC took the run's counters
         ASSERT_EQ(doc.DownloadActive, 1);
     }
 
@@ -171,14 +170,6 @@ protected:
         plc->Pump();
         plc->SetWord(10, 2);
         plc->Pump();
-        AnswerTheGroup();
-    }
-
-    // The answer to the group sent, as the PLC takes it.
-    void AnswerTheGroup() {
-        plc->Pump();  // the clear of a label request answered, or the group's
-        plc->SetMarker(30, 0, false);
-        plc->Pump();
     }
 
     // The PLC has cut the group it took: it asks for the group's labels, a request it keeps until
@@ -190,7 +181,6 @@ protected:
         plc->Pump();
         plc->SetWord(10, 2);
         plc->Pump();
-        AnswerTheGroup();
     }
 
     std::vector<std::string> WordWrites() const {
@@ -260,7 +250,6 @@ TEST_F(AutomaticCuttingTest, DownloadWritesTheRunBetweenGroupInactiveAndActiveTh
     plc->ClearJournal();
     AnswerDialog(2, 2, 3, 2);
     screen.OnDownloadData();
-    plc->Pump();  // the PLC answers
 
     EXPECT_EQ(WordWrites(), (std::vector<std::string>{"VW20=3", "VW16=2", "VW18=2"}));
     const auto& calls = plc->Calls();
@@ -279,14 +268,12 @@ TEST_F(AutomaticCuttingTest, TheModeChecksComeBeforeTheStop) {
     StartDownload(0, 0, 5, 2);
     SetMode(false, true);
     screen.OnDownloadData();
-    plc->Pump();  // the PLC answers
     EXPECT_EQ(window.Messages.back(), "请切换到手动模式后继续！");
     EXPECT_EQ(doc.DownloadActive, 1);
 
     SetMode(true, false);
     const int dialogs = window.Dialogs;
     screen.OnDownloadData();
-    plc->Pump();  // the PLC answers
     EXPECT_EQ(doc.DownloadActive, 0);
     EXPECT_EQ(window.Dialogs, dialogs);
     EXPECT_EQ(screen.ContinueWithRemaining(), 0);
@@ -305,7 +292,6 @@ TEST_F(AutomaticCuttingTest, RefusalsWithoutLinkGroupsOrInAutomaticMode) {
 
     doc.Plc.Disconnect();
     screen.OnDownloadData();
-    plc->Pump();  // the PLC answers
     EXPECT_EQ(window.Messages.back(), "文档为空 或 与PLC通信故障！");
 }
 
@@ -314,7 +300,6 @@ TEST_F(AutomaticCuttingTest, ARefusedCounterWriteStartsNoDownload) {
     AnswerDialog(1, 1, 2, 2);
     plc->FailWrites(1);
     screen.OnDownloadData();
-    plc->Pump();  // the PLC answers
     EXPECT_EQ(doc.DownloadActive, 0);
     EXPECT_FALSE(plc->Marker(30, 0));
     EXPECT_EQ(screen.View().DownloadButton, "下载数据");
@@ -358,7 +343,6 @@ TEST_F(AutomaticCuttingTest, ADownloadStartedInsideALoadTakesThatLoadsSheets) {
     doc.Job.remainingSheets = 4;  // two sheets of six are cut
     AnswerDialog(0, 3, 5, 2);     // starting at group 4, not the load's first
     screen.OnDownloadData();
-    plc->Pump();  // the PLC answers
     EXPECT_EQ(doc.LabelFirstSheet, 2);
     EXPECT_EQ(doc.LabelEndSheet, 4);
 }
@@ -417,11 +401,9 @@ TEST_F(AutomaticCuttingTest, TheRunsPositionIsKeptAndALaterStartGoesOnFromIt) {
 
     // Told once: a stop and a new download of this start go on as the run stands.
     restartedScreen.OnDownloadData();
-    plc->Pump();  // the PLC answers
     plc->SetMarker(30, 0, false);
     plc->Pump();
     restartedScreen.OnDownloadData();
-    plc->Pump();  // the PLC answers
     EXPECT_EQ(restarted.DownloadActive, 1);
     EXPECT_EQ(restartedWindow.Messages.size(), 1u);
 }
@@ -432,7 +414,6 @@ TEST_F(AutomaticCuttingTest, AfterThePlcLostItsMemoryTheNextDownloadProposesTheG
     StartDownload(0, 0, 5, 2);
     PlcCutsTheGroup();  // group 1 is sent
     screen.OnDownloadData();
-    plc->Pump();  // the PLC answers
     ASSERT_EQ(doc.DownloadActive, 0);
     plc->SetMarker(30, 0, false);
     PlcAsks();
@@ -442,7 +423,6 @@ TEST_F(AutomaticCuttingTest, AfterThePlcLostItsMemoryTheNextDownloadProposesTheG
         return true;
     };
     screen.OnDownloadData();
-    plc->Pump();  // the PLC answers
     EXPECT_EQ(proposed, 1);
 }
 
@@ -474,7 +454,6 @@ TEST_F(AutomaticCuttingTest, AWrapOnAnotherPatternRewritesOnlyItsCount) {
     const std::string before = ReadFileBytes(first);
     AnswerDialog(0, 0, 0, 2);
     screen.OnDownloadData();
-    plc->Pump();  // the PLC answers
     PlcCutsTheGroup();
     const std::string after = ReadFileBytes(first);
     ASSERT_EQ(after.size(), before.size());
@@ -502,7 +481,6 @@ TEST_F(AutomaticCuttingTest, AWrapNeverWritesIntoAFileThatIsNoPattern) {
     folder.WriteFile("NCData/Plan1/p1.ncp", text);  // replaced meanwhile
     AnswerDialog(0, 0, 0, 2);
     screen.OnDownloadData();
-    plc->Pump();  // the PLC answers
     PlcCutsTheGroup();
     EXPECT_EQ(ReadFileBytes(first), text);
     EXPECT_EQ(doc.Job.remainingSheets, 4);
@@ -556,7 +534,6 @@ TEST_F(AutomaticCuttingTest, ADownloadWhileThePlcCutsIsRefusedAndThePatternOpene
         plc->Pump();
         plc->ClearJournal();
         screen.OnDownloadData();
-        plc->Pump();  // the PLC answers
         EXPECT_EQ(window.Messages.back(), "锯机仍在加工当前组，请等待加工完毕后再下载数据！");
         EXPECT_EQ(window.Dialogs, dialogs);
         EXPECT_TRUE(plc->Writes().empty());
@@ -568,7 +545,6 @@ TEST_F(AutomaticCuttingTest, ADownloadWhileThePlcCutsIsRefusedAndThePatternOpene
     plc->Pump();
     AnswerDialog(0, 0, 5, 3);
     screen.OnDownloadData();
-    plc->Pump();  // the PLC answers
     EXPECT_EQ(screen.CutPatternPath(), second);
     EXPECT_EQ(doc.DownloadActive, 1);
 }
@@ -588,7 +564,6 @@ TEST_F(AutomaticCuttingTest, TakenAgainUnchangedThePatternGoesOnWhereItsRunStood
         return false;
     };
     screen.OnDownloadData();
-    plc->Pump();  // the PLC answers
     EXPECT_EQ(proposed, 2);
 
     doc.Pattern.Boards[2].Cuts[0].Distance = 900.0;
@@ -607,7 +582,6 @@ TEST_F(AutomaticCuttingTest, ADoneContinuationWaitsForThePlcAndSendsNoGroupOfThe
     plc->Pump();
     plc->SetWord(10, 2);
     plc->Pump();  // group 1 goes, the pattern's last
-    plc->Pump();  // and is answered
     EXPECT_EQ(screen.NextPattern(), kNextPatternIdle);
     EXPECT_EQ(doc.DownloadActive, 1);
 
@@ -629,7 +603,6 @@ TEST_F(AutomaticCuttingTest, ADoneContinuationWaitsForThePlcAndSendsNoGroupOfThe
     // Yes: the second pattern, its dialog and its first group.
     AnswerDialog(0, 0, 5, 3);
     screen.OnNextPattern();
-    plc->Pump();  // the PLC answers
     EXPECT_EQ(screen.CutPatternPath(), second);
     EXPECT_EQ(doc.DownloadActive, 1);
     EXPECT_EQ(relay.Count(station::kGroupSent), sent + 1);
@@ -666,7 +639,6 @@ TEST_F(AutomaticCuttingTest, NextPatternAnswers) {
         window.YesNo = c.Yes;
         AnswerDialog(0, 0, 5, 2);
         screen.OnNextPattern();
-        plc->Pump();  // the PLC answers
         EXPECT_EQ(window.Messages.back(), c.Message);
         EXPECT_EQ(doc.DownloadActive, c.Downloads ? 1 : 0);
         EXPECT_EQ(screen.ContinueWithRemaining(), c.Downloads ? 1 : 0);
@@ -690,7 +662,6 @@ TEST_F(AutomaticCuttingTest, ANextPatternThatCannotBeReadIsNamedAndTheNextReadab
     doc.RemainingPatterns = {broken, good};
     window.Messages.clear();
     screen.OnNextPattern();
-    plc->Pump();  // the PLC answers
     EXPECT_EQ(window.Messages,
               (std::vector<std::string>{"是否切换到下一图案？", "图案无法读取：broken.ncp",
                                         "是否切换到下一图案？"}));
@@ -707,7 +678,6 @@ TEST_F(AutomaticCuttingTest, TheEndMessageComesOnlyWhenNoPatternOfThePlanHasShee
     CutOpenPattern();
     window.Messages.clear();
     screen.OnNextPattern();
-    plc->Pump();  // the PLC answers
     EXPECT_EQ(window.Messages, (std::vector<std::string>{"是否切换到下一图案？"}));
     EXPECT_EQ(screen.CutPatternPath(), first);
     EXPECT_EQ(doc.DownloadActive, 1);
@@ -715,7 +685,6 @@ TEST_F(AutomaticCuttingTest, TheEndMessageComesOnlyWhenNoPatternOfThePlanHasShee
     CutOpenPattern();
     ASSERT_TRUE(WriteRemainingCount(later, 0));
     screen.OnNextPattern();
-    plc->Pump();  // the PLC answers
     EXPECT_EQ(window.Messages.back(), "所有图案已加工完成！");
     EXPECT_EQ(doc.DownloadActive, 0);
     EXPECT_EQ(window.WorkState, "全部数据加工完毕！");
@@ -727,7 +696,6 @@ TEST_F(AutomaticCuttingTest, APatternWithNoSheetsLeftIsRefusedBeforeAnyWrite) {
     ASSERT_TRUE(screen.LoadPatternForCutting());
     plc->ClearJournal();
     screen.OnDownloadData();
-    plc->Pump();  // the PLC answers
     EXPECT_EQ(window.Messages.back(), kNoSheetsLeftText);
     EXPECT_EQ(window.Dialogs, 0);
     EXPECT_EQ(doc.DownloadActive, 0);
@@ -754,7 +722,6 @@ TEST_F(AutomaticCuttingTest, TheCountersFollowTheRunToItsEndAndStartAnewWithTheN
 
     window.YesNo = false;
     screen.OnNextPattern();
-    plc->Pump();  // the PLC answers
     EXPECT_FALSE(screen.View().SkipEnabled);
     EXPECT_EQ(window.WorkState, "全部数据加工完毕！");
     EXPECT_EQ(screen.View().DownloadButton, "下载数据");
@@ -771,7 +738,6 @@ TEST_F(AutomaticCuttingTest, AStopDisablesTheSkip) {
     StartDownload(0, 0, 5, 2);
     EXPECT_TRUE(screen.View().SkipEnabled);
     screen.OnDownloadData();
-    plc->Pump();  // the PLC answers
     EXPECT_EQ(doc.DownloadActive, 0);
     EXPECT_FALSE(screen.View().SkipEnabled);
 }
@@ -784,7 +750,6 @@ TEST_F(AutomaticCuttingTest, AnOpenPatternThatCannotBeSavedKeepsTheNextOneClosed
     fs::create_directories(first / "blocked");  // the save cannot replace a folder
     doc.Pattern.Modified = 1;
     screen.OnNextPattern();
-    plc->Pump();  // the PLC answers
     EXPECT_EQ(window.Messages.back(), "处理当前图案失败！");
     EXPECT_EQ(doc.PatternPath, first);
     EXPECT_EQ(doc.RemainingPatterns, (std::vector<fs::path>{next}));
@@ -797,25 +762,21 @@ TEST_F(AutomaticCuttingTest, ASecondSkipBeforeTheNextGroupDoesNothing) {
     StartDownload(0, 0, 5, 2);
     const int sent = relay.Count(station::kGroupSent);
     screen.OnSkipGroup();
-    plc->Pump();  // the PLC answers
     EXPECT_EQ(relay.Count(station::kGroupSent), sent + 1);
     EXPECT_TRUE(fs::exists(LabelTextFilePath(doc.AppFolder, "p1", 0)));
 
     screen.OnSkipGroup();  // the group it sent re-enabled it
-    plc->Pump();           // the PLC answers
     EXPECT_EQ(relay.Count(station::kGroupSent), sent + 2);
     EXPECT_TRUE(screen.SkipAllowed());
     // Blocked by the PLC: this skip is spent, and the next does nothing.
     plc->SetMarker(11, 5, true);
     plc->Pump();
     screen.OnSkipGroup();
-    plc->Pump();  // the PLC answers
     EXPECT_FALSE(screen.SkipAllowed());
     EXPECT_FALSE(screen.View().SkipEnabled);
     plc->SetMarker(11, 5, false);
     plc->Pump();
     screen.OnSkipGroup();
-    plc->Pump();  // the PLC answers
     EXPECT_EQ(relay.Count(station::kGroupSent), sent + 2);
 }
 
@@ -866,14 +827,12 @@ TEST_F(AutomaticCuttingTest, RemnantFirstChangesNothingWhileADownloadRuns) {
     const auto groups = doc.Job.currentGroup;
     plc->ClearJournal();
     screen.OnRemnantFirst(true);
-    plc->Pump();  // the PLC answers
     EXPECT_FALSE(screen.View().RemnantFirst);
     EXPECT_TRUE(plc->Writes().empty());
     EXPECT_EQ(doc.Job.currentGroup, groups);
 
     doc.DownloadActive = 0;
     screen.OnRemnantFirst(true);
-    plc->Pump();  // the PLC answers
     EXPECT_TRUE(plc->Marker(4, 5));
     EXPECT_EQ(doc.Job.currentGroup, 0);  // rebuilt
     EXPECT_TRUE(screen.CutDataChanged());
@@ -916,18 +875,15 @@ TEST_F(AutomaticCuttingTest, AutomaticModeAsksWhenTheGroupsChanged) {
     ASSERT_TRUE(screen.LoadPatternForCutting());
     window.YesNoCancel = Answer::Cancel;
     screen.OnAutoMode();
-    plc->Pump();  // the PLC answers
     EXPECT_FALSE(plc->Marker(6, 1));
 
     window.YesNoCancel = Answer::No;
     screen.OnAutoMode();
-    plc->Pump();  // the PLC answers
     EXPECT_TRUE(plc->Marker(6, 1));
     EXPECT_FALSE(plc->Marker(6, 0));
     EXPECT_FALSE(screen.View().ModeBoxesEnabled);
 
     screen.OnManualMode();
-    plc->Pump();  // the PLC answers
     EXPECT_TRUE(plc->Marker(6, 0));
     EXPECT_FALSE(plc->Marker(6, 1));
     EXPECT_TRUE(screen.View().ModeBoxesEnabled);
@@ -936,7 +892,6 @@ TEST_F(AutomaticCuttingTest, AutomaticModeAsksWhenTheGroupsChanged) {
 TEST_F(AutomaticCuttingTest, MachineButtonsToggleTheirMarkers) {
     screen.OnSawStart();
     EXPECT_TRUE(plc->Marker(6, 2) && plc->Marker(6, 3));
-    plc->Pump();  // the screen shows what the PLC took
     screen.OnSawStart();
     EXPECT_FALSE(plc->Marker(6, 2) || plc->Marker(6, 3));
     screen.OnFenceSelect();
@@ -967,7 +922,6 @@ TEST_F(AutomaticCuttingTest, ClearingThePatternsCuttingInformationDropsTheRunsPo
         return false;
     };
     screen.OnDownloadData();
-    plc->Pump();  // the PLC answers
     EXPECT_EQ(proposed, 0);
 
     // A remaining count changed outside a run drops the position kept in the session too.
@@ -977,7 +931,6 @@ TEST_F(AutomaticCuttingTest, ClearingThePatternsCuttingInformationDropsTheRunsPo
     doc.Pattern.RemainingCount = 5;
     screen.OnShown();
     screen.OnDownloadData();
-    plc->Pump();  // the PLC answers
     EXPECT_EQ(proposed, 0);
 }
 
@@ -1096,7 +1049,6 @@ TEST_P(OwedLabelsInAnotherMode, ComeOutInTheModeChosenNext) {
         return true;
     };
     screen.OnDownloadData();
-    plc->Pump();  // the PLC answers
     EXPECT_EQ(doc.DownloadActive, 1);
     EXPECT_FALSE(plc->Marker(14, 1));
     EXPECT_FALSE(doc.Status.IsRaised({StatusCause::LabelsOwed, {}}));
@@ -1210,14 +1162,12 @@ TEST_F(AutomaticCuttingTest, AStartWithAKeptRunTakesItsPatternInAnyMode) {
 
     SetMode(true, false);
     restartedScreen.OnManualMode();
-    plc->Pump();  // the PLC answers
     int proposed = -1;
     restartedWindow.Prepare = [&](PrepareCuttingValues& values) {
         proposed = values.CurrentGroup;
         return true;
     };
     restartedScreen.OnDownloadData();
-    plc->Pump();  // the PLC answers
     EXPECT_EQ(proposed, 1);
     EXPECT_EQ(station.doc.DownloadActive, 1);
 }
@@ -1283,7 +1233,6 @@ TEST_P(UntakenSkip, LeavesTheLabelsToTheCut) {
             break;
     }
     screen.OnSkipGroup();
-    plc->Pump();  // the PLC answers
     EXPECT_FALSE(fs::exists(labels));
     EXPECT_EQ(relay.Count(station::kGroupSent), sent);
     EXPECT_EQ(screen.Progress().currentGroup, 0);

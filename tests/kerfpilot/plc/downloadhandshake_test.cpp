@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <functional>
-
 #include "kerfpilot/plc/opcclient.h"
 #include "tests/kerfpilot/plc/plclink.h"
 
@@ -22,46 +19,31 @@ CuttingGroup NumberedGroup(int n) {
     return group;
 }
 
-// Eight numbered groups in the link's job.
-void AddGroups(PlcLink& link) {
-    for (int n = 0; n < 8; ++n) {
-        link.Job.groups.push_back(NumberedGroup(n));
-    }
-    link.Job.groupCount = 8;
-    link.Job.kerf = 4.0;
-}
-
-// The run as the cutting screen starts it.
-void StartRun(PlcLink& link, int start, int continuous) {
-    link.Job.startGroup = start;
-    link.Job.currentGroup = start;
-    link.Job.continuousCount = continuous;
-    link.DownloadActive = 1;
-}
-
-std::vector<std::intptr_t> SentGroups(const PlcLink& link) {
-    std::vector<std::intptr_t> numbers;
-    for (const auto& sent : link.Frame.Of(kGroupSent)) {
-        numbers.push_back(sent.LParam);
-    }
-    return numbers;
-}
-
 class Download : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(link.Start(), 1);
-        AddGroups(link);
+        for (int n = 0; n < 8; ++n) {
+            link.Job.groups.push_back(NumberedGroup(n));
+        }
+        link.Job.groupCount = 8;
+        link.Job.kerf = 4.0;
     }
 
-    void StartRun(int start, int continuous) { ::StartRun(link, start, continuous); }
-    std::vector<std::intptr_t> SentGroups() const { return ::SentGroups(link); }
-    // Updates until done holds, at most that many; whether it held.
-    bool UpdateUntil(const std::function<bool()>& done, int most = 50) {
-        for (int update = 0; update < most && !done(); ++update) {
-            link.Update();
+    // The run as the cutting screen starts it.
+    void StartRun(int start, int continuous) {
+        link.Job.startGroup = start;
+        link.Job.currentGroup = start;
+        link.Job.continuousCount = continuous;
+        link.DownloadActive = 1;
+    }
+
+    std::vector<std::intptr_t> SentGroups() const {
+        std::vector<std::intptr_t> numbers;
+        for (const auto& sent : link.Frame.Of(kGroupSent)) {
+            numbers.push_back(sent.LParam);
         }
-        return done();
+        return numbers;
     }
 
     std::vector<int> GroupsThePlcTook() const {
@@ -81,21 +63,18 @@ TEST_F(Download, RunsThroughTheGroupsAndWraps) {
     link.Plc->Pump();
     StartRun(3, 2);
     ASSERT_EQ(link.Client.FirstDownload(), 1);
-    ASSERT_TRUE(UpdateUntil([&] { return SentGroups().size() == 4; }));
+    link.Update(6);
     EXPECT_EQ(SentGroups(), (std::vector<std::intptr_t>{3, 4, 5, 3}));
-    // Taken as handed over: the saw has the group once the station hears it took it.
-    EXPECT_EQ(GroupsThePlcTook(), (std::vector<int>{3, 4, 5, 3}));
+    EXPECT_EQ(GroupsThePlcTook(), (std::vector<int>{3, 4, 5}));
     EXPECT_EQ(link.Frame.Of(kGroupWrap),
               (std::vector<SentMessage>{{kGroupWrap, kDownloadNotice, 0}}));
     EXPECT_EQ(link.Job.currentGroup, 4);
-    EXPECT_EQ(link.Labels, (std::vector<int>{3, 4, 5, 3}));
+    EXPECT_EQ(link.Labels, (std::vector<int>{3, 4, 5}));
 }
 
 TEST_F(Download, FirstDownloadWrapsWithItsOwnParam) {
     StartRun(2, 0);
     ASSERT_EQ(link.Client.FirstDownload(), 1);
-    EXPECT_TRUE(SentGroups().empty());  // until the PLC took it
-    link.Update();
     EXPECT_EQ(link.Frame.Of(kGroupWrap),
               (std::vector<SentMessage>{{kGroupWrap, kDownloadNotice, 1}}));
     EXPECT_EQ(link.Job.currentGroup, 2);
@@ -113,8 +92,6 @@ TEST_F(Download, RequestWithoutReadyFirstSendsNothing) {
     link.Plc->Pump();
     link.Plc->SetInputByte(0, 1);  // another change while VW10 stays 2
     link.Plc->Pump();
-    link.Plc->SetInputByte(0, 2);
-    link.Plc->Pump();
     EXPECT_EQ(SentGroups(), (std::vector<std::intptr_t>{0}));
     EXPECT_TRUE(link.Plc->Marker(30, 0));
 }
@@ -129,41 +106,32 @@ TEST_F(Download, IdleLinkOnlyArms) {
     EXPECT_TRUE(link.Plc->Writes().empty());
 }
 
-// The PLC refuses the block or its marker: no group is sent, and the group is made inactive and
-// active again so that the update that brings the refusal carries every item and answers the
-// request that still stands.
-TEST(DownloadFailures, FailedSendIsAnsweredAtTheNextUpdateWhileThePlcStillAsks) {
+TEST_F(Download, FailedSendIsAnsweredAtTheNextUpdateWhileThePlcStillAsks) {
+    StartRun(0, 7);
+    link.Plc->SetWord(10, 0);
+    link.Plc->Pump();
+    link.Plc->SetWord(10, 2);
     for (const char* failing : {"VD504", "M30.0"}) {
         SCOPED_TRACE(failing);
-        PlcLink link;
-        ASSERT_EQ(link.Start(), 1);
-        AddGroups(link);
-        StartRun(link, 0, 7);
-        link.Plc->SetWord(10, 0);
-        link.Plc->Pump();
-        link.Plc->SetWord(10, 2);
         link.Plc->RefuseWrites(failing, 1);
-        link.Plc->Pump();  // the group handed over
         link.Plc->ClearJournal();
-        link.Frame.Messages.clear();
-        link.Plc->Pump();                       // refused, and handed over again
-        EXPECT_TRUE(SentGroups(link).empty());  // sent only once block and M30.0 are taken
-        EXPECT_TRUE(link.Client.GroupSendFailed());
-        EXPECT_EQ(link.Frame.Messages.at(0),
+        link.Plc->Pump();
+        EXPECT_TRUE(SentGroups().empty());  // sent only once block and M30.0 are written
+        EXPECT_FALSE(link.Plc->Marker(30, 0));
+        EXPECT_EQ(link.Frame.Messages.back(),
                   (SentMessage{plc_message::kPlcUpdate, 255, plc_message::kUpdateFailed}));
         EXPECT_EQ(link.Job.currentGroup, 0);
+        // Inactive and active again: the next update carries every item.
         const auto& calls = link.Plc->Calls();
-        EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 2),
+        EXPECT_EQ(std::vector<std::string>(calls.end() - 2, calls.end()),
                   (std::vector<std::string>{"SetState active=0", "SetState active=1"}));
-        link.Plc->Pump();
-        EXPECT_EQ(SentGroups(link), (std::vector<std::intptr_t>{0}));
-        EXPECT_FALSE(link.Client.GroupSendFailed());
-        EXPECT_TRUE(link.Plc->Marker(30, 0));
-        EXPECT_EQ(link.Job.currentGroup, 1);
-        link.Plc->Refresh();  // a later update of every item is no request
-        link.Plc->Pump();
-        EXPECT_EQ(SentGroups(link).size(), 1u);
     }
+    link.Plc->Pump();  // VW10 still 2, no fresh 0
+    EXPECT_EQ(SentGroups(), (std::vector<std::intptr_t>{0}));
+    EXPECT_TRUE(link.Plc->Marker(30, 0));
+    EXPECT_EQ(link.Job.currentGroup, 1);
+    link.Plc->Refresh();  // a later update of every item is no request
+    EXPECT_EQ(SentGroups().size(), 1u);
 }
 
 TEST_F(Download, AfterALostLinkABlockNotYetTakenIsNotSentAgain) {
@@ -171,7 +139,7 @@ TEST_F(Download, AfterALostLinkABlockNotYetTakenIsNotSentAgain) {
     link.Plc->SetWord(10, 0);
     link.Plc->Pump();
     link.Plc->SetWord(10, 2);
-    link.Update(2);
+    link.Plc->Pump();
     ASSERT_EQ(SentGroups(), (std::vector<std::intptr_t>{0}));
     link.Plc->DropLinkFor(2);
     link.Plc->Pump();
@@ -181,7 +149,8 @@ TEST_F(Download, AfterALostLinkABlockNotYetTakenIsNotSentAgain) {
 
     link.Plc->DropLinkFor(1);
     link.Plc->SetMarker(30, 0, false);  // taken meanwhile, and the next one asked for
-    link.Update(3);
+    link.Plc->Pump();
+    link.Plc->Pump();
     EXPECT_EQ(SentGroups(), (std::vector<std::intptr_t>{0, 1}));
 }
 
@@ -191,7 +160,7 @@ TEST_F(Download, LabelRequestComingWithTheNextRequestIsServedForTheGroupCut) {
     link.Plc->SetWord(10, 0);
     link.Plc->Pump();
     link.Plc->SetWord(10, 2);
-    link.Update(2);
+    link.Plc->Pump();
     ASSERT_EQ(SentGroups(), (std::vector<std::intptr_t>{0}));
     // Group 0 cut and the next one wanted while the link was away: both in one update.
     link.Plc->SetMarker(30, 0, false);
@@ -200,7 +169,7 @@ TEST_F(Download, LabelRequestComingWithTheNextRequestIsServedForTheGroupCut) {
     link.Plc->Pump();
     link.Plc->SetMarker(14, 1, true);
     link.Plc->SetWord(10, 2);
-    link.Update(3);  // served and cleared, then the group answered
+    link.Plc->Pump();
     EXPECT_EQ(link.Labels, (std::vector<int>{0}));
     EXPECT_EQ(SentGroups(), (std::vector<std::intptr_t>{0, 1}));
     EXPECT_FALSE(link.Plc->Marker(14, 1));
@@ -216,7 +185,8 @@ TEST_F(Download, LabelRequestComingWithTheNextRequestIsServedForTheGroupCut) {
     link.Plc->Pump();
     EXPECT_EQ(SentGroups(), (std::vector<std::intptr_t>{0, 1}));
     EXPECT_TRUE(link.Plc->Marker(14, 1));
-    link.Update(4);  // the PLC changes nothing meanwhile
+    link.Plc->Pump();  // the PLC changes nothing meanwhile
+    link.Plc->Pump();
     EXPECT_FALSE(link.Plc->Marker(14, 1));
     EXPECT_EQ(SentGroups(), (std::vector<std::intptr_t>{0, 1, 2}));
     EXPECT_EQ(link.Labels, (std::vector<int>{0, 1}));
@@ -243,7 +213,7 @@ TEST_F(Download, TheLabelRequestForTheGroupSentArmsAsTheMissedReadyWould) {
         link.Plc->SetMarker(30, 0, false);  // taken
         link.Plc->Pump();
         link.Plc->SetMarker(14, 1, true);  // cut and the next one asked for, VW10 at 2 as seen
-        link.Update(3);
+        link.Plc->Pump();
         EXPECT_EQ(link.Labels.back(), group);
         EXPECT_FALSE(link.Plc->Marker(14, 1));
         EXPECT_EQ(SentGroups().back(), group + 1);
@@ -266,12 +236,11 @@ TEST_F(Download, ALabelRequestServedFromADeviceReadArmsToo) {
     link.Plc->SetWord(10, 2);
     ASSERT_EQ(link.Client.ReadAll(), 1);
     ASSERT_EQ(link.Client.ClearServedRequest(0x30, 14, 1), 1);
-    link.Update(3);
+    link.Plc->Pump();
     EXPECT_EQ(SentGroups(), (std::vector<std::intptr_t>{0, 1}));
 }
 
-// The block goes as one write with its marker last, so the PLC never takes half a block.
-TEST_F(Download, GroupBlockIsOneWriteWithItsMarkerLast) {
+TEST_F(Download, GroupBlockIsWrittenInOrderWhileTheGroupIsInactive) {
     CuttingGroup& group = link.Job.groups[0];
     group.trim = 0.01;
     group.remnant = 55.5;
@@ -284,12 +253,13 @@ TEST_F(Download, GroupBlockIsOneWriteWithItsMarkerLast) {
     link.Plc->ClearJournal();
     ASSERT_EQ(link.Client.FirstDownload(), 1);
 
-    std::vector<std::string> expectedCalls = {"Write VD500", "Write VD504", "Write VD508",
-                                              "Write VD476", "Write VD552"};
+    std::vector<std::string> expectedCalls = {"SetState active=0", "Write VD500", "Write VD504",
+                                              "Write VD508",       "Write VD476", "Write VD552"};
     for (int i = 0; i < 10; ++i) {
         expectedCalls.push_back("Write VD" + std::to_string(512 + 4 * i));
         expectedCalls.push_back("Write VD" + std::to_string(556 + 4 * i));
     }
+    expectedCalls.push_back("SetState active=1");
     expectedCalls.push_back("Write M30.0");
     EXPECT_EQ(link.Plc->Calls(), expectedCalls);
 
@@ -299,8 +269,16 @@ TEST_F(Download, GroupBlockIsOneWriteWithItsMarkerLast) {
     EXPECT_FLOAT_EQ(link.Plc->Real(516), 0.0f);  // a cut of 0.005 is none ...
     EXPECT_FLOAT_EQ(link.Plc->Real(560), 4.0f);  // ... but keeps its count
     EXPECT_FLOAT_EQ(link.Plc->Real(548), 213.0f);
-    link.Update();
     EXPECT_EQ(link.Frame.Of(kGroupSent), (std::vector<SentMessage>{{kGroupSent, 4, 0}}));
+}
+
+TEST_F(Download, FailedGroupStateStopsTheSend) {
+    StartRun(0, 7);
+    link.Plc->FailSetState(true);
+    EXPECT_EQ(link.Client.FirstDownload(), 0);
+    EXPECT_EQ(link.Client.StatusText(), "数据组状态切换失败！");
+    EXPECT_TRUE(link.Plc->Writes().empty());
+    EXPECT_EQ(link.Job.currentGroup, 0);
 }
 
 TEST_F(Download, NoGroupLeftFinishesTheDownload) {
@@ -334,26 +312,33 @@ TEST_F(Download, RunPastTheLastGroupFinishes) {
     EXPECT_EQ(link.Frame.Of(plc_message::kDownloadFinished).size(), 1u);
 }
 
-// Updates that come while a group is under way send no second one, and a screen's write in the
-// same update keeps its own outcome.
-TEST_F(Download, UpdatesWhileAGroupIsUnderwaySendNoSecondOne) {
+TEST_F(Download, NestedDataChangeCannotSendASecondGroup) {
+    // The PLC asks while the operator restarts the run: the change the M30.0 write brings
+    // arrives inside FirstDownload.
     StartRun(0, 7);
     link.Plc->SetWord(10, 0);
     link.Plc->Pump();
     link.Plc->SetWord(10, 2);
-    link.Frame.Messages.clear();
-    ASSERT_EQ(link.Client.WriteBit(0x30, 0, 4, 4, 1), 1);
-    link.Plc->Pump();  // the write answered, the group handed over
-    link.Plc->Refresh();
-    link.Plc->Pump();
-    link.Plc->Refresh();
+    link.DownloadActive = 0;
+    link.Plc->Pump();  // armed, VW10 = 2, nothing sent while the download is off
+    link.DownloadActive = 1;
+    link.Plc->SetDeliversDuringWrite(true);
+    link.Plc->SetMarker(30, 0, false);
+    ASSERT_EQ(link.Client.FirstDownload(), 1);
     EXPECT_EQ(SentGroups(), (std::vector<std::intptr_t>{0}));
     EXPECT_EQ(link.Job.currentGroup, 1);
-    const auto& writes = link.Plc->Writes();
-    EXPECT_EQ(std::count_if(writes.begin(), writes.end(),
-                            [](const auto& write) { return write.Item == "M30.0"; }),
-              1);
-    EXPECT_EQ(link.Frame.Messages.front(),
+}
+
+TEST_F(Download, GroupSentInsideAScreensWriteLeavesThatWriteItsOwnOutcome) {
+    StartRun(0, 7);
+    link.Plc->SetWord(10, 0);
+    link.Plc->Pump();
+    link.Plc->SetWord(10, 2);
+    link.Plc->SetDeliversDuringWrite(true);
+    ASSERT_EQ(link.Client.WriteBit(0x30, 0, 4, 4, 1), 1);
+    EXPECT_EQ(link.Client.StatusText(), "写入M地址完成");
+    EXPECT_EQ(SentGroups(), (std::vector<std::intptr_t>{0}));
+    EXPECT_EQ(link.Frame.Messages.back(),
               (SentMessage{plc_message::kPlcUpdate, 0x30, plc_message::MarkerParam(4, 4)}));
 }
 
@@ -376,7 +361,7 @@ TEST_F(Download, MessagesAreSentWithTheImageLockHeld) {
     link.Plc->SetWord(10, 0);
     link.Plc->Pump();
     link.Plc->SetWord(10, 2);
-    link.Update(2);
+    link.Plc->Pump();
     EXPECT_TRUE(heldDuringSend);
 }
 

@@ -402,10 +402,6 @@ private:
             return true;
         };
         screen_.OnDownloadData();
-        // The run starts once the PLC took its counters.
-        for (int update = 0; update < 200 && doc_.DownloadActive != 1; ++update) {
-            plc_->Update();
-        }
         return doc_.DownloadActive == 1;
     }
 
@@ -422,15 +418,14 @@ private:
             stoppedByPowerCut_ =
                 stoppedByPowerCut_ || window_.Messages[messagesSeen_].starts_with("PLC断电重启");
         }
-        // The download starts once the PLC took the run's counters.
-        stoppedByPowerCut_ = stoppedByPowerCut_ && !doc_.DownloadActive;
-        if (!stoppedByPowerCut_ || plc_->LinkDropped()) {
+        if (!stoppedByPowerCut_ || doc_.DownloadActive || plc_->LinkDropped()) {
             return;
         }
         if (!Plc().Marker(6, 0)) {
             plc_->SetMarker(6, 0, true);
         } else if (doc_.Image.MB[6] & 1) {
             screen_.OnDownloadData();
+            stoppedByPowerCut_ = doc_.DownloadActive == 0;
         }
     }
 

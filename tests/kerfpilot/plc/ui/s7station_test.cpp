@@ -253,27 +253,37 @@ TEST_F(S7Station, ALostLinkTurnsTheLedRedAndIsLoggedOnceEachWay) {
     EXPECT_EQ(LogCount(lost), 1);
 }
 
-// Every tenth tick of a short timer writes a few reals, as a group block goes to the PLC.
-class WritesLikeARun : public wxTimer {
+// Records the longest time the window's thread took between two ticks of a short timer: how long
+// it was held. Every tenth tick writes a few reals, as a group block goes to the PLC.
+class WindowGapWatch : public wxTimer {
 public:
-    explicit WritesLikeARun(CKerfpilotDoc& document) : document_(document) { Start(10); }
+    explicit WindowGapWatch(CKerfpilotDoc& document) : document_(document) { Start(10); }
+
+    wxLongLong Longest() const { return longest_; }
 
 private:
     void Notify() override {
+        const wxLongLong now = wxGetLocalTimeMillis();
+        if (last_ != 0) {
+            longest_ = std::max(longest_, now - last_);
+        }
         if (++ticks_ % 10 == 0) {
             for (int address = 500; address <= 512; address += 4) {
                 document_.Plc.WriteVD(address, 1.0);
             }
         }
+        last_ = wxGetLocalTimeMillis();
     }
 
     CKerfpilotDoc& document_;
+    wxLongLong last_ = 0;
+    wxLongLong longest_ = 0;
     int ticks_ = 0;
 };
 
 // A PLC that sends half an answer and then goes silent, now and then, while the station writes
-// to it: no request to the PLC ever runs on the window's thread, so none can hold it. (How long
-// the window goes unanswered under late answers is a figure of bench/plc.)
+// to it: the window goes on. A write holds it a quarter second at most, and so does a run of
+// writes behind a poll the PLC left unanswered; the bound leaves room for a loaded machine.
 TEST_F(S7Station, HalfAnswersNeverHoldTheWindow) {
     s7test::TestPlc plc;
     s7test::GarblingProxy line(plc.Port(), 11);
@@ -284,11 +294,11 @@ TEST_F(S7Station, HalfAnswersNeverHoldTheWindow) {
     StartStation();
     ASSERT_TRUE(LinkUp());
     line.SetGarbling(s7test::Garbling::HalfAnswers(0.05));
-    WritesLikeARun writes(document);
+    WindowGapWatch watch(document);
     Settle(8000);
-    writes.Stop();
+    watch.Stop();
     EXPECT_GT(line.Garbled(), 2);
-    EXPECT_EQ(server->ForeignLinkCalls(), 0u);
+    EXPECT_LT(watch.Longest(), 500);
 }
 
 // The README's list, with a comment the exit keeps.
