@@ -96,8 +96,7 @@ std::optional<std::uint64_t> ParseCostNumber(std::string_view digits) {
 }
 
 // The PLC's value of the line's address as the image holds it. An address without an item never
-// hears from the PLC: its image element is 0, not the PLC's value, so the line keeps its own, as
-// it does for a real that is no number a saw holds.
+// hears from the PLC: its image element is 0, not the PLC's value, so the line keeps its own.
 std::optional<double> ValueInImage(const SystemParameterLine& line, const PlcImage& image) {
     if (IsMarker(line)) {
         return (image.MB[line.Address] >> line.Bit) & 1;
@@ -106,7 +105,7 @@ std::optional<double> ValueInImage(const SystemParameterLine& line, const PlcIma
         return image.VW[line.Address / 2];
     }
     if (IsReal(line) && OPCItemTable::RealHandle(line.Address)) {
-        return CheckedPlcReal(image.VD[line.Address / 4]);
+        return image.VD[line.Address / 4];
     }
     return std::nullopt;
 }
@@ -278,15 +277,17 @@ bool WriteSystemParameterList(COPCClient& plc, const PlcImage& image,
                               rules.NotTaken.end()) {
                 continue;
             }
-            // A value the saw could not take from F10 is no site's value: the next connection
-            // would send it back.
+            // A value the saw could not take from F10, or no number a saw holds, is no site's
+            // value: the next connection would send it back.
             const auto field = ScreenFieldOf(line, rules.Settings);
-            if (field && (*value < field->Low || *value > field->High)) {
+            const double low = field ? field->Low : -kPlcRealLimit;
+            const double high = field ? field->High : kPlcRealLimit;
+            if (!CheckedPlcReal(static_cast<float>(*value), low, high)) {
                 rules.Log(
                     text::FormatC("PLC中的机床参数%s（VD%d）为%s，超出允许范围%g—%g，"
                                   "参数表保留原值%s",
-                                  line.Name.c_str(), line.Address, TwoDecimals(*value).c_str(),
-                                  field->Low, field->High, TwoDecimals(line.Value).c_str()));
+                                  line.Name.c_str(), line.Address, TwoDecimals(*value).c_str(), low,
+                                  high, TwoDecimals(line.Value).c_str()));
                 continue;
             }
             file->SetValue(i, *value);

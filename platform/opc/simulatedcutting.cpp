@@ -132,6 +132,7 @@ void SimulatedCutting::TakeGroup(SimulatedPlc& plc, std::vector<GroupBlock>& tak
         block[address] = plc.Real(address);
     }
     taken.push_back(std::move(block));
+    ++groupsTaken_;
     Set(plc, kGroupReady, false);
     Set(plc, kBoardsOnTable, true);
     plc.SetWord(kHandshakeWord, kCutting);
@@ -140,18 +141,25 @@ void SimulatedCutting::TakeGroup(SimulatedPlc& plc, std::vector<GroupBlock>& tak
     strokeUpdate_ = 0;
     finishedGroup_ = false;
     LockSkipForLastStroke(plc);
-    if (updatesPerStroke_ == 0) {
-        for (int cut = CutInHand(plc); cut >= 0; cut = CutInHand(plc)) {
-            MakeStroke(plc, cut);
-        }
-        FinishGroup(plc);
+    if (updatesPerStroke_ == 0 && !StrokesHeld()) {
+        CutWholeGroup(plc);
     }
 }
 
+void SimulatedCutting::CutWholeGroup(SimulatedPlc& plc) {
+    for (int cut = CutInHand(plc); cut >= 0; cut = CutInHand(plc)) {
+        MakeStroke(plc, cut);
+    }
+    FinishGroup(plc);
+}
+
 void SimulatedCutting::CutStroke(SimulatedPlc& plc) {
+    if (StrokesHeld()) {
+        return;
+    }
     const int cut = CutInHand(plc);
     if (cut < 0 || updatesPerStroke_ == 0) {
-        FinishGroup(plc);
+        CutWholeGroup(plc);
         return;
     }
     ++strokeUpdate_;

@@ -24,6 +24,10 @@ public:
     // Updates one stroke takes; 0 cuts a whole group in the update that takes it.
     void SetUpdatesPerStroke(int updates) { updatesPerStroke_ = updates < 0 ? 0 : updates; }
     int UpdatesPerStroke() const { return updatesPerStroke_; }
+    // Once the program has taken that many groups in all, the group in hand gets no stroke until
+    // ReleaseStrokes: a test holds the saw at the moment it needs. 0 holds nothing.
+    void HoldStrokesOfGroup(int groupsTaken) { holdAtGroup_ = groupsTaken; }
+    void ReleaseStrokes() { holdAtGroup_ = 0; }
 
     // One update of the program; every block it takes is added to taken.
     void Step(SimulatedPlc& plc, std::vector<GroupBlock>& taken);
@@ -38,6 +42,8 @@ public:
 private:
     void TakeGroup(SimulatedPlc& plc, std::vector<GroupBlock>& taken);
     void CutStroke(SimulatedPlc& plc);
+    void CutWholeGroup(SimulatedPlc& plc);
+    bool StrokesHeld() const { return holdAtGroup_ > 0 && groupsTaken_ >= holdAtGroup_; }
     void FinishGroup(SimulatedPlc& plc);
     void AskForNextGroup(SimulatedPlc& plc);
 
@@ -46,6 +52,8 @@ private:
     bool finishedGroup_ = false;  // VW10 = 0 after a group: asking moves VW18 on
     bool readyShown_ = false;     // VW10 = 0 has gone out with an update
     int finishedGroups_ = 0;
+    int groupsTaken_ = 0;
+    int holdAtGroup_ = 0;
 };
 
 }  // namespace opc

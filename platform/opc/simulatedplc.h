@@ -52,6 +52,10 @@ public:
     void SetPlaysDownload(bool plays) { playsDownload_ = plays; }
     // Updates one stroke of the saw takes; 0 (as constructed) cuts a group at once.
     void SetUpdatesPerStroke(int updates) { cutting_.SetUpdatesPerStroke(updates); }
+    // Once the PLC has taken that many groups in all, the saw makes no stroke of the group in
+    // hand until ReleaseStrokes (SimulatedCutting::HoldStrokesOfGroup).
+    void HoldStrokesOfGroup(int groupsTaken) { cutting_.HoldStrokesOfGroup(groupsTaken); }
+    void ReleaseStrokes() { cutting_.ReleaseStrokes(); }
     // Every block the PLC took, in order.
     const std::vector<GroupBlock>& TakenGroups() const { return takenGroups_; }
     void ClearTakenGroups() { takenGroups_.clear(); }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "kerfpilot/shell/kerfpilotdoc.h"
@@ -215,6 +216,35 @@ TEST_F(ParameterList, LoadRoundsWordsAndMarkersAndGoesOnAfterAFailure) {
     EXPECT_EQ(frame.Messages.size(), 5u);
     EXPECT_EQ(plc->Calls().front(), "SetState active=0");
     EXPECT_EQ(plc->Calls().back(), "SetState active=1");
+}
+
+// A value that is no number a saw holds never reaches the list: the log names it, and the line
+// keeps the site's value.
+TEST_F(ParameterList, NoNumberASawHoldsReachesTheList) {
+    const std::string list =
+        "Gap 2 428 0 0.125\r\nBladeDiameter 2 448 0 350\r\n"
+        "Feed 2 432 0 2\r\nClampTime 2 440 0 1.5\r\n";
+    folder.WriteFile("ini/system.txt", list);
+    StartLink();
+    plc->SetReal(428, std::numeric_limits<float>::quiet_NaN());
+    plc->SetReal(448, 1e30f);
+    plc->SetReal(432, -std::numeric_limits<float>::infinity());
+    plc->SetReal(440, -2e6f);
+    plc->Pump();
+    ASSERT_TRUE(doc.SaveSystemParameters());
+    EXPECT_EQ(ReadFileBytes(Ini("system.txt")), list);
+    const auto logged = [&](const std::string& words) {
+        return std::count_if(
+            doc.LogLines.begin(), doc.LogLines.end(),
+            [&](const std::string& line) { return line.find(words) != std::string::npos; });
+    };
+    EXPECT_EQ(
+        logged("PLC中的机床参数Gap（VD428）为nan，超出允许范围-0.25—0.25，参数表保留原值0.12"), 1);
+    EXPECT_EQ(logged("PLC中的机床参数BladeDiameter（VD448）为1000000015047466219876688855040.00，"
+                     "超出允许范围0—600，参数表保留原值350.00"),
+              1);
+    EXPECT_EQ(logged("PLC中的机床参数Feed（VD432）为-inf，"), 1);
+    EXPECT_EQ(logged("PLC中的机床参数ClampTime（VD440）为-2000000.00，"), 1);
 }
 
 TEST_F(ParameterList, BackupTakesOverAndIsCopiedBack) {

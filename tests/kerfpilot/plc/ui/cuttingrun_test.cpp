@@ -937,13 +937,14 @@ TEST_F(SiteCuttingRun, ARunOfOnePatternEndsOnlyOnceTheSawHasCutItsLastGroup) {
 TEST_F(SiteCuttingRun, ADownloadDuringTheLastGroupsCutIsRefusedAndTheGroupIsCutWhole) {
     const CuttingJob job = document.Job;
     const std::size_t blocks = job.groupCount;
+    // The saw waits with the last group in hand, none of its strokes made, until released.
+    Saw().HoldStrokesOfGroup(static_cast<int>(blocks));
     wxTEST_DIALOG(Tap(Control(CFormViewF3::kDownloadId)), ConfirmPrepare());
     ShowScreenByTap(2);
     ASSERT_EQ(document.ReadPattern(second.Path), 1);  // opened on F2
     ShowScreenByTap(3);
     EXPECT_EQ(F3().Controller().Run().CutPatternPath(), first.Path);
 
-    // The last group taken, none of its strokes made yet.
     ASSERT_TRUE(RunUntil([&] { return SawCuts(blocks) && StrokesLeft() == first.Parts; }));
     Tap(Control(CFormViewF3::kDownloadId));  // stop
     ASSERT_EQ(document.DownloadActive, 0);
@@ -958,6 +959,7 @@ TEST_F(SiteCuttingRun, ADownloadDuringTheLastGroupsCutIsRefusedAndTheGroupIsCutW
         EXPECT_EQ(Saw().Writes()[i].Item, "M14.1");  // only the clear of its label request
     }
     EXPECT_EQ(document.DownloadActive, 0);
+    Saw().ReleaseStrokes();
 
     ASSERT_TRUE(RunUntil([&] { return SawDone(blocks) && Saw().Word(10) == 2; }));
     EXPECT_EQ(Saw().TakenGroups().size(), blocks);
