@@ -542,8 +542,8 @@ void LabelEditor::RefuseToOpen(const std::filesystem::path& file, const std::err
     // refused before it is read.
     std::string what = label_format::kCannotOpenMessage;
     what.pop_back();  // FileFailureText puts the line end before the path
-    host_.ShowMessage(FileFailureText(what, file, error), label_format::kErrorCaption,
-                      MessageIcon::Error);
+    host_.ShowMessage(FileFailureText(what, file, error, FileAccess::Read),
+                      label_format::kErrorCaption, MessageIcon::Error);
 }
 
 void LabelEditor::OpenSampleData(const std::filesystem::path& file) {

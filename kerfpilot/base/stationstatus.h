@@ -14,6 +14,7 @@ enum class StatusCause {
     RunWrite,        // a write the run needs that the PLC did not take
     ParameterWrite,  // a machine parameter the PLC did not take
     LabelsOwed,      // labels of cut groups that could not come out
+    LabelsHeld,      // labels a stopped printer queue holds until it takes up again
     RunPosition,     // the run's position cannot be kept
     LogFile,         // the event log cannot be written
     UndoFile,        // the undo file cannot be opened

@@ -33,6 +33,7 @@ constexpr const char* kLabelRequestItem = "M14.1";
 constexpr const char* kGroupBlockItem = "M30.0";
 constexpr const char* kLabelsNotWrittenNotice = "标签打印失败，标签文件未能写入";
 constexpr const char* kLabelsNotPrintedNotice = "标签打印失败，标签未能打印";
+constexpr const char* kLabelsHeldNotice = "标签打印机已停止，标签留在打印队列里，打印机恢复后打出";
 
 constexpr int kStrokesLeftFirst = 556;  // VD556 + 4i: strokes left of main cut i
 constexpr std::uint16_t kPlcReady = 0;  // VW10
@@ -545,6 +546,16 @@ void CuttingRun::ShowLabelsOwed() {
                              textFiles ? kLabelsNotWrittenNotice : kLabelsNotPrintedNotice);
 }
 
+// A stopped queue that took the labels stands on the fault line until labels come out of it
+// without waiting: by then it has taken up again and printed what it held.
+void CuttingRun::ShowLabelsHeld(bool held) {
+    if (held) {
+        document_.Status().Raise(StatusCause::LabelsHeld, kLabelsHeldNotice);
+    } else {
+        document_.Status().Clear(StatusCause::LabelsHeld);
+    }
+}
+
 void CuttingRun::ChooseRunPrinter() {
     const PrintSettings& settings = document_.LabelPrintSettings();
     const bool printer = settings.PrintMode != PrintSettings::kNoLabels &&
@@ -565,8 +576,11 @@ bool CuttingRun::OwedLabelsOut(const RunPosition& owed, bool again) {
     const bool noLabels = document_.LabelPrintSettings().PrintMode == PrintSettings::kNoLabels;
     switch (RunLedger::HowToPay(owed, again, noLabels, LabelFileSize(owed.LastGroupCut))) {
         case RunLedger::Payment::Print:
-        case RunLedger::Payment::PrintAgain:
-            return PrintLoadLabels({owed.LabelJobTitle, again, owed.LabelPrinter}) != kLabelsNotOut;
+        case RunLedger::Payment::PrintAgain: {
+            const int printed = PrintLoadLabels({owed.LabelJobTitle, again, owed.LabelPrinter});
+            ShowLabelsHeld(printed == kLabelsHeld);
+            return printed != kLabelsNotOut;
+        }
         case RunLedger::Payment::GiveUp: {
             const PatternNames names = NamesFromPatternPath(cutPatternPath_);
             document_.WriteLog(

@@ -178,6 +178,7 @@ private:
     bool PayKnownOwedLabels();
     bool PayLabelsStillOwed();
     void ShowLabelsOwed();
+    void ShowLabelsHeld(bool held);
     void ClearLabelFault();
     void ChooseRunPrinter();
     void StopAfterPlcPowerCut();

@@ -132,6 +132,12 @@ void MakeBeforeShow(wxTopLevelWindow& window) {
     gtk_widget_realize(static_cast<GtkWidget*>(window.GetHandle()));
 }
 
+void RaiseWithoutFocus(wxTopLevelWindow& window) {
+    if (GdkWindow* shown = gtk_widget_get_window(static_cast<GtkWidget*>(window.GetHandle()))) {
+        gdk_window_raise(shown);
+    }
+}
+
 wxRect ScreenArea() {
     const int index = wxDisplay::GetFromPoint(wxPoint(0, 0));
     return wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetClientArea();

@@ -28,6 +28,10 @@ void TakeKeyboardFocus(const wxTopLevelWindow& window);
 // complains of (the program's first window only; wx keeps the size for the later ones).
 void MakeBeforeShow(wxTopLevelWindow& window);
 
+// Puts a shown window over its siblings without taking the keyboard's focus, as wx's Raise does
+// where no window manager decides it: the frame's menus keep their keys.
+void RaiseWithoutFocus(wxTopLevelWindow& window);
+
 // A dialog built from a template, at construction: its client size in pixels, kept as its least
 // size, and its place centred on its parent inside the screen.
 void SizeTemplateDialog(wxDialog& dialog, const wxSize& clientSize);

@@ -88,7 +88,7 @@ void CDialogErrorWarning::ShowWarning(bool show) {
     }
     Show();
     // Without a window manager nothing keeps the window over its frame.
-    Raise();
+    win::RaiseWithoutFocus(*this);
     textLine_->SetText(messageText_);
     FitToText();
     blinkTimer_.Start(kBlinkPeriodMs);
@@ -97,7 +97,7 @@ void CDialogErrorWarning::ShowWarning(bool show) {
 void CDialogErrorWarning::KeepOver(wxWindow& frame) {
     for (wxWindow* child : frame.GetChildren()) {
         if (auto* window = dynamic_cast<CDialogErrorWarning*>(child); window && window->IsShown()) {
-            window->Raise();
+            win::RaiseWithoutFocus(*window);
         }
     }
 }

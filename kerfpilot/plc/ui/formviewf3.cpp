@@ -123,11 +123,8 @@ wxRect Pixels(int x, int y, int width, int height) {
 
 }  // namespace
 
-StatusWords CFormViewF3::shownWords_;
-
 CFormViewF3::CFormViewF3(wxWindow* parent, CKerfpilotDoc& document)
-    : CMachineScreen(parent, document, station::ScreenId::F3, shownWords_),
-      cutting_(document.Run()) {
+    : CMachineScreen(parent, document, station::ScreenId::F3), cutting_(document.Run()) {
     CreateControls();
     BindHandlers();
 }

@@ -69,7 +69,6 @@ private:
     void ShowLed(int id, bool green);
     bool Checked(int id) const;
 
-    static StatusWords shownWords_;
     AutomaticCutting cutting_;
     MachineScene* scene_ = nullptr;
     CNumKeyBoardStatic* sawSpeed_ = nullptr;

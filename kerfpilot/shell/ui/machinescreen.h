@@ -23,10 +23,6 @@ public:
 protected:
     // The screen must be one of the machine screens.
     CMachineScreen(wxWindow* parent, CKerfpilotDoc& document, station::ScreenId id);
-    // The cutting screen still hands over the words its class kept; its row keeps its own.
-    CMachineScreen(wxWindow* parent, CKerfpilotDoc& document, station::ScreenId id,
-                   StatusWords& /*classWords*/)
-        : CMachineScreen(parent, document, id) {}
 
     // The file's control texts onto the screen's controls; without the file the built-in texts
     // stay.

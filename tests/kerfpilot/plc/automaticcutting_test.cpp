@@ -1544,4 +1544,44 @@ TEST_F(AutomaticCuttingTest, OwedLabelsAreTriedAtMostOnceARetryTimeAndOneAtATime
     relay.Screen = &screen;
 }
 
+// A queue that answers each load's labels with the next of its results.
+class ScriptedPrinter : public DocumentForCutting {
+public:
+    using DocumentForCutting::DocumentForCutting;
+    int PrintLoadLabels(const LoadLabelSource&, bool, const LabelJobs&) override {
+        const int result = Results.at(Attempts);
+        ++Attempts;
+        return result;
+    }
+    std::vector<int> Results;
+    std::size_t Attempts = 0;
+};
+
+// Labels a stopped queue took are out, never printed again, and the stopped printer stands on the
+// fault line until the labels of a later group come out of it without waiting.
+TEST_F(AutomaticCuttingTest, AStoppedQueueHoldingTheLabelsStandsOnTheFaultLineUntilItPrints) {
+    ScriptedPrinter printer{doc};
+    printer.Results = {kLabelsHeld, 1};
+    CuttingRun run{printer, &window};
+    AutomaticCutting cutting{run};
+    relay.Screen = &cutting;
+    doc.PrintSettings.PrintMode = PrintSettings::kLabelPrinter;
+    ASSERT_TRUE(run.LoadPatternForCutting());
+    AnswerDialog(0, 0, 5, 2);
+    cutting.OnDownloadData();
+    ASSERT_EQ(doc.DownloadActive, 1);
+    const char* held = "标签打印机已停止，标签留在打印队列里，打印机恢复后打出";
+
+    PlcCutsTheGroup();
+    EXPECT_EQ(printer.Attempts, 1u);
+    EXPECT_FALSE(plc->Marker(14, 1)) << "the queue holds them: served";
+    EXPECT_TRUE(OnFaultLine(held));
+    EXPECT_FALSE(OnFaultLine("标签打印失败，标签未能打印"));
+
+    PlcCutsTheGroup();
+    EXPECT_EQ(printer.Attempts, 2u);
+    EXPECT_FALSE(OnFaultLine(held));
+    relay.Screen = &screen;
+}
+
 }  // namespace
