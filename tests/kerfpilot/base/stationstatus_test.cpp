@@ -68,7 +68,7 @@ TEST(StationStatus, ConditionsMakeOneFaultLineAndAreHeardOnceEach) {
         {"a clear of nothing raised changes nothing",
          {{Op::Clear, kLabels, "", false, "故障：无", {}}}},
         {"one owner's clear leaves another's condition",
-         {{Op::Raise, kLog, "日志", true, "故障：日志", {"raise 5 日志"}},
+         {{Op::Raise, kLog, "日志", true, "故障：日志", {"raise 6 日志"}},
           {Op::Raise, kWrite, "M14.1", true, "故障：M14.1；日志", {"raise 1 M14.1"}},
           {Op::Clear, kWrite, "", true, "故障：日志", {"clear 1 M14.1"}}}},
         {"the PLC's own fault leads the line",
