@@ -386,8 +386,9 @@ void CuttingRun::WriteRunCounters(std::function<void(bool)> then) {
         document_.Plc().SetGroupActive(true);
         then(written);
     };
+    // The step refers to itself weakly: the write waiting for its answer keeps the chain alive.
     auto next = std::make_shared<std::function<void(std::size_t)>>();
-    *next = [this, counters, finish, next](std::size_t index) {
+    *next = [this, counters, finish, self = std::weak_ptr(next)](std::size_t index) {
         if (index == counters.size()) {
             finish(true);
             return;
@@ -398,7 +399,7 @@ void CuttingRun::WriteRunCounters(std::function<void(bool)> then) {
                 return document_.Plc().WriteWord(kAnyWriter, kPlcWords, word, value,
                                                  std::move(done));
             },
-            [finish, next, index](bool taken) {
+            [finish, next = self.lock(), index](bool taken) {
                 if (taken) {
                     (*next)(index + 1);
                 } else {
