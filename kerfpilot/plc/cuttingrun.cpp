@@ -393,7 +393,8 @@ void CuttingRun::WriteRunCounters(std::function<void(bool)> then) {
             finish(true);
             return;
         }
-        const auto [word, value] = counters[index];
+        const int word = counters[index].first;
+        const int value = counters[index].second;
         HandOver(
             [this, word, value](PlcWriteDone done) {
                 return document_.Plc().WriteWord(kAnyWriter, kPlcWords, word, value,
