@@ -1,6 +1,7 @@
 // The group download: one cutting group at a time goes into the PLC's group block when the PLC
-// asks for it through VW10 (0 arms, 2 asks), followed by M30.0 := 1. A group is sent only once
-// both are written; after a failed send or a lost link the PLC may still be asking for it. The
+// asks for it through VW10 (0 arms, 2 asks), followed by M30.0 := 1, both in one write that the
+// link carries after the window has gone on. A group is sent only once the PLC took both; after a
+// failed send or a lost link the PLC may still be asking for it. The
 // PLC shows the 0 for one update only: its label request for the group sent, which it keeps
 // until it is cleared, arms as well, so that a poll that missed the 0 leaves no request
 // unanswered.
@@ -8,6 +9,7 @@
 #include <utility>
 
 #include "kerfpilot/plc/opcclient.h"
+#include "kerfpilot/plc/opcitemtable.h"
 #include "kerfpilot/plc/plcaddressmap.h"
 
 namespace {
@@ -53,7 +55,8 @@ int COPCClient::HandshakeStep(bool everyItem) {
         job.SetArmed(1);
         return 1;
     }
-    if (!*target_.DownloadActive || handshake != kPlcWantsGroup ||
+    // A group under way answers the request until the PLC has taken it or not.
+    if (!*target_.DownloadActive || handshake != kPlcWantsGroup || groupSendUnderway_ ||
         !(job.IsArmed() || unanswered || groupCut)) {
         return 1;
     }
@@ -75,27 +78,15 @@ int COPCClient::HandshakeStep(bool everyItem) {
         FinishDownload();
         return 1;
     }
-    if (!SendGroupWithReadyMarker()) {
-        return 0;
-    }
-    Notify(plc_message::kGroupSent, plc_message::kDownloadNotice, job.currentGroup);
-    AdvanceGroup(kWrapByStep);
-    return 1;
+    return SendGroupWithReadyMarker(kWrapByStep) ? 1 : 0;
 }
 
-// After the update notice of the data change that brought both requests.
+// Once the PLC took the clear of the label request that held a request back.
 void COPCClient::AnswerRequestAfterLabels() {
     int stepResult = 0;
     {
         std::lock_guard lock(ImageLock);
         stepResult = HandshakeStep(false);
-        // The PLC refused the clear: a PLC that waits changes nothing, so the group is made
-        // inactive and active again, and the next update, carrying every item, brings the next
-        // try of the clear.
-        if (requestAfterLabels_) {
-            SetGroupState(false);
-            SetGroupState(true);
-        }
     }
     Notify(plc_message::kPlcUpdate, kAnyWriter,
            stepResult ? plc_message::kUpdateDone : plc_message::kUpdateFailed);
@@ -107,18 +98,13 @@ int COPCClient::FirstDownload() {
     }
     std::lock_guard lock(ImageLock);
     CuttingJob& job = *target_.Job;
-    // Disarmed, a data change nested in the writes below cannot send a second group meanwhile.
+    // Disarmed, a data change while the group is under way does not send a second one.
     job.SetArmed(0);
     if (!job.IsValid()) {
         FinishDownload();
         return 0;
     }
-    if (!SendGroupWithReadyMarker()) {
-        return 0;
-    }
-    Notify(plc_message::kGroupSent, plc_message::kDownloadNotice, job.currentGroup);
-    AdvanceGroup(kWrapByFirstDownload);
-    return 1;
+    return SendGroupWithReadyMarker(kWrapByFirstDownload) ? 1 : 0;
 }
 
 int COPCClient::DownloadStepLocked() {
@@ -129,22 +115,48 @@ int COPCClient::DownloadStepLocked() {
     return DownloadStep();
 }
 
-// The current group's block and M30.0; the group is in the PLC only when both are written. A
-// failure leaves the PLC asking: the group is made inactive and active again so that the
-// server's next update carries every item, which then answers the request.
-bool COPCClient::SendGroupWithReadyMarker() {
-    if (SendCurrentGroup() &&
-        WriteM(plc_address::kGroupReady.Byte, plc_address::kGroupReady.Bit, 1)) {
-        requestMayBeUnanswered_ = false;
-        groupSendFailed_ = false;
-        labelRequestBeforeSend_ = LabelRequestInImage();
-        return true;
+// The current group's block and M30.0 handed to the link as one write, the marker last: the PLC
+// never sees the marker before the whole block. False when it could not be handed over.
+bool COPCClient::SendGroupWithReadyMarker(std::intptr_t wrapParam) {
+    const CuttingJob& job = *target_.Job;
+    std::vector<ItemWrite> writes;
+    for (const PlcRealValue& value : GroupPlcValues(*job.GetCurrentGroup(), job.kerf)) {
+        writes.push_back({OPCItemTable::RealHandle(value.Address),
+                          opc::Variant::Real(static_cast<float>(value.Value))});
     }
-    requestMayBeUnanswered_ = true;
-    groupSendFailed_ = true;
-    SetGroupState(false);
-    SetGroupState(true);
-    return false;
+    writes.push_back(
+        {OPCItemTable::MarkerHandle(plc_address::kGroupReady.Byte, plc_address::kGroupReady.Bit),
+         opc::Variant::Bool(true)});
+    const bool labelRequest = LabelRequestInImage();
+    groupSendUnderway_ =
+        WriteItems(writes, "写入VD地址完成", [this, wrapParam, labelRequest](bool taken) {
+            OnGroupWritten(taken, wrapParam, labelRequest);
+        }) != 0;
+    if (!groupSendUnderway_) {
+        OnGroupWritten(false, wrapParam, labelRequest);
+    }
+    return groupSendUnderway_;
+}
+
+// A group the PLC took is sent. A failure leaves the PLC asking: the group is made inactive and
+// active again so that the server's next update carries every item, which then answers the
+// request.
+void COPCClient::OnGroupWritten(bool taken, std::intptr_t wrapParam, bool labelRequestAtSend) {
+    const bool answered = std::exchange(groupSendUnderway_, false);
+    requestMayBeUnanswered_ = !taken;
+    groupSendFailed_ = !taken;
+    if (!taken) {
+        SetGroupState(false);
+        SetGroupState(true);
+        if (answered) {
+            Notify(plc_message::kPlcUpdate, kAnyWriter, plc_message::kUpdateFailed);
+        }
+        return;
+    }
+    std::lock_guard lock(ImageLock);
+    labelRequestBeforeSend_ = labelRequestAtSend && LabelRequestInImage();
+    Notify(plc_message::kGroupSent, plc_message::kDownloadNotice, target_.Job->currentGroup);
+    AdvanceGroup(wrapParam);
 }
 
 // The PLC took the clear of a served request. A label request set before the last send was the
@@ -182,26 +194,6 @@ bool COPCClient::PlcHoldsNothing() const {
         blockClear = blockClear && image.VD[address / 4] == 0.0f;
     }
     return runWordsClear && blockClear && !GroupReadyInImage() && !LabelRequestInImage();
-}
-
-// The group block, written while the group is inactive so that no data change comes between.
-int COPCClient::SendCurrentGroup() {
-    if (!SetGroupState(false)) {
-        status_ = "数据组状态切换失败！";
-        return 0;
-    }
-    const CuttingJob& job = *target_.Job;
-    for (const PlcRealValue& value : GroupPlcValues(*job.GetCurrentGroup(), job.kerf)) {
-        if (!WriteVD(value.Address, value.Value)) {
-            SetGroupState(true);
-            return 0;
-        }
-    }
-    if (!SetGroupState(true)) {
-        status_ = "数据组状态切换失败！";
-        return 0;
-    }
-    return 1;
 }
 
 bool COPCClient::SetGroupState(bool active) {

@@ -69,6 +69,9 @@ int COPCClient::Connect() {
     plcMayHaveRestarted_ = false;
     plcLostRun_ = false;
     groupSendFailed_ = false;
+    groupSendUnderway_ = false;
+    writesUnderway_.clear();
+    requestClearsUnderway_ = {};
     status_.clear();
     connectFailure_.clear();
     connectPending_ = false;
@@ -164,6 +167,8 @@ void COPCClient::ReleaseServer() {
         callback_.reset();
     }
     adviseCookie_ = 0;
+    writesUnderway_.clear();
+    groupSendUnderway_ = false;
     groupState_.reset();
     addResults_.clear();
     addErrors_.clear();
@@ -248,48 +253,77 @@ std::string COPCClient::ErrorString(opc::HRESULT error) {
     return text;
 }
 
-int COPCClient::WriteItem(std::optional<int> handle, const opc::Variant& value,
-                          const char* doneText) {
+int COPCClient::WriteItems(const std::vector<ItemWrite>& writes, const char* doneText,
+                           PlcWriteDone done) {
     status_.clear();
-    const auto index = handle.value_or(-1);
-    if (index < 0 || index >= std::ssize(addErrors_) || addErrors_[index] != opc::S_OK ||
-        !syncIO_) {
-        status_ = "OPC 服务器中无此项索引！";
+    std::vector<opc::OPCHANDLE> serverHandles;
+    std::vector<opc::Variant> values;
+    for (const ItemWrite& write : writes) {
+        const auto index = write.Handle.value_or(-1);
+        if (index < 0 || index >= std::ssize(addErrors_) || addErrors_[index] != opc::S_OK ||
+            !asyncIO_) {
+            status_ = "OPC 服务器中无此项索引！";
+            return 0;
+        }
+        serverHandles.push_back(addResults_[index].ServerHandle);
+        values.push_back(write.Value);
+    }
+    const std::uint32_t transaction = ++lastTransaction_;
+    std::uint32_t cancelId = 0;
+    std::vector<opc::HRESULT> errors;
+    const opc::HRESULT handed =
+        asyncIO_->Write(serverHandles, values, transaction, &cancelId, &errors);
+    if (handed != opc::S_OK) {
+        status_ =
+            text::FormatC("同步写入失败，错误码： %x",
+                          Hex(handed == opc::S_FALSE && !errors.empty() ? errors.front() : handed));
         return 0;
     }
-    const opc::OPCHANDLE serverHandle = addResults_[index].ServerHandle;
-    std::vector<opc::HRESULT> errors;
-    // A data change nested in the write may close the link or write itself: the call keeps its
-    // interface, and the outcome is this write's own.
-    const auto syncIO = syncIO_;
-    const opc::HRESULT written = syncIO->Write({&serverHandle, 1}, {&value, 1}, &errors);
-    std::string failure;
-    if (written == opc::S_FALSE) {
-        const opc::HRESULT itemError = errors.empty() ? opc::kFailed : errors.front();
-        failure = ErrorString(itemError);
-        if (failure.empty()) {
-            failure = text::FormatC("同步写入失败，错误码： %x", Hex(itemError));
+    writesUnderway_[transaction] = [this, doneText, done = std::move(done)](bool taken) {
+        if (taken) {
+            status_ = doneText;
         }
-    } else if (opc::Failed(written)) {
-        failure = text::FormatC("同步写入失败，错误码： %x", Hex(written));
+        Tell(done, taken);
+    };
+    return 1;
+}
+
+// The link's answer to a write: the status text says the first item it did not take, and
+// whether the PLC refused it.
+void COPCClient::OnWriteComplete(std::uint32_t transactionId,
+                                 std::span<const opc::HRESULT> errors) {
+    const auto found = writesUnderway_.find(transactionId);
+    if (found == writesUnderway_.end()) {
+        return;
     }
-    status_ = failure.empty() ? doneText : failure;
-    return failure.empty() ? 1 : 0;
+    const PlcWriteDone done = std::move(found->second);
+    writesUnderway_.erase(found);
+    const auto failed = std::find_if(errors.begin(), errors.end(),
+                                     [](opc::HRESULT error) { return error != opc::S_OK; });
+    lastAnswerRefused_ = failed != errors.end() && *failed == opc::kBadRights;
+    if (failed != errors.end()) {
+        status_ = ErrorString(*failed);
+        if (status_.empty()) {
+            status_ = text::FormatC("同步写入失败，错误码： %x", Hex(*failed));
+        }
+    }
+    done(failed == errors.end());
 }
 
-int COPCClient::WriteM(int byte, int bit, int value) {
-    return WriteItem(OPCItemTable::MarkerHandle(byte, bit), opc::Variant::Bool(value != 0),
-                     "写入M地址完成");
+int COPCClient::WriteM(int byte, int bit, int value, PlcWriteDone done) {
+    return WriteItems({{OPCItemTable::MarkerHandle(byte, bit), opc::Variant::Bool(value != 0)}},
+                      "写入M地址完成", std::move(done));
 }
 
-int COPCClient::WriteVW(unsigned address, std::uint16_t value) {
-    return WriteItem(OPCItemTable::WordHandle(address), opc::Variant::Word(value),
-                     "写入VW地址完成");
+int COPCClient::WriteVW(unsigned address, std::uint16_t value, PlcWriteDone done) {
+    return WriteItems({{OPCItemTable::WordHandle(address), opc::Variant::Word(value)}},
+                      "写入VW地址完成", std::move(done));
 }
 
-int COPCClient::WriteVD(int address, double value) {
-    return WriteItem(OPCItemTable::RealHandle(address),
-                     opc::Variant::Real(static_cast<float>(value)), "写入VD地址完成");
+int COPCClient::WriteVD(int address, double value, PlcWriteDone done) {
+    return WriteItems(
+        {{OPCItemTable::RealHandle(address), opc::Variant::Real(static_cast<float>(value))}},
+        "写入VD地址完成", std::move(done));
 }
 
 int COPCClient::WriteBit(int writerTag, int area, int byte, int bit, std::uint16_t value,
@@ -297,128 +331,171 @@ int COPCClient::WriteBit(int writerTag, int area, int byte, int bit, std::uint16
     if (area != kPlcMarkers) {
         return 0;
     }
-    if (!WriteM(byte, bit, value)) {
+    const bool set = value != 0;
+    const int handed = WriteM(byte, bit, set, [this, writerTag, byte, bit, set, done](bool taken) {
+        OnMarkerWritten(taken, writerTag, {byte, bit}, set);
+        Tell(done, taken);
+    });
+    if (!handed) {
         Notify(plc_message::kPlcUpdate, kAnyWriter, plc_message::kUpdateFailed);
-        Tell(done, false);
-        return 0;
+    }
+    return handed;
+}
+
+void COPCClient::OnMarkerWritten(bool taken, int writerTag, const PlcMarker& marker, bool set) {
+    if (!taken) {
+        Notify(plc_message::kPlcUpdate, kAnyWriter, plc_message::kUpdateFailed);
+        return;
     }
     if (target_.Image) {
         std::lock_guard lock(ImageLock);
-        std::uint8_t& marker = target_.Image->MB[byte];
-        marker = static_cast<std::uint8_t>(value ? marker | (1u << bit) : marker & ~(1u << bit));
+        std::uint8_t& bits = target_.Image->MB[marker.Byte];
+        bits =
+            static_cast<std::uint8_t>(set ? bits | (1u << marker.Bit) : bits & ~(1u << marker.Bit));
     }
     Notify(plc_message::kPlcUpdate, static_cast<std::uintptr_t>(writerTag),
-           plc_message::MarkerParam(byte, bit));
-    Tell(done, true);
-    return 1;
+           plc_message::MarkerParam(marker.Byte, marker.Bit));
 }
 
 int COPCClient::WriteHold(int writerTag, int byte, int bit, bool pressed, PlcWriteDone done) {
     pendingReleases_.Forget(byte, bit);
-    const int written = WriteBit(writerTag, kPlcMarkers, byte, bit, pressed ? 1 : 0, done);
-    if (!written && !pressed) {
+    const unsigned holdWrite = ++holdWrites_[byte * 8 + bit];
+    const int handed = WriteBit(writerTag, kPlcMarkers, byte, bit, pressed ? 1 : 0,
+                                [this, byte, bit, pressed, holdWrite, done](bool taken) {
+                                    if (!pressed) {
+                                        OnHoldAnswered(taken, {byte, bit}, holdWrite);
+                                    }
+                                    Tell(done, taken);
+                                });
+    if (!handed && !pressed) {
         pendingReleases_.Add(byte, bit);
     }
-    return written;
+    return handed;
+}
+
+// A release the PLC did not take is written again, unless a later press or release replaced it.
+void COPCClient::OnHoldAnswered(bool taken, const PlcMarker& marker, unsigned holdWrite) {
+    if (!taken && holdWrites_[marker.Byte * 8 + marker.Bit] == holdWrite) {
+        pendingReleases_.Add(marker.Byte, marker.Bit);
+    }
 }
 
 int COPCClient::ClearServedRequest(int writerTag, int byte, int bit, PlcWriteDone done) {
-    const int written = WriteBit(writerTag, kPlcMarkers, byte, bit, 0, done);
-    if (written) {
-        pendingRequestClears_.Forget(byte, bit);
-        OnRequestCleared({byte, bit});
-    } else {
+    const int handed =
+        WriteBit(writerTag, kPlcMarkers, byte, bit, 0, [this, byte, bit, done](bool taken) {
+            OnRequestClearAnswered(taken, {byte, bit});
+            Tell(done, taken);
+        });
+    if (!handed) {
         pendingRequestClears_.Add(byte, bit);
     }
-    return written;
+    return handed;
+}
+
+void COPCClient::OnRequestClearAnswered(bool taken, const PlcMarker& marker) {
+    // A PLC that waits for the clear changes nothing: the group is made inactive and active again,
+    // and the next update, carrying every item, brings the next try.
+    if (!taken) {
+        pendingRequestClears_.Add(marker.Byte, marker.Bit);
+        SetGroupState(false);
+        SetGroupState(true);
+        return;
+    }
+    pendingRequestClears_.Forget(marker.Byte, marker.Bit);
+    OnRequestCleared(marker);
+    // A request for the next group waited for the clear of the label request.
+    if (std::exchange(requestAfterLabels_, false) && Connected) {
+        AnswerRequestAfterLabels();
+    }
 }
 
 void COPCClient::RetryHoldReleases() {
-    if (!Connected || !target_.Image ||
-        (pendingReleases_.Empty() && pendingRequestClears_.Empty())) {
+    if (!Connected || !target_.Image) {
         return;
     }
-    bool released = false;
-    {
-        std::lock_guard lock(ImageLock);
-        released = RetryPendingReleases();
-    }
-    if (released) {
-        Notify(plc_message::kPlcUpdate, kAnyWriter, plc_message::kUpdateDone);
-    }
+    std::lock_guard lock(ImageLock);
+    RetryPendingReleases();
 }
 
-// Under the image lock; whether a release got through. In a data change the update notice that
-// follows shows the cleared bits.
-bool COPCClient::RetryPendingReleases() {
-    bool released = false;
+// Under the image lock. Each release goes out again once at a time; the screens hear of those the
+// PLC takes.
+void COPCClient::RetryPendingReleases() {
     for (const PlcMarker& marker : pendingReleases_.Take()) {
-        if (ClearMarkerInPlc(marker)) {
-            released = true;
-        } else {
-            pendingReleases_.Add(marker.Byte, marker.Bit);
-        }
+        ClearMarkerInPlc(marker, false);
     }
     // A request the PLC shows clear is no longer the one served: a clear written now could
-    // wipe the PLC's next request.
+    // wipe the PLC's next request. One stays pending until the PLC took its clear.
     for (const PlcMarker& marker : pendingRequestClears_.Take()) {
         if ((target_.Image->MB[marker.Byte] >> marker.Bit & 1) == 0) {
             continue;
         }
-        if (ClearMarkerInPlc(marker)) {
-            released = true;
-            OnRequestCleared(marker);
-        } else {
-            pendingRequestClears_.Add(marker.Byte, marker.Bit);
+        pendingRequestClears_.Add(marker.Byte, marker.Bit);
+        if (!requestClearsUnderway_.Contains(marker.Byte, marker.Bit)) {
+            requestClearsUnderway_.Add(marker.Byte, marker.Bit);
+            ClearMarkerInPlc(marker, true);
         }
     }
-    return released;
 }
 
-// Under the image lock; whether the PLC took the clear, which the image then shows.
-bool COPCClient::ClearMarkerInPlc(const PlcMarker& marker) {
-    if (!WriteM(marker.Byte, marker.Bit, 0)) {
-        return false;
+void COPCClient::ClearMarkerInPlc(const PlcMarker& marker, bool servedRequest) {
+    const int handed =
+        WriteM(marker.Byte, marker.Bit, 0, [this, marker, servedRequest](bool taken) {
+            if (taken && target_.Image) {
+                std::lock_guard lock(ImageLock);
+                std::uint8_t& bits = target_.Image->MB[marker.Byte];
+                bits = static_cast<std::uint8_t>(bits & ~(1u << marker.Bit));
+            }
+            if (servedRequest) {
+                requestClearsUnderway_.Forget(marker.Byte, marker.Bit);
+                OnRequestClearAnswered(taken, marker);
+            } else if (!taken) {
+                pendingReleases_.Add(marker.Byte, marker.Bit);
+            }
+            if (taken) {
+                Notify(plc_message::kPlcUpdate, kAnyWriter, plc_message::kUpdateDone);
+            }
+        });
+    if (!handed) {
+        requestClearsUnderway_.Forget(marker.Byte, marker.Bit);
+        (servedRequest ? pendingRequestClears_ : pendingReleases_).Add(marker.Byte, marker.Bit);
     }
-    std::uint8_t& bits = target_.Image->MB[marker.Byte];
-    bits = static_cast<std::uint8_t>(bits & ~(1u << marker.Bit));
-    return true;
 }
 
 int COPCClient::WriteWord(int, int area, int address, int value, PlcWriteDone done) {
-    const int written = WriteArea(area, address, value);
-    Tell(done, written != 0);
-    return written;
+    return WriteArea(area, address, value, std::move(done));
 }
 
 int COPCClient::WriteValue(int, int area, int address, double value, PlcWriteDone done) {
-    const int written = WriteArea(area, address, value);
-    Tell(done, written != 0);
-    return written;
+    return WriteArea(area, address, value, std::move(done));
 }
 
 // Word and real writes report with no writer: whoever wrote, the screens refresh alike.
-int COPCClient::WriteArea(int area, int address, double value) {
-    int written = 0;
-    if (area == kPlcWords) {
-        const auto word = static_cast<std::uint16_t>(TruncateToInt(value));
-        written = WriteVW(static_cast<unsigned>(address), word);
-        if (written && target_.Image) {
-            std::lock_guard lock(ImageLock);
-            target_.Image->VW[address / 2] = word;
-        }
-    } else if (area == kPlcReals) {
-        written = WriteVD(address, value);
-        if (written && target_.Image) {
-            std::lock_guard lock(ImageLock);
-            target_.Image->VD[address / 4] = static_cast<float>(value);
-        }
-    } else {
+int COPCClient::WriteArea(int area, int address, double value, PlcWriteDone done) {
+    if (area != kPlcWords && area != kPlcReals) {
         return 0;
     }
-    Notify(plc_message::kPlcUpdate, kAnyWriter,
-           written ? plc_message::kUpdateDone : plc_message::kUpdateFailed);
-    return written;
+    const auto word = static_cast<std::uint16_t>(TruncateToInt(value));
+    const auto real = static_cast<float>(value);
+    auto answered = [this, area, address, word, real, done](bool taken) {
+        if (taken && target_.Image) {
+            std::lock_guard lock(ImageLock);
+            if (area == kPlcWords) {
+                target_.Image->VW[address / 2] = word;
+            } else {
+                target_.Image->VD[address / 4] = real;
+            }
+        }
+        Notify(plc_message::kPlcUpdate, kAnyWriter,
+               taken ? plc_message::kUpdateDone : plc_message::kUpdateFailed);
+        Tell(done, taken);
+    };
+    const int handed = area == kPlcWords
+                           ? WriteVW(static_cast<unsigned>(address), word, std::move(answered))
+                           : WriteVD(address, value, std::move(answered));
+    if (!handed) {
+        Notify(plc_message::kPlcUpdate, kAnyWriter, plc_message::kUpdateFailed);
+    }
+    return handed;
 }
 
 int COPCClient::ReadAll() {
@@ -510,10 +587,6 @@ void COPCClient::OnDataChange(std::span<const opc::OPCHANDLE> handles,
     if (reachable && !allGood) {
         Notify(plc_message::kPlcLinkLost, 0, 0);
     }
-    // The notice's handlers may have closed the link meanwhile.
-    if (std::exchange(requestAfterLabels_, false) && Connected) {
-        AnswerRequestAfterLabels();
-    }
 }
 
 void COPCClient::OnReadComplete(std::span<const opc::OPCHANDLE> handles,
@@ -572,6 +645,9 @@ opc::HRESULT COPCDataCallback::OnWriteComplete(std::uint32_t transactionId, opc:
         if (owner_ && error != opc::S_OK) {
             owner_->OnWriteError(transactionId);
         }
+    }
+    if (owner_) {
+        owner_->OnWriteComplete(transactionId, errors);
     }
     return opc::S_OK;
 }

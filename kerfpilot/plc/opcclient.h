@@ -1,12 +1,14 @@
 #pragma once
 // The station's only path to the PLC: one OPC group of the 358 items of OPCItemTable on the
 // server "S7200.OPCServer". The server's data changes keep the document's PlcImage current and
-// drive the group download; writes of markers, words and reals go through one at a time. Every
-// caller tests Connected first and leaves the client alone while it is 0.
+// drive the group download. Writes are handed to the server's link, which carries them in their
+// order, and their outcome comes later through the data callback: the window never waits for
+// the PLC. Every caller tests Connected first and leaves the client alone while it is 0.
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -24,7 +26,8 @@
 class COPCDataCallback;
 
 // What became of a write the link carried to the PLC, told once on the window's thread after the
-// PLC answered (never inside the call that handed the write over): whether the PLC took it.
+// PLC answered (never inside the call that handed the write over): whether the PLC took it. A
+// write still under way when the link is closed is told nothing.
 using PlcWriteDone = std::function<void(bool taken)>;
 
 // The document's parts that the link reads and writes.
@@ -57,10 +60,10 @@ public:
     void SetGroupActive(bool active);
     void BuildItems();
 
-    // Single writes; no image update and no message.
-    int WriteM(int byte, int bit, int value);
-    int WriteVW(unsigned address, std::uint16_t value);
-    int WriteVD(int address, double value);
+    // Single writes; no image update and no message. 1: handed to the link, as below.
+    int WriteM(int byte, int bit, int value, PlcWriteDone done = {});
+    int WriteVW(unsigned address, std::uint16_t value, PlcWriteDone done = {});
+    int WriteVD(int address, double value, PlcWriteDone done = {});
     // Writes that update the image and notify once the PLC took them. Area 0 markers, 1 VW,
     // 2 VD. 1: handed to the link, whose answer comes to done; 0: not connected or no such item,
     // and done is never called.
@@ -81,10 +84,17 @@ public:
     // The pending releases and request clears written again now, for a PLC whose values rest and
     // so sends no data change; the screens hear of it when one got through.
     void RetryHoldReleases();
+    // Inside a write's done that was told false: whether the PLC itself refused the write, rather
+    // than the link failing to carry it.
+    bool LastAnswerRefused() const { return lastAnswerRefused_; }
+    // The image from the device's latest values: those of the link's last poll, so that no read
+    // waits for the PLC.
     int ReadAll();
 
     // The group download: the next group on the PLC's request (the image lock held), the
-    // current group at once, and the request check under the lock.
+    // current group at once, and the request check under the lock. A group goes as one write of
+    // its block and M30.0, the marker last; the group counts as sent (kGroupSent) once the PLC
+    // took both, and a failure sets GroupSendFailed and sends kPlcUpdate kUpdateFailed.
     int DownloadStep();
     int FirstDownload();
     int DownloadStepLocked();
@@ -125,26 +135,35 @@ private:
     std::string ItemsNotAddedText() const;
     void ReleaseServer();
     std::optional<std::vector<opc::OPCHANDLE>> ServerHandles() const;
-    int WriteItem(std::optional<int> handle, const opc::Variant& value, const char* doneText);
-    int WriteArea(int area, int address, double value);
+    struct ItemWrite {
+        std::optional<int> Handle;  // the item's index; none: no such item
+        opc::Variant Value;
+    };
+    // Hands the writes to the link as one; done hears whether the PLC took them all.
+    int WriteItems(const std::vector<ItemWrite>& writes, const char* doneText, PlcWriteDone done);
+    int WriteArea(int area, int address, double value, PlcWriteDone done);
+    void OnWriteComplete(std::uint32_t transactionId, std::span<const opc::HRESULT> errors);
+    void OnMarkerWritten(bool taken, int writerTag, const PlcMarker& marker, bool set);
+    void OnHoldAnswered(bool taken, const PlcMarker& marker, unsigned holdWrite);
     std::string ErrorString(opc::HRESULT error);
     bool SetGroupState(bool active);
     int HandshakeStep(bool everyItem);
     void AnswerRequestAfterLabels();
-    bool SendGroupWithReadyMarker();
+    bool SendGroupWithReadyMarker(std::intptr_t wrapParam);
+    void OnGroupWritten(bool taken, std::intptr_t wrapParam, bool labelRequestAtSend);
     bool GroupReadyInImage() const;
     bool LabelRequestInImage() const;
     bool PlcHoldsNothing() const;
     void OnRequestCleared(const PlcMarker& marker);
-    int SendCurrentGroup();
     void FinishDownload();
     void AdvanceGroup(std::intptr_t wrapParam);
     void Notify(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
     void OnDataChange(std::span<const opc::OPCHANDLE> handles, std::span<const opc::Variant> values,
                       std::span<const std::uint16_t> qualities,
                       std::span<const opc::HRESULT> errors);
-    bool RetryPendingReleases();
-    bool ClearMarkerInPlc(const PlcMarker& marker);
+    void RetryPendingReleases();
+    void ClearMarkerInPlc(const PlcMarker& marker, bool servedRequest);
+    void OnRequestClearAnswered(bool taken, const PlcMarker& marker);
     void OnReadComplete(std::span<const opc::OPCHANDLE> handles,
                         std::span<const opc::Variant> values, std::span<const opc::HRESULT> errors);
 
@@ -176,6 +195,13 @@ private:
     bool plcMayHaveRestarted_ = false;
     bool plcLostRun_ = false;
     bool groupSendFailed_ = false;
+    bool groupSendUnderway_ = false;
+    std::uint32_t lastTransaction_ = 0;
+    std::map<std::uint32_t, PlcWriteDone> writesUnderway_;  // by transaction id
+    bool lastAnswerRefused_ = false;
+    // Each marker's last hold write, by byte * 8 + bit: a release refused after a later press
+    // was handed over is not written again.
+    std::map<int, unsigned> holdWrites_;
     std::string status_;
     std::string connectFailure_;
     bool connectPending_ = false;
@@ -183,6 +209,7 @@ private:
     bool plcReachable_ = false;
     PendingReleases pendingReleases_;
     PendingReleases pendingRequestClears_;
+    PendingReleases requestClearsUnderway_;  // the retries of request clears under way
 };
 
 // The data callback the client hands to its group. It outlives the client when the server

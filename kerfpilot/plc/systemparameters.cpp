@@ -301,7 +301,7 @@ bool WriteSystemParameterList(COPCClient& plc, const PlcImage& image,
 }
 
 bool LoadSystemParameterList(COPCClient& plc, const std::filesystem::path& programFolder,
-                             std::vector<std::string>* notTaken) {
+                             ParameterListAnswered answered) {
     if (!plc.Connected) {
         return false;
     }
@@ -314,26 +314,49 @@ bool LoadSystemParameterList(COPCClient& plc, const std::filesystem::path& progr
         files::CopyFileReplacing(ListPath(programFolder, "system.bak"),
                                  ListPath(programFolder, "system.txt"));
     }
+    // Filled as the PLC answers; told once the last write was answered.
+    struct Load {
+        ParameterLoadOutcome Outcome;
+        int Underway = 0;
+        ParameterListAnswered Answered;
+    };
+    auto load = std::make_shared<Load>();
+    load->Answered = std::move(answered);
+    auto tell = [load] {
+        if (load->Underway == 0 && load->Answered) {
+            std::exchange(load->Answered, {})(load->Outcome);
+        }
+    };
     plc.SetGroupActive(false);
     for (const SystemParameterLine& line : lines) {
+        auto done = [&plc, load, name = line.Name, tell](bool taken) {
+            if (!taken) {
+                (plc.LastAnswerRefused() ? load->Outcome.Refused : load->Outcome.NotCarried)
+                    .push_back(name);
+            }
+            --load->Underway;
+            tell();
+        };
         // Words and markers take the value rounded half up; WriteValue truncates a word.
         const double rounded = line.Value + 0.5;
-        bool taken = true;
+        int handed = 0;
         if (IsWord(line)) {
-            taken = plc.WriteValue(kAnyWriter, kPlcWords, line.Address, rounded) != 0 ||
-                    !OPCItemTable::WordHandle(line.Address);
+            handed = plc.WriteValue(kAnyWriter, kPlcWords, line.Address, rounded, done);
         } else if (IsReal(line)) {
-            taken = plc.WriteValue(kAnyWriter, kPlcReals, line.Address, line.Value) != 0 ||
-                    !OPCItemTable::RealHandle(line.Address);
+            handed = plc.WriteValue(kAnyWriter, kPlcReals, line.Address, line.Value, done);
         } else if (IsMarker(line)) {
             const bool set = std::abs(std::trunc(rounded)) >= 1.0;
-            taken = plc.WriteBit(kAnyWriter, kPlcMarkers, line.Address, line.Bit, set ? 1 : 0) != 0;
+            handed =
+                plc.WriteBit(kAnyWriter, kPlcMarkers, line.Address, line.Bit, set ? 1 : 0, done);
+            // A marker without an item is one the PLC cannot take.
+            if (!handed) {
+                load->Outcome.Refused.push_back(line.Name);
+            }
         }
-        if (!taken && notTaken) {
-            notTaken->push_back(line.Name);
-        }
+        load->Underway += handed;
     }
     plc.SetGroupActive(true);
+    tell();
     return true;
 }
 

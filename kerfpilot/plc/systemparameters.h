@@ -87,12 +87,19 @@ bool WriteSystemParameterList(COPCClient& plc, const PlcImage& image,
                               const std::filesystem::path& programFolder,
                               const ParameterSaveRules& rules);
 
-// Over a live link: every listed value written to the PLC, words and markers rounded. A write
-// that fails is skipped and its line's name goes to notTaken: the PLC does not hold the whole
-// list (a line whose address has no item counts as taken). False without a link or without
-// lines.
+// The names of the lines the PLC did not take, once it answered every write of the list: those it
+// refused, and those the link could not carry (a lost link is no refusal; they go again).
+struct ParameterLoadOutcome {
+    std::vector<std::string> Refused;
+    std::vector<std::string> NotCarried;
+};
+using ParameterListAnswered = std::function<void(const ParameterLoadOutcome&)>;
+
+// Over a live link: every listed value handed to the PLC, words and markers rounded; answered
+// hears, once, which the PLC did not take (a word or real line whose address has no item counts
+// as taken). False without a link or without lines, and answered is then never told.
 bool LoadSystemParameterList(COPCClient& plc, const std::filesystem::path& programFolder,
-                             std::vector<std::string>* notTaken = nullptr);
+                             ParameterListAnswered answered = {});
 
 // Whether the entry matches the password hash on the first line of F7.pas in the program
 // folder (an Argon2id string). A line that asks for more than the limits of debugaccess.h is

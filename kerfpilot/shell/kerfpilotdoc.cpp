@@ -162,9 +162,14 @@ bool CKerfpilotDoc::HoldFaultRecovery(bool held, std::string_view source, const 
     if (!Plc.Connected) {
         return false;
     }
+    const std::string failed = FailedWriteLogText(source, held ? "1" : "0");
     if (!Plc.WriteHold(kAnyWriter, plc_address::kFaultRecovery.Byte,
-                       plc_address::kFaultRecovery.Bit, held)) {
-        WriteLog(FailedWriteLogText(source, held ? "1" : "0"), 0);
+                       plc_address::kFaultRecovery.Bit, held, [this, failed](bool taken) {
+                           if (!taken) {
+                               WriteLog(failed, 0);
+                           }
+                       })) {
+        WriteLog(failed, 0);
     }
     WriteLog(line, 0);
     return true;
@@ -388,12 +393,12 @@ ParameterSaveRules CKerfpilotDoc::SaveRules() {
 }
 
 bool CKerfpilotDoc::LoadSystemParameters() {
-    std::vector<std::string> notTaken;
-    if (!LoadSystemParameterList(Plc, AppFolder, &notTaken)) {
+    if (!LoadSystemParameterList(Plc, AppFolder, [this](const ParameterLoadOutcome& outcome) {
+            ReportParametersNotTaken(outcome);
+        })) {
         return false;
     }
     plcLacksParameterList_ = false;
-    ReportParametersNotTaken(notTaken);
     return true;
 }
 
@@ -404,16 +409,20 @@ void CKerfpilotDoc::RetryParameterList() {
 }
 
 // Each parameter the PLC refuses stands on the fault line, and in the log once, until it takes it.
-void CKerfpilotDoc::ReportParametersNotTaken(const std::vector<std::string>& notTaken) {
+// One the link could not carry is no refusal: it goes again with the others, unsaid.
+void CKerfpilotDoc::ReportParametersNotTaken(const ParameterLoadOutcome& outcome) {
+    const auto& refused = outcome.Refused;
     for (const std::string& name : parametersNotTaken_) {
-        if (std::find(notTaken.begin(), notTaken.end(), name) == notTaken.end()) {
+        if (std::find(refused.begin(), refused.end(), name) == refused.end()) {
             Status.Clear({StatusCause::ParameterWrite, name});
         }
     }
-    for (const std::string& name : notTaken) {
+    for (const std::string& name : refused) {
         Status.Raise({StatusCause::ParameterWrite, name},
                      "写入PLC失败：机床参数表的" + name + "未被PLC接受");
     }
+    std::vector<std::string> notTaken = refused;
+    notTaken.insert(notTaken.end(), outcome.NotCarried.begin(), outcome.NotCarried.end());
     if (notTaken.empty() && !parametersNotTaken_.empty()) {
         WriteLog("机床参数表已全部写入PLC", 0);
     }

@@ -25,6 +25,7 @@
 #include "kerfpilot/plc/plcimage.h"
 #include "kerfpilot/shell/labeltemplateholder.h"
 
+struct ParameterLoadOutcome;
 struct ParameterSaveRules;
 class CuttingRun;
 class DocumentForCutting;
@@ -224,7 +225,7 @@ private:
     bool plcLacksParameterList_ = false;
     // The list's parameters the PLC did not take when it was last sent.
     std::vector<std::string> parametersNotTaken_;
-    void ReportParametersNotTaken(const std::vector<std::string>& notTaken);
+    void ReportParametersNotTaken(const ParameterLoadOutcome& outcome);
     // Last, so that they go first: the run hears nothing of the link once it has gone.
     std::unique_ptr<DocumentForCutting> forCutting_;
     std::unique_ptr<CuttingRun> run_;

@@ -148,10 +148,17 @@ public:
                           std::vector<HRESULT>* errors) = 0;
 };
 
-// Held while connected; the station makes no asynchronous call.
+// Writes answered later through the data callback's OnWriteComplete with the caller's
+// transaction id, on the thread that connected and never inside the call. A call's own result and
+// errors speak only of handles it could not take (S_FALSE: those items are left out of the
+// completion); the completion carries the rest. A group's writes reach the device in the order they
+// were made.
 class IOPCAsyncIO2 {
 public:
     virtual ~IOPCAsyncIO2() = default;
+    virtual HRESULT Write(std::span<const OPCHANDLE> serverHandles, std::span<const Variant> values,
+                          std::uint32_t transactionId, std::uint32_t* cancelId,
+                          std::vector<HRESULT>* errors) = 0;
 };
 
 // The client's side: the server calls it on the thread that connected.

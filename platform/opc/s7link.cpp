@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
+#include <span>
 #include <utility>
 
 namespace opc {
@@ -21,13 +23,12 @@ constexpr int kAnswerItemHead = 4;
 // A read request's header, function and item count, and each item's address.
 constexpr int kRequestHead = 12;
 constexpr int kRequestItem = 12;
+// A write request's header and item count, and each item's data header.
+constexpr int kWriteHead = 12;
+constexpr int kWriteItemData = 4;
 // snap7 copies as many bytes as the peer's answer says into an item's buffer: room for the
 // most an answer can claim, so that a peer that claims more than asked cannot overrun it.
 constexpr std::size_t kItemBuffer = 0x10000 + 8;
-
-S7Object ClientOf(void* client) {
-    return reinterpret_cast<S7Object>(client);
-}
 
 int WireArea(Area area) {
     switch (area) {
@@ -55,6 +56,11 @@ bool IsSilence(int code) {
 
 // A failure of the connection or of the peer's speech, rather than the PLC refusing a request.
 bool IsLinkFailure(int code) {
+    // A request refused before it went out, with no answer to wait for.
+    if (code == static_cast<int>(errCliSizeOverPDU) ||
+        code == static_cast<int>(errCliTooManyItems)) {
+        return false;
+    }
     return code == S7Link::kLinkDown || code == S7Link::kBusy || (code & 0x000FFFFF) != 0 ||
            code == static_cast<int>(errCliJobTimeout) ||
            code == static_cast<int>(errCliInvalidPlcAnswer) ||
@@ -83,18 +89,27 @@ S7Link::~S7Link() {
     }
     wake_.notify_all();
     worker_.join();
-    S7Object client = ClientOf(client_);
+    // The worker is gone: what it left unanswered fails, and the client is closed here.
+    FailQueued(kLinkDown);
+    S7Object client = reinterpret_cast<S7Object>(client_);
     Cli_Disconnect(client);
     Cli_Destroy(&client);
+}
+
+S7Object S7Link::Client() {
+    if (std::this_thread::get_id() != worker_.get_id()) {
+        ++foreignCalls_;
+    }
+    return reinterpret_cast<S7Object>(client_);
 }
 
 std::string S7Link::AddressText() const {
     return plc_.Address + ":" + std::to_string(options_.Port);
 }
 
-bool S7Link::WaitForFirstAttempt(std::chrono::milliseconds longest) {
-    std::unique_lock lock(stateLock_);
-    return wake_.wait_for(lock, longest, [this] { return attempted_ || stopping_; });
+bool S7Link::Attempted() const {
+    std::lock_guard lock(stateLock_);
+    return attempted_;
 }
 
 bool S7Link::Up() const {
@@ -158,17 +173,34 @@ void S7Link::Run() {
     while (!stopping_) {
         if (!up_) {
             lock.unlock();
+            FailQueued(kLinkDown);
             const bool connected = Connect();
             lock.lock();
             attempted_ = true;
-            wake_.notify_all();
             if (!connected) {
-                wake_.wait_for(lock, retry, [this] { return stopping_; });
+                // Requests that come while the link waits to try again fail at once.
+                const auto retryAt = Clock::now() + retry;
+                while (!stopping_ && Clock::now() < retryAt) {
+                    lock.unlock();
+                    FailQueued(kLinkDown);
+                    lock.lock();
+                    wake_.wait_until(lock, retryAt,
+                                     [this] { return stopping_ || !requests_.empty(); });
+                }
                 retry = std::min(retry * 2, options_.LongestRetry);
                 continue;
             }
             retry = options_.FirstRetry;
             nextPoll = Clock::now();
+        }
+        // A caller's request goes ahead of the next poll.
+        if (!requests_.empty()) {
+            Request request = std::move(requests_.front());
+            requests_.pop_front();
+            lock.unlock();
+            Serve(request);
+            lock.lock();
+            continue;
         }
         if (std::exchange(pollsChanged_, false)) {
             nextPoll = Clock::now();
@@ -183,14 +215,15 @@ void S7Link::Run() {
             continue;
         }
         const auto until = polls_.empty() ? now + options_.LongestRetry : nextPoll;
-        wake_.wait_until(lock, until, [this] { return stopping_ || pollsChanged_ || !up_; });
+        wake_.wait_until(lock, until, [this] {
+            return stopping_ || pollsChanged_ || !up_ || !requests_.empty();
+        });
     }
 }
 
 // On the worker; true when the PLC answered as an S7 PLC does.
 bool S7Link::Connect() {
-    std::lock_guard client(clientLock_);
-    const S7Object cli = ClientOf(client_);
+    const S7Object cli = Client();
     Cli_Disconnect(cli);
     Cli_SetConnectionParams(cli, plc_.Address.c_str(), plc_.LocalTsap, plc_.RemoteTsap);
     std::uint16_t port = options_.Port;
@@ -225,11 +258,10 @@ bool S7Link::Connect() {
     return true;
 }
 
-// Under clientLock_.
 void S7Link::SetAnswerTimeout(std::chrono::milliseconds timeout) {
     std::int32_t milliseconds = static_cast<std::int32_t>(timeout.count());
-    Cli_SetParam(ClientOf(client_), p_i32_SendTimeout, &milliseconds);
-    Cli_SetParam(ClientOf(client_), p_i32_RecvTimeout, &milliseconds);
+    Cli_SetParam(Client(), p_i32_SendTimeout, &milliseconds);
+    Cli_SetParam(Client(), p_i32_RecvTimeout, &milliseconds);
 }
 
 void S7Link::Poll() {
@@ -244,18 +276,9 @@ void S7Link::Poll() {
     for (auto& read : next.Read) {
         std::fill(read.begin(), read.end(), false);
     }
-    std::lock_guard client(clientLock_);
-    // A caller's call may have lost the connection while this poll waited for the client.
-    if (!Up()) {
-        return;
-    }
-    const int code = ReadLocked(blocks, next);
-    {
-        std::lock_guard lock(stateLock_);
-        pollOverdue_ = false;
-    }
+    const int code = ReadNow(blocks, next);
     if (IsLinkFailure(code)) {
-        LoseLocked(code);
+        Lose(code);
         return;
     }
     std::lock_guard lock(stateLock_);
@@ -264,13 +287,47 @@ void S7Link::Poll() {
     latest_ = std::move(next);
 }
 
-int S7Link::Read(const std::vector<S7Block>& blocks, S7Snapshot& into) {
-    return CallWhileUp([&] { return ReadLocked(blocks, into); });
+void S7Link::Submit(std::vector<S7Write> writes, S7WriteDone done) {
+    {
+        std::lock_guard lock(stateLock_);
+        requests_.push_back({std::move(writes), std::move(done), std::chrono::steady_clock::now()});
+    }
+    wake_.notify_all();
 }
 
-// Under clientLock_. A request the PLC refused leaves its blocks unread; a failure of the link
-// ends the read with its code.
-int S7Link::ReadLocked(const std::vector<S7Block>& blocks, S7Snapshot& into) {
+// On the worker, with the link up: a request that waited too long fails unsent.
+void S7Link::Serve(Request& request) {
+    if (std::chrono::steady_clock::now() - request.Queued > options_.QueueLongest) {
+        Fail(request, kBusy);
+        return;
+    }
+    const std::vector<int> codes = WriteNow(request.Writes);
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        if (codes[i] == 0) {
+            KeepWritten(request.Writes[i].Where, request.Writes[i].Bytes);
+        }
+    }
+    request.Done(codes);
+}
+
+void S7Link::Fail(Request& request, int code) {
+    request.Done(std::vector<int>(request.Writes.size(), code));
+}
+
+void S7Link::FailQueued(int code) {
+    std::deque<Request> failed;
+    {
+        std::lock_guard lock(stateLock_);
+        failed.swap(requests_);
+    }
+    for (Request& request : failed) {
+        Fail(request, code);
+    }
+}
+
+// A request the PLC refused leaves its blocks unread; a failure of the link ends the read with
+// its code.
+int S7Link::ReadNow(const std::vector<S7Block>& blocks, S7Snapshot& into) {
     int pdu = 0;
     {
         std::lock_guard lock(stateLock_);
@@ -287,8 +344,7 @@ int S7Link::ReadLocked(const std::vector<S7Block>& blocks, S7Snapshot& into) {
             items[i].Amount = request[i].Size;
             items[i].pdata = scratch_.data() + i * kItemBuffer;
         }
-        const int code =
-            Cli_ReadMultiVars(ClientOf(client_), items.data(), static_cast<int>(items.size()));
+        const int code = Cli_ReadMultiVars(Client(), items.data(), static_cast<int>(items.size()));
         if (IsLinkFailure(code)) {
             return code;
         }
@@ -308,19 +364,41 @@ int S7Link::ReadLocked(const std::vector<S7Block>& blocks, S7Snapshot& into) {
     return refused;
 }
 
-int S7Link::Write(const s7::ItemAddress& where, const std::string& bytes) {
-    std::string data = bytes;
-    const bool bit = where.width == s7::ItemAddress::Width::kBit;
-    const int code = CallWhileUp([&] {
-        return Cli_WriteArea(
-            ClientOf(client_), WireArea(where.area), where.area == Area::kV ? kVMemoryDb : 0,
-            bit ? where.byte * 8 + where.bit : where.byte, bit ? 1 : static_cast<int>(data.size()),
-            bit ? S7WLBit : S7WLByte, data.data());
-    });
-    if (code == 0) {
-        KeepWritten(where, bytes);
+// The code of each write: every one that of the first request that failed, else 0.
+std::vector<int> S7Link::WriteNow(const std::vector<S7Write>& writes) {
+    int pdu = 0;
+    {
+        std::lock_guard lock(stateLock_);
+        pdu = pduLength_;
     }
-    return code;
+    int failure = 0;
+    for (const auto& request : PackWrites(writes, pdu)) {
+        std::vector<TS7DataItem> items(request.size());
+        std::vector<std::string> data(request.size());
+        for (std::size_t i = 0; i < request.size(); ++i) {
+            const s7::ItemAddress& where = request[i].Where;
+            const bool bit = where.width == s7::ItemAddress::Width::kBit;
+            data[i] = request[i].Bytes;
+            items[i].Area = WireArea(where.area);
+            items[i].WordLen = bit ? S7WLBit : S7WLByte;
+            items[i].DBNumber = where.area == Area::kV ? kVMemoryDb : 0;
+            items[i].Start = bit ? where.byte * 8 + where.bit : where.byte;
+            items[i].Amount = bit ? 1 : static_cast<int>(data[i].size());
+            items[i].pdata = data[i].data();
+        }
+        int code = Cli_WriteMultiVars(Client(), items.data(), static_cast<int>(items.size()));
+        for (std::size_t i = 0; i < items.size() && code == 0; ++i) {
+            code = items[i].Result;
+        }
+        if (code != 0) {
+            if (IsLinkFailure(code)) {
+                Lose(code);
+            }
+            failure = code;
+            break;
+        }
+    }
+    return std::vector<int>(writes.size(), failure);
 }
 
 // A poll read before the write may not yet have been delivered: it must not bring back the value
@@ -341,57 +419,15 @@ void S7Link::KeepWritten(const s7::ItemAddress& where, const std::string& bytes)
     std::copy(bytes.begin(), bytes.end(), area.begin() + where.byte);
 }
 
-// A caller's call on the client between two polls: at once kLinkDown while the link is known
-// down, and kBusy when a poll under way leaves too little of the caller's time for the PLC to
-// answer. The PLC gets what is left of that time; an answer later than that loses the link, as
-// it would come as the answer to the next request.
-int S7Link::CallWhileUp(const std::function<int()>& call) {
-    using Clock = std::chrono::steady_clock;
-    // Below this no PLC answers, and a call would only lose the link.
-    constexpr std::chrono::milliseconds kShortestAnswer{20};
-    const auto deadline = Clock::now() + options_.CallerLongest;
-    {
-        std::lock_guard lock(stateLock_);
-        if (!up_) {
-            return kLinkDown;
-        }
-        if (pollOverdue_) {
-            return kBusy;
-        }
-    }
-    std::unique_lock client(clientLock_, std::defer_lock);
-    if (!client.try_lock_until(deadline)) {
-        std::lock_guard lock(stateLock_);
-        pollOverdue_ = true;
-        return kBusy;
-    }
-    if (!Up()) {
-        return kLinkDown;
-    }
-    const auto left =
-        std::min(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()),
-                 options_.AnswerTimeout);
-    if (left < kShortestAnswer) {
-        return kBusy;
-    }
-    SetAnswerTimeout(left);
-    const int code = call();
-    SetAnswerTimeout(options_.AnswerTimeout);
-    if (IsLinkFailure(code)) {
-        LoseLocked(code);
-    }
-    return code;
-}
-
 bool S7Link::IsRefusal(int code) {
     return code != 0 && !IsLinkFailure(code);
 }
 
-// Under clientLock_: the connection is dropped, and the worker connects again. A connection is
-// lost once, however many calls fail on it: the groups tell a poll of the connection that is up
-// from a stale one by the count of connections against the count of losses.
-void S7Link::LoseLocked(int code) {
-    Cli_Disconnect(ClientOf(client_));
+// The connection is dropped, and the worker connects again. A connection is lost once, however
+// many calls fail on it: the groups tell a poll of the connection that is up from a stale one by
+// the count of connections against the count of losses.
+void S7Link::Lose(int code) {
+    Cli_Disconnect(Client());
     {
         std::lock_guard lock(stateLock_);
         if (up_) {
@@ -423,6 +459,74 @@ std::vector<std::vector<S7Block>> S7Link::PackRequests(const std::vector<S7Block
             requests.back().push_back(piece);
             answerSize += itemSize;
         }
+    }
+    return requests;
+}
+
+namespace {
+
+// Consecutive byte writes of one area as runs of adjacent bytes, a later write's bytes over an
+// earlier one's.
+std::vector<S7Write> AdjacentRuns(std::span<const S7Write> stretch) {
+    std::map<int, char> bytes;
+    for (const S7Write& write : stretch) {
+        for (std::size_t i = 0; i < write.Bytes.size(); ++i) {
+            bytes[write.Where.byte + static_cast<int>(i)] = write.Bytes[i];
+        }
+    }
+    std::vector<S7Write> runs;
+    for (const auto& [address, value] : bytes) {
+        if (runs.empty() ||
+            runs.back().Where.byte + static_cast<int>(runs.back().Bytes.size()) != address) {
+            s7::ItemAddress where;
+            where.area = stretch.front().Where.area;
+            where.byte = address;
+            runs.push_back({where, {}});
+        }
+        runs.back().Bytes.push_back(value);
+    }
+    return runs;
+}
+
+}  // namespace
+
+std::vector<std::vector<S7Write>> S7Link::PackWrites(const std::vector<S7Write>& writes,
+                                                     int pduLength) {
+    const int pdu = std::clamp(pduLength, kSmallestPdu, kLargestPdu);
+    const int largestItem = (pdu - kWriteHead - kRequestItem - kWriteItemData) & ~1;
+    std::vector<std::vector<S7Write>> requests;
+    int requestSize = 0;
+    auto add = [&](const S7Write& item, bool fresh) {
+        const int size = static_cast<int>(item.Bytes.size());
+        const int itemSize = kRequestItem + kWriteItemData + size + (size & 1);
+        if (fresh || requestSize + itemSize > pdu || std::ssize(requests.back()) >= MaxVars) {
+            requests.emplace_back();
+            requestSize = kWriteHead;
+        }
+        requests.back().push_back(item);
+        requestSize += itemSize;
+    };
+    for (std::size_t first = 0; first < writes.size();) {
+        const S7Write& head = writes[first];
+        if (head.Where.width == s7::ItemAddress::Width::kBit) {
+            add(head, true);
+            ++first;
+            continue;
+        }
+        std::size_t end = first + 1;
+        while (end < writes.size() && writes[end].Where.width != s7::ItemAddress::Width::kBit &&
+               writes[end].Where.area == head.Where.area) {
+            ++end;
+        }
+        bool fresh = true;
+        for (const S7Write& run : AdjacentRuns(std::span(writes).subspan(first, end - first))) {
+            for (std::size_t at = 0; at < run.Bytes.size(); at += largestItem) {
+                S7Write piece{run.Where, run.Bytes.substr(at, largestItem)};
+                piece.Where.byte += static_cast<int>(at);
+                add(piece, std::exchange(fresh, false));
+            }
+        }
+        first = end;
     }
     return requests;
 }

@@ -2,16 +2,17 @@
 // The connection to one S7-200 over ISO-on-TCP (snap7's client), kept by a worker thread of its
 // own: it connects, reads what the groups want at their rate and keeps the latest bytes, and
 // when the PLC stops answering it drops the connection and tries again, waiting longer each
-// time up to a bound. Writes and reads for a caller go out on the caller's thread between the
-// worker's polls; while the link is known down they fail at once, and none holds the caller
-// longer than CallerLongest, however late the PLC answers. Once a caller has waited that long for
-// a poll, the callers after it fail at once until that poll has ended: a run of writes is held
-// no longer than one.
+// time up to a bound. Only the worker speaks to the PLC: callers hand it writes as requests,
+// which it carries in their order ahead of its polls and answers through the
+// caller's completion, on the worker. A request that has waited longer than QueueLongest, or
+// that finds the link down, fails unsent, so a dead PLC fails writes within its limits.
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -20,6 +21,8 @@
 #include <vector>
 
 #include "platform/opc/s7itemid.h"
+
+using S7Object = std::uintptr_t;
 
 namespace opc {
 
@@ -30,9 +33,8 @@ struct S7LinkOptions {
     int PduRequest = 480;  // the PLC answers with what it can take
     std::chrono::milliseconds FirstRetry{250};
     std::chrono::milliseconds LongestRetry{2000};
-    // The longest a caller's write or read holds its thread (the window's): waiting for a poll
-    // under way and the PLC's answer together.
-    std::chrono::milliseconds CallerLongest{250};
+    // The longest a request waits for its turn; a PLC that answers so slowly is said too slow.
+    std::chrono::milliseconds QueueLongest{1000};
 };
 
 // A run of bytes of one area.
@@ -53,6 +55,15 @@ struct S7Snapshot {
     std::array<std::vector<bool>, s7::kAreaCount> Read;
 };
 
+// One write of an item's bytes.
+struct S7Write {
+    s7::ItemAddress Where;
+    std::string Bytes;
+};
+
+// snap7's answer code for each write of a request, in their order; 0 taken.
+using S7WriteDone = std::function<void(const std::vector<int>& codes)>;
+
 class S7Link {
 public:
     S7Link(s7::Endpoint plc, S7LinkOptions options);
@@ -65,8 +76,8 @@ public:
     // "192.168.2.1:102"
     std::string AddressText() const;
 
-    // Waits until the first connect attempt has ended, at most the time given; whether it has.
-    bool WaitForFirstAttempt(std::chrono::milliseconds longest);
+    // Whether the first connect attempt has ended.
+    bool Attempted() const;
     std::chrono::steady_clock::duration Age() const {
         return std::chrono::steady_clock::now() - started_;
     }
@@ -80,15 +91,19 @@ public:
     void SetPoll(const void* reader, std::vector<S7Block> blocks, std::chrono::milliseconds period);
     S7Snapshot Latest() const;
 
-    // The PLC's answer code of snap7; 0 done. A failure that loses the link marks it down.
-    int Write(const s7::ItemAddress& where, const std::string& bytes);
-    // Reads the blocks into the snapshot's areas now, between two polls.
-    int Read(const std::vector<S7Block>& blocks, S7Snapshot& into);
+    // The writes go to the PLC in their order, adjacent bytes of one area as one item, in as few
+    // requests as the PDU takes; an area change or a bit starts a new request. Once a request
+    // fails, the requests after it are not sent and every write fails with its code: a write
+    // that must follow the taking of others (a marker that says a block is there) goes last.
+    // done runs once, on the worker. A failure that loses the link marks it down.
+    void Submit(std::vector<S7Write> writes, S7WriteDone done);
+    // How many calls on snap7's client ran on a thread other than the worker: none may.
+    std::uint64_t ForeignCalls() const { return foreignCalls_; }
 
     // snap7's answer codes of a write the PLC itself refused, not the link.
     static bool IsRefusal(int code);
     static constexpr int kLinkDown = -1;  // a call made while the link is down
-    static constexpr int kBusy = -2;      // a poll under way took the caller's time
+    static constexpr int kBusy = -2;      // the request waited its longest for its turn
     // The words for the operator of a failure's code.
     static std::string ErrorText(int code);
 
@@ -96,15 +111,30 @@ public:
     // list of blocks, none bigger than a PDU's data can carry.
     static std::vector<std::vector<S7Block>> PackRequests(const std::vector<S7Block>& blocks,
                                                           int pduLength);
+    // The writes as write requests: runs of adjacent bytes of one area, each bit a request of
+    // its own, split and packed as the PDU takes; a request never mixes areas.
+    static std::vector<std::vector<S7Write>> PackWrites(const std::vector<S7Write>& writes,
+                                                        int pduLength);
 
 private:
+    struct Request {
+        std::vector<S7Write> Writes;
+        S7WriteDone Done;
+        std::chrono::steady_clock::time_point Queued;
+    };
+
     void Run();
     bool Connect();
     void Poll();
-    int ReadLocked(const std::vector<S7Block>& blocks, S7Snapshot& into);
+    void Serve(Request& request);
+    static void Fail(Request& request, int code);
+    void FailQueued(int code);
+    std::vector<int> WriteNow(const std::vector<S7Write>& writes);
+    int ReadNow(const std::vector<S7Block>& blocks, S7Snapshot& into);
     void KeepWritten(const s7::ItemAddress& where, const std::string& bytes);
-    int CallWhileUp(const std::function<int()>& call);
-    void LoseLocked(int code);
+    // Every call on snap7's client goes through here: it counts those off the worker.
+    S7Object Client();
+    void Lose(int code);
     std::vector<S7Block> WantedBlocks() const;
     std::chrono::milliseconds PollPeriod() const;
     void SetAnswerTimeout(std::chrono::milliseconds timeout);
@@ -112,11 +142,9 @@ private:
     const s7::Endpoint plc_;
     const S7LinkOptions options_;
     const std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
-    void* client_;                       // snap7's client, used under clientLock_ only
-    std::vector<std::uint8_t> scratch_;  // the read items' buffers, under clientLock_
-
-    // Held around every call on the client: the worker's polls and the callers' writes.
-    std::timed_mutex clientLock_;
+    void* client_;                       // snap7's client, the worker's alone
+    std::vector<std::uint8_t> scratch_;  // the read items' buffers, the worker's alone
+    std::atomic<std::uint64_t> foreignCalls_{0};
 
     mutable std::mutex stateLock_;
     std::condition_variable wake_;
@@ -124,7 +152,7 @@ private:
     bool attempted_ = false;
     bool up_ = false;
     bool pollsChanged_ = false;
-    bool pollOverdue_ = false;  // a caller gave up waiting for the poll under way
+    std::deque<Request> requests_;
     std::uint64_t connections_ = 0;
     std::uint64_t losses_ = 0;  // one for each connection lost
     std::string lastError_;

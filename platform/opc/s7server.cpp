@@ -1,7 +1,9 @@
 #include "platform/opc/s7server.h"
 
 #include <algorithm>
+#include <deque>
 #include <functional>
+#include <future>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -127,6 +129,9 @@ public:
                  std::vector<OpcItemState>* states, std::vector<HRESULT>* errors) override;
     HRESULT Write(std::span<const OPCHANDLE> serverHandles, std::span<const Variant> values,
                   std::vector<HRESULT>* errors) override;
+    HRESULT Write(std::span<const OPCHANDLE> serverHandles, std::span<const Variant> values,
+                  std::uint32_t transactionId, std::uint32_t* cancelId,
+                  std::vector<HRESULT>* errors) override;
     HRESULT Advise(std::shared_ptr<IOPCDataCallback> sink, std::uint32_t* cookie) override;
     HRESULT Unadvise(std::uint32_t cookie) override;
 
@@ -138,9 +143,33 @@ private:
         bool LastGood = false;
     };
 
+    // What the link answered to an asynchronous write, waiting for the window's thread.
+    struct Answer {
+        std::uint32_t Transaction = 0;
+        std::vector<OPCHANDLE> ServerHandles;
+        std::vector<int> Codes;  // one for each item
+    };
+    // Filled by the link's worker, emptied on the window's thread.
+    struct Answers {
+        std::mutex Lock;
+        std::deque<Answer> Waiting;
+    };
+
     bool Delivers() const { return active_ && callback_ != nullptr && link_ != nullptr; }
+    // Items of the handles, their errors filled in: the handles of the items there are.
+    std::vector<OPCHANDLE> TakeHandles(std::span<const OPCHANDLE> serverHandles,
+                                       std::vector<HRESULT>* errors, HRESULT* overall) const;
+    // The writes of the values to the items whose error is S_OK.
+    std::vector<S7Write> WritesOf(std::span<const OPCHANDLE> serverHandles,
+                                  std::span<const Variant> values,
+                                  const std::vector<HRESULT>& errors) const;
     void Restart();
     void Deliver();
+    void DeliverAnswers();
+    void CompleteWrite(const Answer& answer);
+    // The items' states and errors from a snapshot, as a read gives them.
+    HRESULT StatesOf(std::span<const OPCHANDLE> serverHandles, const S7Snapshot& snapshot, int code,
+                     bool device, std::vector<OpcItemState>* states, std::vector<HRESULT>* errors);
     void DeliverEveryItemBad();
     void Send(const std::vector<OPCHANDLE>& handles, const std::vector<Variant>& values,
               const std::vector<std::uint16_t>& qualities);
@@ -160,6 +189,7 @@ private:
     std::uint64_t lastPoll_ = 0;
     std::uint64_t seenLosses_ = 0;
     bool sentBad_ = false;
+    std::shared_ptr<Answers> answers_ = std::make_shared<Answers>();
 };
 
 class S7Server : public IOPCServer {
@@ -200,16 +230,15 @@ HRESULT S7Group::AddItems(std::span<const OpcItemDef> items, std::vector<OpcItem
     results->assign(items.size(), {});
     errors->assign(items.size(), S_OK);
     std::vector<std::optional<s7::ItemId>> parsed;
-    bool attemptEnded = true;
     for (const OpcItemDef& def : items) {
         parsed.push_back(s7::ParseItemId(def.ItemId));
         if (!link_ && parsed.back()) {
             link_ = server_->Links->To(parsed.back()->Plc);
-            attemptEnded = link_->WaitForFirstAttempt(kFirstConnectWait);
             seenLosses_ = link_->Losses();
         }
     }
-    if (link_ && !link_->Up() && !attemptEnded && link_->Age() < kSlowestFirstAnswer) {
+    // The window's thread never waits for the link's connect: a later AddItems learns its end.
+    if (link_ && !link_->Up() && !link_->Attempted() && link_->Age() < kSlowestFirstAnswer) {
         results->clear();
         errors->clear();
         return kPlcStillConnecting;
@@ -281,7 +310,8 @@ void S7Group::Restart() {
     link_->SetPoll(this, CoveringBlocks(wanted), period);
     MessageLoop* loop = CurrentMessageLoop();
     timer_.reset();
-    if (Delivers() && loop) {
+    // An inactive group still hears how its asynchronous calls ended.
+    if (callback_ && loop) {
         timer_ = loop->StartTimer(period, [weak = weak_from_this()] {
             if (const auto group = weak.lock()) {
                 group->Deliver();
@@ -293,6 +323,7 @@ void S7Group::Restart() {
 // One tick: every item bad once for a link lost since the last tick, then what a new poll of
 // the current connection changed (every item after a connect).
 void S7Group::Deliver() {
+    DeliverAnswers();
     if (!Delivers()) {
         return;
     }
@@ -354,23 +385,50 @@ HRESULT S7Group::LinkError(int code) {
     return kPlcUnreachable;
 }
 
-HRESULT S7Group::Read(OPCDATASOURCE source, std::span<const OPCHANDLE> serverHandles,
-                      std::vector<OpcItemState>* states, std::vector<HRESULT>* errors) {
-    states->assign(serverHandles.size(), {});
-    errors->assign(serverHandles.size(), S_OK);
-    std::vector<s7::ItemAddress> wanted;
+std::vector<OPCHANDLE> S7Group::TakeHandles(std::span<const OPCHANDLE> serverHandles,
+                                            std::vector<HRESULT>* errors, HRESULT* overall) const {
+    errors->clear();
+    *overall = S_OK;
+    std::vector<OPCHANDLE> taken;
     for (const OPCHANDLE handle : serverHandles) {
-        if (const auto found = items_.find(handle); found != items_.end()) {
-            wanted.push_back(found->second.Where);
+        const bool known = items_.contains(handle);
+        errors->push_back(known ? S_OK : kInvalidHandle);
+        *overall = known ? *overall : S_FALSE;
+        if (known) {
+            taken.push_back(handle);
         }
     }
-    S7Snapshot snapshot = link_ ? link_->Latest() : S7Snapshot{};
-    int code = 0;
-    if (link_ && source == OPC_DS_DEVICE && !wanted.empty()) {
-        code = link_->Read(CoveringBlocks(wanted), snapshot);
+    return taken;
+}
+
+std::vector<S7Write> S7Group::WritesOf(std::span<const OPCHANDLE> serverHandles,
+                                       std::span<const Variant> values,
+                                       const std::vector<HRESULT>& errors) const {
+    std::vector<S7Write> writes;
+    for (std::size_t i = 0; i < serverHandles.size(); ++i) {
+        if (errors[i] == S_OK) {
+            const s7::ItemAddress& where = items_.at(serverHandles[i]).Where;
+            writes.push_back({where, where.Encode(values[i])});
+        }
     }
-    const bool linkFailed = !link_ || (code != 0 && !S7Link::IsRefusal(code)) ||
-                            (source == OPC_DS_CACHE && !snapshot.Up);
+    return writes;
+}
+
+// A read on the window's thread goes to no PLC: the device's values are those of the link's
+// latest poll, which it keeps at the group's rate.
+HRESULT S7Group::Read(OPCDATASOURCE source, std::span<const OPCHANDLE> serverHandles,
+                      std::vector<OpcItemState>* states, std::vector<HRESULT>* errors) {
+    const S7Snapshot snapshot = link_ ? link_->Latest() : S7Snapshot{};
+    return StatesOf(serverHandles, snapshot, snapshot.Up ? 0 : S7Link::kLinkDown,
+                    source == OPC_DS_DEVICE, states, errors);
+}
+
+HRESULT S7Group::StatesOf(std::span<const OPCHANDLE> serverHandles, const S7Snapshot& snapshot,
+                          int code, bool device, std::vector<OpcItemState>* states,
+                          std::vector<HRESULT>* errors) {
+    states->assign(serverHandles.size(), {});
+    errors->assign(serverHandles.size(), S_OK);
+    const bool linkFailed = !link_ || (code != 0 && !S7Link::IsRefusal(code));
     HRESULT overall = S_OK;
     for (std::size_t i = 0; i < serverHandles.size(); ++i) {
         const auto found = items_.find(serverHandles[i]);
@@ -388,7 +446,7 @@ HRESULT S7Group::Read(OPCDATASOURCE source, std::span<const OPCHANDLE> serverHan
         if (!read) {
             (*errors)[i] = kBadRights;
             overall = S_FALSE;
-        } else if (source == OPC_DS_DEVICE) {
+        } else if (device) {
             // The client may take the value read for its own, and acts on data changes only:
             // the next one carries the item, whatever it holds by then.
             item.LastSent.reset();
@@ -397,31 +455,104 @@ HRESULT S7Group::Read(OPCDATASOURCE source, std::span<const OPCHANDLE> serverHan
     return overall;
 }
 
+// For a caller off the window's thread: waits for the link's answer. The station writes
+// asynchronously.
 HRESULT S7Group::Write(std::span<const OPCHANDLE> serverHandles, std::span<const Variant> values,
                        std::vector<HRESULT>* errors) {
-    errors->clear();
     if (serverHandles.size() != values.size()) {
+        errors->clear();
         return kInvalidArgument;
     }
     HRESULT overall = S_OK;
-    for (std::size_t i = 0; i < serverHandles.size(); ++i) {
-        const auto found = items_.find(serverHandles[i]);
-        HRESULT error = kInvalidHandle;
+    TakeHandles(serverHandles, errors, &overall);
+    std::vector<S7Write> writes = WritesOf(serverHandles, values, *errors);
+    if (writes.empty()) {
+        return overall;
+    }
+    std::promise<std::vector<int>> answered;
+    link_->Submit(std::move(writes),
+                  [&answered](const std::vector<int>& codes) { answered.set_value(codes); });
+    const std::vector<int> codes = answered.get_future().get();
+    for (std::size_t i = 0, at = 0; i < serverHandles.size(); ++i) {
+        if ((*errors)[i] != S_OK) {
+            continue;
+        }
+        const int code = codes[at++];
+        (*errors)[i] = code == 0 ? S_OK : S7Link::IsRefusal(code) ? kBadRights : LinkError(code);
+        overall = code == 0 ? overall : S_FALSE;
+        if (code == 0) {
+            items_.at(serverHandles[i]).LastSent.reset();
+        }
+    }
+    return overall;
+}
+
+HRESULT S7Group::Write(std::span<const OPCHANDLE> serverHandles, std::span<const Variant> values,
+                       std::uint32_t transactionId, std::uint32_t* cancelId,
+                       std::vector<HRESULT>* errors) {
+    if (serverHandles.size() != values.size() || !link_) {
+        errors->clear();
+        return kInvalidArgument;
+    }
+    if (!callback_) {
+        errors->clear();
+        return kNoConnection;
+    }
+    HRESULT overall = S_OK;
+    const std::vector<OPCHANDLE> taken = TakeHandles(serverHandles, errors, &overall);
+    std::vector<S7Write> writes = WritesOf(serverHandles, values, *errors);
+    *cancelId = transactionId;
+    if (writes.empty()) {
+        return overall;
+    }
+    link_->Submit(std::move(writes),
+                  [answers = answers_, transactionId, taken](const std::vector<int>& codes) {
+                      std::lock_guard lock(answers->Lock);
+                      answers->Waiting.push_back({transactionId, taken, codes});
+                  });
+    return overall;
+}
+
+// The answers the link has given, in their order, each to the callback.
+void S7Group::DeliverAnswers() {
+    std::deque<Answer> answered;
+    {
+        std::lock_guard lock(answers_->Lock);
+        answered.swap(answers_->Waiting);
+    }
+    // The callback may release the group while it runs.
+    const auto keep = shared_from_this();
+    for (const Answer& answer : answered) {
+        if (!callback_) {
+            return;
+        }
+        CompleteWrite(answer);
+    }
+}
+
+void S7Group::CompleteWrite(const Answer& answer) {
+    std::vector<OPCHANDLE> clientHandles;
+    std::vector<HRESULT> errors;
+    HRESULT master = S_OK;
+    for (std::size_t i = 0; i < answer.ServerHandles.size(); ++i) {
+        const auto found = items_.find(answer.ServerHandles[i]);
+        const int code = answer.Codes[i];
+        const HRESULT error = code == 0                 ? S_OK
+                              : S7Link::IsRefusal(code) ? kBadRights
+                                                        : LinkError(code);
         if (found != items_.end()) {
-            Item& item = found->second;
-            const int code = link_->Write(item.Where, item.Where.Encode(values[i]));
-            error = code == 0 ? S_OK : S7Link::IsRefusal(code) ? kBadRights : LinkError(code);
+            clientHandles.push_back(found->second.ClientHandle);
+            errors.push_back(error);
             // The next data change carries the item, whatever it holds by then: the PLC may
             // have set it back to the value the last one carried, as a request raised again
             // right after the client cleared it.
             if (code == 0) {
-                item.LastSent.reset();
+                found->second.LastSent.reset();
             }
         }
-        overall = error == S_OK ? overall : S_FALSE;
-        errors->push_back(error);
+        master = error == S_OK ? master : S_FALSE;
     }
-    return overall;
+    callback_->OnWriteComplete(answer.Transaction, clientGroup_, master, clientHandles, errors);
 }
 
 HRESULT S7Group::Advise(std::shared_ptr<IOPCDataCallback> sink, std::uint32_t* cookie) {
@@ -449,6 +580,15 @@ HRESULT S7Group::Unadvise(std::uint32_t cookie) {
 S7200Server::S7200Server(S7LinkOptions options) : links_(std::make_shared<S7Links>(options)) {}
 
 S7200Server::~S7200Server() = default;
+
+std::uint64_t S7200Server::ForeignLinkCalls() const {
+    std::lock_guard lock(links_->Lock);
+    std::uint64_t calls = 0;
+    for (const auto& link : links_->Links) {
+        calls += link->ForeignCalls();
+    }
+    return calls;
+}
 
 ServerRegistration S7200Server::Register() {
     return ServerRegistration(std::string(kProgId),

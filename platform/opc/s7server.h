@@ -4,7 +4,8 @@
 // cannot reach its PLC goes on trying while clients come and go. Its groups deliver their data
 // changes on the user-interface thread through the installed message loop, at the group's
 // rate: the items that changed, every item after each connect, and every item with bad quality
-// once when the link is lost. All its calls are made on that thread.
+// once when the link is lost, and, ahead of them, how each asynchronous read and write ended.
+// All its calls are made on that thread, and none of them waits on the wire.
 
 #include <cstdint>
 #include <memory>
@@ -19,13 +20,11 @@ namespace opc {
 // A group's items whose PLC is out of reach: AddItems fails with it when the link is down,
 // and so does a write or a device read that the link could not carry.
 constexpr HRESULT kPlcUnreachable = static_cast<HRESULT>(0xC004F101);
-// AddItems' answer when a new link's first connect is still under way after kFirstConnectWait:
-// a PLC slow to answer, or an address where nothing answers; a later AddItems learns which.
+// AddItems' answer while a new link's first connect is still under way (AddItems never waits for
+// it): a PLC slow to answer, or an address where nothing answers; a later AddItems learns which.
 // Once the first connect has taken kSlowestFirstAnswer, nothing answers there.
 constexpr HRESULT kPlcStillConnecting = static_cast<HRESULT>(0xC004F102);
 constexpr std::chrono::milliseconds kSlowestFirstAnswer{1000};
-// How long AddItems waits for a new link's first connect, on the window's thread.
-constexpr std::chrono::milliseconds kFirstConnectWait{250};
 
 struct S7Links;
 
@@ -40,6 +39,8 @@ public:
 
     // Makes this the server of "S7200.OPCServer" while the registration lives.
     ServerRegistration Register();
+    // Calls on snap7's clients that ran off their link's worker, over all links: none may.
+    std::uint64_t ForeignLinkCalls() const;
 
 private:
     std::shared_ptr<S7Links> links_;

@@ -100,10 +100,16 @@ public:
                  std::vector<OpcItemState>* states, std::vector<HRESULT>* errors) override;
     HRESULT Write(std::span<const OPCHANDLE> serverHandles, std::span<const Variant> values,
                   std::vector<HRESULT>* errors) override;
+    HRESULT Write(std::span<const OPCHANDLE> serverHandles, std::span<const Variant> values,
+                  std::uint32_t transactionId, std::uint32_t* cancelId,
+                  std::vector<HRESULT>* errors) override;
     HRESULT Advise(std::shared_ptr<IOPCDataCallback> sink, std::uint32_t* cookie) override;
     HRESULT Unadvise(std::uint32_t cookie) override;
 
     bool Delivers() const { return active_ && callback_ != nullptr; }
+    // The completions of the asynchronous writes made since the last update, in their order;
+    // whether there were any.
+    bool DeliverAnswers();
     std::uint32_t Rate() const { return rate_; }
     void DeliverChanges(bool everyItem, std::uint16_t quality);
 
@@ -121,8 +127,12 @@ private:
     std::uint32_t rate_;
     std::map<OPCHANDLE, Item> items_;
     OPCHANDLE nextItem_ = 1;
+    // The item's write as the PLC takes it: the fault brought in for it, or S_OK and written.
+    HRESULT WriteOne(const Item& item, const Variant& value);
+
     std::shared_ptr<IOPCDataCallback> callback_;
     std::uint32_t cookie_ = 0;
+    std::vector<std::function<void()>> answers_;  // delivered with the next update
 };
 
 HRESULT SimulatedServer::AddGroup(std::string_view, bool active, std::uint32_t requestedRate,
@@ -255,30 +265,89 @@ HRESULT SimulatedGroup::Write(std::span<const OPCHANDLE> serverHandles,
     HRESULT overall = S_OK;
     for (std::size_t i = 0; i < serverHandles.size(); ++i) {
         const auto found = items_.find(serverHandles[i]);
-        HRESULT error = found == items_.end() ? kInvalidHandle : S_OK;
-        if (error == S_OK) {
-            plc_->Log("Write " + found->second.Name);
-            if (plc_->writeHook_) {
-                plc_->writeHook_(found->second.Name);
-            }
-            error = plc_->WriteFaultFor(found->second.Name);
-        }
+        const HRESULT error =
+            found == items_.end() ? kInvalidHandle : WriteOne(found->second, values[i]);
         if (error == kFailed) {
             return kFailed;
         }
-        if (error == S_OK) {
-            const double value = VariantToDouble(values[i]);
-            WriteItem(*plc_, found->second.Where, value);
-            plc_->writes_.push_back({found->second.Name, value});
-        } else {
-            overall = S_FALSE;
-        }
+        overall = error == S_OK ? overall : S_FALSE;
         errors->push_back(error);
     }
     if (plc_->deliversDuringWrite_) {
         plc_->Deliver(false);
     }
     return overall;
+}
+
+HRESULT SimulatedGroup::WriteOne(const Item& item, const Variant& value) {
+    plc_->Log("Write " + item.Name);
+    if (plc_->writeHook_) {
+        plc_->writeHook_(item.Name);
+    }
+    const HRESULT error = plc_->WriteFaultFor(item.Name);
+    if (error == S_OK) {
+        const double number = VariantToDouble(value);
+        WriteItem(*plc_, item.Where, number);
+        plc_->writes_.push_back({item.Name, number});
+    }
+    return error;
+}
+
+// The PLC takes the items in their order, up to the first it does not take; that one's error
+// stands for it and every item after it, which are not written. The completion comes with the
+// next update.
+HRESULT SimulatedGroup::Write(std::span<const OPCHANDLE> serverHandles,
+                              std::span<const Variant> values, std::uint32_t transactionId,
+                              std::uint32_t* cancelId, std::vector<HRESULT>* errors) {
+    errors->clear();
+    if (serverHandles.size() != values.size()) {
+        return kInvalidArgument;
+    }
+    if (!callback_) {
+        return kNoConnection;
+    }
+    HRESULT overall = S_OK;
+    std::vector<OPCHANDLE> clientHandles;
+    std::vector<HRESULT> itemErrors;
+    HRESULT failure = S_OK;
+    for (std::size_t i = 0; i < serverHandles.size(); ++i) {
+        const auto found = items_.find(serverHandles[i]);
+        errors->push_back(found == items_.end() ? kInvalidHandle : S_OK);
+        if (found == items_.end()) {
+            overall = S_FALSE;
+            continue;
+        }
+        if (failure == S_OK) {
+            failure = WriteOne(found->second, values[i]);
+            // The update that brings the answer carries the item, whatever the PLC made of it
+            // meanwhile: a request raised again right after the client cleared it.
+            if (failure == S_OK) {
+                found->second.LastSent.reset();
+            }
+        }
+        clientHandles.push_back(found->second.ClientHandle);
+        itemErrors.push_back(failure);
+    }
+    *cancelId = transactionId;
+    if (!clientHandles.empty()) {
+        answers_.push_back([this, transactionId, clientHandles, itemErrors, failure] {
+            callback_->OnWriteComplete(transactionId, clientGroup_,
+                                       failure == S_OK ? S_OK : S_FALSE, clientHandles, itemErrors);
+        });
+    }
+    return overall;
+}
+
+bool SimulatedGroup::DeliverAnswers() {
+    auto answers = std::move(answers_);
+    answers_.clear();
+    for (const auto& answer : answers) {
+        if (!callback_) {
+            return false;
+        }
+        answer();
+    }
+    return !answers.empty();
 }
 
 HRESULT SimulatedGroup::Advise(std::shared_ptr<IOPCDataCallback> sink, std::uint32_t* cookie) {
@@ -375,6 +444,11 @@ HRESULT SimulatedS7200::WriteFaultFor(const std::string& itemName) {
 }
 
 void SimulatedS7200::Pump() {
+    // A write made as an answer is handled is answered too, before the PLC's scan takes it.
+    for (bool answered = true; answered;) {
+        answered = false;
+        ForEachGroup([&](SimulatedGroup& group) { answered = group.DeliverAnswers() || answered; });
+    }
     if (!restarting_) {
         Scan();
     }
@@ -446,11 +520,15 @@ void SimulatedS7200::Deliver(bool everyItem) {
 }
 
 void SimulatedS7200::DeliverChanges(bool everyItem, std::uint16_t quality) {
-    // A callback may remove groups; deliver to those still alive.
+    ForEachGroup([&](SimulatedGroup& group) { group.DeliverChanges(everyItem, quality); });
+}
+
+void SimulatedS7200::ForEachGroup(const std::function<void(SimulatedGroup&)>& act) {
+    // A callback may remove groups; only those still alive are reached.
     const auto groups = groups_;
     for (SimulatedGroup* group : groups) {
         if (std::find(groups_.begin(), groups_.end(), group) != groups_.end()) {
-            group->DeliverChanges(everyItem, quality);
+            act(*group);
         }
     }
 }

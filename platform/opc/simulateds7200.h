@@ -48,8 +48,10 @@ public:
     // Makes this PLC the server of "S7200.OPCServer" while the registration lives.
     ServerRegistration Register();
 
-    // One update: the PLC program takes one step, then every active group with a callback gets
-    // the items that changed since its last data change. With a message loop installed, this
+    // One update: the asynchronous writes made since the last one are answered (and those made
+    // as they are), the
+    // PLC program takes one step, then every active group with a callback gets the items that
+    // changed since its last data change. With a message loop installed, this
     // runs by itself at the fastest rate of the active groups.
     void Pump();
     // Every item of every active group with a callback, changed or not, as one data change.
@@ -119,6 +121,7 @@ private:
     void EndOutage();
     void Deliver(bool everyItem);
     void DeliverChanges(bool everyItem, std::uint16_t quality);
+    void ForEachGroup(const std::function<void(SimulatedGroup&)>& act);
     void UpdateTimer();
     void Log(std::string call) { calls_.push_back(std::move(call)); }
 

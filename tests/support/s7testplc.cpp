@@ -108,6 +108,7 @@ int TestPlc::OnReadWrite(void* self, int, int operation, void* tagPointer, void*
     if (plc.refused_[{tag.Area, start}]) {
         return 1;
     }
+    plc.writtenItems_.push_back({tag.Area, tag.Start, size});
     if (bit) {
         const auto mask = static_cast<std::uint8_t>(1u << (tag.Start % 8));
         (*area)[start] = (bytes[0] & 1) ? (*area)[start] | mask : (*area)[start] & ~mask;
@@ -154,6 +155,16 @@ bool TestPlc::Marker(int byte, int bit) const {
 std::vector<int> TestPlc::ReadSizes() const {
     std::lock_guard lock(lock_);
     return readSizes_;
+}
+
+std::vector<TestPlc::WrittenItem> TestPlc::WrittenItems() const {
+    std::lock_guard lock(lock_);
+    return writtenItems_;
+}
+
+void TestPlc::ClearWrittenItems() {
+    std::lock_guard lock(lock_);
+    writtenItems_.clear();
 }
 
 void TestPlc::ClearReadSizes() {

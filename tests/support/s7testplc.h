@@ -55,6 +55,15 @@ public:
     // The sizes of the reads the PLC served, one per item of each request.
     std::vector<int> ReadSizes() const;
     void ClearReadSizes();
+    // The items the PLC wrote, in their order: area, start (a bit's: byte * 8 + bit) and bytes.
+    struct WrittenItem {
+        int Area;
+        int Start;
+        int Size;
+        bool operator==(const WrittenItem&) const = default;
+    };
+    std::vector<WrittenItem> WrittenItems() const;
+    void ClearWrittenItems();
 
 private:
     static int OnReadWrite(void* self, int sender, int operation, void* tag, void* data);
@@ -66,6 +75,7 @@ private:
     std::map<int, std::vector<std::uint8_t>> memory_;
     std::map<std::pair<int, int>, bool> refused_;
     std::vector<int> readSizes_;
+    std::vector<WrittenItem> writtenItems_;
 };
 
 // Another service on the port, no PLC: it listens on a free port and closes every connection as

@@ -71,8 +71,10 @@ void CFormViewF10::RefreshAreas() {
 
 // A value the PLC took goes into the parameter list at once, not only at the exit.
 void CFormViewF10::OnValueEntered(const MachineParameterRow& row) {
-    if (WriteField(Field(row.Field.FieldId), row.Field.Area, row.Field.Address,
-                   kMachineParameterWriter, ControlText(*this, row.CaptionId))) {
-        Document().WriteSystemParameters();
-    }
+    WriteField(Field(row.Field.FieldId), row.Field.Area, row.Field.Address, kMachineParameterWriter,
+               ControlText(*this, row.CaptionId), [document = &Document()](bool taken) {
+                   if (taken) {
+                       document->WriteSystemParameters();
+                   }
+               });
 }

@@ -55,44 +55,65 @@ win::LResult CPlcScreen::OnPlcMessage(win::MessageId message, win::WParam wParam
     return CStatusScreen::OnPlcMessage(message, wParam, lParam);
 }
 
-bool CPlcScreen::Written(int result, std::string_view controlText, std::string_view value) {
-    if (result == 0) {
+bool CPlcScreen::Written(int handed, std::string_view controlText, std::string_view value) {
+    if (handed == 0) {
         Document().WriteLog(FailedWriteLogText(controlText, value), 0);
     }
-    return result != 0;
+    return handed != 0;
+}
+
+PlcWriteDone CPlcScreen::LogIfNotTaken(std::string_view controlText, std::string_view value,
+                                       PlcWriteDone then) {
+    // The document outlives the link's writes; the screen may not.
+    return [document = &Document(), line = FailedWriteLogText(controlText, value),
+            then = std::move(then)](bool taken) {
+        if (!taken) {
+            document->WriteLog(line, 0);
+        }
+        if (then) {
+            then(taken);
+        }
+    };
 }
 
 bool CPlcScreen::WriteField(const CNumKeyBoardStatic& field, int area, int address, int writerTag,
-                            std::string_view controlText) {
+                            std::string_view controlText, PlcWriteDone then) {
     if (!Linked()) {
         return false;
     }
     const std::string text = field.Text();
+    COPCClient& plc = Document().Plc;
+    PlcWriteDone done = LogIfNotTaken(controlText, text, std::move(then));
     if (area == kPlcWords) {
         int value = 0;
         return ParseInt(text, value) &&
-               Written(Document().Plc.WriteWord(writerTag, area, address, value), controlText,
+               Written(plc.WriteWord(writerTag, area, address, value, std::move(done)), controlText,
                        text);
     }
     double value = 0.0;
     return ParseDouble(text, value) &&
-           Written(Document().Plc.WriteValue(writerTag, area, address, value), controlText, text);
+           Written(plc.WriteValue(writerTag, area, address, value, std::move(done)), controlText,
+                   text);
 }
 
 void CPlcScreen::WriteHold(int writerTag, int byte, int bit, bool pressed,
                            std::string_view controlText) {
     if (Linked()) {
-        Written(Document().Plc.WriteHold(writerTag, byte, bit, pressed), controlText,
-                pressed ? "1" : "0");
+        const char* value = pressed ? "1" : "0";
+        Written(Document().Plc.WriteHold(writerTag, byte, bit, pressed,
+                                         LogIfNotTaken(controlText, value)),
+                controlText, value);
     }
 }
 
 void CPlcScreen::WriteBit(int writerTag, int byte, int bit, int value,
                           std::string_view controlText) {
     if (Linked()) {
+        const char* text = value ? "1" : "0";
         Written(Document().Plc.WriteBit(writerTag, kPlcMarkers, byte, bit,
-                                        static_cast<std::uint16_t>(value)),
-                controlText, value ? "1" : "0");
+                                        static_cast<std::uint16_t>(value),
+                                        LogIfNotTaken(controlText, text)),
+                controlText, text);
     }
 }
 

@@ -47,13 +47,17 @@ protected:
     }
     const PlcImage& Image() const;
 
-    // A write's result: one the PLC did not take goes to the event log with the control's text
-    // and the value, and the screen keeps showing the PLC's value.
-    bool Written(int result, std::string_view controlText, std::string_view value);
+    // Whether a write was handed to the link; one that was not goes to the event log with the
+    // control's text and the value, and the screen keeps showing the PLC's value.
+    bool Written(int handed, std::string_view controlText, std::string_view value);
+    // The completion of a write handed over: the same log line when the PLC did not take it;
+    // then hears the outcome.
+    PlcWriteDone LogIfNotTaken(std::string_view controlText, std::string_view value,
+                               PlcWriteDone then = {});
     // A value field's entry written to its word or real; a text that is no number writes nothing.
-    // True when the PLC took it.
+    // True when it was handed to the link; then hears whether the PLC took it.
     bool WriteField(const CNumKeyBoardStatic& field, int area, int address, int writerTag,
-                    std::string_view controlText);
+                    std::string_view controlText, PlcWriteDone then = {});
     // A hold button's marker, and a toggle's new value.
     void WriteHold(int writerTag, int byte, int bit, bool pressed, std::string_view controlText);
     void WriteBit(int writerTag, int byte, int bit, int value, std::string_view controlText);

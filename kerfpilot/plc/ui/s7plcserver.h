@@ -16,6 +16,9 @@ public:
     S7PlcServer(const S7PlcServer&) = delete;
     S7PlcServer& operator=(const S7PlcServer&) = delete;
 
+    // Calls on the PLC made off the link's own thread: none may be (a check for the tests).
+    std::uint64_t ForeignLinkCalls() const { return server_.ForeignLinkCalls(); }
+
 private:
     std::unique_ptr<opc::MessageLoop> loop_;
     opc::S7200Server server_;

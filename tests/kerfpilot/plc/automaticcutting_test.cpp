@@ -50,15 +50,16 @@ TestPattern FiveStrips() {
 struct RestartedStation {
     RestartedStation(CKerfpilotDoc& before, DefaultSettings& defaults, Relay& relay,
                      opc::SimulatedS7200& plc, const fs::path& pattern)
-        : RestartedStation(before, defaults, relay) {
+        : RestartedStation(before, defaults, relay, plc) {
         EXPECT_EQ(doc.ReadPattern(pattern), 1);
         plc.Pump();
         screen.Start();
         EXPECT_TRUE(screen.Run().LoadPatternForCutting());
     }
     // Linked, its screen not started.
-    RestartedStation(CKerfpilotDoc& before, DefaultSettings& defaults, Relay& relay)
-        : doc(defaults) {
+    RestartedStation(CKerfpilotDoc& before, DefaultSettings& defaults, Relay& relay,
+                     opc::SimulatedS7200& plc)
+        : plc(plc), doc(defaults) {
         doc.AppFolder = before.AppFolder;
         doc.PrintSettings = before.PrintSettings;
         before.Plc.Disconnect();
@@ -67,7 +68,7 @@ struct RestartedStation {
         relay.Screen = &screen;
     }
     // The screen started after the link's first update, as the station makes it.
-    void StartAfterTheLinksUpdate(Relay& relay, opc::SimulatedS7200& plc) {
+    void StartAfterTheLinksUpdate(Relay& relay) {
         relay.Screen = nullptr;
         plc.Pump();
         relay.Screen = &screen;
@@ -82,9 +83,11 @@ struct RestartedStation {
             return true;
         };
         screen.OnDownloadData();
+        plc.Pump();  // the PLC took the run's counters
         return proposed;
     }
 
+    opc::SimulatedS7200& plc;
     CKerfpilotDoc doc;
     DocumentForCutting cuttingDoc{doc};
     RecordingWindow window;
@@ -154,6 +157,7 @@ protected:
         ASSERT_TRUE(screen.Run().LoadPatternForCutting());
         AnswerDialog(start, current, continuous, sheets, follow);
         screen.OnDownloadData();
+        plc->Pump();  // the PLC took the run's counters
         ASSERT_EQ(doc.DownloadActive, 1);
     }
 
@@ -175,6 +179,14 @@ protected:
         plc->Pump();
         plc->SetWord(10, 2);
         plc->Pump();
+        AnswerTheGroup();
+    }
+
+    // The answer to the group sent, as the PLC takes it.
+    void AnswerTheGroup() {
+        plc->Pump();  // the clear of a label request answered, or the group's
+        plc->SetMarker(30, 0, false);
+        plc->Pump();
     }
 
     // The PLC has cut the group it took: it asks for the group's labels, a request it keeps until
@@ -186,6 +198,7 @@ protected:
         plc->Pump();
         plc->SetWord(10, 2);
         plc->Pump();
+        AnswerTheGroup();
     }
 
     std::vector<std::string> WordWrites() const {
@@ -258,6 +271,7 @@ TEST_F(AutomaticCuttingTest, DownloadWritesTheRunBetweenGroupInactiveAndActiveTh
     plc->ClearJournal();
     AnswerDialog(2, 2, 3, 2);
     screen.OnDownloadData();
+    plc->Pump();  // the PLC answers
 
     EXPECT_EQ(WordWrites(), (std::vector<std::string>{"VW20=3", "VW16=2", "VW18=2"}));
     const auto& calls = plc->Calls();
@@ -276,12 +290,14 @@ TEST_F(AutomaticCuttingTest, TheModeChecksComeBeforeTheStop) {
     StartDownload(0, 0, 5, 2);
     SetMode(false, true);
     screen.OnDownloadData();
+    plc->Pump();  // the PLC answers
     EXPECT_EQ(window.Messages.back(), "请切换到手动模式后继续！");
     EXPECT_EQ(doc.DownloadActive, 1);
 
     SetMode(true, false);
     const int dialogs = window.Dialogs;
     screen.OnDownloadData();
+    plc->Pump();  // the PLC answers
     EXPECT_EQ(doc.DownloadActive, 0);
     EXPECT_EQ(window.Dialogs, dialogs);
     EXPECT_EQ(screen.Run().ContinueWithRemaining(), 0);
@@ -300,6 +316,7 @@ TEST_F(AutomaticCuttingTest, RefusalsWithoutLinkGroupsOrInAutomaticMode) {
 
     doc.Plc.Disconnect();
     screen.OnDownloadData();
+    plc->Pump();  // the PLC answers
     EXPECT_EQ(window.Messages.back(), "文档为空 或 与PLC通信故障！");
 }
 
@@ -308,6 +325,7 @@ TEST_F(AutomaticCuttingTest, ARefusedCounterWriteStartsNoDownload) {
     AnswerDialog(1, 1, 2, 2);
     plc->FailWrites(1);
     screen.OnDownloadData();
+    plc->Pump();  // the PLC answers
     EXPECT_EQ(doc.DownloadActive, 0);
     EXPECT_FALSE(plc->Marker(30, 0));
     EXPECT_EQ(screen.View().DownloadButton, "下载数据");
@@ -351,6 +369,7 @@ TEST_F(AutomaticCuttingTest, ADownloadStartedInsideALoadTakesThatLoadsSheets) {
     doc.Job.remainingSheets = 4;  // two sheets of six are cut
     AnswerDialog(0, 3, 5, 2);     // starting at group 4, not the load's first
     screen.OnDownloadData();
+    plc->Pump();  // the PLC answers
     EXPECT_EQ(doc.LabelFirstSheet, 2);
     EXPECT_EQ(doc.LabelEndSheet, 4);
 }
@@ -409,9 +428,11 @@ TEST_F(AutomaticCuttingTest, TheRunsPositionIsKeptAndALaterStartGoesOnFromIt) {
 
     // Told once: a stop and a new download of this start go on as the run stands.
     restartedScreen.OnDownloadData();
+    plc->Pump();  // the PLC answers
     plc->SetMarker(30, 0, false);
     plc->Pump();
     restartedScreen.OnDownloadData();
+    plc->Pump();  // the PLC answers
     EXPECT_EQ(restarted.DownloadActive, 1);
     EXPECT_EQ(restartedWindow.Messages.size(), 1u);
 }
@@ -422,6 +443,7 @@ TEST_F(AutomaticCuttingTest, AfterThePlcLostItsMemoryTheNextDownloadProposesTheG
     StartDownload(0, 0, 5, 2);
     PlcCutsTheGroup();  // group 1 is sent
     screen.OnDownloadData();
+    plc->Pump();  // the PLC answers
     ASSERT_EQ(doc.DownloadActive, 0);
     plc->SetMarker(30, 0, false);
     PlcAsks();
@@ -431,6 +453,7 @@ TEST_F(AutomaticCuttingTest, AfterThePlcLostItsMemoryTheNextDownloadProposesTheG
         return true;
     };
     screen.OnDownloadData();
+    plc->Pump();  // the PLC answers
     EXPECT_EQ(proposed, 1);
 }
 
@@ -466,6 +489,7 @@ TEST_F(AutomaticCuttingTest, AWrapOnAnotherPatternRewritesOnlyItsCount) {
     const std::string before = ReadFileBytes(first);
     AnswerDialog(0, 0, 0, 2);
     screen.OnDownloadData();
+    plc->Pump();  // the PLC answers
     PlcCutsTheGroup();
     const std::string after = ReadFileBytes(first);
     ASSERT_EQ(after.size(), before.size());
@@ -493,6 +517,7 @@ TEST_F(AutomaticCuttingTest, AWrapNeverWritesIntoAFileThatIsNoPattern) {
     folder.WriteFile("NCData/Plan1/p1.ncp", text);  // replaced meanwhile
     AnswerDialog(0, 0, 0, 2);
     screen.OnDownloadData();
+    plc->Pump();  // the PLC answers
     PlcCutsTheGroup();
     EXPECT_EQ(ReadFileBytes(first), text);
     EXPECT_EQ(doc.Job.remainingSheets, 4);
@@ -546,6 +571,7 @@ TEST_F(AutomaticCuttingTest, ADownloadWhileThePlcCutsIsRefusedAndThePatternOpene
         plc->Pump();
         plc->ClearJournal();
         screen.OnDownloadData();
+        plc->Pump();  // the PLC answers
         EXPECT_EQ(window.Messages.back(), "锯机仍在加工当前组，请等待加工完毕后再下载数据！");
         EXPECT_EQ(window.Dialogs, dialogs);
         EXPECT_TRUE(plc->Writes().empty());
@@ -557,6 +583,7 @@ TEST_F(AutomaticCuttingTest, ADownloadWhileThePlcCutsIsRefusedAndThePatternOpene
     plc->Pump();
     AnswerDialog(0, 0, 5, 3);
     screen.OnDownloadData();
+    plc->Pump();  // the PLC answers
     EXPECT_EQ(screen.Run().CutPatternPath(), second);
     EXPECT_EQ(doc.DownloadActive, 1);
 }
@@ -576,6 +603,7 @@ TEST_F(AutomaticCuttingTest, TakenAgainUnchangedThePatternGoesOnWhereItsRunStood
         return false;
     };
     screen.OnDownloadData();
+    plc->Pump();  // the PLC answers
     EXPECT_EQ(proposed, 2);
 
     doc.Pattern.Boards[2].Cuts[0].Distance = 900.0;
@@ -594,6 +622,7 @@ TEST_F(AutomaticCuttingTest, ADoneContinuationWaitsForThePlcAndSendsNoGroupOfThe
     plc->Pump();
     plc->SetWord(10, 2);
     plc->Pump();  // group 1 goes, the pattern's last
+    plc->Pump();  // and is answered
     EXPECT_EQ(screen.Run().NextPattern(), kNextPatternIdle);
     EXPECT_EQ(doc.DownloadActive, 1);
 
@@ -615,6 +644,7 @@ TEST_F(AutomaticCuttingTest, ADoneContinuationWaitsForThePlcAndSendsNoGroupOfThe
     // Yes: the second pattern, its dialog and its first group.
     AnswerDialog(0, 0, 5, 3);
     screen.Run().OnNextPattern();
+    plc->Pump();  // the PLC answers
     EXPECT_EQ(screen.Run().CutPatternPath(), second);
     EXPECT_EQ(doc.DownloadActive, 1);
     EXPECT_EQ(relay.Count(station::kGroupSent), sent + 1);
@@ -651,6 +681,7 @@ TEST_F(AutomaticCuttingTest, NextPatternAnswers) {
         window.YesNo = c.Yes;
         AnswerDialog(0, 0, 5, 2);
         screen.Run().OnNextPattern();
+        plc->Pump();  // the PLC answers
         EXPECT_EQ(window.Messages.back(), c.Message);
         if (c.Message == std::string("是否切换到下一图案？")) {
             EXPECT_EQ(window.WorkStateAsked, "全部数据加工完毕！") << "no group is under the saw";
@@ -677,6 +708,7 @@ TEST_F(AutomaticCuttingTest, ANextPatternThatCannotBeReadIsNamedAndTheNextReadab
     doc.RemainingPatterns = {broken, good};
     window.Messages.clear();
     screen.Run().OnNextPattern();
+    plc->Pump();  // the PLC answers
     EXPECT_EQ(window.Messages,
               (std::vector<std::string>{"是否切换到下一图案？", "图案无法读取：broken.ncp",
                                         "是否切换到下一图案？"}));
@@ -693,6 +725,7 @@ TEST_F(AutomaticCuttingTest, TheEndMessageComesOnlyWhenNoPatternOfThePlanHasShee
     CutOpenPattern();
     window.Messages.clear();
     screen.Run().OnNextPattern();
+    plc->Pump();  // the PLC answers
     EXPECT_EQ(window.Messages, (std::vector<std::string>{"是否切换到下一图案？"}));
     EXPECT_EQ(screen.Run().CutPatternPath(), first);
     EXPECT_EQ(doc.DownloadActive, 1);
@@ -700,6 +733,7 @@ TEST_F(AutomaticCuttingTest, TheEndMessageComesOnlyWhenNoPatternOfThePlanHasShee
     CutOpenPattern();
     ASSERT_TRUE(WriteRemainingCount(later, 0));
     screen.Run().OnNextPattern();
+    plc->Pump();  // the PLC answers
     EXPECT_EQ(window.Messages.back(), "所有图案已加工完成！");
     EXPECT_EQ(doc.DownloadActive, 0);
     EXPECT_EQ(window.WorkState, "全部数据加工完毕！");
@@ -711,6 +745,7 @@ TEST_F(AutomaticCuttingTest, APatternWithNoSheetsLeftIsRefusedBeforeAnyWrite) {
     ASSERT_TRUE(screen.Run().LoadPatternForCutting());
     plc->ClearJournal();
     screen.OnDownloadData();
+    plc->Pump();  // the PLC answers
     EXPECT_EQ(window.Messages.back(), kNoSheetsLeftText);
     EXPECT_EQ(window.Dialogs, 0);
     EXPECT_EQ(doc.DownloadActive, 0);
@@ -737,6 +772,7 @@ TEST_F(AutomaticCuttingTest, TheCountersFollowTheRunToItsEndAndStartAnewWithTheN
 
     window.YesNo = false;
     screen.Run().OnNextPattern();
+    plc->Pump();  // the PLC answers
     EXPECT_FALSE(screen.View().SkipEnabled);
     EXPECT_EQ(window.WorkState, "全部数据加工完毕！");
     EXPECT_EQ(screen.View().DownloadButton, "下载数据");
@@ -753,6 +789,7 @@ TEST_F(AutomaticCuttingTest, AStopDisablesTheSkip) {
     StartDownload(0, 0, 5, 2);
     EXPECT_TRUE(screen.View().SkipEnabled);
     screen.OnDownloadData();
+    plc->Pump();  // the PLC answers
     EXPECT_EQ(doc.DownloadActive, 0);
     EXPECT_FALSE(screen.View().SkipEnabled);
 }
@@ -765,6 +802,7 @@ TEST_F(AutomaticCuttingTest, AnOpenPatternThatCannotBeSavedKeepsTheNextOneClosed
     fs::create_directories(first / "blocked");  // the save cannot replace a folder
     doc.Pattern.Modified = 1;
     screen.Run().OnNextPattern();
+    plc->Pump();  // the PLC answers
     EXPECT_EQ(window.Messages.back(), "处理当前图案失败！");
     EXPECT_EQ(doc.PatternPath, first);
     EXPECT_EQ(doc.RemainingPatterns, (std::vector<fs::path>{next}));
@@ -777,21 +815,25 @@ TEST_F(AutomaticCuttingTest, ASecondSkipBeforeTheNextGroupDoesNothing) {
     StartDownload(0, 0, 5, 2);
     const int sent = relay.Count(station::kGroupSent);
     screen.OnSkipGroup();
+    plc->Pump();  // the PLC answers
     EXPECT_EQ(relay.Count(station::kGroupSent), sent + 1);
     EXPECT_TRUE(fs::exists(LabelTextFilePath(doc.AppFolder, "p1", 0)));
 
     screen.OnSkipGroup();  // the group it sent re-enabled it
+    plc->Pump();           // the PLC answers
     EXPECT_EQ(relay.Count(station::kGroupSent), sent + 2);
     EXPECT_TRUE(screen.Run().SkipAllowed());
     // Blocked by the PLC: this skip is spent, and the next does nothing.
     plc->SetMarker(11, 5, true);
     plc->Pump();
     screen.OnSkipGroup();
+    plc->Pump();  // the PLC answers
     EXPECT_FALSE(screen.Run().SkipAllowed());
     EXPECT_FALSE(screen.View().SkipEnabled);
     plc->SetMarker(11, 5, false);
     plc->Pump();
     screen.OnSkipGroup();
+    plc->Pump();  // the PLC answers
     EXPECT_EQ(relay.Count(station::kGroupSent), sent + 2);
 }
 
@@ -823,6 +865,7 @@ TEST_F(AutomaticCuttingTest, ALabelRequestPrintsOnceAndItsClearIsRetriedWithoutP
     plc->SetInputByte(0, 3);
     plc->Pump();
     EXPECT_FALSE(plc->Marker(14, 1));
+    plc->Pump();  // the clear's answer
     EXPECT_EQ(refused, once + 2 * block);
     EXPECT_EQ(ReadFileBytes(labels).size(), refused);
 
@@ -857,12 +900,14 @@ TEST_F(AutomaticCuttingTest, RemnantFirstChangesNothingWhileADownloadRuns) {
     const auto groups = doc.Job.currentGroup;
     plc->ClearJournal();
     screen.OnRemnantFirst(true);
+    plc->Pump();  // the PLC answers
     EXPECT_FALSE(screen.View().RemnantFirst);
     EXPECT_TRUE(plc->Writes().empty());
     EXPECT_EQ(doc.Job.currentGroup, groups);
 
     doc.DownloadActive = 0;
     screen.OnRemnantFirst(true);
+    plc->Pump();  // the PLC answers
     EXPECT_TRUE(plc->Marker(4, 5));
     EXPECT_EQ(doc.Job.currentGroup, 0);  // rebuilt
     EXPECT_TRUE(screen.Run().CutDataChanged());
@@ -913,15 +958,18 @@ TEST_F(AutomaticCuttingTest, AutomaticModeAsksWhenTheGroupsChanged) {
     ASSERT_TRUE(screen.Run().LoadPatternForCutting());
     window.YesNoCancel = Answer::Cancel;
     screen.OnAutoMode();
+    plc->Pump();  // the PLC answers
     EXPECT_FALSE(plc->Marker(6, 1));
 
     window.YesNoCancel = Answer::No;
     screen.OnAutoMode();
+    plc->Pump();  // the PLC answers
     EXPECT_TRUE(plc->Marker(6, 1));
     EXPECT_FALSE(plc->Marker(6, 0));
     EXPECT_FALSE(screen.View().ModeBoxesEnabled);
 
     screen.OnManualMode();
+    plc->Pump();  // the PLC answers
     EXPECT_TRUE(plc->Marker(6, 0));
     EXPECT_FALSE(plc->Marker(6, 1));
     EXPECT_TRUE(screen.View().ModeBoxesEnabled);
@@ -929,17 +977,23 @@ TEST_F(AutomaticCuttingTest, AutomaticModeAsksWhenTheGroupsChanged) {
 
 TEST_F(AutomaticCuttingTest, MachineButtonsToggleTheirMarkers) {
     screen.OnSawStart();
+    plc->Pump();  // the PLC takes the writes, and the screen shows what it took
     EXPECT_TRUE(plc->Marker(6, 2) && plc->Marker(6, 3));
     screen.OnSawStart();
+    plc->Pump();
     EXPECT_FALSE(plc->Marker(6, 2) || plc->Marker(6, 3));
     screen.OnFenceSelect();
     screen.OnFanToggle();
+    plc->Pump();
     EXPECT_TRUE(plc->Marker(5, 6) && plc->Marker(6, 4));
     screen.OnSawSpeed("35.5");
+    plc->Pump();
     EXPECT_FLOAT_EQ(plc->Real(408), 35.5f);
     screen.OnSawSpeed("fast");
+    plc->Pump();
     EXPECT_FLOAT_EQ(plc->Real(408), 35.5f);
     screen.OnPauseAfterFirstCut(true);
+    plc->Pump();
     EXPECT_TRUE(plc->Marker(4, 4));
 }
 
@@ -960,6 +1014,7 @@ TEST_F(AutomaticCuttingTest, ClearingThePatternsCuttingInformationDropsTheRunsPo
         return false;
     };
     screen.OnDownloadData();
+    plc->Pump();  // the PLC answers
     EXPECT_EQ(proposed, 0);
 
     // A remaining count changed outside a run drops the position kept in the session too.
@@ -969,6 +1024,7 @@ TEST_F(AutomaticCuttingTest, ClearingThePatternsCuttingInformationDropsTheRunsPo
     doc.Pattern.RemainingCount = 5;
     screen.OnShown();
     screen.OnDownloadData();
+    plc->Pump();  // the PLC answers
     EXPECT_EQ(proposed, 0);
 }
 
@@ -1090,6 +1146,7 @@ TEST_P(OwedLabelsInAnotherMode, ComeOutInTheModeChosenNext) {
         return true;
     };
     screen.OnDownloadData();
+    plc->Pump();  // the PLC answers
     EXPECT_EQ(doc.DownloadActive, 1);
     EXPECT_FALSE(plc->Marker(14, 1));
     EXPECT_FALSE(doc.Status.IsRaised({StatusCause::LabelsOwed, {}}));
@@ -1165,13 +1222,13 @@ TEST_F(AutomaticCuttingTest, OwedLabelsComeOutByThemselvesAfterARestartOnceTheSc
     ASSERT_TRUE(plc->Marker(14, 1));
     ASSERT_TRUE(ReadRunPosition(RunPositionPath(doc.AppFolder))->LabelsOwed);
 
-    RestartedStation station(doc, defaults, relay);
+    RestartedStation station(doc, defaults, relay, *plc);
     CKerfpilotDoc& restarted = station.doc;
     restarted.LabelTemplate.Template = PartLabel();
     restarted.PrinterCodes = BuildPrinterCodeTable();
     ASSERT_EQ(restarted.ReadPattern(first), 1);
     restarted.Pattern.Layers.assign(1, LayerRecord{6, {"S0,a"}});  // the file keeps no texts
-    station.StartAfterTheLinksUpdate(relay, *plc);
+    station.StartAfterTheLinksUpdate(relay);
     EXPECT_TRUE(plc->Marker(14, 1));
     EXPECT_NE(restarted.Status.FaultLine().find("标签打印失败，标签未能打印"), std::string::npos);
 
@@ -1194,8 +1251,8 @@ TEST_F(AutomaticCuttingTest, AStartWithAKeptRunTakesItsPatternInAnyMode) {
     plc->SetMarker(30, 0, false);  // the PLC started afresh
     SetMode(false, true);
     doc.PrintSettings.PrintMode = PrintSettings::kNoLabels;
-    RestartedStation station(doc, defaults, relay);
-    station.StartAfterTheLinksUpdate(relay, *plc);
+    RestartedStation station(doc, defaults, relay, *plc);
+    station.StartAfterTheLinksUpdate(relay);
     AutomaticCutting& restartedScreen = station.screen;
     RecordingWindow& restartedWindow = station.window;
     EXPECT_TRUE(restartedScreen.Run().CutPatternLoaded());
@@ -1204,12 +1261,14 @@ TEST_F(AutomaticCuttingTest, AStartWithAKeptRunTakesItsPatternInAnyMode) {
 
     SetMode(true, false);
     restartedScreen.OnManualMode();
+    plc->Pump();  // the PLC answers
     int proposed = -1;
     restartedWindow.Prepare = [&](PrepareCuttingValues& values) {
         proposed = values.CurrentGroup;
         return true;
     };
     restartedScreen.OnDownloadData();
+    plc->Pump();  // the PLC answers
     EXPECT_EQ(proposed, 1);
     EXPECT_EQ(station.doc.DownloadActive, 1);
 }
@@ -1275,6 +1334,7 @@ TEST_P(UntakenSkip, LeavesTheLabelsToTheCut) {
             break;
     }
     screen.OnSkipGroup();
+    plc->Pump();  // the PLC answers
     EXPECT_FALSE(fs::exists(labels));
     EXPECT_EQ(relay.Count(station::kGroupSent), sent);
     EXPECT_EQ(screen.Run().Progress().currentGroup, 0);
@@ -1519,6 +1579,7 @@ TEST_F(AutomaticCuttingTest, OwedLabelsAreTriedAtMostOnceARetryTimeAndOneAtATime
     ASSERT_TRUE(run.LoadPatternForCutting());
     AnswerDialog(0, 0, 5, 2);
     refusing.OnDownloadData();
+    plc->Pump();  // the PLC took the run's counters
     ASSERT_EQ(doc.DownloadActive, 1);
     printer.WhileAttempting = [&] {
         plc->Pump();
@@ -1569,6 +1630,7 @@ TEST_F(AutomaticCuttingTest, AStoppedQueueHoldingTheLabelsStandsOnTheFaultLineUn
     ASSERT_TRUE(run.LoadPatternForCutting());
     AnswerDialog(0, 0, 5, 2);
     cutting.OnDownloadData();
+    plc->Pump();  // the PLC took the run's counters
     ASSERT_EQ(doc.DownloadActive, 1);
     const char* held = "标签打印机已停止，标签留在打印队列里，打印机恢复后打出";
 

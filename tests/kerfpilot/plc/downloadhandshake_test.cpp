@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "kerfpilot/plc/opcclient.h"
 #include "tests/kerfpilot/plc/plclink.h"
 
@@ -19,31 +22,46 @@ CuttingGroup NumberedGroup(int n) {
     return group;
 }
 
+// Eight numbered groups in the link's job.
+void AddGroups(PlcLink& link) {
+    for (int n = 0; n < 8; ++n) {
+        link.Job.groups.push_back(NumberedGroup(n));
+    }
+    link.Job.groupCount = 8;
+    link.Job.kerf = 4.0;
+}
+
+// The run as the cutting screen starts it.
+void StartRun(PlcLink& link, int start, int continuous) {
+    link.Job.startGroup = start;
+    link.Job.currentGroup = start;
+    link.Job.continuousCount = continuous;
+    link.DownloadActive = 1;
+}
+
+std::vector<std::intptr_t> SentGroups(const PlcLink& link) {
+    std::vector<std::intptr_t> numbers;
+    for (const auto& sent : link.Frame.Of(kGroupSent)) {
+        numbers.push_back(sent.LParam);
+    }
+    return numbers;
+}
+
 class Download : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(link.Start(), 1);
-        for (int n = 0; n < 8; ++n) {
-            link.Job.groups.push_back(NumberedGroup(n));
-        }
-        link.Job.groupCount = 8;
-        link.Job.kerf = 4.0;
+        AddGroups(link);
     }
 
-    // The run as the cutting screen starts it.
-    void StartRun(int start, int continuous) {
-        link.Job.startGroup = start;
-        link.Job.currentGroup = start;
-        link.Job.continuousCount = continuous;
-        link.DownloadActive = 1;
-    }
-
-    std::vector<std::intptr_t> SentGroups() const {
-        std::vector<std::intptr_t> numbers;
-        for (const auto& sent : link.Frame.Of(kGroupSent)) {
-            numbers.push_back(sent.LParam);
+    void StartRun(int start, int continuous) { ::StartRun(link, start, continuous); }
+    std::vector<std::intptr_t> SentGroups() const { return ::SentGroups(link); }
+    // Updates until done holds, at most that many; whether it held.
+    bool UpdateUntil(const std::function<bool()>& done, int most = 50) {
+        for (int update = 0; update < most && !done(); ++update) {
+            link.Update();
         }
-        return numbers;
+        return done();
     }
 
     std::vector<int> GroupsThePlcTook() const {
@@ -63,18 +81,21 @@ TEST_F(Download, RunsThroughTheGroupsAndWraps) {
     link.Plc->Pump();
     StartRun(3, 2);
     ASSERT_EQ(link.Client.FirstDownload(), 1);
-    link.Update(6);
+    ASSERT_TRUE(UpdateUntil([&] { return SentGroups().size() == 4; }));
     EXPECT_EQ(SentGroups(), (std::vector<std::intptr_t>{3, 4, 5, 3}));
-    EXPECT_EQ(GroupsThePlcTook(), (std::vector<int>{3, 4, 5}));
+    // Taken as handed over: the saw has the group once the station hears it took it.
+    EXPECT_EQ(GroupsThePlcTook(), (std::vector<int>{3, 4, 5, 3}));
     EXPECT_EQ(link.Frame.Of(kGroupWrap),
               (std::vector<SentMessage>{{kGroupWrap, kDownloadNotice, 0}}));
     EXPECT_EQ(link.Job.currentGroup, 4);
-    EXPECT_EQ(link.Labels, (std::vector<int>{3, 4, 5}));
+    EXPECT_EQ(link.Labels, (std::vector<int>{3, 4, 5, 3}));
 }
 
 TEST_F(Download, FirstDownloadWrapsWithItsOwnParam) {
     StartRun(2, 0);
     ASSERT_EQ(link.Client.FirstDownload(), 1);
+    EXPECT_TRUE(SentGroups().empty());  // until the PLC took it
+    link.Update();
     EXPECT_EQ(link.Frame.Of(kGroupWrap),
               (std::vector<SentMessage>{{kGroupWrap, kDownloadNotice, 1}}));
     EXPECT_EQ(link.Job.currentGroup, 2);
@@ -92,6 +113,8 @@ TEST_F(Download, RequestWithoutReadyFirstSendsNothing) {
     link.Plc->Pump();
     link.Plc->SetInputByte(0, 1);  // another change while VW10 stays 2
     link.Plc->Pump();
+    link.Plc->SetInputByte(0, 2);
+    link.Plc->Pump();
     EXPECT_EQ(SentGroups(), (std::vector<std::intptr_t>{0}));
     EXPECT_TRUE(link.Plc->Marker(30, 0));
 }
@@ -106,32 +129,41 @@ TEST_F(Download, IdleLinkOnlyArms) {
     EXPECT_TRUE(link.Plc->Writes().empty());
 }
 
-TEST_F(Download, FailedSendIsAnsweredAtTheNextUpdateWhileThePlcStillAsks) {
-    StartRun(0, 7);
-    link.Plc->SetWord(10, 0);
-    link.Plc->Pump();
-    link.Plc->SetWord(10, 2);
+// The PLC refuses the block or its marker: no group is sent, and the group is made inactive and
+// active again so that the update that brings the refusal carries every item and answers the
+// request that still stands.
+TEST(DownloadFailures, FailedSendIsAnsweredAtTheNextUpdateWhileThePlcStillAsks) {
     for (const char* failing : {"VD504", "M30.0"}) {
         SCOPED_TRACE(failing);
-        link.Plc->RefuseWrites(failing, 1);
-        link.Plc->ClearJournal();
+        PlcLink link;
+        ASSERT_EQ(link.Start(), 1);
+        AddGroups(link);
+        StartRun(link, 0, 7);
+        link.Plc->SetWord(10, 0);
         link.Plc->Pump();
-        EXPECT_TRUE(SentGroups().empty());  // sent only once block and M30.0 are written
-        EXPECT_FALSE(link.Plc->Marker(30, 0));
-        EXPECT_EQ(link.Frame.Messages.back(),
+        link.Plc->SetWord(10, 2);
+        link.Plc->RefuseWrites(failing, 1);
+        link.Plc->Pump();  // the group handed over
+        link.Plc->ClearJournal();
+        link.Frame.Messages.clear();
+        link.Plc->Pump();                       // refused, and handed over again
+        EXPECT_TRUE(SentGroups(link).empty());  // sent only once block and M30.0 are taken
+        EXPECT_TRUE(link.Client.GroupSendFailed());
+        EXPECT_EQ(link.Frame.Messages.at(0),
                   (SentMessage{plc_message::kPlcUpdate, 255, plc_message::kUpdateFailed}));
         EXPECT_EQ(link.Job.currentGroup, 0);
-        // Inactive and active again: the next update carries every item.
         const auto& calls = link.Plc->Calls();
-        EXPECT_EQ(std::vector<std::string>(calls.end() - 2, calls.end()),
+        EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 2),
                   (std::vector<std::string>{"SetState active=0", "SetState active=1"}));
+        link.Plc->Pump();
+        EXPECT_EQ(SentGroups(link), (std::vector<std::intptr_t>{0}));
+        EXPECT_FALSE(link.Client.GroupSendFailed());
+        EXPECT_TRUE(link.Plc->Marker(30, 0));
+        EXPECT_EQ(link.Job.currentGroup, 1);
+        link.Plc->Refresh();  // a later update of every item is no request
+        link.Plc->Pump();
+        EXPECT_EQ(SentGroups(link).size(), 1u);
     }
-    link.Plc->Pump();  // VW10 still 2, no fresh 0
-    EXPECT_EQ(SentGroups(), (std::vector<std::intptr_t>{0}));
-    EXPECT_TRUE(link.Plc->Marker(30, 0));
-    EXPECT_EQ(link.Job.currentGroup, 1);
-    link.Plc->Refresh();  // a later update of every item is no request
-    EXPECT_EQ(SentGroups().size(), 1u);
 }
 
 TEST_F(Download, AfterALostLinkABlockNotYetTakenIsNotSentAgain) {
@@ -139,7 +171,7 @@ TEST_F(Download, AfterALostLinkABlockNotYetTakenIsNotSentAgain) {
     link.Plc->SetWord(10, 0);
     link.Plc->Pump();
     link.Plc->SetWord(10, 2);
-    link.Plc->Pump();
+    link.Update(2);
     ASSERT_EQ(SentGroups(), (std::vector<std::intptr_t>{0}));
     link.Plc->DropLinkFor(2);
     link.Plc->Pump();
@@ -149,8 +181,7 @@ TEST_F(Download, AfterALostLinkABlockNotYetTakenIsNotSentAgain) {
 
     link.Plc->DropLinkFor(1);
     link.Plc->SetMarker(30, 0, false);  // taken meanwhile, and the next one asked for
-    link.Plc->Pump();
-    link.Plc->Pump();
+    link.Update(3);
     EXPECT_EQ(SentGroups(), (std::vector<std::intptr_t>{0, 1}));
 }
 
@@ -160,7 +191,7 @@ TEST_F(Download, LabelRequestComingWithTheNextRequestIsServedForTheGroupCut) {
     link.Plc->SetWord(10, 0);
     link.Plc->Pump();
     link.Plc->SetWord(10, 2);
-    link.Plc->Pump();
+    link.Update(2);
     ASSERT_EQ(SentGroups(), (std::vector<std::intptr_t>{0}));
     // Group 0 cut and the next one wanted while the link was away: both in one update.
     link.Plc->SetMarker(30, 0, false);
@@ -169,7 +200,7 @@ TEST_F(Download, LabelRequestComingWithTheNextRequestIsServedForTheGroupCut) {
     link.Plc->Pump();
     link.Plc->SetMarker(14, 1, true);
     link.Plc->SetWord(10, 2);
-    link.Plc->Pump();
+    link.Update(3);  // served and cleared, then the group answered
     EXPECT_EQ(link.Labels, (std::vector<int>{0}));
     EXPECT_EQ(SentGroups(), (std::vector<std::intptr_t>{0, 1}));
     EXPECT_FALSE(link.Plc->Marker(14, 1));
@@ -185,8 +216,7 @@ TEST_F(Download, LabelRequestComingWithTheNextRequestIsServedForTheGroupCut) {
     link.Plc->Pump();
     EXPECT_EQ(SentGroups(), (std::vector<std::intptr_t>{0, 1}));
     EXPECT_TRUE(link.Plc->Marker(14, 1));
-    link.Plc->Pump();  // the PLC changes nothing meanwhile
-    link.Plc->Pump();
+    link.Update(4);  // the PLC changes nothing meanwhile
     EXPECT_FALSE(link.Plc->Marker(14, 1));
     EXPECT_EQ(SentGroups(), (std::vector<std::intptr_t>{0, 1, 2}));
     EXPECT_EQ(link.Labels, (std::vector<int>{0, 1}));
@@ -213,7 +243,7 @@ TEST_F(Download, TheLabelRequestForTheGroupSentArmsAsTheMissedReadyWould) {
         link.Plc->SetMarker(30, 0, false);  // taken
         link.Plc->Pump();
         link.Plc->SetMarker(14, 1, true);  // cut and the next one asked for, VW10 at 2 as seen
-        link.Plc->Pump();
+        link.Update(3);
         EXPECT_EQ(link.Labels.back(), group);
         EXPECT_FALSE(link.Plc->Marker(14, 1));
         EXPECT_EQ(SentGroups().back(), group + 1);
@@ -236,11 +266,12 @@ TEST_F(Download, ALabelRequestServedFromADeviceReadArmsToo) {
     link.Plc->SetWord(10, 2);
     ASSERT_EQ(link.Client.ReadAll(), 1);
     ASSERT_EQ(link.Client.ClearServedRequest(0x30, 14, 1), 1);
-    link.Plc->Pump();
+    link.Update(3);
     EXPECT_EQ(SentGroups(), (std::vector<std::intptr_t>{0, 1}));
 }
 
-TEST_F(Download, GroupBlockIsWrittenInOrderWhileTheGroupIsInactive) {
+// The block goes as one write with its marker last, so the PLC never takes half a block.
+TEST_F(Download, GroupBlockIsOneWriteWithItsMarkerLast) {
     CuttingGroup& group = link.Job.groups[0];
     group.trim = 0.01;
     group.remnant = 55.5;
@@ -253,13 +284,12 @@ TEST_F(Download, GroupBlockIsWrittenInOrderWhileTheGroupIsInactive) {
     link.Plc->ClearJournal();
     ASSERT_EQ(link.Client.FirstDownload(), 1);
 
-    std::vector<std::string> expectedCalls = {"SetState active=0", "Write VD500", "Write VD504",
-                                              "Write VD508",       "Write VD476", "Write VD552"};
+    std::vector<std::string> expectedCalls = {"Write VD500", "Write VD504", "Write VD508",
+                                              "Write VD476", "Write VD552"};
     for (int i = 0; i < 10; ++i) {
         expectedCalls.push_back("Write VD" + std::to_string(512 + 4 * i));
         expectedCalls.push_back("Write VD" + std::to_string(556 + 4 * i));
     }
-    expectedCalls.push_back("SetState active=1");
     expectedCalls.push_back("Write M30.0");
     EXPECT_EQ(link.Plc->Calls(), expectedCalls);
 
@@ -269,16 +299,8 @@ TEST_F(Download, GroupBlockIsWrittenInOrderWhileTheGroupIsInactive) {
     EXPECT_FLOAT_EQ(link.Plc->Real(516), 0.0f);  // a cut of 0.005 is none ...
     EXPECT_FLOAT_EQ(link.Plc->Real(560), 4.0f);  // ... but keeps its count
     EXPECT_FLOAT_EQ(link.Plc->Real(548), 213.0f);
+    link.Update();
     EXPECT_EQ(link.Frame.Of(kGroupSent), (std::vector<SentMessage>{{kGroupSent, 4, 0}}));
-}
-
-TEST_F(Download, FailedGroupStateStopsTheSend) {
-    StartRun(0, 7);
-    link.Plc->FailSetState(true);
-    EXPECT_EQ(link.Client.FirstDownload(), 0);
-    EXPECT_EQ(link.Client.StatusText(), "数据组状态切换失败！");
-    EXPECT_TRUE(link.Plc->Writes().empty());
-    EXPECT_EQ(link.Job.currentGroup, 0);
 }
 
 TEST_F(Download, NoGroupLeftFinishesTheDownload) {
@@ -312,33 +334,26 @@ TEST_F(Download, RunPastTheLastGroupFinishes) {
     EXPECT_EQ(link.Frame.Of(plc_message::kDownloadFinished).size(), 1u);
 }
 
-TEST_F(Download, NestedDataChangeCannotSendASecondGroup) {
-    // The PLC asks while the operator restarts the run: the change the M30.0 write brings
-    // arrives inside FirstDownload.
+// Updates that come while a group is under way send no second one, and a screen's write in the
+// same update keeps its own outcome.
+TEST_F(Download, UpdatesWhileAGroupIsUnderwaySendNoSecondOne) {
     StartRun(0, 7);
     link.Plc->SetWord(10, 0);
     link.Plc->Pump();
     link.Plc->SetWord(10, 2);
-    link.DownloadActive = 0;
-    link.Plc->Pump();  // armed, VW10 = 2, nothing sent while the download is off
-    link.DownloadActive = 1;
-    link.Plc->SetDeliversDuringWrite(true);
-    link.Plc->SetMarker(30, 0, false);
-    ASSERT_EQ(link.Client.FirstDownload(), 1);
+    link.Frame.Messages.clear();
+    ASSERT_EQ(link.Client.WriteBit(0x30, 0, 4, 4, 1), 1);
+    link.Plc->Pump();  // the write answered, the group handed over
+    link.Plc->Refresh();
+    link.Plc->Pump();
+    link.Plc->Refresh();
     EXPECT_EQ(SentGroups(), (std::vector<std::intptr_t>{0}));
     EXPECT_EQ(link.Job.currentGroup, 1);
-}
-
-TEST_F(Download, GroupSentInsideAScreensWriteLeavesThatWriteItsOwnOutcome) {
-    StartRun(0, 7);
-    link.Plc->SetWord(10, 0);
-    link.Plc->Pump();
-    link.Plc->SetWord(10, 2);
-    link.Plc->SetDeliversDuringWrite(true);
-    ASSERT_EQ(link.Client.WriteBit(0x30, 0, 4, 4, 1), 1);
-    EXPECT_EQ(link.Client.StatusText(), "写入M地址完成");
-    EXPECT_EQ(SentGroups(), (std::vector<std::intptr_t>{0}));
-    EXPECT_EQ(link.Frame.Messages.back(),
+    const auto& writes = link.Plc->Writes();
+    EXPECT_EQ(std::count_if(writes.begin(), writes.end(),
+                            [](const auto& write) { return write.Item == "M30.0"; }),
+              1);
+    EXPECT_EQ(link.Frame.Messages.front(),
               (SentMessage{plc_message::kPlcUpdate, 0x30, plc_message::MarkerParam(4, 4)}));
 }
 
@@ -361,7 +376,7 @@ TEST_F(Download, MessagesAreSentWithTheImageLockHeld) {
     link.Plc->SetWord(10, 0);
     link.Plc->Pump();
     link.Plc->SetWord(10, 2);
-    link.Plc->Pump();
+    link.Update(2);
     EXPECT_TRUE(heldDuringSend);
 }
 

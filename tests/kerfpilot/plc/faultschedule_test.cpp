@@ -68,8 +68,6 @@ public:
     virtual void SetMarker(int byte, int bit, bool value) = 0;
     // One update of the station's link.
     virtual void Update() = 0;
-    // Until the station's first data change has come.
-    virtual void Settle() = 0;
     virtual bool LinkDropped() const = 0;
     // Faults, lasting some writes or updates.
     virtual void RefuseWrites(const std::string& item, int count) = 0;
@@ -98,7 +96,6 @@ public:
     void SetUpdatesPerStroke(int updates) override { plc_->SetUpdatesPerStroke(updates); }
     void SetMarker(int byte, int bit, bool value) override { plc_->SetMarker(byte, bit, value); }
     void Update() override { plc_->Pump(); }
-    void Settle() override { plc_->Pump(); }
     bool LinkDropped() const override { return plc_->LinkDropped(); }
     void RefuseWrites(const std::string& item, int count) override {
         plc_->RefuseWrites(item, count);
@@ -154,11 +151,6 @@ public:
             return true;
         });
         Snapshot();
-    }
-    void Settle() override {
-        for (int update = 0; update < 10; ++update) {
-            Update();
-        }
     }
     bool LinkDropped() const override { return update_ < outageEnd_; }
     void RefuseWrites(const std::string& item, int count) override {
@@ -390,7 +382,10 @@ private:
         }
         relay_.Screen = &screen_;
         plc_->SetMarker(6, 0, true);
-        plc_->Settle();
+        // Until the station has seen the manual mode: a download is refused in another.
+        for (int update = 0; update < 200 && (doc_.Image.MB[6] & 1) == 0; ++update) {
+            plc_->Update();
+        }
         screen_.Start();
         if (!screen_.Run().LoadPatternForCutting()) {
             return false;
@@ -402,6 +397,10 @@ private:
             return true;
         };
         screen_.OnDownloadData();
+        // The run starts once the PLC took its counters.
+        for (int update = 0; update < 200 && doc_.DownloadActive != 1; ++update) {
+            plc_->Update();
+        }
         return doc_.DownloadActive == 1;
     }
 
@@ -418,14 +417,15 @@ private:
             stoppedByPowerCut_ =
                 stoppedByPowerCut_ || window_.Messages[messagesSeen_].starts_with("PLC断电重启");
         }
-        if (!stoppedByPowerCut_ || doc_.DownloadActive || plc_->LinkDropped()) {
+        // The download starts once the PLC took the run's counters.
+        stoppedByPowerCut_ = stoppedByPowerCut_ && !doc_.DownloadActive;
+        if (!stoppedByPowerCut_ || plc_->LinkDropped()) {
             return;
         }
         if (!Plc().Marker(6, 0)) {
             plc_->SetMarker(6, 0, true);
         } else if (doc_.Image.MB[6] & 1) {
             screen_.OnDownloadData();
-            stoppedByPowerCut_ = doc_.DownloadActive == 0;
         }
     }
 

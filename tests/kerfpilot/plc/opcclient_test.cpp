@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 
 #include "kerfpilot/plc/opcitemtable.h"
@@ -150,6 +151,7 @@ protected:
     PlcLink link;
 };
 
+// A write names its item at once; whether the PLC took it comes with the next update.
 TEST_F(OpcClientWrites, AddressesMapToTheirItems) {
     struct Case {
         const char* name;
@@ -172,17 +174,18 @@ TEST_F(OpcClientWrites, AddressesMapToTheirItems) {
         SCOPED_TRACE(c.name);
         const bool written = std::string(c.status).starts_with("写入");
         EXPECT_EQ(c.write(link.Client), written ? 1 : 0);
+        link.Update();
         EXPECT_EQ(link.Client.StatusText(), c.status);
     }
-    EXPECT_TRUE(link.Frame.Messages.empty());
 }
 
 TEST_F(OpcClientWrites, OddWordAddressWritesTheWordBelow) {
     ASSERT_EQ(link.Client.WriteWord(255, 1, 37, 1234), 1);
+    link.Update();
     EXPECT_EQ(link.Plc->Writes().back().Item, "VW36");
     EXPECT_EQ(link.Plc->Word(36), 1234);
     EXPECT_EQ(link.Image.VW[18], 1234);
-    EXPECT_EQ(link.Frame.Messages, std::vector<SentMessage>{kWriteDone});
+    EXPECT_EQ(link.Frame.Messages.front(), kWriteDone);
 }
 
 TEST_F(OpcClientWrites, ValuesTruncateTowardZeroForWords) {
@@ -192,8 +195,10 @@ TEST_F(OpcClientWrites, ValuesTruncateTowardZeroForWords) {
     EXPECT_EQ(link.Plc->Word(4), 0xFFFF);
     ASSERT_EQ(link.Client.WriteValue(0xA0, 2, 424, 12.25), 1);
     EXPECT_FLOAT_EQ(link.Plc->Real(424), 12.25f);
+    link.Update();
     EXPECT_FLOAT_EQ(link.Image.VD[106], 12.25f);
-    EXPECT_EQ(link.Frame.Messages, std::vector<SentMessage>(3, kWriteDone));
+    EXPECT_EQ(std::vector(link.Frame.Messages.begin(), link.Frame.Messages.begin() + 3),
+              std::vector<SentMessage>(3, kWriteDone));
 }
 
 TEST_F(OpcClientWrites, OtherAreasAreRefusedSilently) {
@@ -204,42 +209,72 @@ TEST_F(OpcClientWrites, OtherAreasAreRefusedSilently) {
     EXPECT_TRUE(link.Plc->Writes().empty());
 }
 
-TEST_F(OpcClientWrites, MarkerBitChangesOnlyAfterTheServerTookIt) {
+// The window never waits for the PLC: a write is handed over, and its outcome (the image, the
+// notice and done, once) comes with the next update, never inside the call. Writes keep their
+// order.
+TEST_F(OpcClientWrites, AWritesOutcomeComesLaterOnceInItsOrder) {
+    std::vector<std::string> told;
+    const auto record = [&](std::string name) {
+        return [&told, name](bool taken) { told.push_back(name + (taken ? " taken" : " failed")); };
+    };
     link.Plc->FailWrites(1);
-    EXPECT_EQ(link.Client.WriteBit(255, 0, 9, 7, 1), 0);
-    EXPECT_EQ(link.Client.StatusText(), "同步写入失败，错误码： 80004005");
+    ASSERT_EQ(link.Client.WriteBit(255, 0, 9, 7, 1, record("first")), 1);
+    ASSERT_EQ(link.Client.WriteBit(255, 0, 9, 7, 1, record("second")), 1);
+    ASSERT_EQ(link.Client.WriteBit(0x80, 0, 9, 6, 1, record("third")), 1);
+    EXPECT_TRUE(told.empty());
+    EXPECT_TRUE(link.Frame.Messages.empty());
     EXPECT_EQ(link.Image.MB[9], 0);
 
-    ASSERT_EQ(link.Client.WriteBit(255, 0, 9, 7, 1), 1);
-    EXPECT_EQ(link.Image.MB[9], 0x80);
-    ASSERT_EQ(link.Client.WriteBit(0x80, 0, 9, 7, 0), 1);
-    EXPECT_EQ(link.Image.MB[9], 0);
-    EXPECT_EQ(link.Frame.Messages,
+    link.Update();
+    EXPECT_EQ(told, (std::vector<std::string>{"first failed", "second taken", "third taken"}));
+    EXPECT_EQ(link.Image.MB[9], 0xC0);
+    EXPECT_EQ(std::vector(link.Frame.Messages.begin(), link.Frame.Messages.begin() + 3),
               (std::vector<SentMessage>{kWriteFailed,
                                         {kPlcUpdate, 255, plc_message::MarkerParam(9, 7)},
-                                        {kPlcUpdate, 0x80, plc_message::MarkerParam(9, 7)}}));
+                                        {kPlcUpdate, 0x80, plc_message::MarkerParam(9, 6)}}));
+    link.Update(3);
+    EXPECT_EQ(told.size(), 3u);
 }
 
 TEST_F(OpcClientWrites, MarkerZeroZeroIsToldApartFromAFailure) {
     ASSERT_EQ(link.Client.WriteBit(255, 0, 0, 0, 1), 1);
     link.Plc->FailWrites(1);
-    ASSERT_EQ(link.Client.WriteBit(255, 0, 0, 0, 1), 0);
-    ASSERT_EQ(link.Frame.Messages.size(), 2u);
+    ASSERT_EQ(link.Client.WriteBit(255, 0, 0, 0, 1), 1);
+    link.Update();
+    ASSERT_GE(link.Frame.Messages.size(), 2u);
     EXPECT_NE(link.Frame.Messages[0], link.Frame.Messages[1]);
 }
 
-TEST_F(OpcClientWrites, RefusedWriteTakesTheServersTextOrItsCode) {
-    link.Plc->FailWrites(1, SimulatedS7200::WriteFault::kItemRefused);
-    EXPECT_EQ(link.Client.WriteVD(440, 1.5), 0);
-    EXPECT_EQ(link.Client.StatusText(), "The item's access rights do not allow the operation.");
-
-    // An error the server cannot name is still a failure, never a write done.
-    link.Plc->FailWrites(1, SimulatedS7200::WriteFault::kDeviceError);
-    EXPECT_EQ(link.Client.WriteBit(255, 0, 9, 7, 1), 0);
-    EXPECT_EQ(link.Client.StatusText(), "同步写入失败，错误码： c004f001");
-    EXPECT_FALSE(link.Plc->Marker(9, 7));
-    EXPECT_EQ(link.Image.MB[9], 0);
-    EXPECT_EQ(link.Frame.Messages.back(), kWriteFailed);
+// The status text names why a write was not taken; the client tells a refusal by the PLC from a
+// write the link could not carry.
+TEST_F(OpcClientWrites, AWriteNotTakenSaysWhy) {
+    const struct {
+        SimulatedS7200::WriteFault fault;
+        const char* status;
+        bool refused;
+    } cases[] = {
+        {SimulatedS7200::WriteFault::kItemRefused,
+         "The item's access rights do not allow the operation.", true},
+        {SimulatedS7200::WriteFault::kCallFails, "Unspecified error.", false},
+        // An error the server cannot name is still a failure, never a write done.
+        {SimulatedS7200::WriteFault::kDeviceError, "同步写入失败，错误码： c004f001", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        link.Plc->FailWrites(1, c.fault);
+        std::optional<bool> refused;
+        ASSERT_EQ(link.Client.WriteBit(255, 0, 9, 7, 1,
+                                       [&](bool taken) {
+                                           EXPECT_FALSE(taken);
+                                           refused = link.Client.LastAnswerRefused();
+                                       }),
+                  1);
+        link.Update();
+        EXPECT_EQ(link.Client.StatusText(), c.status);
+        EXPECT_EQ(refused, c.refused);
+        EXPECT_FALSE(link.Plc->Marker(9, 7));
+        EXPECT_EQ(link.Image.MB[9], 0);
+    }
 }
 
 TEST_F(OpcClientWrites, DataChangesFillTheImage) {

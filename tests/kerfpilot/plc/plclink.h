@@ -61,7 +61,7 @@ struct PlcLink {
     int Start() { return Client.Init(&Frame, Target()); }
 
     // The label requests served as the cutting screen serves them, on the update notices: the
-    // labels of the group sent last, once per request, the request cleared until it is.
+    // labels of the group sent last, once per request, and the request cleared.
     void ServeLabels() {
         Frame.OnMessage = [this](const SentMessage& sent) {
             if (sent.Message == plc_message::kPlcUpdate && !clearing_) {
@@ -80,14 +80,14 @@ struct PlcLink {
 private:
     void ServeLabelRequest() {
         const bool requested = (Image.MB[14] & 0x02) != 0;
+        // Served once, as the cutting screen does: a clear the PLC refuses the client writes
+        // again by itself.
         if (requested && !labelsServed_) {
             const auto sent = Frame.Of(plc_message::kGroupSent);
             Labels.push_back(sent.empty() ? -1 : static_cast<int>(sent.back().LParam));
             labelsServed_ = true;
-        }
-        if (requested) {
             clearing_ = true;
-            Client.WriteBit(0x30, 0, 14, 1, 0);
+            Client.ClearServedRequest(0x30, 14, 1);
             clearing_ = false;
         }
         labelsServed_ = labelsServed_ && (Image.MB[14] & 0x02) != 0;

@@ -48,8 +48,9 @@ TEST_F(PlcLinkFaults, FailedWritesLeaveTheImageAsThePlcHasIt) {
     link.Plc->SetReal(428, 0.1f);
     link.Plc->Pump();
     link.Plc->DropLink();
-    EXPECT_EQ(link.Client.WriteValue(0xA0, 2, 428, 0.2), 0);
-    EXPECT_EQ(link.Client.WriteBit(0x90, 0, 6, 2, 1), 0);
+    EXPECT_EQ(link.Client.WriteValue(0xA0, 2, 428, 0.2), 1);
+    EXPECT_EQ(link.Client.WriteBit(0x90, 0, 6, 2, 1), 1);
+    link.Plc->Pump();
     EXPECT_FLOAT_EQ(link.Image.VD[107], 0.1f);
     EXPECT_EQ(link.Image.MB[6], 0);
     EXPECT_FLOAT_EQ(link.Plc->Real(428), 0.1f);
@@ -60,14 +61,14 @@ TEST_F(PlcLinkFaults, ReleaseLostInADropIsWrittenOnceTheLinkIsBack) {
     ASSERT_EQ(link.Client.WriteHold(0x90, 2, 1, true), 1);
     EXPECT_TRUE(link.Plc->Marker(2, 1));
     link.Plc->DropLink();
-    EXPECT_EQ(link.Client.WriteHold(0x90, 2, 1, false), 0);
+    EXPECT_EQ(link.Client.WriteHold(0x90, 2, 1, false), 1);
+    link.Plc->Pump();  // not taken; bad: no retry
     EXPECT_TRUE(link.Client.PendingHoldReleases().Contains(2, 1));
-    link.Plc->Pump();  // bad: no retry
     link.Plc->Pump();  // silence
     EXPECT_TRUE(link.Plc->Marker(2, 1));
 
     link.Plc->RestoreLink();
-    link.Plc->Pump();
+    link.Update(2);
     EXPECT_FALSE(link.Plc->Marker(2, 1));
     EXPECT_EQ(link.Image.MB[2], 0);
     EXPECT_TRUE(link.Client.PendingHoldReleases().Empty());
@@ -77,15 +78,16 @@ TEST_F(PlcLinkFaults, ReleaseLostInADropIsWrittenOnceTheLinkIsBack) {
 TEST_F(PlcLinkFaults, ReleaseIsRetriedAtEachUpdateUntilTaken) {
     ASSERT_EQ(link.Client.WriteHold(255, 9, 7, true), 1);
     link.Plc->FailWrites(3);
-    EXPECT_EQ(link.Client.WriteHold(255, 9, 7, false), 0);
-    link.Plc->SetWord(0, 1);  // something to report
-    link.Plc->Pump();
-    link.Plc->SetWord(0, 2);
-    link.Plc->Pump();
+    EXPECT_EQ(link.Client.WriteHold(255, 9, 7, false), 1);
+    for (std::uint16_t change = 1; change <= 2; ++change) {
+        link.Plc->SetWord(0, change);  // something to report
+        link.Plc->Pump();
+    }
     EXPECT_TRUE(link.Plc->Marker(9, 7));
-    EXPECT_FALSE(link.Client.PendingHoldReleases().Empty());
-    link.Plc->SetWord(0, 3);
-    link.Plc->Pump();
+    for (std::uint16_t change = 3; change <= 4; ++change) {
+        link.Plc->SetWord(0, change);
+        link.Plc->Pump();
+    }
     EXPECT_FALSE(link.Plc->Marker(9, 7));
     EXPECT_TRUE(link.Client.PendingHoldReleases().Empty());
 }
@@ -94,45 +96,52 @@ TEST_F(PlcLinkFaults, ReleaseIsRetriedWithoutADataChangeWhenAsked) {
     ASSERT_EQ(link.Client.WriteHold(0x90, 6, 5, true), 1);
     link.Plc->Pump();  // the press reported back
     link.Plc->FailWrites(1);
-    EXPECT_EQ(link.Client.WriteHold(0x90, 6, 5, false), 0);
+    EXPECT_EQ(link.Client.WriteHold(0x90, 6, 5, false), 1);
+    link.Plc->Pump();  // not taken
     link.Frame.Messages.clear();
     link.Plc->Pump();  // the PLC rests: no data change
     EXPECT_TRUE(link.Frame.Messages.empty());
 
     link.Client.RetryHoldReleases();
+    link.Plc->Pump();
     EXPECT_FALSE(link.Plc->Marker(6, 5));
     EXPECT_EQ(link.Image.MB[6], 0);
-    EXPECT_EQ(link.Frame.Messages, std::vector<SentMessage>{kUpdateDone});
+    EXPECT_EQ(link.Frame.Messages.front(), kUpdateDone);
+    const std::size_t told = link.Frame.Messages.size();
     link.Client.RetryHoldReleases();  // nothing pending: nothing sent
-    EXPECT_EQ(link.Frame.Messages.size(), 1u);
+    link.Plc->Pump();
+    EXPECT_EQ(link.Frame.Messages.size(), told);
 }
 
 TEST_F(PlcLinkFaults, NewPressDropsThePendingRelease) {
     link.Plc->FailWrites(1);
-    EXPECT_EQ(link.Client.WriteHold(0x80, 6, 5, false), 0);
+    EXPECT_EQ(link.Client.WriteHold(0x80, 6, 5, false), 1);
     ASSERT_EQ(link.Client.WriteHold(0x80, 6, 5, true), 1);
-    EXPECT_TRUE(link.Client.PendingHoldReleases().Empty());
     link.Plc->SetWord(0, 1);
+    link.Plc->Pump();  // the release not taken, after the press was handed over
+    EXPECT_TRUE(link.Client.PendingHoldReleases().Empty());
+    link.Plc->SetWord(0, 2);
     link.Plc->Pump();
     EXPECT_TRUE(link.Plc->Marker(6, 5));  // still held
 }
 
 // A served label request whose clear the PLC refused, the PLC resting: the clear is written
-// again when asked until the PLC takes it.
+// again, the next update carrying every item, until the PLC takes it.
 TEST_F(PlcLinkFaults, AServedRequestsClearIsRetriedUntilThePlcShowsItClear) {
     link.Plc->SetMarker(14, 1, true);
     link.Plc->Pump();
     link.Plc->FailWrites(2);
-    EXPECT_EQ(link.Client.ClearServedRequest(0x30, 14, 1), 0);
-    link.Client.RetryHoldReleases();
+    std::vector<bool> told;
+    EXPECT_EQ(
+        link.Client.ClearServedRequest(0x30, 14, 1, [&](bool taken) { told.push_back(taken); }), 1);
+    link.Plc->Pump();
     EXPECT_TRUE(link.Plc->Marker(14, 1));
-    EXPECT_TRUE(link.Client.PendingRequestClears().Contains(14, 1));
-    link.Frame.Messages.clear();
-    link.Client.RetryHoldReleases();
+    EXPECT_EQ(told, std::vector<bool>{false});
+    link.Update(2);
     EXPECT_FALSE(link.Plc->Marker(14, 1));
     EXPECT_EQ(link.Image.MB[14], 0);
     EXPECT_TRUE(link.Client.PendingRequestClears().Empty());
-    EXPECT_EQ(link.Frame.Messages, std::vector<SentMessage>{kUpdateDone});
+    EXPECT_EQ(told, std::vector<bool>{false});  // the first write's done, once
 }
 
 // The PLC cleared the request itself (a restart): the pending clear goes, and the PLC's next
@@ -141,7 +150,7 @@ TEST_F(PlcLinkFaults, APendingClearNeverWipesTheNextRequest) {
     link.Plc->SetMarker(14, 1, true);
     link.Plc->Pump();
     link.Plc->FailWrites(1);
-    EXPECT_EQ(link.Client.ClearServedRequest(0x30, 14, 1), 0);
+    EXPECT_EQ(link.Client.ClearServedRequest(0x30, 14, 1), 1);
     link.Plc->SetMarker(14, 1, false);
     link.Plc->Pump();
     EXPECT_TRUE(link.Client.PendingRequestClears().Empty());

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -26,6 +27,7 @@
 #include "kerfpilot/shell/kerfpilotdoc.h"
 #include "tests/kerfpilot/cutting/cuttingtestpattern.h"
 #include "tests/kerfpilot/plc/cuttingscreenrecorders.h"
+#include "tests/support/garblingproxy.h"
 #include "tests/support/s7200simprocess.h"
 #include "tests/support/s7saw.h"
 #include "tests/support/tempappfolder.h"
@@ -46,6 +48,7 @@ struct Station {
         doc.AppFolder = folder;
         doc.NCDataRoot = folder / "NCData";
         doc.PrintSettings.PrintMode = PrintSettings::kLabelTextFiles;
+        doc.LogPath = folder / "run.log";
         relay.Screen = &screen;
     }
 
@@ -75,6 +78,7 @@ std::string Name(const PowerCut& cut) {
 class SawProcessRun : public ::testing::Test {
 protected:
     void SetUp() override {
+        link.emplace(LinkPort());
         s7test::SawOverS7::NameIn(folder.Path());
         fs::create_directories(folder.Path() / "NCData" / "Plan1");
         patternPath = folder.Path() / "NCData" / "Plan1" / "p.ncp";
@@ -162,8 +166,11 @@ protected:
     const PlcImage& Image() const { return station->doc.Image; }
 
     bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds longest = 30s) {
-        return link.Loop().RunUntil(done, longest);
+        return link->Loop().RunUntil(done, longest);
     }
+
+    // Where the station's link reaches the saw.
+    virtual std::uint16_t LinkPort() { return port; }
 
     // S7200Sim's word or marker as it answers "get".
     int SawValue(const std::string& address) {
@@ -241,8 +248,8 @@ protected:
     }
 
     TempAppFolder folder;
-    const std::uint16_t port = s7test::FreePort();
-    s7test::StationLinkOverS7 link{port};
+    const std::uint16_t port = s7test::FreePort();  // S7200Sim's
+    std::optional<s7test::StationLinkOverS7> link;
     std::unique_ptr<S7200SimProcess> saw;
     std::vector<fs::path> records;
     std::unique_ptr<Station> station;
@@ -338,7 +345,7 @@ TEST_F(SawProcessRun, ARefusedClearOfTheLabelRequestIsLoggedOnceAndShownUntilItG
     };
     const StatusKey refusedWrite{StatusCause::RunWrite, "M14.1"};
     ASSERT_TRUE(RunUntil([&] { return station->doc.Status.IsRaised(refusedWrite); }, 5s));
-    link.Loop().RunFor(2s);  // the clear tried again at every update
+    link->Loop().RunFor(2s);  // the clear tried again at every update
     EXPECT_EQ(logged(), 1);
     EXPECT_NE(station->doc.Status.FaultLine().find(failed), std::string::npos);
     EXPECT_EQ(Lines("taken"), std::size_t(group) + 1);  // the run stands
@@ -353,5 +360,62 @@ TEST_F(SawProcessRun, ARefusedClearOfTheLabelRequestIsLoggedOnceAndShownUntilItG
             << "labels of group " << labelGroup;
     }
 }
+
+}  // namespace
+
+namespace {
+
+// A PLC that answers every request late by the same time, as an S7-200 does that serves one
+// request at the end of each scan: the whole run cuts every group once and writes its labels
+// once, no write is said failed, and the mode buttons take.
+class LatePlc : public SawProcessRun, public ::testing::WithParamInterface<int> {
+protected:
+    std::uint16_t LinkPort() override {
+        line = std::make_unique<s7test::GarblingProxy>(
+            port, 1, s7test::Garbling::LateBy(std::chrono::milliseconds(GetParam())));
+        return line->Port();
+    }
+
+    // The operator's mode button, as it reaches the PLC.
+    bool SwitchMode(bool automatic) {
+        if (automatic) {
+            station->screen.OnAutoMode();
+        } else {
+            station->screen.OnManualMode();
+        }
+        // Taken once the saw holds the mode and the station has seen it there.
+        return RunUntil([&] {
+            return SawValue("M6.1") == (automatic ? 1 : 0) &&
+                   SawValue("M6.0") == (automatic ? 0 : 1) &&
+                   (Image().MB[6] & 3) == (automatic ? 2 : 1);
+        });
+    }
+
+    std::unique_ptr<s7test::GarblingProxy> line;
+};
+
+TEST_P(LatePlc, AWholeRunCutsEveryGroupOnceAndNoWriteFails) {
+    ASSERT_TRUE(StartSaw());
+    ASSERT_TRUE(StartStation(true));
+    const CuttingJob job = station->doc.Job;
+    EXPECT_TRUE(SwitchMode(true));
+    EXPECT_TRUE(SwitchMode(false));
+    ASSERT_EQ(Download(), 0);
+    ASSERT_TRUE(RunUntil([&] { return station->window.WorkState == kEndText; }, 120s));
+
+    EXPECT_EQ(CutsPerGroup(job), std::vector<int>(job.groupCount, 1));
+    for (int labelGroup = 0; labelGroup < job.groupCount; ++labelGroup) {
+        EXPECT_EQ(LabelRows(labelGroup), LabelBlock(job, labelGroup))
+            << "labels of group " << labelGroup;
+    }
+    for (const std::string& logged : station->doc.LogLines) {
+        EXPECT_EQ(logged.find("写入PLC失败"), std::string::npos) << logged;
+    }
+    EXPECT_TRUE(station->doc.Plc.PlcReachable());
+    EXPECT_EQ(station->doc.Status.FaultLine(), "故障：无");
+}
+
+INSTANTIATE_TEST_SUITE_P(, LatePlc, ::testing::Values(0, 50, 150),
+                         [](const auto& info) { return "LateBy" + std::to_string(info.param); });
 
 }  // namespace

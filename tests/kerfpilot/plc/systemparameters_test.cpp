@@ -154,11 +154,13 @@ TEST_F(ParameterList, APlcThatMayHaveLostTheListSavesNothingUntilItTookItAgain) 
     // The list not taken whole: the refused value is not the PLC's to save.
     plc->RefuseWrites("VD444", 1);
     ASSERT_TRUE(doc.LoadSystemParameters());
+    plc->Pump();
     EXPECT_TRUE(doc.SaveSystemParameters());
     EXPECT_EQ(ReadFileBytes(Ini("system.txt")), list);
     EXPECT_EQ(ReadFileBytes(Ini("system.bak")), list);
 
     ASSERT_TRUE(doc.LoadSystemParameters());
+    plc->Pump();
     plc->SetReal(440, 2.0f);  // changed at the saw
     plc->Pump();
     ASSERT_TRUE(doc.SaveSystemParameters());
@@ -174,10 +176,10 @@ TEST_F(ParameterList, SaveWithoutLinkTouchesNothing) {
     EXPECT_FALSE(fs::exists(Ini("system.bak")));
 }
 
-TEST_F(ParameterList, SaveStopsWhenTheMarkerIsNotWritten) {
+TEST_F(ParameterList, SaveStopsWhenTheMarkerCannotBeWritten) {
     folder.WriteFile("ini/system.txt", "ClampTime 2 440 0 1.5\r\n");
+    plc->RefuseItem("M1.0");
     StartLink();
-    plc->FailWrites(1);
     EXPECT_FALSE(doc.SaveSystemParameters());
     EXPECT_EQ(ReadFileBytes(Ini("system.txt")), "ClampTime 2 440 0 1.5\r\n");
 }
@@ -206,6 +208,8 @@ TEST_F(ParameterList, LoadRoundsWordsAndMarkersAndGoesOnAfterAFailure) {
     frame.Messages.clear();
     plc->ClearJournal();
     ASSERT_TRUE(doc.LoadSystemParameters());
+    const std::vector<std::string> calls = plc->Calls();
+    plc->Pump();
     EXPECT_FALSE(plc->Marker(5, 0));
     EXPECT_TRUE(plc->Marker(5, 1));
     EXPECT_EQ(plc->Word(4), 13);
@@ -213,9 +217,9 @@ TEST_F(ParameterList, LoadRoundsWordsAndMarkersAndGoesOnAfterAFailure) {
     EXPECT_EQ(doc.Image.VW[2], 13);
     EXPECT_EQ(frame.Messages.front(),
               (SentMessage{plc_message::kPlcUpdate, 255, plc_message::kUpdateFailed}));
-    EXPECT_EQ(frame.Messages.size(), 5u);
-    EXPECT_EQ(plc->Calls().front(), "SetState active=0");
-    EXPECT_EQ(plc->Calls().back(), "SetState active=1");
+    EXPECT_EQ(frame.Of(plc_message::kPlcUpdate).size(), 6u);  // five writes and the data change
+    EXPECT_EQ(calls.front(), "SetState active=0");
+    EXPECT_EQ(calls.back(), "SetState active=1");
 }
 
 // A value that is no number a saw holds never reaches the list: the log names it, and the line
@@ -245,6 +249,31 @@ TEST_F(ParameterList, NoNumberASawHoldsReachesTheList) {
               1);
     EXPECT_EQ(logged("PLC中的机床参数Feed（VD432）为-inf，"), 1);
     EXPECT_EQ(logged("PLC中的机床参数ClampTime（VD440）为-2000000.00，"), 1);
+}
+
+// Only the PLC's own refusal of a parameter stands as a fault; a link lost while the list goes
+// out is none, and the list goes again with the others.
+TEST_F(ParameterList, ALostLinkIsNoRefusalOfTheList) {
+    folder.WriteFile("ini/system.txt", "ClampTime 2 440 0 1.5\r\nBladeWidth 2 444 0 4.8\r\n");
+    StartLink();
+    const auto refusals = [&] {
+        return std::count_if(doc.LogLines.begin(), doc.LogLines.end(), [](const std::string& line) {
+            return line.find("未被PLC接受") != std::string::npos;
+        });
+    };
+    plc->DropLink();
+    ASSERT_TRUE(doc.LoadSystemParameters());
+    plc->Pump();
+    EXPECT_EQ(refusals(), 0);
+    EXPECT_EQ(doc.Status.FaultLine(), "故障：无");
+
+    plc->RestoreLink();
+    plc->Pump();
+    plc->RefuseWrites("VD444", 1);
+    doc.RetryParameterList();
+    plc->Pump();
+    EXPECT_EQ(refusals(), 1);
+    EXPECT_FLOAT_EQ(plc->Real(440), 1.5f);
 }
 
 TEST_F(ParameterList, BackupTakesOverAndIsCopiedBack) {

@@ -6,6 +6,7 @@
 #include <snap7.h>
 
 #include <algorithm>
+#include <future>
 #include <map>
 #include <optional>
 #include <thread>
@@ -42,13 +43,23 @@ public:
                            std::span<const std::uint64_t>, std::span<const HRESULT>) override {
         return S_OK;
     }
-    HRESULT OnWriteComplete(std::uint32_t, OPCHANDLE, HRESULT, std::span<const OPCHANDLE>,
-                            std::span<const HRESULT>) override {
+    HRESULT OnWriteComplete(std::uint32_t transaction, OPCHANDLE, HRESULT,
+                            std::span<const OPCHANDLE> handles,
+                            std::span<const HRESULT> errors) override {
+        Completions.push_back(
+            {transaction, {handles.begin(), handles.end()}, {errors.begin(), errors.end()}});
         return S_OK;
     }
     HRESULT OnCancelComplete(std::uint32_t, OPCHANDLE) override { return S_OK; }
 
+    struct Completion {
+        std::uint32_t Transaction;
+        std::vector<OPCHANDLE> Handles;
+        std::vector<HRESULT> Errors;
+    };
+
     std::vector<Change> Changes;
+    std::vector<Completion> Completions;
 };
 
 std::string Item(std::string_view name, std::string_view type) {
@@ -113,8 +124,21 @@ protected:
         CoUninitialize();
     }
 
-    // AddItems' result for the items on a PLC at the port.
-    HRESULT Connect(std::uint16_t port, std::vector<OpcItemDef> items = StationItems()) {
+    // AddItems' result for the items on a PLC at the port, once the link's first attempt has
+    // ended, as the station's retries learn it.
+    HRESULT Connect(std::uint16_t port, const std::vector<OpcItemDef>& items = StationItems()) {
+        HRESULT added = kPlcStillConnecting;
+        loop.RunUntil(
+            [&] {
+                Release();
+                added = ConnectOnce(port, items);
+                return added != kPlcStillConnecting;
+            },
+            5s);
+        return added;
+    }
+
+    HRESULT ConnectOnce(std::uint16_t port, const std::vector<OpcItemDef>& items) {
         RegisterServer(port);
         ClassId id = 0;
         EXPECT_EQ(CLSIDFromProgID("S7200.OPCServer", &id), S_OK);
@@ -130,26 +154,15 @@ protected:
         }
         QueryInterface(itemMgt, &groupState);
         QueryInterface(itemMgt, &syncIO);
+        QueryInterface(itemMgt, &asyncIO);
         std::uint32_t cookie = 0;
         EXPECT_EQ(Advise(groupState, callback, &cookie), S_OK);
         return added;
     }
 
-    // Connect's result once the link's first attempt has ended, as the station's retries learn it.
-    HRESULT ConnectOnceTried(std::uint16_t port) {
-        HRESULT added = kPlcStillConnecting;
-        loop.RunUntil(
-            [&] {
-                Release();
-                added = Connect(port);
-                return added != kPlcStillConnecting;
-            },
-            5s);
-        return added;
-    }
-
     void Release() {
         syncIO.reset();
+        asyncIO.reset();
         groupState.reset();
         itemMgt.reset();
         opcServer.reset();
@@ -159,11 +172,39 @@ protected:
         return loop.RunUntil([&] { return callback->Changes.size() >= count; }, longest);
     }
 
+    // The items' writes handed over as one; the transaction id.
+    std::uint32_t HandWrite(const std::vector<std::pair<OPCHANDLE, Variant>>& writes) {
+        std::vector<OPCHANDLE> serverHandles;
+        std::vector<Variant> values;
+        for (const auto& [handle, value] : writes) {
+            serverHandles.push_back(results[handle].ServerHandle);
+            values.push_back(value);
+        }
+        std::vector<HRESULT> handErrors;
+        std::uint32_t cancel = 0;
+        EXPECT_EQ(asyncIO->Write(serverHandles, values, ++lastTransaction, &cancel, &handErrors),
+                  S_OK);
+        return lastTransaction;
+    }
+
+    // The completion of the transaction, once it came.
+    const RecordingCallback::Completion* AnswerTo(std::uint32_t transaction) {
+        const RecordingCallback::Completion* found = nullptr;
+        loop.RunUntil(
+            [&] {
+                for (const auto& completion : callback->Completions) {
+                    found = completion.Transaction == transaction ? &completion : found;
+                }
+                return found != nullptr;
+            },
+            10s);
+        return found;
+    }
+
+    // The item's error in the write's completion.
     HRESULT WriteItem(OPCHANDLE handle, const Variant& value) {
-        std::vector<HRESULT> writeErrors;
-        const OPCHANDLE serverHandle = results[handle].ServerHandle;
-        const HRESULT written = syncIO->Write({&serverHandle, 1}, {&value, 1}, &writeErrors);
-        return written == S_FALSE ? writeErrors.at(0) : written;
+        const auto* answer = AnswerTo(HandWrite({{handle, value}}));
+        return answer ? answer->Errors.at(0) : kFailed;
     }
 
     s7test::TestLoop loop;
@@ -175,6 +216,8 @@ protected:
     std::shared_ptr<IOPCItemMgt> itemMgt;
     std::shared_ptr<IOPCGroupStateMgt> groupState;
     std::shared_ptr<IOPCSyncIO> syncIO;
+    std::shared_ptr<IOPCAsyncIO2> asyncIO;
+    std::uint32_t lastTransaction = 0;
     std::vector<OpcItemResult> results;
     std::vector<HRESULT> errors;
     std::shared_ptr<RecordingCallback> callback = std::make_shared<RecordingCallback>();
@@ -219,13 +262,57 @@ TEST_F(S7Server, WritesGoToThePlcHighByteFirstAndMarkersBitByBit) {
     EXPECT_EQ(WriteItem(kVD596, Variant::Real(424.5f)), S_OK);
     EXPECT_EQ(plc.Real(596), 424.5f);
 
-    // A read from the device sees the PLC's memory now.
+    // A read from the device gives what the link's polls last brought from the PLC.
     plc.SetWord(10, 7);
     std::vector<OpcItemState> states;
     std::vector<HRESULT> readErrors;
     const OPCHANDLE handle = results[kVW10].ServerHandle;
-    ASSERT_EQ(syncIO->Read(OPC_DS_DEVICE, {&handle, 1}, &states, &readErrors), S_OK);
-    EXPECT_EQ(states[0].Value.uiVal, 7);
+    EXPECT_TRUE(loop.RunUntil(
+        [&] {
+            return syncIO->Read(OPC_DS_DEVICE, {&handle, 1}, &states, &readErrors) == S_OK &&
+                   states[0].Value.uiVal == 7;
+        },
+        3s));
+}
+
+// The writes of one call reach the PLC in their order, adjacent bytes as one item: a group block
+// of reals as its two runs, and the marker that says it is there after them.
+// Their completion comes later, through the loop, never inside the call.
+TEST_F(S7Server, AGroupBlockGoesInOneRequestAndItsMarkerLast) {
+    ASSERT_EQ(Connect(plc.Port()), S_OK);
+    constexpr OPCHANDLE kM30_0 = 32 + 30 * 8;
+    std::vector<std::pair<OPCHANDLE, Variant>> block;
+    for (const int address : {500, 504, 508, 476, 552, 512, 556, 516, 560}) {
+        block.emplace_back(kVD400 + (address - 400) / 4,
+                           Variant::Real(static_cast<float>(address)));
+    }
+    block.emplace_back(kM30_0, Variant::Bool(true));
+    plc.ClearWrittenItems();
+    const std::uint32_t transaction = HandWrite(block);
+    EXPECT_TRUE(callback->Completions.empty());
+    const auto* answer = AnswerTo(transaction);
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer->Errors, std::vector<HRESULT>(block.size(), S_OK));
+    using Written = s7test::TestPlc::WrittenItem;
+    EXPECT_EQ(
+        plc.WrittenItems(),
+        (std::vector<Written>{
+            {S7AreaDB, 476, 4}, {S7AreaDB, 500, 20}, {S7AreaDB, 552, 12}, {S7AreaMK, 30 * 8, 1}}));
+    EXPECT_EQ(plc.Real(476), 476.0f);
+    EXPECT_EQ(plc.Real(560), 560.0f);
+    EXPECT_EQ(plc.Byte(S7AreaMK, 30), 0x01);
+}
+
+// A block the PLC refuses is no group: the marker after it is not written.
+TEST_F(S7Server, AMarkerAfterARefusedBlockIsNotWritten) {
+    plc.RefuseWrites(S7AreaDB, 504);
+    ASSERT_EQ(Connect(plc.Port()), S_OK);
+    constexpr OPCHANDLE kM30_0 = 32 + 30 * 8;
+    const auto* answer =
+        AnswerTo(HandWrite({{kVD400 + 26, Variant::Real(1.0f)}, {kM30_0, Variant::Bool(true)}}));
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer->Errors, (std::vector<HRESULT>{kBadRights, kBadRights}));
+    EXPECT_EQ(plc.Byte(S7AreaMK, 30), 0x00);
 }
 
 // The client stores what a read from the device brings and acts on data changes: the next one
@@ -238,8 +325,12 @@ TEST_F(S7Server, ItemsReadFromTheDeviceComeWithTheNextChange) {
     std::vector<OpcItemState> states;
     std::vector<HRESULT> readErrors;
     const OPCHANDLE handle = results[kVW10].ServerHandle;
-    ASSERT_EQ(syncIO->Read(OPC_DS_DEVICE, {&handle, 1}, &states, &readErrors), S_OK);
-    ASSERT_EQ(states[0].Value.uiVal, 1);
+    ASSERT_TRUE(loop.RunUntil(
+        [&] {
+            return syncIO->Read(OPC_DS_DEVICE, {&handle, 1}, &states, &readErrors) == S_OK &&
+                   states[0].Value.uiVal == 1;
+        },
+        3s));
 
     // A poll from before the read may still bring the 1; the 2 must come after it all the same.
     const std::size_t afterRead = callback->Changes.size();
@@ -313,7 +404,7 @@ TEST_F(S7Server, ReadsAreSplitToFitThePduThePlcOffers) {
 
 TEST_F(S7Server, NoPlcAtTheAddressFailsAddItemsNamingTheAddress) {
     const std::uint16_t nobody = s7test::FreePort();
-    EXPECT_EQ(ConnectOnceTried(nobody), kPlcUnreachable);
+    EXPECT_EQ(Connect(nobody), kPlcUnreachable);
     std::string text;
     EXPECT_EQ(opcServer->GetErrorString(kPlcUnreachable, kLocaleEnglish, &text), S_OK);
     EXPECT_NE(text.find("127.0.0.1:" + std::to_string(nobody)), std::string::npos) << text;
@@ -341,7 +432,7 @@ TEST_F(S7Server, AnotherServiceOnThePortIsNoPlcAndNoHostIsNoAnswer) {
          {std::pair{Manner::kClosesAtOnce, kNoPlc}, std::pair{Manner::kSaysNothing, kNoPlc},
           std::pair{Manner::kTakesNoConnection, "该地址和端口无应答"}}) {
         s7test::OtherService service(manner);
-        EXPECT_EQ(ConnectOnceTried(service.Port()), kPlcUnreachable);
+        EXPECT_EQ(Connect(service.Port()), kPlcUnreachable);
         std::string text;
         opcServer->GetErrorString(kPlcUnreachable, kLocaleEnglish, &text);
         EXPECT_EQ(text, "无法连接PLC 127.0.0.1:" + std::to_string(service.Port()) + "：" + why);
@@ -358,12 +449,10 @@ TEST_F(S7Server, ALostLinkGivesEveryItemBadOnceThenAFullUpdateWhenBack) {
     EXPECT_EQ(lost.Values.size(), 358u);
     EXPECT_TRUE(std::all_of(lost.Qualities.begin(), lost.Qualities.end(),
                             [](const auto& q) { return q.second == kQualityCommFailure; }));
-    // While it is down: no more callbacks, and a write fails at once.
+    // While it is down: no more data changes, and a write fails.
     loop.RunFor(300ms);
     EXPECT_EQ(callback->Changes.size(), 2u);
-    const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(WriteItem(kVW10, Variant::Word(1)), kPlcUnreachable);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 100ms);
 
     plc.SetWord(10, 9);
     plc.Start();
@@ -389,7 +478,7 @@ TEST_F(S7Server, AfterAGarbledLineTheLinkComesBackByItself) {
             20s));
         const auto garbledUntil = std::chrono::steady_clock::now() + 4s;
         for (std::uint16_t value = 0; std::chrono::steady_clock::now() < garbledUntil; ++value) {
-            WriteItem(kVW10, Variant::Word(value));
+            HandWrite({{kVW10, Variant::Word(value)}});
             loop.RunFor(10ms);
         }
         EXPECT_GT(line.Garbled(), 0);
@@ -415,39 +504,56 @@ TEST_F(S7Server, AfterAGarbledLineTheLinkComesBackByItself) {
     }
 }
 
-// However late the PLC answers, no write holds the window's thread longer than 0.3 s: late
-// answers lose the link, which fails the next writes at once until it is back.
-TEST_F(S7Server, NoWriteHoldsTheWindowLongerThanAThirdOfASecondOnALatePlc) {
+// Only the link's worker speaks to the PLC: the connect, its PDU negotiation, the polls and
+// every write, whatever the line does, never on the window's thread. The link counts any call on
+// snap7's client made elsewhere. Every write handed over is answered, late answers or none.
+TEST_F(S7Server, NoRequestRunsOnTheWindowsThreadWhateverTheLine) {
+    for (const auto& garbling : {s7test::Garbling::LateBy(150ms), s7test::Garbling::Mixed(),
+                                 s7test::Garbling::HalfAnswers(0.2)}) {
+        s7test::GarblingProxy line(plc.Port(), 7, garbling);
+        ASSERT_TRUE(loop.RunUntil([&] { return Connect(line.Port()) == S_OK; }, 20s));
+        std::vector<std::uint32_t> handed;
+        for (std::uint16_t value = 0; value < 20; ++value) {
+            handed.push_back(
+                HandWrite({{kVW10, Variant::Word(value)}, {kM4_2, Variant::Bool(value % 2 == 0)}}));
+            loop.RunFor(20ms);
+        }
+        for (const std::uint32_t transaction : handed) {
+            EXPECT_NE(AnswerTo(transaction), nullptr) << transaction;
+        }
+        Release();
+        callback = std::make_shared<RecordingCallback>();
+    }
+    EXPECT_EQ(server_->ForeignLinkCalls(), 0u);
+}
+
+// A PLC slow to answer the first connect is said to be still connecting: AddItems never waits for
+// the connect. A later AddItems finds it up.
+TEST_F(S7Server, APlcSlowToAnswerTheFirstConnectIsStillConnecting) {
+    s7test::GarblingProxy line(plc.Port(), 5, s7test::Garbling::LateBy(200ms));
+    EXPECT_EQ(ConnectOnce(line.Port(), StationItems()), kPlcStillConnecting);
+    EXPECT_EQ(Connect(line.Port()), S_OK);
+    EXPECT_TRUE(WaitForChanges(1));
+}
+
+// A PLC that stops answering fails the writes handed to it within the link's limits, and says so.
+TEST_F(S7Server, APlcThatStopsAnsweringFailsTheWritesHandedToIt) {
     s7test::GarblingProxy line(plc.Port(), 5);
     ASSERT_EQ(Connect(line.Port()), S_OK);
     ASSERT_TRUE(WaitForChanges(1));
-    std::chrono::steady_clock::duration longest{};
-    for (const auto late : {150ms, 400ms, 1200ms}) {
-        line.SetGarbling(s7test::Garbling::LateBy(late));
-        for (int write = 0; write < 12; ++write) {
-            const auto started = std::chrono::steady_clock::now();
-            WriteItem(kVW10, Variant::Word(static_cast<std::uint16_t>(write)));
-            longest = std::max(longest, std::chrono::steady_clock::now() - started);
-            loop.RunFor(60ms);
-        }
+    line.SetGarbling(s7test::Garbling::LateBy(5000ms));
+    std::vector<std::uint32_t> handed;
+    for (std::uint16_t value = 0; value < 5; ++value) {
+        handed.push_back(HandWrite({{kVW10, Variant::Word(value)}}));
     }
-    EXPECT_LT(longest, 300ms);
-}
-
-// A PLC slow to answer the first connect holds the window's thread no longer than a write may:
-// AddItems says the link is still connecting, and a later one finds it up.
-TEST_F(S7Server, APlcSlowToAnswerTheFirstConnectHoldsTheWindowNoLongerThanAWrite) {
-    s7test::GarblingProxy line(plc.Port(), 5, s7test::Garbling::LateBy(200ms));
-    const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(Connect(line.Port()), kPlcStillConnecting);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 300ms);
-    ASSERT_TRUE(loop.RunUntil(
-        [&] {
-            Release();
-            return Connect(line.Port()) == S_OK;
-        },
-        5s));
-    EXPECT_TRUE(WaitForChanges(1));
+    for (const std::uint32_t transaction : handed) {
+        const auto* answer = AnswerTo(transaction);
+        ASSERT_NE(answer, nullptr);
+        EXPECT_EQ(answer->Errors.at(0), kPlcUnreachable);
+    }
+    std::string text;
+    EXPECT_EQ(opcServer->GetErrorString(kPlcUnreachable, kLocaleEnglish, &text), S_OK);
+    EXPECT_NE(text.find("通信失败"), std::string::npos) << text;
 }
 
 // A poll read before a write and not yet delivered must not bring back the value the write
@@ -469,8 +575,11 @@ TEST(S7LinkWrites, TheLatestPollTakesAWriteMadeAfterIt) {
 
     const auto marker = s7::ParseItemId(Item("M14.1", "BOOL"))->Where;
     const auto word = s7::ParseItemId(Item("VW10", "WORD"))->Where;
-    ASSERT_EQ(link.Write(marker, marker.Encode(Variant::Bool(false))), 0);
-    ASSERT_EQ(link.Write(word, word.Encode(Variant::Word(0x0304))), 0);
+    std::promise<std::vector<int>> answered;
+    link.Submit(
+        {{marker, marker.Encode(Variant::Bool(false))}, {word, word.Encode(Variant::Word(0x0304))}},
+        [&](const std::vector<int>& codes) { answered.set_value(codes); });
+    ASSERT_EQ(answered.get_future().get(), (std::vector<int>{0, 0}));
     EXPECT_EQ(plc.Byte(S7AreaMK, 14), 0);
     const S7Snapshot latest = link.Latest();
     EXPECT_EQ(latest.Poll, 1u);
@@ -478,6 +587,47 @@ TEST(S7LinkWrites, TheLatestPollTakesAWriteMadeAfterIt) {
     EXPECT_EQ(marker.ValueIn(latest.Bytes[static_cast<int>(s7::Area::kMarkers)].data()).boolVal,
               VARIANT_FALSE);
     EXPECT_EQ(word.ValueIn(latest.Bytes[static_cast<int>(s7::Area::kV)].data()).uiVal, 0x0304);
+}
+
+// A write request never mixes areas or holds a bit with bytes, and carries as much as the PDU
+// takes: the station's group block at an S7-200's PDU of 240 is one request, its marker another.
+TEST(S7LinkWrites, WritesArePackedAsThePduTakes) {
+    const auto at = [](s7::Area area, int byte, int size) {
+        s7::ItemAddress where;
+        where.area = area;
+        where.byte = byte;
+        return S7Write{where, std::string(static_cast<std::size_t>(size), '\x01')};
+    };
+    s7::ItemAddress bit;
+    bit.area = s7::Area::kMarkers;
+    bit.width = s7::ItemAddress::Width::kBit;
+    bit.byte = 30;
+    const S7Write marker{bit, "\x01"};
+    const auto shape = [](const std::vector<std::vector<S7Write>>& requests) {
+        std::vector<std::vector<std::pair<int, int>>> items;
+        for (const auto& request : requests) {
+            items.emplace_back();
+            for (const S7Write& write : request) {
+                items.back().emplace_back(write.Where.byte, static_cast<int>(write.Bytes.size()));
+            }
+        }
+        return items;
+    };
+    using Shape = std::vector<std::vector<std::pair<int, int>>>;
+    std::vector<S7Write> block;
+    for (const int address : {500, 504, 508, 476, 552}) {
+        block.push_back(at(s7::Area::kV, address, 4));
+    }
+    for (int i = 0; i < 10; ++i) {
+        block.push_back(at(s7::Area::kV, 512 + 4 * i, 4));
+        block.push_back(at(s7::Area::kV, 556 + 4 * i, 4));
+    }
+    block.push_back(marker);
+    EXPECT_EQ(shape(S7Link::PackWrites(block, 240)), (Shape{{{476, 4}, {500, 96}}, {{30, 1}}}));
+    // A smaller PDU splits the run; another area starts a request of its own.
+    EXPECT_EQ(
+        shape(S7Link::PackWrites({at(s7::Area::kV, 0, 100), at(s7::Area::kMarkers, 4, 1)}, 64)),
+        (Shape{{{0, 36}}, {{36, 36}}, {{72, 28}}, {{4, 1}}}));
 }
 
 }  // namespace

@@ -38,6 +38,7 @@ protected:
 TEST_F(ParameterScreen, AKeypadEntryReachesThePlcAndTheFieldShowsThePlcsValue) {
     auto& screen = Start<CFormViewF10>(ScreenId::F10);
     Enter(screen.Field(1080), "0.12");
+    Update();  // the PLC's answer
     EXPECT_FLOAT_EQ(plc->Real(432), 0.12f);
     EXPECT_FLOAT_EQ(document.Image.VD[432 / 4], 0.12f);
     EXPECT_EQ(screen.Field(1080).Text(), "0.12");
@@ -76,6 +77,7 @@ TEST_F(ParameterScreen, AValueNoSawHoldsShowsAsNoNumberAndStaysOutOfTheList) {
     CheckScreenshot("f10_no_number");
 
     Enter(screen.Field(1083), "2");
+    Update();
     EXPECT_EQ(ReadFileBytes(folder.Path() / "ini/system.txt"),
               "BladeWidth 2 444 0 4.8\r\nClampTime\t2\t440\t0\t2.00\r\n");
 }
@@ -107,6 +109,7 @@ TEST_F(ParameterScreen, AnEntryThePlcDoesNotTakeIsLoggedAndNotShownAsTaken) {
     auto& screen = Start<CFormViewF10>(ScreenId::F10);
     plc->FailWrites(1);
     Enter(screen.Field(1083), "1.5");
+    Update();
     EXPECT_EQ(LinkLed(), led::kGreen);  // the PLC still answers
     EXPECT_TRUE(Logged("写入PLC失败：夹料时间： 1.50"));
     EXPECT_EQ(screen.Field(1083).Text(), "0.0");
@@ -115,6 +118,7 @@ TEST_F(ParameterScreen, AnEntryThePlcDoesNotTakeIsLoggedAndNotShownAsTaken) {
     Update();
     EXPECT_EQ(LinkLed(), led::kRed);
     Enter(screen.Field(1084), "3");
+    Update();
     EXPECT_TRUE(Logged("写入PLC失败：主锯片宽度： 3.00"));
     EXPECT_EQ(screen.Field(1084).Text(), "0.0");
     plc->SetReal(444, 4.0f);  // the PLC keeps running meanwhile
@@ -135,6 +139,7 @@ TEST_F(ParameterScreen, TheKeypadOpensOnEveryTapAfterAnAcceptedEntry) {
         SCOPED_TRACE(tap.Field);
         CNumKeyBoardStatic& field = screen.Field(tap.Field);
         ASSERT_TRUE(EnterByTaps(field, "3"));
+        Update();
         EXPECT_EQ(field.Keypad(), nullptr);
         EXPECT_FLOAT_EQ(plc->Real(tap.Address), 3.0f);
         EXPECT_EQ(field.Text(), "3.0");

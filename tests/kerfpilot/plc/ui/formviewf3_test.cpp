@@ -90,6 +90,7 @@ TEST_F(CuttingScreen, ADownloadGoesThroughThePrepareDialogAndTheScreenFollowsThe
     EXPECT_EQ(Text(screen, CFormViewF3::kDownloadId), "停止下载");
     EXPECT_EQ(screen.StatusRow().CuttingLed().State().ColourCode(), led::kGreen);
     EXPECT_TRUE(Logged("开始下载数据:Plan1_p1"));
+    Update();  // the PLC took the group
     EXPECT_TRUE(win::FindControl(screen, CFormViewF3::kSkipId)->IsEnabled());
 
     plc->SetWord(18, 1);
@@ -109,6 +110,7 @@ TEST_F(CuttingScreen, ADownloadGoesThroughThePrepareDialogAndTheScreenFollowsThe
 TEST_F(CuttingScreen, FunctionKeysSwitchAfterTheClickedSkipButtonGreysOut) {
     CFormViewF3& screen = Start();
     wxTEST_DIALOG(Press(screen, CFormViewF3::kDownloadId), ConfirmPrepare());
+    Update();
     wxWindow& skip = *win::FindControl(screen, CFormViewF3::kSkipId);
     ASSERT_TRUE(skip.IsEnabled());
     Tap(skip);
@@ -147,6 +149,7 @@ TEST_F(CuttingScreen, ModeAndMachineButtonsWriteTheirMarkersAndTheLampsFollow) {
 TEST_F(CuttingScreen, ADownloadStoppedElsewhereShowsWhenTheScreenComesBack) {
     CFormViewF3& screen = Start();
     wxTEST_DIALOG(Press(screen, CFormViewF3::kDownloadId), ConfirmPrepare());
+    Update();
     ASSERT_EQ(document.DownloadActive, 1);
     ASSERT_TRUE(screen.StatusRow().WorkStateLine().Text().starts_with("当前正在加工第"));
     frame->SwitchView(static_cast<win::LParam>(ScreenId::F9));
@@ -171,6 +174,7 @@ TEST_F(CuttingScreen, ItsOwnLanguageFileGivesTheMessages) {
     folder.WriteFile("UI_Language/F3.txt", file);
     CFormViewF3& screen = Start();
     wxTEST_DIALOG(Press(screen, CFormViewF3::kDownloadId), ConfirmPrepare());
+    Update();
     EXPECT_EQ(Text(screen, CFormViewF3::kDownloadId), "M6");
     EXPECT_EQ(screen.StatusRow().WorkStateLine().Text(), "G1/4");
     EXPECT_TRUE(Logged("M7Plan1_p1"));

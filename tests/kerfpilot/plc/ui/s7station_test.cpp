@@ -253,37 +253,27 @@ TEST_F(S7Station, ALostLinkTurnsTheLedRedAndIsLoggedOnceEachWay) {
     EXPECT_EQ(LogCount(lost), 1);
 }
 
-// Records the longest time the window's thread took between two ticks of a short timer: how long
-// it was held. Every tenth tick writes a few reals, as a group block goes to the PLC.
-class WindowGapWatch : public wxTimer {
+// Every tenth tick of a short timer writes a few reals, as a group block goes to the PLC.
+class WritesLikeARun : public wxTimer {
 public:
-    explicit WindowGapWatch(CKerfpilotDoc& document) : document_(document) { Start(10); }
-
-    wxLongLong Longest() const { return longest_; }
+    explicit WritesLikeARun(CKerfpilotDoc& document) : document_(document) { Start(10); }
 
 private:
     void Notify() override {
-        const wxLongLong now = wxGetLocalTimeMillis();
-        if (last_ != 0) {
-            longest_ = std::max(longest_, now - last_);
-        }
         if (++ticks_ % 10 == 0) {
             for (int address = 500; address <= 512; address += 4) {
                 document_.Plc.WriteVD(address, 1.0);
             }
         }
-        last_ = wxGetLocalTimeMillis();
     }
 
     CKerfpilotDoc& document_;
-    wxLongLong last_ = 0;
-    wxLongLong longest_ = 0;
     int ticks_ = 0;
 };
 
 // A PLC that sends half an answer and then goes silent, now and then, while the station writes
-// to it: the window goes on. A write holds it a quarter second at most, and so does a run of
-// writes behind a poll the PLC left unanswered; the bound leaves room for a loaded machine.
+// to it: no request to the PLC ever runs on the window's thread, so none can hold it. (How long
+// the window goes unanswered under late answers is a figure of bench/plc.)
 TEST_F(S7Station, HalfAnswersNeverHoldTheWindow) {
     s7test::TestPlc plc;
     s7test::GarblingProxy line(plc.Port(), 11);
@@ -294,11 +284,11 @@ TEST_F(S7Station, HalfAnswersNeverHoldTheWindow) {
     StartStation();
     ASSERT_TRUE(LinkUp());
     line.SetGarbling(s7test::Garbling::HalfAnswers(0.05));
-    WindowGapWatch watch(document);
+    WritesLikeARun writes(document);
     Settle(8000);
-    watch.Stop();
+    writes.Stop();
     EXPECT_GT(line.Garbled(), 2);
-    EXPECT_LT(watch.Longest(), 500);
+    EXPECT_EQ(server->ForeignLinkCalls(), 0u);
 }
 
 // The README's list, with a comment the exit keeps.
