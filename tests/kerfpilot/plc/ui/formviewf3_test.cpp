@@ -83,6 +83,7 @@ TEST_F(CuttingScreen, ADownloadGoesThroughThePrepareDialogAndTheScreenFollowsThe
     ASSERT_GE(groups, 2);
     plc->ClearJournal();
     wxTEST_DIALOG(Press(screen, CFormViewF3::kDownloadId), ConfirmPrepare());
+    Update();  // the PLC takes the run's counters, then the first group
 
     EXPECT_EQ(WordWrites(),
               (std::vector<std::string>{"VW20=" + std::to_string(groups - 1), "VW16=0", "VW18=0"}));
@@ -90,7 +91,6 @@ TEST_F(CuttingScreen, ADownloadGoesThroughThePrepareDialogAndTheScreenFollowsThe
     EXPECT_EQ(Text(screen, CFormViewF3::kDownloadId), "停止下载");
     EXPECT_EQ(screen.StatusRow().CuttingLed().State().ColourCode(), led::kGreen);
     EXPECT_TRUE(Logged("开始下载数据:Plan1_p1"));
-    Update();  // the PLC took the group
     EXPECT_TRUE(win::FindControl(screen, CFormViewF3::kSkipId)->IsEnabled());
 
     plc->SetWord(18, 1);
@@ -134,15 +134,15 @@ TEST_F(CuttingScreen, ModeAndMachineButtonsWriteTheirMarkersAndTheLampsFollow) {
     // The groups were built when the screen took the pattern: automatic mode asks first.
     wxTEST_DIALOG(Press(screen, CFormViewF3::kAutomaticId),
                   ExpectMessageBox(wxID_NO, "当前切割数据已改变，是否重新下载数据？", "系统提示"));
+    Update();  // M6.0 cleared, then M6.1 set
     EXPECT_TRUE(plc->Marker(6, 1));
     EXPECT_FALSE(plc->Marker(6, 0));
-    Update();
     EXPECT_EQ(screen.Led(1234).State().ColourCode(), led::kGreen);
     EXPECT_FALSE(win::FindControl(screen, CFormViewF3::kRemnantFirstId)->IsEnabled());
 
     Press(screen, CFormViewF3::kManualId);
-    EXPECT_TRUE(plc->Marker(6, 0));
     Update();
+    EXPECT_TRUE(plc->Marker(6, 0));
     EXPECT_TRUE(win::FindControl(screen, CFormViewF3::kRemnantFirstId)->IsEnabled());
 }
 
