@@ -44,6 +44,12 @@ RepaintWatch::~RepaintWatch() {
     window_.Unbind(wxEVT_PAINT, &RepaintWatch::OnPaint, this);
 }
 
+int RepaintWatch::PaintsDuring(const std::function<void()>& call) const {
+    const std::size_t before = paints_.size();
+    call();
+    return static_cast<int>(paints_.size() - before);
+}
+
 std::chrono::milliseconds RepaintWatch::LongestPause() const {
     Clock::duration longest{};
     Clock::time_point last = start_;

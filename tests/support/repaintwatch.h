@@ -8,8 +8,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
+
+// How often a window that goes on repainting through a wait of a second or more paints at least
+// while the wait lasts, on however loaded a machine: the watch exposes it every 50 ms. A window
+// whose thread the wait holds up paints once at most, as the wait begins or ends.
+inline constexpr int kPaintsThroughAWait = 5;
 
 class RepaintWatch {
 public:
@@ -18,7 +24,12 @@ public:
     RepaintWatch(const RepaintWatch&) = delete;
     RepaintWatch& operator=(const RepaintWatch&) = delete;
 
-    // The longest time the window went without painting, from the watch's start until now.
+    // How often the window painted while the call ran. A call that holds up the window's thread
+    // lets it paint no more until the call has returned, however long that takes.
+    int PaintsDuring(const std::function<void()>& call) const;
+
+    // The longest time the window went without painting, from the watch's start until now: a
+    // figure for benchmarks, which a loaded machine can stretch at any moment.
     std::chrono::milliseconds LongestPause() const;
 
 private:

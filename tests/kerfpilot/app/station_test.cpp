@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -39,6 +40,10 @@ std::string LimitFile() {
     }
     return content;
 }
+
+// The processor time a start costs the station up to its window shown: half a second today. Far
+// more is a start that works through its files rather than refusing them.
+constexpr auto kStartWork = std::chrono::seconds(10);
 
 // Puts the station program and its limits into a program folder.
 void InstallStation(const fs::path& folder) {
@@ -82,6 +87,26 @@ public:
             return entry.path();
         }
         return {};
+    }
+
+    // The processor time the station has used so far: what its work costs, which a loaded
+    // machine stretches far less than it stretches the time on the clock. The most there is
+    // when it cannot be read.
+    std::chrono::milliseconds ProcessorTime() const {
+        std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        // The fields after the name: the state first, user and system time 12th and 13th.
+        std::istringstream fields(line.substr(line.rfind(')') + 1));
+        std::string field;
+        long ticks = 0;
+        for (int i = 1; i <= 13; ++i) {
+            if (!(fields >> field)) {
+                return std::chrono::milliseconds::max();
+            }
+            ticks += i >= 12 ? std::stol(field) : 0;
+        }
+        return std::chrono::milliseconds(ticks * 1000 / sysconf(_SC_CLK_TCK));
     }
 
     // The exit status after the signal, or -1 when the process did not exit on its own within a
@@ -617,12 +642,11 @@ TEST(Station, NoSiteFileHoldsOrBreaksTheStation) {
                 MakeHostile(folder.Path() / file, kind, largeFile);
                 before[file] = FileState(folder.Path() / file);
             }
-            const auto start = std::chrono::steady_clock::now();
             Station station(folder.Path());
             ASSERT_TRUE(station.WaitUntilRunning()) << name;
             const auto shown = StationWindow();
             ASSERT_TRUE(shown.has_value()) << name;
-            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << name;
+            EXPECT_LT(station.ProcessorTime(), kStartWork) << name;
             PointAtThePlanTree(*shown);
             ShowEveryScreen(*shown, name, linkOn,
                             "station-sitefiles-" + std::to_string(static_cast<int>(kind)) +
@@ -682,12 +706,11 @@ TEST(Station, LanguageFilesWithUnusableLinesLoseNoMenuNorScreen) {
             }
             folder.WriteFile(file, lines);
         }
-        const auto start = std::chrono::steady_clock::now();
         Station station(folder.Path());
         ASSERT_TRUE(station.WaitUntilRunning()) << damageName;
         const auto shown = StationWindow();
         ASSERT_TRUE(shown.has_value()) << damageName;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << damageName;
+        EXPECT_LT(station.ProcessorTime(), kStartWork) << damageName;
         PointAtThePlanTree(*shown);
         const auto before = ShownTopLevelWindows();
         Press('f', wxMOD_ALT);

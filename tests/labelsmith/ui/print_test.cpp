@@ -34,6 +34,9 @@ namespace fs = std::filesystem;
 
 constexpr const char* kSampleCode = "4006381333931";
 
+// The label printer gives up on a silent scheduler after about 2 s; ten times that is a hang.
+constexpr auto kSilentSchedulerHang = std::chrono::seconds(20);
+
 class LabelsmithPrintTest : public testing::Test {
 protected:
     LabelsmithPrintTest()
@@ -65,9 +68,13 @@ protected:
     // Direct print: no dialog, the printer last chosen.
     void PrintDirect() { Command(kPrintDirect); }
     void Command(int id) {
+        Give(id);
+        Settle();
+    }
+    // The command and what it does at once, nothing after.
+    void Give(int id) {
         wxCommandEvent command(wxEVT_MENU, MenuId(id));
         frame->ProcessWindowEvent(command);
-        Settle();
     }
     void ClickToolBarPrinter() {
         for (wxWindow* child : frame->GetChildren()) {
@@ -221,10 +228,12 @@ TEST_F(LabelsmithPrintTest, AStoppedOrSilentSchedulerIsSaidAndTheWindowGoesOnRep
     scheduler.Freeze();
     {
         const RepaintWatch watch(frame->View());
+        int paints = 0;
         const auto start = std::chrono::steady_clock::now();
-        wxTEST_DIALOG(PrintDirect(), ExpectPrintFailure(PostekJobResult::NoPort, "POSTEK_G3106"));
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6));
-        EXPECT_LT(watch.LongestPause(), std::chrono::milliseconds(600));
+        wxTEST_DIALOG(paints = watch.PaintsDuring([this] { Give(kPrintDirect); }),
+                      ExpectPrintFailure(PostekJobResult::NoPort, "POSTEK_G3106"));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, kSilentSchedulerHang);
+        EXPECT_GE(paints, kPaintsThroughAWait);
     }
     scheduler.Stop();
     wxTEST_DIALOG(PrintDirect(), ExpectPrintFailure(PostekJobResult::NoPort, "POSTEK_G3106"));

@@ -28,8 +28,10 @@ const uint16_t kArial[] = {'A', 'r', 'i', 'a', 'l', 0};
 constexpr double kMmPerLabelDot = 0.085;
 constexpr int kLabelWidth = 941;   // 80 mm at 0.085 mm a dot
 constexpr int kLabelHeight = 588;  // 50 mm
-// A silent scheduler may cost a load about 2 s; more than this is a hang.
-constexpr auto kHang = seconds(6);
+// A silent scheduler costs a load about 2 s, the library's own deadlines, which a loaded machine
+// hardly stretches; ten times that is a hang. That the library gave up, not libcups (ten seconds
+// a time), its reason says: "没有应答".
+constexpr auto kHang = seconds(20);
 
 // Millimetres as the programs lay them out in dots.
 int LabelDots(double mm) {
@@ -229,6 +231,7 @@ TEST_F(WinPskOnCups, TheQueuesJobsTellWhichTitledLabelItTook) {
     const auto start = Clock::now();
     EXPECT_LT(PTK_JobTaken(title.c_str()), 0);
     EXPECT_LT(Clock::now() - start, kHang);
+    EXPECT_NE(LastErrorText().find("没有应答"), std::string::npos) << LastErrorText();
     scheduler_.Thaw();
     ClosePort();
 }

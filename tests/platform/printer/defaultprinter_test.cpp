@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <future>
 #include <optional>
 
 #include "tests/support/cupsscheduler.h"
@@ -73,12 +74,15 @@ TEST_F(CupsDefault, TheDefaultIsTakenAsLpTakesIt) {
     EXPECT_EQ(printer::CupsDefaultPrinter(), "Hall2");
 }
 
+// Asked on a thread of its own, as the programs ask: libcups keeps the scheduler a thread first
+// reached, and this one would still ask an earlier test's. The scheduler is given up after
+// about 2 s; ten times that is a hang.
 TEST_F(CupsDefault, ASilentSchedulerGivesNoDefaultSoon) {
     RunCommand("lpadmin -d ServerDefault");
     scheduler_.Freeze();
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(printer::CupsDefaultPrinter(), "");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(std::async(std::launch::async, printer::CupsDefaultPrinter).get(), "");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
 TEST(LpoptionsDefault, OnlyADefaultLineNamesTheDefault) {

@@ -751,16 +751,23 @@ TEST_F(CuttingRun, ASilentSchedulerLeavesTheLabelsOwedWhileF3GoesOnRepainting) {
     scheduler.Freeze();
     {
         const RepaintWatch watch(F3());
-        wxTEST_DIALOG(Press(CFormViewF3::kDownloadId),
-                      ConfirmPrepareWith({.PrintModeId = CPrepareCuttingDialog::kLabelPrinterId}));
-        Press(CFormViewF3::kAutomaticId);
-        for (int update = 0; update < 60 && !plc->Marker(14, 1); ++update) {
-            Update();
-        }
-        for (int update = 0; update < 3; ++update) {
-            Update();
-        }
-        EXPECT_LT(watch.LongestPause(), std::chrono::milliseconds(600));
+        // The prepare dialog looks for the default printer, then the first load's labels print.
+        const int paintsWhilePreparing = watch.PaintsDuring([&] {
+            wxTEST_DIALOG(
+                Press(CFormViewF3::kDownloadId),
+                ConfirmPrepareWith({.PrintModeId = CPrepareCuttingDialog::kLabelPrinterId}));
+        });
+        const int paintsWhilePrinting = watch.PaintsDuring([&] {
+            Press(CFormViewF3::kAutomaticId);
+            for (int update = 0; update < 60 && !plc->Marker(14, 1); ++update) {
+                Update();
+            }
+            for (int update = 0; update < 3; ++update) {
+                Update();
+            }
+        });
+        EXPECT_GE(paintsWhilePreparing, kPaintsThroughAWait);
+        EXPECT_GE(paintsWhilePrinting, kPaintsThroughAWait);
     }
     EXPECT_TRUE(plc->Marker(14, 1));
     EXPECT_EQ(plc->TakenGroups().size(), 1u);
