@@ -459,6 +459,11 @@ void CuttingRun::ShowGroupSent(int group, bool firstOfLoad) {
         UpdateCounters();
         document_.SetLoadSheets(CurrentLoadSheets(document_.Job()));
     }
+    // A group whose write was answered after the download stopped is no group of a run: the work
+    // state stays the PLC's.
+    if (!document_.DownloadActive()) {
+        return;
+    }
     // The file's format only where its conversions are the built-in's.
     constexpr std::string_view kBuiltIn = "当前正在加工第%3d块板！上板数量:%d";
     ShowWorkState(FormatMessage(Text(kGroupSentMessage, kBuiltIn), kBuiltIn,

@@ -118,6 +118,8 @@ public:
     const CutProgress& Progress() const { return progress_; }
     const PatternModel& CutPattern() const { return cutPattern_; }
     bool CutPatternLoaded() const { return cutPatternLoaded_ != 0; }
+    // A download was asked for whose counters the PLC has not yet taken.
+    bool DownloadStarting() const { return countersPending_; }
     const std::filesystem::path& CutPatternPath() const { return cutPatternPath_; }
     // Another screen (F9) can stop the download.
     std::string DownloadButton() const;

@@ -107,6 +107,8 @@ public:
     HRESULT Unadvise(std::uint32_t cookie) override;
 
     bool Delivers() const { return active_ && callback_ != nullptr; }
+    // An inactive group's writes are answered all the same.
+    bool Advised() const { return callback_ != nullptr; }
     // The completions of the asynchronous writes made since the last update, in their order;
     // whether there were any.
     bool DeliverAnswers();
@@ -547,7 +549,7 @@ void SimulatedS7200::ClearJournal() {
 void SimulatedS7200::UpdateTimer() {
     std::optional<std::uint32_t> rate;
     for (const SimulatedGroup* group : groups_) {
-        if (group->Delivers() && (!rate || group->Rate() < *rate)) {
+        if (group->Advised() && (!rate || group->Rate() < *rate)) {
             rate = group->Rate();
         }
     }

@@ -52,7 +52,7 @@ public:
     // as they are), the
     // PLC program takes one step, then every active group with a callback gets the items that
     // changed since its last data change. With a message loop installed, this
-    // runs by itself at the fastest rate of the active groups.
+    // runs by itself at the fastest rate of the groups with a callback.
     void Pump();
     // Every item of every active group with a callback, changed or not, as one data change.
     void Refresh();

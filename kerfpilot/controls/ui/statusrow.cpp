@@ -200,6 +200,8 @@ void CStatusRow::ShowStatus() {
 
 // Drawn at every PLC update: a line is rewritten only when its text changed.
 void CStatusRow::ShowStatusLines() {
+    // A run's state goes with its download, however the download was stopped.
+    document_.Status.SetDownloading(document_.DownloadActive != 0);
     const StationStatus& status = document_.Status;
     ShowText(*faultLine_, status.FaultLine());
     ShowText(*workStateLine_, status.WorkStateFromPlc() ? status.WorkState() + secondStateText_
@@ -216,7 +218,6 @@ win::LResult CStatusRow::OnClockTick() {
 win::LResult CStatusRow::OnPlcMessage(win::MessageId message, win::WParam wParam,
                                       win::LParam /*lParam*/) {
     if (message == station::kPlcUpdate && LinkConnected()) {
-        document_.Status.SetDownloading(document_.DownloadActive != 0);
         RefreshWordValues();
         ShowLinkLed();
         document_.PlcCommOk = document_.Status.LinkAnswering() ? 1 : 0;

@@ -302,6 +302,10 @@ protected:
         return F3();
     }
     CFormViewF3& F3() const { return *dynamic_cast<CFormViewF3*>(frame->ActiveScreen()); }
+    // A download runs, or starts once the PLC has taken its counters.
+    bool RunGoesOn() {
+        return document.DownloadActive || document.Run().DownloadStarting();
+    }
 
     void Press(int id) {
         CFormViewF3& screen = F3();
@@ -419,7 +423,9 @@ protected:
         wxTEST_DIALOG(
             Press(CFormViewF3::kDownloadId),
             ConfirmPrepareWith({.Continuing = continuing, .CurrentGroupItem = -1, .Check = {}}));
+        Update();  // the PLC takes the run's counters, then the first group
         Press(CFormViewF3::kAutomaticId);
+        Update();  // the PLC takes the mode
         return job;
     }
     // Each group's labels once per sheet of each load: its label file has one header and a row
@@ -453,10 +459,12 @@ TEST_F(CuttingRun, TwoPatternsOfAPlanRunToTheirEndWithTheirLabels) {
     ASSERT_GE(firstJob.groupCount, 2);
 
     wxTEST_DIALOG(Press(CFormViewF3::kDownloadId), ConfirmPrepareContinuing());
+    Update();  // the PLC takes the run's counters, then the first group
     ASSERT_EQ(document.DownloadActive, 1);
     EXPECT_EQ(document.Job.sheetsPerLoad, 2);
     EXPECT_EQ(document.RemainingPatterns.size(), 1u);
     Press(CFormViewF3::kAutomaticId);
+    Update();  // the PLC takes the mode
     EXPECT_TRUE(plc->Marker(6, 1));
 
     std::vector<int> firstInFile{4};
@@ -464,7 +472,7 @@ TEST_F(CuttingRun, TwoPatternsOfAPlanRunToTheirEndWithTheirLabels) {
     const std::size_t firstBlocks = 2 * firstJob.groupCount;
     bool screenshotTaken = false;
     const auto runToTheEnd = [&] {
-        for (int update = 0; update < 400 && (document.DownloadActive || update < 3); ++update) {
+        for (int update = 0; update < 400 && (RunGoesOn() || update < 3); ++update) {
             Update();
             Note(firstInFile, RemainingInFile(first.Path));
             if (std::error_code error; fs::equivalent(document.PatternPath, first.Path, error)) {
@@ -519,6 +527,7 @@ TEST_F(CuttingRun, TwoPatternsOfAPlanRunToTheirEndWithTheirLabels) {
     EXPECT_TRUE(Logged("开始下载数据:PLAN1_P1"));
     EXPECT_TRUE(Logged("开始下载数据:PLAN1_P2"));
     EXPECT_EQ(Text(CFormViewF3::kDownloadId), "下载数据");
+    Update();
     EXPECT_TRUE(plc->Marker(6, 0));  // back in manual mode
     EXPECT_FALSE(plc->Marker(6, 1));
     EXPECT_EQ(LinkLed(), led::kGreen);
@@ -533,10 +542,12 @@ TEST_F(CuttingRun, ARunBegunAtTheSecondPatternGoesOnWithTheFirstBeforeItEnds) {
     ASSERT_EQ(document.ReadPattern(second.Path), 1);
     ShowF3();
     wxTEST_DIALOG(Press(CFormViewF3::kDownloadId), ConfirmPrepareContinuing());
+    Update();  // the PLC takes the run's counters, then the first group
     EXPECT_TRUE(document.RemainingPatterns.empty());
     Press(CFormViewF3::kAutomaticId);
+    Update();  // the PLC takes the mode
     const auto runToTheEnd = [&] {
-        for (int update = 0; update < 600 && (document.DownloadActive || update < 3); ++update) {
+        for (int update = 0; update < 600 && (RunGoesOn() || update < 3); ++update) {
             Update();
         }
     };
@@ -565,7 +576,7 @@ TEST_P(ContinuingRunFaults, TheNextPatternFollowsTheLastGroupCutAndLabelled) {
         CheckLabelFiles(firstJob, 2 * 2);
     };
     const auto runToTheEnd = [&] {
-        for (int update = 0; update < 600 && (document.DownloadActive || update < 3); ++update) {
+        for (int update = 0; update < 600 && (RunGoesOn() || update < 3); ++update) {
             fault.BeforeUpdate();
             Update();
         }
@@ -627,6 +638,7 @@ TEST_F(CuttingRun, ANewDownloadAfterAStopGoesOnFromTheCurrentGroup) {
     const CuttingJob job = StartTextRun();
     RunUntilTaken(1);
     Press(CFormViewF3::kManualId);
+    Update();  // the PLC takes the mode
     Press(CFormViewF3::kDownloadId);  // stop
     ASSERT_EQ(document.DownloadActive, 0);
     for (int update = 0; update < 10; ++update) {
@@ -639,9 +651,11 @@ TEST_F(CuttingRun, ANewDownloadAfterAStopGoesOnFromTheCurrentGroup) {
     wxTEST_DIALOG(
         Press(CFormViewF3::kDownloadId),
         ConfirmPrepareWith({.CurrentGroupItem = 1, .Check = {}}));  // group 2, as F3 shows
+    Update();  // the PLC takes the run's counters, then the first group
     ASSERT_EQ(document.DownloadActive, 1);
     EXPECT_EQ(plc->Word(18), 1);
     Press(CFormViewF3::kAutomaticId);
+    Update();  // the PLC takes the mode
     RunToTheEnd();
     EXPECT_EQ(TakenBlocks(), RunBlocks(job, 2));
     CheckLabelFiles(job, 2 * 2);
@@ -678,6 +692,7 @@ TEST_F(CuttingRun, AfterClearingThePatternsCuttingInformationTheNextDownloadStar
     document.PrintSettings.PrintMode = PrintSettings::kLabelTextFiles;
     ShowF3();
     wxTEST_DIALOG(Press(CFormViewF3::kDownloadId), ConfirmPrepare());
+    Update();  // the PLC takes the run's counters, then the first group
     RunUntilTaken(1);
     Press(CFormViewF3::kDownloadId);  // stop
     ASSERT_EQ(document.DownloadActive, 0);
@@ -699,6 +714,7 @@ TEST_F(CuttingRun, AfterClearingThePatternsCuttingInformationTheNextDownloadStar
     std::string proposed;
     wxTEST_DIALOG(Press(CFormViewF3::kDownloadId),
                   ConfirmPrepareWith({.Check = {}, .ProposedCurrentGroup = &proposed}));
+    Update();  // the PLC takes the run's counters, then the first group
     EXPECT_EQ(proposed, "1");
     Press(CFormViewF3::kDownloadId);  // stop
 }
@@ -729,7 +745,8 @@ TEST_F(CuttingRun, LabelsThatCannotBeWrittenHoldTheSawUntilThereIsRoom) {
     // The labels are tried again no sooner than the retry time after the last failure.
     document.Run().SetClock(
         [] { return std::chrono::steady_clock::now() + StationRun::kOwedLabelsRetry; });
-    RunToTheEnd();
+    // The saw waits for them and sends nothing new: the frame's clock brings the next try.
+    RunToTheEnd([this] { document.Run().OnClockTick(); });
     CheckLabelFiles(job, 2 * 2);
     EXPECT_EQ(RemainingInFile(first.Path), 0);
 }
@@ -756,9 +773,11 @@ TEST_F(CuttingRun, ASilentSchedulerLeavesTheLabelsOwedWhileF3GoesOnRepainting) {
             wxTEST_DIALOG(
                 Press(CFormViewF3::kDownloadId),
                 ConfirmPrepareWith({.PrintModeId = CPrepareCuttingDialog::kLabelPrinterId}));
+            Update();  // the PLC takes the run's counters, then the first group
         });
         const int paintsWhilePrinting = watch.PaintsDuring([&] {
             Press(CFormViewF3::kAutomaticId);
+            Update();  // the PLC takes the mode
             for (int update = 0; update < 60 && !plc->Marker(14, 1); ++update) {
                 Update();
             }
@@ -913,7 +932,7 @@ TEST_F(SiteCuttingRun, ARunOfOnePatternEndsOnlyOnceTheSawHasCutItsLastGroup) {
     const CuttingJob job = document.Job;
     const std::size_t blocks = job.groupCount;
     wxTEST_DIALOG(Tap(Control(CFormViewF3::kDownloadId)), ConfirmPrepare());
-    ASSERT_EQ(document.DownloadActive, 1);
+    ASSERT_TRUE(RunUntil([&] { return document.DownloadActive == 1; }));
     ASSERT_EQ(Text(CFormViewF3::kDownloadId), "停止下载");
 
     std::string disagreement;
@@ -1165,7 +1184,7 @@ protected:
 
 TEST_F(KilledStation, DISABLED_FirstStartCutsUntilKilled) {
     wxTEST_DIALOG(Tap(Control(CFormViewF3::kDownloadId)), ConfirmPrepareWithLabelFiles());
-    ASSERT_EQ(document.DownloadActive, 1);
+    ASSERT_TRUE(RunUntil([&] { return document.DownloadActive == 1; }));
     std::string sheets;
     RunUntil([] { return false; },
              [&] {
@@ -1190,7 +1209,7 @@ TEST_F(KilledStation, DISABLED_NextStartGoesOnWithTheFirstGroupNotYetCut) {
     EXPECT_TRUE(messageShown);
     const int groupsPerLoad = job.groupCount;
     EXPECT_EQ(proposed, std::to_string((killedBlock - 1) % groupsPerLoad + 1));
-    ASSERT_EQ(document.DownloadActive, 1);
+    ASSERT_TRUE(RunUntil([&] { return document.DownloadActive == 1; }));
     const std::string stopped =
         text::FormatC("上次加工停在：图案 PLAN1_P1，第 3-4 块板%s，本次从第 %s 组开始。",
                       proposed == "1" ? "尚未加工完任何一组" : "已加工完第 1 组", proposed.c_str());
@@ -1250,7 +1269,7 @@ TEST(KilledStationTest, EveryGroupIsCutAndLabelledOnce) {
 TEST_F(KilledStation, DISABLED_FirstStartKilledAtAWrite) {
     killmoment::BeforeKill = [this] { NoteTheSaw(); };
     wxTEST_DIALOG(Tap(Control(CFormViewF3::kDownloadId)), ConfirmPrepareWithTheRunsMode());
-    ASSERT_EQ(document.DownloadActive, 1);
+    ASSERT_TRUE(RunUntil([&] { return document.DownloadActive == 1; }));
     RunUntil([] { return false; });
 }
 
@@ -1485,7 +1504,7 @@ TEST_F(S7Station, DISABLED_AWholeRunOfThreeLoads) {
     StartOnF3();
     const CuttingJob job = document.Job;
     wxTEST_DIALOG(Tap(Control(CFormViewF3::kDownloadId)), ConfirmPrepare());
-    ASSERT_EQ(document.DownloadActive, 1);
+    ASSERT_TRUE(RunUntil([&] { return document.DownloadActive == 1; }));
     ASSERT_TRUE(RunUntil([&] { return WorkState() == kEndText; }));
     EXPECT_EQ(RecordedGroupBlocks(folder.Path() / kSawRecord), RunBlocks(job, 3));
     EXPECT_EQ(saw.Command("record"),
@@ -1516,7 +1535,7 @@ TEST_F(S7Station, DISABLED_FirstStartUntilKilled) {
     StartStation();  // a fresh program folder: 第三方打印 chosen in the prepare dialog
     ShowF3ByTap();
     wxTEST_DIALOG(Tap(Control(CFormViewF3::kDownloadId)), ConfirmPrepareWithLabelFiles());
-    ASSERT_EQ(document.DownloadActive, 1);
+    ASSERT_TRUE(RunUntil([&] { return document.DownloadActive == 1; }));
     RunUntil([] { return false; });
 }
 
@@ -1537,7 +1556,7 @@ TEST_F(S7Station, DISABLED_NextStartPrintsTheLabelsTheSawAskedForOnce) {
     std::string message;
     const std::string proposed = DownloadProposing(&message);
     EXPECT_EQ(proposed, std::to_string(groupInLoad % job.groupCount + 1)) << message;
-    ASSERT_EQ(document.DownloadActive, 1);
+    ASSERT_TRUE(RunUntil([&] { return document.DownloadActive == 1; }));
     ASSERT_TRUE(RunUntil([&] { return WorkState() == kEndText; }));
     CheckRunEnded(6);
     CheckLabelFiles(job, 6);
@@ -1557,7 +1576,7 @@ TEST_F(S7Station, DISABLED_FirstStartInPrinterModeUntilKilled) {
     ShowF3ByTap();
     wxTEST_DIALOG(Tap(Control(CFormViewF3::kDownloadId)),
                   ConfirmPrepareWith({.PrintModeId = CPrepareCuttingDialog::kLabelPrinterId}));
-    ASSERT_EQ(document.DownloadActive, 1);
+    ASSERT_TRUE(RunUntil([&] { return document.DownloadActive == 1; }));
     RunUntil([] { return false; });
 }
 
@@ -1619,7 +1638,7 @@ TEST_F(S7Station, DISABLED_APlcPowerCutMidRun) {
 
     Tap(Control(CFormViewF3::kManualId));  // the PLC came up in no mode
     EXPECT_EQ(DownloadProposing(), "1");
-    ASSERT_EQ(document.DownloadActive, 1);
+    ASSERT_TRUE(RunUntil([&] { return document.DownloadActive == 1; }));
     ASSERT_TRUE(RunUntil([&] { return WorkState() == kEndText; }));
     auto blocks = RecordedGroupBlocks(beforeCut);
     blocks.resize(2);  // those the saw cut before its power went
