@@ -35,7 +35,6 @@ constexpr const char* kLabelsNotWrittenNotice = "标签打印失败，标签文�
 constexpr const char* kLabelsNotPrintedNotice = "标签打印失败，标签未能打印";
 constexpr const char* kLabelsHeldNotice = "标签打印机已停止，标签留在打印队列里，打印机恢复后打出";
 
-constexpr int kStrokesLeftFirst = 556;  // VD556 + 4i: strokes left of main cut i
 constexpr std::uint16_t kPlcReady = 0;  // VW10
 constexpr std::uint16_t kPlcWantsGroup = 2;
 
@@ -486,15 +485,15 @@ void CuttingRun::NoteSentBlockInImage() {
         return;
     }
     copy_.Take(document_.Plc(), document_.Image());
+    if (!HoldsGroupBlock(copy_.Areas, sentBlock_)) {
+        return;
+    }
     float strokesSent = 0.0f;
     float strokesLeft = 0.0f;
     for (const PlcRealValue& value : sentBlock_) {
-        const float held = copy_.Real(value.Address);
         if (value.Address >= kStrokesLeftFirst) {
             strokesSent += value.Value;
-            strokesLeft += held;
-        } else if (held != value.Value) {
-            return;
+            strokesLeft += copy_.Real(value.Address);
         }
     }
     if (strokesLeft > 0.0f || strokesSent == 0.0f) {

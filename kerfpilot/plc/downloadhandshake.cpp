@@ -39,6 +39,7 @@ int COPCClient::HandshakeStep(bool everyItem) {
     if (everyItem && std::exchange(plcMayHaveRestarted_, false) && *target_.DownloadActive &&
         job.remainingSheets > 0 && PlcHoldsNothing()) {
         requestMayBeUnanswered_ = false;
+        sendOutcomeUnknown_.reset();
         plcLostRun_ = true;
         job.SetArmed(0);
         FinishDownload();
@@ -79,6 +80,21 @@ int COPCClient::HandshakeStep(bool everyItem) {
         return 1;
     }
     return SendGroupWithReadyMarker(kWrapByStep) ? 1 : 0;
+}
+
+// A group whose answer the link lost and that the PLC shows taken was sent: it is not sent again.
+// Told before anything else of the data change, so that a label request of the group is the
+// group's.
+void COPCClient::SettleUnknownSend(bool everyItem) {
+    if (!everyItem || !sendOutcomeUnknown_) {
+        return;
+    }
+    const GroupSend send = *std::exchange(sendOutcomeUnknown_, std::nullopt);
+    if (PlcTookGroup(send)) {
+        requestMayBeUnanswered_ = false;
+        groupSendFailed_ = false;
+        OnGroupTaken(send);
+    }
 }
 
 // Once the PLC took the clear of the label request that held a request back.
@@ -127,25 +143,27 @@ bool COPCClient::SendGroupWithReadyMarker(std::intptr_t wrapParam) {
     writes.push_back(
         {OPCItemTable::MarkerHandle(plc_address::kGroupReady.Byte, plc_address::kGroupReady.Bit),
          opc::Variant::Bool(true)});
-    const bool labelRequest = LabelRequestInImage();
-    groupSendUnderway_ =
-        WriteItems(writes, "写入VD地址完成", [this, wrapParam, labelRequest](bool taken) {
-            OnGroupWritten(taken, wrapParam, labelRequest);
-        }) != 0;
+    const GroupSend send{wrapParam, target_.Image->VW[kHandshakeWord], LabelRequestInImage()};
+    groupSendUnderway_ = WriteItems(writes, "写入VD地址完成", [this, send](bool taken) {
+                             OnGroupWritten(taken, send);
+                         }) != 0;
     if (!groupSendUnderway_) {
-        OnGroupWritten(false, wrapParam, labelRequest);
+        OnGroupWritten(false, send);
     }
     return groupSendUnderway_;
 }
 
 // A group the PLC took is sent. A failure leaves the PLC asking: the group is made inactive and
 // active again so that the server's next update carries every item, which then answers the
-// request.
-void COPCClient::OnGroupWritten(bool taken, std::intptr_t wrapParam, bool labelRequestAtSend) {
+// request, or shows that the PLC took a group whose answer the link lost.
+void COPCClient::OnGroupWritten(bool taken, const GroupSend& send) {
     const bool answered = std::exchange(groupSendUnderway_, false);
     requestMayBeUnanswered_ = !taken;
     groupSendFailed_ = !taken;
     if (!taken) {
+        if (answered && !lastAnswerRefused_) {
+            sendOutcomeUnknown_ = send;
+        }
         SetGroupState(false);
         SetGroupState(true);
         if (answered) {
@@ -154,9 +172,25 @@ void COPCClient::OnGroupWritten(bool taken, std::intptr_t wrapParam, bool labelR
         return;
     }
     std::lock_guard lock(ImageLock);
-    labelRequestBeforeSend_ = labelRequestAtSend && LabelRequestInImage();
+    OnGroupTaken(send);
+}
+
+void COPCClient::OnGroupTaken(const GroupSend& send) {
+    labelRequestBeforeSend_ = send.LabelRequest && LabelRequestInImage();
     Notify(plc_message::kGroupSent, plc_message::kDownloadNotice, target_.Job->currentGroup);
-    AdvanceGroup(wrapParam);
+    AdvanceGroup(send.WrapParam);
+}
+
+// The PLC holds the block sent and has moved on from where the send found it: the marker still
+// waits to be taken, the handshake changed, or it asks for the labels of a group it cut.
+bool COPCClient::PlcTookGroup(const GroupSend& send) const {
+    const CuttingJob& job = *target_.Job;
+    const CuttingGroup* group = job.GetCurrentGroup();
+    if (!group || !HoldsGroupBlock(*target_.Image, GroupPlcValues(*group, job.kerf))) {
+        return false;
+    }
+    return GroupReadyInImage() || target_.Image->VW[kHandshakeWord] != send.Handshake ||
+           (LabelRequestInImage() && !send.LabelRequest);
 }
 
 // The PLC took the clear of a served request. A label request set before the last send was the

@@ -70,6 +70,7 @@ int COPCClient::Connect() {
     plcLostRun_ = false;
     groupSendFailed_ = false;
     groupSendUnderway_ = false;
+    sendOutcomeUnknown_.reset();
     writesUnderway_.clear();
     requestClearsUnderway_ = {};
     status_.clear();
@@ -565,6 +566,7 @@ void COPCClient::OnDataChange(std::span<const opc::OPCHANDLE> handles,
                 OPCItemTable::Store(*target_.Image, handles[i], values[i]);
             }
             RetryPendingReleases();
+            SettleUnknownSend(std::cmp_greater_equal(count, addedItems_));
         }
         // The PLC answers again: the frame and the screens hear of it before the handshake's
         // notices, whose handlers may hold a box open until the operator closes it.

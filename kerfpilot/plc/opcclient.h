@@ -150,7 +150,16 @@ private:
     int HandshakeStep(bool everyItem);
     void AnswerRequestAfterLabels();
     bool SendGroupWithReadyMarker(std::intptr_t wrapParam);
-    void OnGroupWritten(bool taken, std::intptr_t wrapParam, bool labelRequestAtSend);
+    // What the PLC showed when a group was sent, and how the send's notice ends.
+    struct GroupSend {
+        std::intptr_t WrapParam = 0;
+        std::uint16_t Handshake = 0;
+        bool LabelRequest = false;
+    };
+    void OnGroupWritten(bool taken, const GroupSend& send);
+    void OnGroupTaken(const GroupSend& send);
+    bool PlcTookGroup(const GroupSend& send) const;
+    void SettleUnknownSend(bool everyItem);
     bool GroupReadyInImage() const;
     bool LabelRequestInImage() const;
     bool PlcHoldsNothing() const;
@@ -196,6 +205,9 @@ private:
     bool plcLostRun_ = false;
     bool groupSendFailed_ = false;
     bool groupSendUnderway_ = false;
+    // A send whose answer the link lost: the PLC may have taken it, which the next data change of
+    // every item shows.
+    std::optional<GroupSend> sendOutcomeUnknown_;
     std::uint32_t lastTransaction_ = 0;
     std::map<std::uint32_t, PlcWriteDone> writesUnderway_;  // by transaction id
     bool lastAnswerRefused_ = false;

@@ -5,7 +5,10 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+
+#include "kerfpilot/cutting/cuttingjob.h"
 
 struct PlcImage {
     std::array<std::uint8_t, 16> IB{};     // inputs, by byte
@@ -59,4 +62,17 @@ inline std::optional<int> PlcGroupIndex(std::uint16_t word, int groupCount) {
 inline std::string PlcGroupText(std::uint16_t word, int groupCount) {
     const auto group = PlcGroupIndex(word, groupCount);
     return group ? std::to_string(*group + 1) : "----";
+}
+
+// VD556 + 4i: the strokes left of main cut i, which the saw counts down as it cuts.
+inline constexpr int kStrokesLeftFirst = 556;
+
+// Whether the image holds a group block sent: every value but the strokes left.
+inline bool HoldsGroupBlock(const PlcImage& image, std::span<const PlcRealValue> sent) {
+    for (const PlcRealValue& value : sent) {
+        if (value.Address < kStrokesLeftFirst && image.VD[value.Address / 4] != value.Value) {
+            return false;
+        }
+    }
+    return true;
 }

@@ -392,14 +392,12 @@ ParameterSaveRules CKerfpilotDoc::SaveRules() {
     return {defaults_, [this](const std::string& line) { WriteLog(line, 0); }, parametersNotTaken_};
 }
 
+// The PLC holds the list once it has answered its writes: until then its values are no site's.
 bool CKerfpilotDoc::LoadSystemParameters() {
-    if (!LoadSystemParameterList(Plc, AppFolder, [this](const ParameterLoadOutcome& outcome) {
-            ReportParametersNotTaken(outcome);
-        })) {
-        return false;
-    }
-    plcLacksParameterList_ = false;
-    return true;
+    return LoadSystemParameterList(Plc, AppFolder, [this](const ParameterLoadOutcome& outcome) {
+        plcLacksParameterList_ = false;
+        ReportParametersNotTaken(outcome);
+    });
 }
 
 void CKerfpilotDoc::RetryParameterList() {

@@ -505,6 +505,11 @@ HRESULT S7Group::Write(std::span<const OPCHANDLE> serverHandles, std::span<const
     if (writes.empty()) {
         return overall;
     }
+    // A PLC known out of reach fails the write at once rather than at its answer.
+    if (!link_->Up()) {
+        std::fill(errors->begin(), errors->end(), kPlcUnreachable);
+        return S_FALSE;
+    }
     link_->Submit(std::move(writes),
                   [answers = answers_, transactionId, taken](const std::vector<int>& codes) {
                       std::lock_guard lock(answers->Lock);

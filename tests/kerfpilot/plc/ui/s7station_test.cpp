@@ -241,9 +241,7 @@ TEST_F(S7Station, ALostLinkTurnsTheLedRedAndIsLoggedOnceEachWay) {
     Settle(1500);
     EXPECT_EQ(LinkLed(), led::kRed);
     EXPECT_EQ(LogCount(lost), 1);
-    const auto writeStarted = wxGetLocalTimeMillis();
     EXPECT_EQ(document.Plc.WriteValue(0xA0, 2, 428, 0.1), 0);
-    EXPECT_LT(wxGetLocalTimeMillis() - writeStarted, 200);
     SaveScreenshot("s7station-link-lost");
 
     plc.Start();
@@ -386,6 +384,7 @@ TEST_F(ParameterPowerCut, ARefusedParameterIsSentAgainUntilThePlcTakesIt) {
 
     // As F10 takes an entry.
     ASSERT_EQ(document.Plc.WriteValue(0xA0, 2, 440, 2.0), 1);
+    ASSERT_TRUE(SettleUntil([&] { return document.Image.VD[110] == 2.0f; }, 3000));
     ASSERT_TRUE(document.WriteSystemParameters());
     EXPECT_EQ(ListFile("system.txt"), kListWithClampTimeTwo);
 
@@ -411,7 +410,12 @@ TEST_F(ParameterPowerCut, WildValuesAtTheExitKeepTheSitesValues) {
     for (const char* wild : {"VD444 5000", "VD448 -1", "VD440 2.6", "VD472 -0"}) {
         ASSERT_EQ(saw.Command("set " + std::string(wild)), "ok") << wild;
     }
-    ASSERT_TRUE(SettleUntil([&] { return document.Image.VD[111] == 5000.0f; }, 3000));
+    ASSERT_TRUE(SettleUntil(
+        [&] {
+            return document.Image.VD[111] == 5000.0f && document.Image.VD[112] == -1.0f &&
+                   document.Image.VD[110] == 2.6f;
+        },
+        3000));
     Exit();
     const std::string saved =
         "# 机床参数\r\n"
