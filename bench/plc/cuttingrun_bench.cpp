@@ -7,10 +7,12 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "kerfpilot/plc/automaticcutting.h"
@@ -80,6 +82,9 @@ public:
     // Until the station has had its first data change.
     virtual void Settle() = 0;
     virtual void ClearTakenGroups() = 0;
+    // The longest the window's thread went without turning to its timers during RunUntil; none
+    // in this process, whose updates run back to back.
+    virtual std::chrono::milliseconds LongestGap() const { return {}; }
 };
 
 class InProcessPlc : public BenchPlc {
@@ -104,6 +109,11 @@ private:
 
 class S7Plc : public BenchPlc {
 public:
+    // Every answer of the PLC late by that much on the line when given.
+    explicit S7Plc(std::chrono::milliseconds late = {})
+        : saw_(std::chrono::milliseconds(10), 0,
+               late > std::chrono::milliseconds{} ? std::optional(s7test::Garbling::LateBy(late))
+                                                  : std::nullopt) {}
     void Prepare(const std::filesystem::path& appFolder) override {
         s7test::SawOverS7::NameIn(appFolder);
     }
@@ -111,8 +121,16 @@ public:
         saw_.Plc().WithPlc([](opc::SimulatedPlc& plc) { plc.SetMarker(6, 0, true); });
     }
     bool RunUntil(const std::function<bool()>& done) override {
+        auto last = std::chrono::steady_clock::now();
+        const auto watch = saw_.Loop().StartTimer(std::chrono::milliseconds(1), [&] {
+            const auto now = std::chrono::steady_clock::now();
+            longestGap_ = std::max(
+                longestGap_, std::chrono::duration_cast<std::chrono::milliseconds>(now - last));
+            last = now;
+        });
         return saw_.Loop().RunUntil(done, kGroups * 20 * kUpdate);
     }
+    std::chrono::milliseconds LongestGap() const override { return longestGap_; }
     std::size_t Taken() override { return saw_.TakenGroups(); }
     void Update() override { saw_.Loop().RunFor(kUpdate); }
     void Settle() override { saw_.Loop().RunFor(10 * kUpdate); }
@@ -122,7 +140,8 @@ public:
 
 private:
     static constexpr std::chrono::milliseconds kUpdate{50};
-    s7test::SawOverS7 saw_{std::chrono::milliseconds(10), 0};
+    s7test::SawOverS7 saw_;
+    std::chrono::milliseconds longestGap_{};
 };
 
 struct RunBench {
@@ -152,8 +171,15 @@ struct RunBench {
         plc->Prepare(name);
         plc->SetManualMode();  // a download may start and stop
         relay.Cutting = &cutting;
-        connected =
-            document.Plc.Init(&relay, {&document.Image, &job, &document.DownloadActive, name}) != 0;
+        // As the shell does, the link is started again while the PLC has not answered yet.
+        for (int tries = 0; tries < 200 && !connected; ++tries) {
+            connected = document.Plc.Init(&relay, {&document.Image, &job,
+                                                   &document.DownloadActive, name}) != 0;
+            if (!connected && !document.Plc.ConnectPending()) {
+                break;
+            }
+            plc->Update();
+        }
         plc->Settle();
     }
     ~RunBench() {
@@ -168,7 +194,8 @@ struct RunBench {
     bool Run() {
         document.Job.currentGroup = 0;
         cutting.OnDownloadData();
-        if (!document.DownloadActive) {
+        // The run starts once the PLC has taken its counters.
+        if (!plc->RunUntil([&] { return document.DownloadActive != 0; })) {
             return false;
         }
         const bool allCut = plc->RunUntil(
@@ -218,6 +245,10 @@ void RunOf100Groups(benchmark::State& state, std::unique_ptr<BenchPlc> plc) {
         state.ResumeTiming();
     }
     state.counters["label_files"] = labelFiles;
+    if (bench.plc->LongestGap() > std::chrono::milliseconds{}) {
+        state.counters["window_longest_gap_ms"] =
+            static_cast<double>(bench.plc->LongestGap().count());
+    }
     // Time per group, against the PLC's update period of 50 ms.
     state.counters["per_group"] =
         benchmark::Counter(static_cast<double>(state.iterations() * kGroups),
@@ -235,6 +266,18 @@ void BM_CuttingRunOf100GroupsOverS7(benchmark::State& state) {
 // One run: the PLC, faster than the station, holds the next block by the time the download
 // stops, so a second run would not start where the first did.
 BENCHMARK(BM_CuttingRunOf100GroupsOverS7)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+// The same run against a PLC that answers every request late, at an S7-200's pace: the window's
+// longest gap stays that of the station's own work, however late the answers.
+void BM_CuttingRunOf100GroupsOverS7AnswersLate(benchmark::State& state) {
+    RunOf100Groups(state, std::make_unique<S7Plc>(std::chrono::milliseconds(state.range(0))));
+}
+BENCHMARK(BM_CuttingRunOf100GroupsOverS7AnswersLate)
+    ->Arg(30)
+    ->Arg(120)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

@@ -25,8 +25,11 @@ opc::S7LinkOptions LinkTo(std::uint16_t port) {
 StationLinkOverS7::StationLinkOverS7(std::uint16_t port)
     : server_(LinkTo(port)), registration_(server_.Register()) {}
 
-SawOverS7::SawOverS7(std::chrono::milliseconds scanPeriod, int scansPerStroke)
-    : plc_(PlcOn(port_, scanPeriod, scansPerStroke)), link_(port_) {
+SawOverS7::SawOverS7(std::chrono::milliseconds scanPeriod, int scansPerStroke,
+                     std::optional<Garbling> line)
+    : plc_(PlcOn(port_, scanPeriod, scansPerStroke)),
+      line_(line ? std::make_unique<GarblingProxy>(port_, 1, *line) : nullptr),
+      link_(line_ ? line_->Port() : port_) {
     serving_ = !plc_.Start();
 }
 

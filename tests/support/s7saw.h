@@ -7,10 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <optional>
 
 #include "platform/opc/comruntime.h"
 #include "platform/opc/s7server.h"
 #include "s7200sim/s7simulatorserver.h"
+#include "tests/support/garblingproxy.h"
 #include "tests/support/s7testplc.h"
 
 namespace s7test {
@@ -30,8 +33,10 @@ private:
 
 class SawOverS7 {
 public:
-    // Scanning at that period, a stroke of the saw taking that many scans.
-    SawOverS7(std::chrono::milliseconds scanPeriod, int scansPerStroke);
+    // Scanning at that period, a stroke of the saw taking that many scans; the station reaches it
+    // through a line garbled that way when one is given (LateBy: a PLC slow to answer).
+    SawOverS7(std::chrono::milliseconds scanPeriod, int scansPerStroke,
+              std::optional<Garbling> line = std::nullopt);
 
     bool Serving() const { return serving_; }
     // Makes the app folder's ini/opcprefix.txt name this PLC.
@@ -44,6 +49,7 @@ public:
 private:
     const std::uint16_t port_ = FreePort();
     S7SimulatorServer plc_;
+    std::unique_ptr<GarblingProxy> line_;
     StationLinkOverS7 link_;
     bool serving_ = false;
 };

@@ -354,7 +354,7 @@ private:
 
     // As the shell does, started again while the PLC has not answered the first connect.
     bool StartLink() {
-        for (int tries = 0; tries < 40; ++tries) {
+        for (int tries = 0; tries < 200; ++tries) {
             if (doc_.Plc.Init(
                     &relay_, {&doc_.Image, &doc_.Job, &doc_.DownloadActive, doc_.AppFolder}) == 1) {
                 return true;
@@ -362,6 +362,7 @@ private:
             if (!doc_.Plc.ConnectPending()) {
                 return false;
             }
+            plc_->Update();  // the connect goes on meanwhile
         }
         return false;
     }
