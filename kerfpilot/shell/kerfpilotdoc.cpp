@@ -392,12 +392,16 @@ ParameterSaveRules CKerfpilotDoc::SaveRules() {
     return {defaults_, [this](const std::string& line) { WriteLog(line, 0); }, parametersNotTaken_};
 }
 
-// The PLC holds the list once it has answered its writes: until then its values are no site's.
+// The PLC holds the list once it has answered its writes: until then its values are no site's, nor
+// after an answer to a list sent before the link was lost again.
 bool CKerfpilotDoc::LoadSystemParameters() {
-    return LoadSystemParameterList(Plc, AppFolder, [this](const ParameterLoadOutcome& outcome) {
-        plcLacksParameterList_ = false;
-        ReportParametersNotTaken(outcome);
-    });
+    return LoadSystemParameterList(
+        Plc, AppFolder, [this, losses = plcLinkLosses_](const ParameterLoadOutcome& outcome) {
+            if (losses == plcLinkLosses_) {
+                plcLacksParameterList_ = false;
+            }
+            ReportParametersNotTaken(outcome);
+        });
 }
 
 void CKerfpilotDoc::RetryParameterList() {

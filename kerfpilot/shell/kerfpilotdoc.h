@@ -161,7 +161,10 @@ public:
     // but without telling the PLC: a value the operator confirmed outlives a power cut.
     bool WriteSystemParameters();
     // The link to the PLC was lost: the PLC may come back from a power cut with its memory lost.
-    void OnPlcLinkLost() { plcLacksParameterList_ = true; }
+    void OnPlcLinkLost() {
+        plcLacksParameterList_ = true;
+        ++plcLinkLosses_;
+    }
     // The M-signal screen's access check against F7.pas; the check alone, holding the program
     // folder, for a thread of the screen's.
     PasswordCheck CheckDebugPassword(std::string_view entered) const;
@@ -223,6 +226,7 @@ private:
     std::vector<std::filesystem::path> forgottenRunPositions_;
     // Set by a lost link, cleared when the list has gone to the PLC.
     bool plcLacksParameterList_ = false;
+    std::uint64_t plcLinkLosses_ = 0;
     // The list's parameters the PLC did not take when it was last sent.
     std::vector<std::string> parametersNotTaken_;
     void ReportParametersNotTaken(const ParameterLoadOutcome& outcome);

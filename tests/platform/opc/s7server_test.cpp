@@ -172,7 +172,8 @@ protected:
         return loop.RunUntil([&] { return callback->Changes.size() >= count; }, longest);
     }
 
-    // The items' writes handed over as one; the transaction id.
+    // The items' writes handed over as one: the transaction id, or 0 when the server failed them at
+    // once (a PLC known out of reach), handErrors then saying why.
     std::uint32_t HandWrite(const std::vector<std::pair<OPCHANDLE, Variant>>& writes) {
         std::vector<OPCHANDLE> serverHandles;
         std::vector<Variant> values;
@@ -180,11 +181,10 @@ protected:
             serverHandles.push_back(results[handle].ServerHandle);
             values.push_back(value);
         }
-        std::vector<HRESULT> handErrors;
         std::uint32_t cancel = 0;
-        EXPECT_EQ(asyncIO->Write(serverHandles, values, ++lastTransaction, &cancel, &handErrors),
-                  S_OK);
-        return lastTransaction;
+        const HRESULT handed =
+            asyncIO->Write(serverHandles, values, ++lastTransaction, &cancel, &handErrors);
+        return handed == S_OK ? lastTransaction : 0;
     }
 
     // The completion of the transaction, once it came.
@@ -203,7 +203,11 @@ protected:
 
     // The item's error in the write's completion.
     HRESULT WriteItem(OPCHANDLE handle, const Variant& value) {
-        const auto* answer = AnswerTo(HandWrite({{handle, value}}));
+        const std::uint32_t transaction = HandWrite({{handle, value}});
+        if (transaction == 0) {
+            return handErrors.at(0);
+        }
+        const auto* answer = AnswerTo(transaction);
         return answer ? answer->Errors.at(0) : kFailed;
     }
 
@@ -218,6 +222,7 @@ protected:
     std::shared_ptr<IOPCSyncIO> syncIO;
     std::shared_ptr<IOPCAsyncIO2> asyncIO;
     std::uint32_t lastTransaction = 0;
+    std::vector<HRESULT> handErrors;
     std::vector<OpcItemResult> results;
     std::vector<HRESULT> errors;
     std::shared_ptr<RecordingCallback> callback = std::make_shared<RecordingCallback>();
@@ -506,7 +511,8 @@ TEST_F(S7Server, AfterAGarbledLineTheLinkComesBackByItself) {
 
 // Only the link's worker speaks to the PLC: the connect, its PDU negotiation, the polls and
 // every write, whatever the line does, never on the window's thread. The link counts any call on
-// snap7's client made elsewhere. Every write handed over is answered, late answers or none.
+// snap7's client made elsewhere. Every write handed over is answered, late answers or none; one
+// made while the link is known lost fails at once.
 TEST_F(S7Server, NoRequestRunsOnTheWindowsThreadWhateverTheLine) {
     for (const auto& garbling : {s7test::Garbling::LateBy(150ms), s7test::Garbling::Mixed(),
                                  s7test::Garbling::HalfAnswers(0.2)}) {
@@ -514,8 +520,13 @@ TEST_F(S7Server, NoRequestRunsOnTheWindowsThreadWhateverTheLine) {
         ASSERT_TRUE(loop.RunUntil([&] { return Connect(line.Port()) == S_OK; }, 20s));
         std::vector<std::uint32_t> handed;
         for (std::uint16_t value = 0; value < 20; ++value) {
-            handed.push_back(
-                HandWrite({{kVW10, Variant::Word(value)}, {kM4_2, Variant::Bool(value % 2 == 0)}}));
+            const std::uint32_t transaction =
+                HandWrite({{kVW10, Variant::Word(value)}, {kM4_2, Variant::Bool(value % 2 == 0)}});
+            if (transaction == 0) {
+                EXPECT_EQ(handErrors.at(0), kPlcUnreachable);
+            } else {
+                handed.push_back(transaction);
+            }
             loop.RunFor(20ms);
         }
         for (const std::uint32_t transaction : handed) {
@@ -547,6 +558,7 @@ TEST_F(S7Server, APlcThatStopsAnsweringFailsTheWritesHandedToIt) {
         handed.push_back(HandWrite({{kVW10, Variant::Word(value)}}));
     }
     for (const std::uint32_t transaction : handed) {
+        ASSERT_NE(transaction, 0u);
         const auto* answer = AnswerTo(transaction);
         ASSERT_NE(answer, nullptr);
         EXPECT_EQ(answer->Errors.at(0), kPlcUnreachable);

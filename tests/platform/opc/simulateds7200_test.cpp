@@ -364,7 +364,9 @@ public:
     std::function<void()> Tick;
 };
 
-TEST_F(SimulatedServer, UpdatesRunOnTheInstalledLoopWhileTheGroupIsActive) {
+// An inactive group's writes are answered all the same: the updates go on while the group has a
+// callback.
+TEST_F(SimulatedServer, UpdatesRunOnTheInstalledLoopWhileTheGroupHasACallback) {
     ManualLoop loop;
     SetMessageLoop(&loop);
     Connect({Item("VW10   ,WORD", 0)});
@@ -374,7 +376,9 @@ TEST_F(SimulatedServer, UpdatesRunOnTheInstalledLoopWhileTheGroupIsActive) {
     loop.Tick();
     EXPECT_EQ(callback->Values[0], 2.0);
     SetActive(false);
-    EXPECT_FALSE(loop.Tick);
+    plc->SetWord(10, 3);
+    loop.Tick();
+    EXPECT_EQ(callback->Values[0], 2.0);  // no data change while inactive
     SetActive(true);
     EXPECT_TRUE(loop.Tick);
     std::uint32_t rate = 200;
