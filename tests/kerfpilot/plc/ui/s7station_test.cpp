@@ -168,9 +168,8 @@ TEST_F(S7Station, AnOverlongAddressLineIsQuotedByItsHeadOnly) {
 TEST_F(S7Station, APlcOutOfReachAtTheStartIsSaidAndTheLinkComesUpWhenItAppears) {
     const std::uint16_t port = s7test::FreePort();
     SetUpSite(port);
-    const auto started = wxGetLocalTimeMillis();
     StartStation();
-    EXPECT_LT(wxGetLocalTimeMillis() - started, 3000);
+    EXPECT_EQ(server->ForeignLinkCalls(), 0u);  // the start waits for no connect
     const std::string address = "127.0.0.1:" + std::to_string(port);
     const std::string failure = "无法连接PLC " + address + "：连接被拒绝，PLC连接将自动重试";
     // Told at the start, or at the next tick where the refusal came late.
