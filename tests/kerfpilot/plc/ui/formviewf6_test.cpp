@@ -97,6 +97,7 @@ TEST_F(SignalScreen, ALinkDropShowsRedAndARecoveryReleasedMeanwhileReachesThePlc
     wxCommandEvent release(wxEVT_BUTTON, recovery.GetId());
     release.SetInt(0);
     screen.GetEventHandler()->ProcessEvent(release);
+    Update();  // the write's failure comes with the answer
     EXPECT_TRUE(plc->Marker(9, 7));
     EXPECT_TRUE(Logged("写入PLC失败：故障恢复 0"));
     plc->SetInputByte(0, 1);

@@ -58,6 +58,7 @@ protected:
         wxCommandEvent event(wxEVT_BUTTON, id);
         event.SetInt(pressed);
         Screen().GetEventHandler()->ProcessEvent(event);
+        Update();  // the PLC answers the write
     }
 };
 
@@ -159,6 +160,7 @@ TEST_F(MarkerScreen, TogglesActOnThePlcsValueAndTheirCaptionsFollowThePlc) {
     mouse.MouseClick();
     wxYield();
     wxTheApp->ProcessPendingEvents();
+    Update();
     EXPECT_TRUE(plc->Marker(0, 3));
     EXPECT_EQ(painted(), "ON");
     EXPECT_EQ(screen.CommissioningLed().State().ColourCode(), led::kGreen);
@@ -203,6 +205,7 @@ TEST_F(MarkerScreen, ACrawlButtonHoldsItsMarkerAndItsCaptionFollowsThePlc) {
     mouse.MouseDown();
     wxYield();
     wxTheApp->ProcessPendingEvents();
+    Update();
     EXPECT_TRUE(plc->Marker(2, 1));
     EXPECT_EQ(painted(), "ON");
     plc->SetMarker(2, 1, false);  // the PLC ends it while held
@@ -215,6 +218,7 @@ TEST_F(MarkerScreen, ACrawlButtonHoldsItsMarkerAndItsCaptionFollowsThePlc) {
     mouse.MouseUp();
     wxYield();
     wxTheApp->ProcessPendingEvents();
+    Update();
     EXPECT_FALSE(plc->Marker(2, 1));
     EXPECT_EQ(painted(), "OFF");
     const auto& writes = plc->Writes();

@@ -25,12 +25,13 @@ protected:
         return screen;
     }
     // The button's report of a press (1) or a release (0), or of a click.
-    static void Report(CFormViewF9& screen, int id, int pressed = 0) {
+    void Report(CFormViewF9& screen, int id, int pressed = 0) {
         wxCommandEvent event(wxEVT_BUTTON, id);
         event.SetInt(pressed);
         screen.GetEventHandler()->ProcessEvent(event);
+        Update();  // the PLC answers the write
     }
-    static void Enter(CFormViewF9& screen, int id, const std::string& text) {
+    void Enter(CFormViewF9& screen, int id, const std::string& text) {
         screen.Field(id).SetTextLocked(text);
         Report(screen, id);
     }
@@ -66,12 +67,14 @@ TEST_F(ManualScreen, TheMainSawTogglesAndItsCaptionFollowsThePlc) {
     CContinueButton& saw = screen.Button(1078);
     const PaintedCaption painted(saw);
     Tap(saw);
+    Update();
     EXPECT_TRUE(plc->Marker(6, 2));
     EXPECT_EQ(painted(), "主锯停止");  // the one-bit refresh
     Update();
     EXPECT_EQ(painted(), "主锯停止");  // the full refresh
     EXPECT_EQ(screen.Lamp(1113).State().ColourCode(), led::kGreen);
     Tap(saw);
+    Update();
     EXPECT_FALSE(plc->Marker(6, 2));
     EXPECT_EQ(painted(), "主锯启动");
     Update();
@@ -86,6 +89,7 @@ TEST_F(ManualScreen, TheMainSawTogglesAndItsCaptionFollowsThePlc) {
 
     saw.SetLabel(wxString::FromUTF8("主锯停止"));  // a caption that went wrong
     Tap(saw);
+    Update();
     EXPECT_TRUE(plc->Marker(6, 2));
     EXPECT_EQ(painted(), "主锯停止");
 }

@@ -100,6 +100,7 @@ protected:
             Settle(20);
         }
         EXPECT_EQ(document.Plc.Connected, 1);
+        Update();  // the PLC answers what the start sent it: the parameter list
     }
 
     // Start-up with the link, then the screen.
