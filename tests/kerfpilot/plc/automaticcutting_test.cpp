@@ -161,6 +161,17 @@ protected:
         ASSERT_EQ(doc.DownloadActive, 1);
     }
 
+    // A printer-mode download on a run of the test's own, its screen the one the link tells.
+    void StartPrinterRun(CuttingRun& run, AutomaticCutting& cutting) {
+        relay.Screen = &cutting;
+        doc.PrintSettings.PrintMode = PrintSettings::kLabelPrinter;
+        ASSERT_TRUE(run.LoadPatternForCutting());
+        AnswerDialog(0, 0, 5, 2);
+        cutting.OnDownloadData();
+        plc->Pump();  // the PLC took the run's counters
+        ASSERT_EQ(doc.DownloadActive, 1);
+    }
+
     // A download into label text files, its first group taken by the PLC and under the saw; the
     // path of that group's labels.
     fs::path StartWithTheFirstGroupUnderTheSaw() {
@@ -1574,13 +1585,7 @@ TEST_F(AutomaticCuttingTest, OwedLabelsAreTriedAtMostOnceARetryTimeAndOneAtATime
     CuttingRun run{printer, &window};
     run.SetClock([this] { return now; });
     AutomaticCutting refusing{run};
-    relay.Screen = &refusing;
-    doc.PrintSettings.PrintMode = PrintSettings::kLabelPrinter;
-    ASSERT_TRUE(run.LoadPatternForCutting());
-    AnswerDialog(0, 0, 5, 2);
-    refusing.OnDownloadData();
-    plc->Pump();  // the PLC took the run's counters
-    ASSERT_EQ(doc.DownloadActive, 1);
+    ASSERT_NO_FATAL_FAILURE(StartPrinterRun(run, refusing));
     printer.WhileAttempting = [&] {
         plc->Pump();
         run.OnClockTick();
@@ -1625,13 +1630,7 @@ TEST_F(AutomaticCuttingTest, AStoppedQueueHoldingTheLabelsStandsOnTheFaultLineUn
     printer.Results = {kLabelsHeld, 1};
     CuttingRun run{printer, &window};
     AutomaticCutting cutting{run};
-    relay.Screen = &cutting;
-    doc.PrintSettings.PrintMode = PrintSettings::kLabelPrinter;
-    ASSERT_TRUE(run.LoadPatternForCutting());
-    AnswerDialog(0, 0, 5, 2);
-    cutting.OnDownloadData();
-    plc->Pump();  // the PLC took the run's counters
-    ASSERT_EQ(doc.DownloadActive, 1);
+    ASSERT_NO_FATAL_FAILURE(StartPrinterRun(run, cutting));
     const char* held = "标签打印机已停止，标签留在打印队列里，打印机恢复后打出";
 
     PlcCutsTheGroup();
