@@ -171,6 +171,7 @@ TEST_F(ParameterScreen, TheReadmesParameterListKeepsAnEntryOverARestart) {
     auto& screen = Start<CFormViewF10>(ScreenId::F10);
     EXPECT_EQ(screen.Field(1083).Text(), "1.5");
     Enter(screen.Field(1083), "2.5");
+    Update();  // the PLC took it
     ASSERT_TRUE(document.SaveSystemParameters());
     EXPECT_NE(
         ReadFileBytes(folder.Path() / "ini/system.txt").find("ClampTime\t2\t440\t0\t2.50\r\n"),
@@ -178,6 +179,7 @@ TEST_F(ParameterScreen, TheReadmesParameterListKeepsAnEntryOverARestart) {
 
     plc->SetReal(440, 0.0f);
     ASSERT_TRUE(document.LoadSystemParameters());
+    Update();
     EXPECT_FLOAT_EQ(plc->Real(440), 2.5f);
     EXPECT_FLOAT_EQ(plc->Real(448), 350.0f);
 }
@@ -201,6 +203,7 @@ TEST_F(ParameterScreen, ChildTypesAValueAndIsKilled) {
     keyboard.Text("2.5");
     keyboard.Char(WXK_RETURN);
     Settle();
+    Update();  // the PLC took it
     ASSERT_FLOAT_EQ(plc->Real(440), 2.5f);
     std::filesystem::remove_all(folder.Path());  // the test's own, unused: nobody else removes it
     raise(SIGKILL);

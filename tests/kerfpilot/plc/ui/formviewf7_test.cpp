@@ -239,7 +239,8 @@ TEST_F(MarkerScreen, AHoldReleasedDuringALinkDropIsReleasedOnceTheLinkIsBack) {
     EXPECT_TRUE(Logged("写入PLC失败：锯座 前进 0"));
     EXPECT_TRUE(plc->Marker(2, 1));
     plc->RestoreLink();
-    Update();
+    Update();  // the link is back: the release goes out again
+    Update();  // the PLC's update after it took the release
     EXPECT_FALSE(plc->Marker(2, 1));
     EXPECT_EQ(LinkLed(), led::kGreen);
     EXPECT_EQ(Utf8(screen.MarkerButton(17)->GetLabel()), "OFF");

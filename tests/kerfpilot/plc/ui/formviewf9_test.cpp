@@ -105,6 +105,7 @@ TEST_F(ManualScreen, TheKeypadOpensOnEveryTapAfterAnAcceptedEntry) {
         SCOPED_TRACE(entry.Field);
         CNumKeyBoardStatic& field = screen.Field(entry.Field);
         ASSERT_TRUE(EnterByTaps(field, entry.Keys));
+        Update();  // the PLC took it: the field shows the PLC's value
         EXPECT_EQ(field.Keypad(), nullptr);
         EXPECT_EQ(field.Text(), entry.Shown);
     }

@@ -178,7 +178,8 @@ TEST_F(MachineKeys, EachChangeOfTheFaultAndStateWordsIsLoggedOnce) {
     EXPECT_EQ(LogCount("故障：2   锯座电机过载", 1), 2);
     EXPECT_EQ(LogCount("故障解除：2   锯座电机过载", 1), 2);
     EXPECT_EQ(LogCount("故障：无", 1), 1);  // at the start only
-    EXPECT_EQ(LogCount("当前工作状态：0   ", 1), 1);
+    // At the start, from the start screen, which adds the nesting's state word.
+    EXPECT_EQ(LogCount("当前工作状态：0   正常", 1), 1);
     EXPECT_EQ(LogCount("当前工作状态：1   ", 1), 1);
 }
 

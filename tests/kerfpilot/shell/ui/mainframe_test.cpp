@@ -11,6 +11,7 @@
 #include <wx/utils.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -540,6 +541,12 @@ class SitePlcLink : public MainFrame {
 protected:
     std::shared_ptr<opc::SimulatedS7200> plc = std::make_shared<opc::SimulatedS7200>();
     opc::ServerRegistration registration = plc->Register();
+
+    // One update of the PLC: it answers the writes handed to it.
+    void Update() {
+        plc->Pump();
+        wxTheApp->ProcessPendingEvents();
+    }
 };
 
 TEST_F(SitePlcLink, StationShipsWithoutTheLink) {
@@ -553,6 +560,7 @@ TEST_F(SitePlcLink, OneStartsTheLinkAndSendsTheParameterList) {
     folder.WriteFile("ini/plclink.txt", "1\r\n");
     folder.WriteFile("ini/system.txt", "ClampTime 2 440 0 1.5\r\nDryRun 0 4 2 1\r\n");
     Start();
+    Update();
     EXPECT_EQ(document.Plc.Connected, 1);
     EXPECT_FLOAT_EQ(plc->Real(440), 1.5f);
     EXPECT_TRUE(plc->Marker(4, 2));
@@ -563,10 +571,15 @@ TEST_F(SitePlcLink, ClockWritesAMissedHoldReleaseAgain) {
     folder.WriteFile("ini/plclink.txt", "1\r\n");
     Start();
     ASSERT_EQ(document.Plc.WriteHold(0x90, 2, 1, true), 1);
+    Update();
     plc->FailWrites(1);
-    EXPECT_EQ(document.Plc.WriteHold(0x90, 2, 1, false), 0);
+    std::optional<bool> released;
+    document.Plc.WriteHold(0x90, 2, 1, false, [&](bool taken) { released = taken; });
+    Update();
+    EXPECT_EQ(released, false);
     EXPECT_TRUE(plc->Marker(2, 1));
     frame->ClockTimer().Notify();
+    Update();
     EXPECT_FALSE(plc->Marker(2, 1));
 }
 
@@ -574,15 +587,17 @@ TEST_F(SitePlcLink, AnF12ReleaseThePlcDidNotTakeIsLogged) {
     folder.WriteFile("ini/plclink.txt", "1\r\n");
     Start();
     frame->SwitchView(station::MakeLParam(station::kF12Hold, 1));
+    Update();
     EXPECT_TRUE(plc->Marker(9, 7));
     plc->FailWrites(1);
     frame->SwitchView(station::kF12Hold);
     LetEventsArrive();  // the hold ends when no repeated press follows the release
+    Update();
     EXPECT_TRUE(plc->Marker(9, 7));
-    // Then the end of the hold, as the fault-recovery button logs it.
+    // The end of the hold, as the fault-recovery button logs it, then the PLC's refusal.
     ASSERT_GE(document.LogLines.size(), 2u);
-    EXPECT_TRUE(document.LogLines.end()[-2].ends_with(" 0 写入PLC失败：F12 0"));
-    EXPECT_TRUE(document.LogLines.back().ends_with(" 0 停止故障恢复"));
+    EXPECT_TRUE(document.LogLines.end()[-2].ends_with(" 0 停止故障恢复"));
+    EXPECT_TRUE(document.LogLines.back().ends_with(" 0 写入PLC失败：F12 0"));
 }
 
 TEST_F(MainFrame, FailedPlcLinkIsLoggedAndTheStationRunsOn) {
