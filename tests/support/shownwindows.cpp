@@ -243,12 +243,16 @@ std::optional<MeasuredDialog> MeasureModalDialog(const std::function<void()>& op
                 now = window;
             }
         }
-        // Settled: the same rectangle for half a second.
+        // Settled: the same rectangle for half a second, and inside the screen. A loaded
+        // machine's window manager can hold the dialog where it first put it for longer than
+        // that before it carries out the program's fit; a dialog never brought inside is
+        // measured where it stands at the end.
         const bool same = now && last && now->X == last->X && now->Y == last->Y &&
                           now->Width == last->Width && now->Height == last->Height;
         steady = same ? steady + 1 : 0;
         last = now;
-        if (steady >= 5) {
+        const bool lastTick = ++ticks >= kMostTicks;
+        if (steady >= 5 && (now->OnScreen() || lastTick)) {
             done = true;  // the ticks during whileShown's own waits do nothing
             measured = MeasuredDialog{*now, true};
             if (whileShown) {
@@ -257,7 +261,7 @@ std::optional<MeasuredDialog> MeasureModalDialog(const std::function<void()>& op
             if (!screenshot.empty() && !SaveScreen(screenshot)) {
                 measured->Window.Title += " (no screenshot)";
             }
-        } else if (++ticks < kMostTicks) {
+        } else if (!lastTick) {
             return;
         } else {
             ADD_FAILURE() << "no window \"" << title << "\" among" << seen;
