@@ -325,14 +325,15 @@ void S7Link::FailQueued(int code) {
     }
 }
 
+int S7Link::PduLength() const {
+    std::lock_guard lock(stateLock_);
+    return pduLength_;
+}
+
 // A request the PLC refused leaves its blocks unread; a failure of the link ends the read with
 // its code.
 int S7Link::ReadNow(const std::vector<S7Block>& blocks, S7Snapshot& into) {
-    int pdu = 0;
-    {
-        std::lock_guard lock(stateLock_);
-        pdu = pduLength_;
-    }
+    const int pdu = PduLength();
     int refused = 0;
     for (const auto& request : PackRequests(blocks, pdu)) {
         std::vector<TS7DataItem> items(request.size());
@@ -366,11 +367,7 @@ int S7Link::ReadNow(const std::vector<S7Block>& blocks, S7Snapshot& into) {
 
 // The code of each write: every one that of the first request that failed, else 0.
 std::vector<int> S7Link::WriteNow(const std::vector<S7Write>& writes) {
-    int pdu = 0;
-    {
-        std::lock_guard lock(stateLock_);
-        pdu = pduLength_;
-    }
+    const int pdu = PduLength();
     int failure = 0;
     for (const auto& request : PackWrites(writes, pdu)) {
         std::vector<TS7DataItem> items(request.size());

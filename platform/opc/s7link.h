@@ -129,6 +129,7 @@ private:
     void Serve(Request& request);
     static void Fail(Request& request, int code);
     void FailQueued(int code);
+    int PduLength() const;
     std::vector<int> WriteNow(const std::vector<S7Write>& writes);
     int ReadNow(const std::vector<S7Block>& blocks, S7Snapshot& into);
     void KeepWritten(const s7::ItemAddress& where, const std::string& bytes);
