@@ -367,7 +367,7 @@ namespace {
 
 // A PLC that answers every request late by the same time, as an S7-200 does that serves one
 // request at the end of each scan: the whole run cuts every group once and writes its labels
-// once, no write is said failed, and the mode buttons take.
+// once, no write is said failed, the link answers throughout, and the mode buttons take.
 class LatePlc : public SawProcessRun, public ::testing::WithParamInterface<int> {
 protected:
     std::uint16_t LinkPort() override {
@@ -401,8 +401,16 @@ TEST_P(LatePlc, AWholeRunCutsEveryGroupOnceAndNoWriteFails) {
     EXPECT_TRUE(SwitchMode(true));
     EXPECT_TRUE(SwitchMode(false));
     ASSERT_EQ(Download(), 0);
-    ASSERT_TRUE(RunUntil([&] { return station->window.WorkState == kEndText; }, 120s));
+    // What every screen's link lamp shows, looked at throughout the run.
+    bool everUnreachable = false;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            everUnreachable = everUnreachable || !station->doc.Plc.PlcReachable();
+            return station->window.WorkState == kEndText;
+        },
+        120s));
 
+    EXPECT_FALSE(everUnreachable);
     EXPECT_EQ(CutsPerGroup(job), std::vector<int>(job.groupCount, 1));
     for (int labelGroup = 0; labelGroup < job.groupCount; ++labelGroup) {
         EXPECT_EQ(LabelRows(labelGroup), LabelBlock(job, labelGroup))
@@ -411,7 +419,6 @@ TEST_P(LatePlc, AWholeRunCutsEveryGroupOnceAndNoWriteFails) {
     for (const std::string& logged : station->doc.LogLines) {
         EXPECT_EQ(logged.find("写入PLC失败"), std::string::npos) << logged;
     }
-    EXPECT_TRUE(station->doc.Plc.PlcReachable());
     EXPECT_EQ(station->doc.Status.FaultLine(), "故障：无");
 }
 
