@@ -392,16 +392,21 @@ TEST(LabelsmithProgram, ALabelGivenOnTheCommandLineOpensAsFileOpenDoes) {
     EXPECT_NE(profile.find("label.ini"), std::string::npos) << "the recent files";
 }
 
+// The settings file once the editor, started with a label, has shown it and ended.
+fs::path ProfileAfterARun(LabelsmithProcess& labelsmith) {
+    EXPECT_TRUE(labelsmith.WaitUntilShown(kOpenedLabel)) << ShownTitles();
+    labelsmith.Program().Signal(SIGTERM);
+    EXPECT_EQ(labelsmith.Program().WaitForEnd(5s), 0);
+    return labelsmith.Folder() / "config" / "Labelsmith" / "Labelsmith.ini";
+}
+
 // A settings file that gained a line the editor cannot hold (an empty key): the start says so,
 // the recent files of that run stay in memory, and the file is as it was after the end.
 TEST(LabelsmithProgram, ASettingsFileWithALineItCannotHoldIsSaidAndLeftAsItWas) {
     TempAppFolder files;
     const fs::path label = WriteLabel(files.Path() / "label.ini");
     LabelsmithProcess labelsmith({label.string()});
-    ASSERT_TRUE(labelsmith.WaitUntilShown(kOpenedLabel)) << ShownTitles();
-    labelsmith.Program().Signal(SIGTERM);
-    ASSERT_EQ(labelsmith.Program().WaitForEnd(5s), 0);
-    const fs::path profile = labelsmith.Folder() / "config" / "Labelsmith" / "Labelsmith.ini";
+    const fs::path profile = ProfileAfterARun(labelsmith);
     const std::string damaged = ReadFileBytes(profile) + "=没有名字的值\n";
     std::ofstream(profile, std::ios::binary) << damaged;
 
@@ -464,10 +469,7 @@ TEST(LabelsmithProgram, ARecentFileWhosePathCannotExistIsDroppedAtTheStart) {
     TempAppFolder files;
     const fs::path label = WriteLabel(files.Path() / "label.ini");
     LabelsmithProcess labelsmith({label.string()});
-    ASSERT_TRUE(labelsmith.WaitUntilShown(kOpenedLabel)) << ShownTitles();
-    labelsmith.Program().Signal(SIGTERM);
-    ASSERT_EQ(labelsmith.Program().WaitForEnd(5s), 0);
-    const fs::path profile = labelsmith.Folder() / "config" / "Labelsmith" / "Labelsmith.ini";
+    const fs::path profile = ProfileAfterARun(labelsmith);
     const std::string impossible = (files.Path() / std::string(300, 'x') / "侧板.ini").string();
     ASSERT_NE(ReadFileBytes(profile).find("file1=" + label.string()), std::string::npos);
     std::ofstream(profile, std::ios::binary)
