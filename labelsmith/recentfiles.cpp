@@ -15,6 +15,16 @@ bool IsControlCharacter(char c) {
     return byte < 0x20 || byte == 0x7F;
 }
 
+std::size_t LongestNameBytes(std::string_view path) {
+    std::size_t longest = 0;
+    for (std::size_t start = 0; start <= path.size();) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        longest = std::max(longest, end - start);
+        start = end + 1;
+    }
+    return longest;
+}
+
 // Where each character of valid UTF-8 starts.
 std::vector<std::size_t> CharacterStarts(std::string_view utf8) {
     std::vector<std::size_t> starts;
@@ -30,7 +40,8 @@ std::vector<std::size_t> CharacterStarts(std::string_view utf8) {
 
 bool IsUsableRecentFile(std::string_view path) {
     return !path.empty() && path.front() == '/' && path.size() <= kMaxRecentFileBytes &&
-           text::IsValidUtf8(path) && std::none_of(path.begin(), path.end(), IsControlCharacter);
+           LongestNameBytes(path) <= kMaxRecentFileNameBytes && text::IsValidUtf8(path) &&
+           std::none_of(path.begin(), path.end(), IsControlCharacter);
 }
 
 std::string RecentFileLabel(std::string_view path) {

@@ -27,6 +27,10 @@ void SetAppFolder(const std::filesystem::path& folder) {
     Folder() = folder;
 }
 
+std::filesystem::path StationTemporaryFolder() {
+    return files::UserTemporaryFolder("kerfpilot");
+}
+
 std::string UndoStoreName(const std::filesystem::path& programFolder) {
     std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
     for (const unsigned char c : programFolder.string()) {

@@ -8,6 +8,10 @@
 const std::filesystem::path& AppFolder();
 void SetAppFolder(const std::filesystem::path& folder);
 
+// The station's temporary folder: the user's own (files::UserTemporaryFolder), "kerfpilot-<uid>"
+// when the desktop names no runtime folder; empty when there is none.
+std::filesystem::path StationTemporaryFolder();
+
 // The name of the undo store kept in the temporary folder for the station on that program folder.
 // Stations on different program folders run side by side and share the temporary folder: each
 // keeps its own store, named after its folder (the same name on every run).

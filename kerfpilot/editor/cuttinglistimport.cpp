@@ -59,6 +59,10 @@ constexpr char kPartOfRowLeftOut[] = "第%d行未导入%d块：";
 constexpr char kMoreRowsLeftOut[] = "另有%d行未导入";
 constexpr char kSheetFileFailed[] = "图案文件无法写入：%s，原因：%s";
 constexpr char kLeftFileFailed[] = "未排列数据文件无法写入：%s，原因：%s";
+constexpr char kLeftFileMoved[] = "；本次未排列数据另存为：%s";
+constexpr char kLeftInLogOnly[] = "；本次未排列数据只记录在日志文件：%s";
+constexpr char kLeftRowLogged[] = "未排列数据第%d行：%s";
+constexpr char kNoLogFile[] = "（日志）";
 constexpr char kImportTitle[] = "导入工件清单";
 constexpr char kImportProgress[] = "已处理%lld/%lld块板，已写入%d个图案文件";
 constexpr char kImportCancelled[] =
@@ -296,7 +300,15 @@ private:
     // The rows no group has taken yet go to the left file.
     void LeaveUntakenRows();
 
+    // Beside the list, else beside the patterns (a list on a read-only stick or share), else
+    // nowhere: the rows then go to the event log.
     void WriteLeftFile(const fs::path& listPath);
+    // A new left file of the bytes beside the list at that path, numbered past earlier ones;
+    // false with errno when none can be written.
+    bool WriteNewLeftFile(const fs::path& listPath, std::string_view bytes);
+    void LogLeftRows();
+    // The file that holds the rows left: the left file, or the event log when there is none.
+    std::string LeftRowsFile() const;
     void Report();
     // The lines to the console, and to the event log so that they can be read again later.
     void Tell(const std::vector<std::string>& lines);
@@ -325,7 +337,8 @@ private:
     std::vector<LeftRow> leftRows_;
     std::vector<FailedFile> failedFiles_;
     std::error_code leftFileError_;
-    bool leftFileFailed_ = false;
+    fs::path refusedLeftFile_;  // beside the list, where no file could be written
+    bool leftInLogOnly_ = false;
     fs::path earlierLeftFile_;  // kept, the left rows written beside it
     std::unique_ptr<WorkProgress> progress_;
     long long listQuantity_ = 0;     // the boards of the rows that read
@@ -770,7 +783,6 @@ bool CuttingListImport::WriteSheet(const std::string& patternName, double thickn
 // The end.
 
 void CuttingListImport::WriteLeftFile(const fs::path& listPath) {
-    result_.LeftFile = LeftListPath(listPath);
     // The list's own mark, and one before a header that begins with the mark's bytes itself:
     // standing first in the file, they would read as the mark and no longer as the header's.
     const bool headerLikeMark =
@@ -783,6 +795,20 @@ void CuttingListImport::WriteLeftFile(const fs::path& listPath) {
     for (const LeftRow& row : leftRows_) {
         bytes += row.Bytes + list_.LineEnd;
     }
+    if (WriteNewLeftFile(listPath, bytes)) {
+        return;
+    }
+    refusedLeftFile_ = result_.LeftFile;
+    leftFileError_.assign(errno, std::generic_category());
+    earlierLeftFile_.clear();
+    if (WriteNewLeftFile(names_.Folder() / listPath.filename(), bytes)) {
+        return;
+    }
+    result_.LeftFile.clear();
+    leftInLogOnly_ = true;
+}
+
+bool CuttingListImport::WriteNewLeftFile(const fs::path& listPath, std::string_view bytes) {
     // An earlier left file of the list may still be worked from: the rows go beside it.
     for (int number = 0; number <= kMostLeftFileNumbers; ++number) {
         result_.LeftFile = LeftListPath(listPath, number);
@@ -790,14 +816,28 @@ void CuttingListImport::WriteLeftFile(const fs::path& listPath) {
             if (number > 0) {
                 earlierLeftFile_ = LeftListPath(listPath);
             }
-            return;
+            return true;
         }
         if (errno != EEXIST) {
-            break;
+            return false;
         }
     }
-    leftFileFailed_ = true;
-    leftFileError_.assign(errno, std::generic_category());
+    return false;
+}
+
+void CuttingListImport::LogLeftRows() {
+    for (const LeftRow& row : leftRows_) {
+        document_.WriteLog(text::FormatC(kLeftRowLogged, row.Line,
+                                         text::CodePageToUtf8(row.Bytes, list_.CodePage).c_str()),
+                           1);
+    }
+}
+
+std::string CuttingListImport::LeftRowsFile() const {
+    if (!leftInLogOnly_) {
+        return result_.LeftFile.string();
+    }
+    return document_.LogPath.empty() ? kNoLogFile : document_.LogPath.string();
 }
 
 void CuttingListImport::Report() {
@@ -813,16 +853,21 @@ void CuttingListImport::Report() {
         lines.push_back(text::FormatC(kSheetFileFailed, file.Path.string().c_str(),
                                       FileErrorText(file.Why).c_str()));
     }
+    if (!refusedLeftFile_.empty()) {
+        lines.push_back(text::FormatC(kLeftFileFailed, refusedLeftFile_.string().c_str(),
+                                      FileErrorText(leftFileError_).c_str()) +
+                        text::FormatC(leftInLogOnly_ ? kLeftInLogOnly : kLeftFileMoved,
+                                      LeftRowsFile().c_str()));
+    }
     if (!earlierLeftFile_.empty()) {
         lines.push_back(text::FormatC(kLeftFileKept, earlierLeftFile_.string().c_str(),
                                       result_.LeftFile.string().c_str()));
     }
-    if (leftFileFailed_) {
-        lines.push_back(text::FormatC(kLeftFileFailed, result_.LeftFile.string().c_str(),
-                                      FileErrorText(leftFileError_).c_str()));
-    }
     lines.push_back(Summary());
     Tell(lines);
+    if (leftInLogOnly_) {
+        LogLeftRows();
+    }
 }
 
 void CuttingListImport::Tell(const std::vector<std::string>& lines) {
@@ -833,7 +878,7 @@ void CuttingListImport::Tell(const std::vector<std::string>& lines) {
 }
 
 std::string CuttingListImport::Summary() const {
-    const std::string left = result_.LeftFile.string();
+    const std::string left = LeftRowsFile();
     const int files = static_cast<int>(result_.PatternFiles.size());
     if (cancelled_ && !left.empty()) {  // stopped after the last group, nothing is missing
         return text::FormatC(sessionEnded_ ? kImportStopped : kImportCancelled, left.c_str(), files,
@@ -844,7 +889,7 @@ std::string CuttingListImport::Summary() const {
     }
     const int sheets = std::max(result_.Sheets, 1);
     const double utilisation = static_cast<double>(utilisationSum_) / sheets * 100.0;
-    if (result_.LeftFile.empty()) {
+    if (leftRows_.empty()) {
         const std::string format = ExpandLineEscapes(port_.Message(kAllDoneMessage, kAllDone));
         return ConsoleText(
             FormatMessage(format, kAllDone, {static_cast<long long>(sheets), utilisation}));

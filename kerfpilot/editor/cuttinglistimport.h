@@ -1,9 +1,10 @@
 #pragma once
 // The cutting-list import of the nesting screen: a CSV list of boards nested, group by group of
 // equal material and thickness, into pattern files of one plan. Rows that cannot be cut go to a
-// "_LEFT.csv" file beside the list, in the list's encoding and line ends; the console gets the
-// rows left out with their line numbers and the sheets needed with their mean utilisation. The
-// screen's nesting job and pending list are not touched.
+// "_LEFT.csv" file beside the list, in the list's encoding and line ends (beside the patterns when
+// the list's folder takes no file, to the event log when neither does); the console gets the rows
+// left out with their line numbers, the file that holds them, and the sheets needed with their
+// mean utilisation. The screen's nesting job and pending list are not touched.
 
 #include <filesystem>
 #include <functional>
@@ -65,8 +66,8 @@ public:
 struct CuttingListImportResult {
     bool Ran = false;  // false when the list did not read, was empty or a dialog was cancelled
     std::vector<std::filesystem::path> PatternFiles;  // in the order written
-    std::filesystem::path LeftFile;                   // empty when no row was left
-    int Sheets = 0;                                   // the repeat counts of the files added up
+    std::filesystem::path LeftFile;  // empty when no row was left or no left file could be written
+    int Sheets = 0;                  // the repeat counts of the files added up
 };
 
 // Where the rows left over go: the list's file name up to its last '.' (all of a name without

@@ -60,7 +60,10 @@ TreeLabelEditResult CreateNewPattern(CKerfpilotDoc& document, const TreeLabelEdi
         return Failed(EditReply::RemoveItem, NameMessage::CreateFailed, folder / fileName,
                       std::error_code(errno, std::generic_category()));
     }
+    // The new sheet is the history's first state, as an opened pattern's is, so that the first
+    // edit can be undone.
     document.Pattern.ResetUndo();
+    document.Pattern.PushUndoState();
     TreeLabelEditResult result = Reply(accepted ? EditReply::ShowTyped : EditReply::KeepOld);
     result.PatternCreated = true;
     result.NewPath = document.PatternPath;

@@ -33,8 +33,8 @@ struct PatternSnapshot {
 
 class PatternModel {
 public:
-    // The first model to open the undo store owns it until it is destroyed; every other model
-    // works without history and leaves the owner's store alone.
+    // The first model to open the undo store owns it until it is destroyed, which removes it;
+    // every other model works without history and leaves the owner's store alone.
     explicit PatternModel(const DefaultSettings& defaults = StationDefaults());
     ~PatternModel();
     PatternModel(const PatternModel&) = delete;

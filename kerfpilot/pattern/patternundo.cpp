@@ -1,5 +1,5 @@
-// The undo/redo store: whole states appended to one file in the temporary folder, found again
-// through their offsets.
+// The undo/redo store: whole states appended to one file in the user's own temporary folder,
+// found again through their offsets. The file lives as long as the model that owns it.
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -14,21 +14,35 @@
 namespace {
 
 // Opens the store for this model alone: the lock is taken before anything is truncated, so a
-// second model never empties the owner's history. A file that is not our own regular file (a
-// link or another user's file in a shared temporary folder) is not used.
+// second model never empties the owner's history.
 int OpenOwnedStore(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return -1;
-    struct stat status {};
-    const bool usable = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-                        status.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-                        ::ftruncate(fd, 0) == 0;
-    if (!usable) {
-        ::close(fd);
-        return -1;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        struct stat status {};
+        if (fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+            status.st_uid == ::geteuid()) {
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::ftruncate(fd, 0) == 0)
+                return fd;
+            ::close(fd);
+            return -1;  // another model's store
+        }
+        if (fd >= 0)
+            ::close(fd);
+        // Something else has the store's name (a link, a folder): in the user's own folder only
+        // the user can have put it there, and the store takes its place.
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
     }
-    return fd;
+    return -1;
+}
+
+// The store goes with its owner, unless its name has meanwhile passed to another file.
+void RemoveStore(int fd, const std::filesystem::path& path) {
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+        held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+        ::unlink(path.c_str());
 }
 
 }  // namespace
@@ -82,16 +96,18 @@ bool DecodeSnapshot(std::string_view bytes, PatternSnapshot& snapshot) {
 }
 
 PatternModel::~PatternModel() {
-    if (UndoFile >= 0)
+    if (UndoFile >= 0) {
+        RemoveStore(UndoFile, UndoPath);
         ::close(UndoFile);
+    }
 }
 
 int PatternModel::OpenUndoFile() {
     if (UndoFile >= 0)
         ::close(UndoFile);
-    std::error_code error;
-    UndoPath = std::filesystem::temp_directory_path(error) / UndoStoreName(AppFolder());
-    UndoFile = error ? -1 : OpenOwnedStore(UndoPath);
+    const std::filesystem::path folder = StationTemporaryFolder();
+    UndoPath = folder.empty() ? folder : folder / UndoStoreName(AppFolder());
+    UndoFile = folder.empty() ? -1 : OpenOwnedStore(UndoPath);
     UndoOpen = UndoFile >= 0 ? 1 : 0;
     UndoIndex = -1;
     UndoCount = 0;

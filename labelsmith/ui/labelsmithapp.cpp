@@ -6,6 +6,10 @@
 #include <wx/msgdlg.h>
 #include <wx/mstream.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "kerfpilot/base/appfolder.h"
 #include "kerfpilot/base/fileerrortext.h"
 #include "labelsmith/documenttype.h"
@@ -21,10 +25,22 @@ namespace {
 constexpr const char* kProfileLinesLeftOut =
     "设置文件第 %d 行起有无法读取的行，已跳过；该文件保持原样，最近的文件不会保存：";
 
-// Said once the window is up, so that it has a window to stand on.
-void SayAfterStart(wxFrame* frame, const std::string& text) {
-    frame->CallAfter([frame, message = wxString::FromUTF8(text)] {
-        wxMessageBox(message, wxASCII_STR("Labelsmith"), wxOK | wxICON_WARNING, frame);
+// Once the window is up, so that what is said has a window to stand on: what the start could not
+// do, said one after the other, then the file named on the command line opened, which says its own
+// failure. A session's end on the way ends it.
+void FinishStart(labelsmith::CMainFrame* frame, const std::vector<std::string>& notices,
+                 const std::optional<std::filesystem::path>& file) {
+    frame->CallAfter([frame, notices, file] {
+        for (const std::string& notice : notices) {
+            if (win::SessionEnd::Ending()) {
+                return;
+            }
+            wxMessageBox(wxString::FromUTF8(notice), wxASCII_STR("Labelsmith"),
+                         wxOK | wxICON_WARNING, frame);
+        }
+        if (file && !win::SessionEnd::Ending()) {
+            frame->OpenDocumentFile(*file);
+        }
     });
 }
 
@@ -71,19 +87,20 @@ bool CLabelsmithApp::OnInit() {
     }
     frame_ = new labelsmith::CMainFrame;
     frame_->Show();
-    if (parser.GetParamCount() > 0) {
-        // Opened once the window is up, so that what it says has a window to stand on.
-        std::error_code ignored;
-        const auto file = std::filesystem::absolute(
-            std::filesystem::path(std::string(parser.GetParam(0).ToUTF8().data())), ignored);
-        frame_->CallAfter([frame = frame_, file] { frame->OpenDocumentFile(file); });
-    }
+    std::vector<std::string> notices;
     if (profileRefusal) {
-        SayAfterStart(frame_, ProfileRefusalText(profile, profileRefusal));
+        notices.push_back(ProfileRefusalText(profile, profileRefusal));
     } else if (firstLeftOut > 0) {
-        SayAfterStart(frame_, FileFailureText(text::FormatC(kProfileLinesLeftOut, firstLeftOut),
-                                              profile, {}));
+        notices.push_back(
+            FileFailureText(text::FormatC(kProfileLinesLeftOut, firstLeftOut), profile, {}));
     }
+    std::optional<std::filesystem::path> file;
+    if (parser.GetParamCount() > 0) {
+        std::error_code ignored;
+        file = std::filesystem::absolute(
+            std::filesystem::path(std::string(parser.GetParam(0).ToUTF8().data())), ignored);
+    }
+    FinishStart(frame_, notices, file);
     // From now on the end of a session saves the layout as the exit does, without asking.
     sessionEnd_ = std::make_unique<win::SessionEnd>();
     sessionEnd_->SetWindow(frame_);

@@ -9,6 +9,9 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -47,6 +50,13 @@ std::optional<pid_t> SavingProcess(std::string_view name) {
 
 bool IsRunning(pid_t pid) {
     return pid == ::getpid() || ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
+// A folder of this user's alone: no link, the user's own, closed to everyone else.
+bool IsPrivateFolder(const std::filesystem::path& folder) {
+    struct stat status {};
+    return ::lstat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
+           status.st_uid == ::geteuid() && (status.st_mode & 077) == 0;
 }
 
 }  // namespace
@@ -164,6 +174,37 @@ bool RenameOver(const std::filesystem::path& written, const std::filesystem::pat
 bool CopyFileReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
     std::string bytes;
     return ReadWholeFile(from, bytes) && ReplaceFile(to, bytes);
+}
+
+std::filesystem::path UserTemporaryFolder(std::string_view name) {
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        runtime != nullptr && *runtime == '/' && IsPrivateFolder(runtime)) {
+        return runtime;
+    }
+    std::error_code error;
+    const std::filesystem::path base = std::filesystem::temp_directory_path(error);
+    if (error) {
+        errno = error.value();
+        return {};
+    }
+    const std::filesystem::path folder =
+        base / (std::string(name) + "-" + std::to_string(::geteuid()));
+    if ((::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) && IsPrivateFolder(folder)) {
+        return folder;
+    }
+    // Made once a process, so that every caller finds the same folder.
+    static std::mutex guard;
+    static std::map<std::filesystem::path, std::filesystem::path> madeBeside;
+    const std::lock_guard lock(guard);
+    if (const auto made = madeBeside.find(folder);
+        made != madeBeside.end() && IsPrivateFolder(made->second)) {
+        return made->second;
+    }
+    std::string unforeseen = folder.string() + "-XXXXXX";
+    if (::mkdtemp(unforeseen.data()) == nullptr) {
+        return {};
+    }
+    return madeBeside[folder] = unforeseen;
 }
 
 }  // namespace files

@@ -41,4 +41,11 @@ int RemoveLeftoverSaves(const std::filesystem::path& folder);
 // Copies the file over another in the same manner; false when either step fails.
 bool CopyFileReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// The user's own folder for temporary files, as the temporary folder is on Windows:
+// $XDG_RUNTIME_DIR when it is a folder of this user's alone, else the folder "<name>-<uid>" under
+// the system's temporary folder, made with mode 0700 when missing. A folder there that is a link,
+// someone else's or open to others is never used: one of a name nobody can foresee is made beside
+// it instead, once a process. Empty, with errno, when there is none.
+std::filesystem::path UserTemporaryFolder(std::string_view name);
+
 }  // namespace files

@@ -79,13 +79,40 @@ void PlaceBox(GtkWindow* box) {
     }
 }
 
-// Runs as any widget is shown, before it is laid out: its icon and place.
+// A text of a message box breaks its lines anywhere, not only between words, so that a long path
+// never widens the box past the screen, and a paragraph longer than the screen holds is shortened
+// in its last line's middle, which keeps the end of a path (the file's name) in view.
+void FitTexts(GtkMessageDialog* box) {
+    constexpr int kMostLinesOfAParagraph = 8;
+    GtkWidget* area = gtk_message_dialog_get_message_area(box);
+    GList* children = gtk_container_get_children(GTK_CONTAINER(area));
+    for (GList* child = children; child != nullptr; child = child->next) {
+        if (GTK_IS_LABEL(child->data)) {
+            GtkLabel* label = GTK_LABEL(child->data);
+            gtk_label_set_line_wrap(label, TRUE);
+            gtk_label_set_line_wrap_mode(label, PANGO_WRAP_WORD_CHAR);
+            gtk_label_set_ellipsize(label, PANGO_ELLIPSIZE_MIDDLE);
+            gtk_label_set_lines(label, kMostLinesOfAParagraph);
+            // A hyphen at a break would read as part of a file's name.
+            PangoAttrList* attributes = gtk_label_get_attributes(label)
+                                            ? pango_attr_list_copy(gtk_label_get_attributes(label))
+                                            : pango_attr_list_new();
+            pango_attr_list_insert(attributes, pango_attr_insert_hyphens_new(FALSE));
+            gtk_label_set_attributes(label, attributes);
+            pango_attr_list_unref(attributes);
+        }
+    }
+    g_list_free(children);
+}
+
+// Runs as any widget is shown, before it is laid out: its icon, place and texts.
 gboolean StyleMessageBox(GSignalInvocationHint*, guint, const GValue* parameters, gpointer) {
     GObject* widget = static_cast<GObject*>(g_value_get_object(&parameters[0]));
     if (!GTK_IS_MESSAGE_DIALOG(widget) || g_object_get_data(widget, "kp-icon") != nullptr) {
         return TRUE;
     }
     PlaceBox(GTK_WINDOW(widget));
+    FitTexts(GTK_MESSAGE_DIALOG(widget));
     GtkMessageType type = GTK_MESSAGE_OTHER;
     g_object_get(widget, "message-type", &type, nullptr);
     if (const char* name = IconName(type)) {

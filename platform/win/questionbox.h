@@ -11,7 +11,8 @@ namespace win {
 
 // From now on every message box of the program shows the icon of its kind (information,
 // question, warning, error) as GTK draws it; GTK 3 itself shows none. A box without a parent
-// window comes up centred on the screen with the keyboard, window manager or not.
+// window comes up centred on the screen with the keyboard, window manager or not, and fits the
+// screen however long its text: long paths break across lines and are shortened in the middle.
 void ShowMessageBoxIcons();
 
 // Style: wxYES_NO, with wxCANCEL for a third answer, and an icon. Gives wxID_YES, wxID_NO or

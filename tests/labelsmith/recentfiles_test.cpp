@@ -2,14 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/text/encoding.h"
 
 namespace {
 
+// A path of that many bytes, its names no longer than the system takes.
+std::string PathOfBytes(std::size_t bytes) {
+    std::string path;
+    while (path.size() < bytes) {
+        path += "/" + std::string(std::min(kMaxRecentFileNameBytes, bytes - path.size() - 1), 'a');
+    }
+    return path;
+}
+
 TEST(RecentFiles, OnlyAnAbsolutePathTheSystemCouldOpenIsKept) {
-    const std::string longest = "/" + std::string(kMaxRecentFileBytes - 1, 'a');
+    const std::string longest = PathOfBytes(kMaxRecentFileBytes);
+    const std::string longestName = std::string(kMaxRecentFileNameBytes, 'n');
     const struct {
         std::string path;
         bool usable;
@@ -18,6 +29,9 @@ TEST(RecentFiles, OnlyAnAbsolutePathTheSystemCouldOpenIsKept) {
         {longest, true},
         {longest + "a", false},
         {"/" + std::string(100000, 'a') + ".ini", false},
+        {"/home/" + longestName + "/侧板.ini", true},
+        {"/home/" + longestName + "n/侧板.ini", false},
+        {"/home/标签/" + std::string(300, 'x') + ".ini", false},
         {"", false},
         {"标签/侧板.ini", false},
         {"/标签/a\nb.ini", false},

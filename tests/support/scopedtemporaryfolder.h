@@ -1,6 +1,7 @@
 #pragma once
-// Points TMPDIR at a test's own folder, so that what one test program keeps in the temporary
-// folder (the undo store) never meets another's; restores TMPDIR afterwards.
+// Points TMPDIR at a test's own folder and hides the desktop's runtime folder, so that what one
+// test program keeps in the user's temporary folder (the undo store) never meets another's;
+// restores both afterwards.
 
 #include <filesystem>
 #include <optional>
@@ -15,4 +16,5 @@ public:
 
 private:
     std::optional<std::string> previous_;
+    std::optional<std::string> previousRuntime_;
 };

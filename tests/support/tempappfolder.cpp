@@ -30,7 +30,6 @@ TempAppFolder::~TempAppFolder() {
     }
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
-    std::filesystem::remove(std::filesystem::temp_directory_path(ec) / UndoStoreName(path_), ec);
 }
 
 std::filesystem::path TempAppFolder::WriteFile(const std::filesystem::path& relative,

@@ -20,9 +20,13 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "kerfpilot/base/appfolder.h"
 #include "kerfpilot/pattern/patternfile.h"
 #include "platform/text/bytecodec.h"
+#include "platform/text/encoding.h"
+#include "tests/support/scopedtemporaryfolder.h"
 #include "tests/support/shownwindows.h"
 #include "tests/support/tempappfolder.h"
 
@@ -177,6 +181,46 @@ TEST(Station, TheSignalsOfASessionEndSaveWhatAnExitSaves) {
         const auto log = ReadFileBytes(station.LogFile());
         EXPECT_TRUE(log.ends_with("\r\n")) << signal;
     }
+}
+
+// The undo store is the user's own and the run's: neither another user's store at the shared place
+// of earlier versions nor a link another user planted at the name of the user's folder keeps the
+// station from undoing, nothing is written through the link, and the store goes at the end.
+TEST(Station, TheUndoStoreIsTheUsersOwnAndGoesAtTheEnd) {
+    TempAppFolder folder;
+    InstallStation(folder.Path());
+    const fs::path tmp = folder.Path() / "tmp";
+    const ScopedTemporaryFolder temporary(tmp);
+    const fs::path oldPlace = tmp / UndoStoreName(folder.Path());
+    std::ofstream(oldPlace) << "another user's history";
+    const fs::path planted = folder.Path() / "planted";
+    fs::create_directories(planted);
+    fs::create_directory_symlink(planted, tmp / ("kerfpilot-" + std::to_string(geteuid())));
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(oldPlace.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(chown(planted.c_str(), 65534, 65534), 0);
+    }
+    const auto stores = [&] {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::recursive_directory_iterator(tmp)) {
+            if (entry.path().filename() == oldPlace.filename() && entry.path() != oldPlace) {
+                found.push_back(entry.path());
+            }
+        }
+        return found;
+    };
+
+    Station station(folder.Path());
+    ASSERT_TRUE(station.WaitUntilRunning());
+    const std::vector<fs::path> store = stores();
+    ASSERT_EQ(store.size(), 1u);
+    EXPECT_NE(store[0].parent_path().filename().string().find("kerfpilot-"), std::string::npos);
+    EXPECT_EQ(station.EndWith(SIGTERM), 0);
+    EXPECT_EQ(ReadFileBytes(station.LogFile()).find(text::Utf8ToCodePage("撤销文件无法打开")),
+              std::string::npos);
+    EXPECT_TRUE(stores().empty());
+    EXPECT_TRUE(fs::is_empty(planted));
+    EXPECT_EQ(ReadFileBytes(oldPlace), "another user's history");
 }
 
 TEST(Station, StationsOnTwoFoldersRunSideBySide) {

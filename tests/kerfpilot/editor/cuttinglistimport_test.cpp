@@ -700,19 +700,47 @@ TEST_F(CuttingListImporting, RowsWithOtherFieldCountsMakeAGroupOfTheirOwn) {
     EXPECT_EQ(port.Answers, 1);
 }
 
-TEST_F(CuttingListImporting, ALeftFileThatCannotBeWrittenIsReportedAndThePathShownAsItIs) {
+// A list in a folder that takes no file, holding an earlier import's left file: the rows go
+// beside the patterns, else to the event log, and every message names the file that holds them,
+// never the earlier one. Paths are shown as they are.
+TEST_F(CuttingListImporting, RowsWhoseLeftFileCannotBeWrittenBesideTheListAreNeverLost) {
     const fs::path list =
         WriteList("L,W,Q,M,T\n9000,400,1,A,18", text::kCodePageUtf8, "lists/100%\\n.csv");
+    const fs::path earlier =
+        folder.WriteFile("lists/100%\\n_LEFT.csv", "L,W,Q,M,T\n\n1,1,1,A,18\n");
     fs::permissions(folder.Path(), fs::perms::all);  // the list stays readable
+    fs::permissions(plan, fs::perms::all);
+    const std::string refused =
+        "未排列数据文件无法写入：" + earlier.string() + "，原因：没有写入权限；";
+    {
+        ReadOnlyFolder readOnly(list.parent_path());
+        const CuttingListImportResult result = Import(list);
+        EXPECT_EQ(result.Sheets, 0);
+        EXPECT_EQ(result.LeftFile, plan / "100%\\n_LEFT.csv");
+        EXPECT_EQ(ReadFileBytes(result.LeftFile), "L,W,Q,M,T\n\n9000,400,1,A,18\n");
+        EXPECT_EQ(port.Lines, (std::vector<std::string>{
+                                  "第2行未导入：尺寸超出板材",
+                                  refused + "本次未排列数据另存为：" + result.LeftFile.string(),
+                                  "存在未排列数据，请在文件：" + result.LeftFile.string() +
+                                      "中查看！\n共需要:0块板,板材平均利用率:0.0%"}));
+    }
+    EXPECT_EQ(ReadFileBytes(earlier), "L,W,Q,M,T\n\n1,1,1,A,18\n");
+
+    port.Lines.clear();
+    fs::remove(plan / "100%\\n_LEFT.csv");
+    fs::permissions(plan, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
     ReadOnlyFolder readOnly(list.parent_path());
     const CuttingListImportResult result = Import(list);
-    EXPECT_EQ(result.Sheets, 0);
-    EXPECT_EQ(result.LeftFile, folder.Path() / "lists" / "100%\\n_LEFT.csv");
-    ASSERT_EQ(port.Lines.size(), 3u);
-    EXPECT_EQ(port.Lines[1],
-              "未排列数据文件无法写入：" + result.LeftFile.string() + "，原因：没有写入权限");
-    EXPECT_EQ(port.Lines[2], "存在未排列数据，请在文件：" + result.LeftFile.string() +
-                                 "中查看！\n共需要:0块板,板材平均利用率:0.0%");
+    EXPECT_TRUE(result.LeftFile.empty());
+    const std::string log = document.LogPath.string();
+    EXPECT_EQ(
+        port.Lines,
+        (std::vector<std::string>{
+            "第2行未导入：尺寸超出板材", refused + "本次未排列数据只记录在日志文件：" + log,
+            "存在未排列数据，请在文件：" + log + "中查看！\n共需要:0块板,板材平均利用率:0.0%"}));
+    ExpectLogged(port.Lines);
+    ExpectLogged({"未排列数据第2行：9000,400,1,A,18"});
 }
 
 TEST(LeftList, NamedFromTheFileNameAlone) {

@@ -74,6 +74,27 @@ TEST_F(PlanTreeMenu, ANewPatternWhosePlanIsGoneLosesItsItem) {
     EXPECT_FALSE(fs::exists(Root() / "GONE"));
 }
 
+// The first edit of a pattern can be undone back to the pattern as it was made or opened.
+TEST_F(PlanTreeMenu, ANewPatternsFirstEditCanBeUndoneAsAnOpenedPatterns) {
+    const fs::path opened = Write("P1/OLD.ncp", PatternBytes(1, 1));
+    CKerfpilotDoc document(defaults_);
+    document.NCDataRoot = Root();
+    const auto undoesTheFirstEdit = [&document](const char* name) {
+        const PatternBoard sheet = document.Pattern.Boards.at(0);
+        EXPECT_EQ(document.Pattern.GetUndoRedoState(), 0) << name;
+        ASSERT_GT(document.Pattern.AddCutLines(300.0, LengthCut, 1), 0) << name;
+        EXPECT_EQ(document.Pattern.GetUndoRedoState(), 1) << name;
+        EXPECT_EQ(document.Pattern.Undo(), 2) << name;
+        EXPECT_EQ(document.Pattern.Boards.at(0).CutCount, sheet.CutCount) << name;
+    };
+    ASSERT_TRUE(document.ReadPattern(opened));
+    undoesTheFirstEdit("opened");
+    const TreeLabelEditResult made =
+        EndTreeLabelEdit(document, {kPatternNew, false, "P1", "NEWPATTERN", "N1"});
+    ASSERT_TRUE(made.PatternCreated);
+    undoesTheFirstEdit("new");
+}
+
 TEST_F(PlanTreeMenu, RenamesTouchTheDocumentOnlyForTheOpenPattern) {
     const fs::path open = Write("P1/B.NCP", PatternBytes(1, 1));
     Write("P1/c.ncp", PatternBytes(1, 1));

@@ -1,23 +1,86 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <iterator>
+#include <string>
+
+#include "kerfpilot/base/appfolder.h"
 #include "kerfpilot/pattern/patternmodel.h"
 #include "tests/kerfpilot/pattern/patterntest.h"
 
 namespace {
 
-using PatternUndoTest = PatternTest;
+class PatternUndoTest : public PatternTest {
+protected:
+    // Where the station keeps its temporary files when the desktop names no runtime folder.
+    std::filesystem::path UsersFolder() const {
+        return folder_.Path() / "tmp" / ("kerfpilot-" + std::to_string(::geteuid()));
+    }
+};
 
 std::uintmax_t StoreSize(const PatternModel& model) {
     return std::filesystem::file_size(model.UndoPath);
 }
 
-TEST_F(PatternUndoTest, StoreLivesInTheTemporaryFolder) {
-    PatternModel model(defaults_);
-    EXPECT_EQ(model.UndoOpen, 1);
-    EXPECT_EQ(model.UndoPath.parent_path(), folder_.Path() / "tmp");
-    EXPECT_TRUE(model.UndoPath.filename().string().starts_with("patternundoredo-"));
+unsigned Mode(const std::filesystem::path& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+// The user's own folder: the system's temporary folder is shared by every user.
+TEST_F(PatternUndoTest, StoreLivesInTheUsersOwnTemporaryFolderAndGoesWithItsOwner) {
+    std::filesystem::path store;
+    {
+        PatternModel model(defaults_);
+        EXPECT_EQ(model.UndoOpen, 1);
+        store = model.UndoPath;
+        EXPECT_EQ(store.parent_path(), UsersFolder());
+        EXPECT_TRUE(store.filename().string().starts_with("patternundoredo-"));
+        EXPECT_EQ(Mode(UsersFolder()), 0700u);
+        EXPECT_EQ(Mode(store), 0600u);
+        { PatternModel scratch(defaults_); }
+        EXPECT_TRUE(std::filesystem::exists(store)) << "a scratch model leaves the owner's store";
+    }
+    EXPECT_FALSE(std::filesystem::exists(store));
+}
+
+// What earlier runs, crashed stations and other users left never blocks undo: another user's
+// store at the shared place of earlier versions, a link another user planted at the name of the
+// user's own folder, and a crashed run's store at the store's own place.
+TEST_F(PatternUndoTest, NoLeftoverBlocksUndo) {
+    const std::filesystem::path tmp = folder_.Path() / "tmp";
+    const std::filesystem::path oldPlace = tmp / UndoStoreName(folder_.Path());
+    const std::filesystem::path victim = folder_.WriteFile("victim/keep.txt", "keep me");
+    folder_.WriteFile(oldPlace.lexically_relative(folder_.Path()), "another user's history");
+    ::chmod(oldPlace.c_str(), 0600);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(oldPlace.c_str(), 65534, 65534), 0);
+    }
+    std::filesystem::create_directory_symlink(victim.parent_path(), UsersFolder());
+    const auto undoesAnEdit = [this] {
+        PatternModel model(defaults_);
+        NewSheet(model);
+        model.AddCutLines(800.0, LengthCut, 1);
+        EXPECT_EQ(model.UndoOpen, 1);
+        EXPECT_EQ(model.Undo(), 2);
+        EXPECT_EQ(model.Boards[0].CutCount, 0);
+        return model.UndoPath;
+    };
+    const std::filesystem::path store = undoesAnEdit();
+    EXPECT_NE(store.parent_path(), UsersFolder());
+    EXPECT_EQ(ReadFileBytes(victim), "keep me");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(victim.parent_path()), {}), 1);
+
+    std::filesystem::remove(UsersFolder());
+    std::filesystem::create_directory(UsersFolder());
+    ::chmod(UsersFolder().c_str(), 0700);
+    folder_.WriteFile(
+        (UsersFolder() / UndoStoreName(folder_.Path())).lexically_relative(folder_.Path()),
+        std::string(100000, 'x'));
+    EXPECT_EQ(undoesAnEdit().parent_path(), UsersFolder()) << "a crashed run's store";
 }
 
 // Stations on two program folders share the temporary folder; each undoes its own edit.
@@ -165,14 +228,25 @@ TEST_F(PatternUndoTest, DamagedStoreLeavesThePatternAsItIs) {
     EXPECT_EQ(model.UndoIndex, 1);
 }
 
-TEST_F(PatternUndoTest, StoreIsNotTakenThroughALink) {
+// A link or a folder at the store's name in the user's own folder gives way to the store; what a
+// link leads to stays as it was.
+TEST_F(PatternUndoTest, StoreIsNeverTakenThroughALink) {
     const std::filesystem::path victim = folder_.WriteFile("victim.txt", "keep me");
-    const std::filesystem::path store = PatternModel(defaults_).UndoPath;
-    std::filesystem::remove(store);
+    std::filesystem::path store;
+    {
+        const PatternModel first(defaults_);
+        store = first.UndoPath;
+    }
     std::filesystem::create_symlink(victim, store);
-    PatternModel model(defaults_);
-    EXPECT_EQ(model.UndoOpen, 0);
+    {
+        PatternModel model(defaults_);
+        EXPECT_EQ(model.UndoOpen, 1);
+        NewSheet(model);
+        EXPECT_FALSE(std::filesystem::is_symlink(store));
+    }
     EXPECT_EQ(ReadFileBytes(victim), "keep me");
+    std::filesystem::create_directory(store);
+    EXPECT_EQ(PatternModel(defaults_).UndoOpen, 1);
 }
 
 }  // namespace

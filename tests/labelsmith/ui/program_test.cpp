@@ -8,6 +8,7 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -391,16 +392,21 @@ TEST(LabelsmithProgram, ALabelGivenOnTheCommandLineOpensAsFileOpenDoes) {
     EXPECT_NE(profile.find("label.ini"), std::string::npos) << "the recent files";
 }
 
+// The settings file once the editor, started with a label, has shown it and ended.
+fs::path ProfileAfterARun(LabelsmithProcess& labelsmith) {
+    EXPECT_TRUE(labelsmith.WaitUntilShown(kOpenedLabel)) << ShownTitles();
+    labelsmith.Program().Signal(SIGTERM);
+    EXPECT_EQ(labelsmith.Program().WaitForEnd(5s), 0);
+    return labelsmith.Folder() / "config" / "Labelsmith" / "Labelsmith.ini";
+}
+
 // A settings file that gained a line the editor cannot hold (an empty key): the start says so,
 // the recent files of that run stay in memory, and the file is as it was after the end.
 TEST(LabelsmithProgram, ASettingsFileWithALineItCannotHoldIsSaidAndLeftAsItWas) {
     TempAppFolder files;
     const fs::path label = WriteLabel(files.Path() / "label.ini");
     LabelsmithProcess labelsmith({label.string()});
-    ASSERT_TRUE(labelsmith.WaitUntilShown(kOpenedLabel)) << ShownTitles();
-    labelsmith.Program().Signal(SIGTERM);
-    ASSERT_EQ(labelsmith.Program().WaitForEnd(5s), 0);
-    const fs::path profile = labelsmith.Folder() / "config" / "Labelsmith" / "Labelsmith.ini";
+    const fs::path profile = ProfileAfterARun(labelsmith);
     const std::string damaged = ReadFileBytes(profile) + "=没有名字的值\n";
     std::ofstream(profile, std::ios::binary) << damaged;
 
@@ -417,6 +423,65 @@ TEST(LabelsmithProgram, ASettingsFileWithALineItCannotHoldIsSaidAndLeftAsItWas) 
     labelsmith.Program().Signal(SIGTERM);
     EXPECT_EQ(labelsmith.Program().WaitForEnd(5s), 0);
     EXPECT_EQ(ReadFileBytes(profile), damaged);
+}
+
+// A settings file and a label on the command line that cannot be read: each is said, the settings
+// first, the label once that box is answered, never one box hidden under the other.
+TEST(LabelsmithProgram, EachFailureAtTheStartIsSaidOneAfterTheOther) {
+    TempAppFolder files;
+    const fs::path label = files.Path() / "label.ini";
+    fs::create_directories(label);
+    LabelsmithProcess labelsmith({label.string()});
+    ASSERT_TRUE(labelsmith.Answer("错误", WXK_RETURN)) << ShownTitles();
+    labelsmith.Program().Signal(SIGTERM);
+    ASSERT_EQ(labelsmith.Program().WaitForEnd(5s), 0);
+    const fs::path profile = labelsmith.Folder() / "config" / "Labelsmith" / "Labelsmith.ini";
+    fs::remove(profile);
+    fs::create_directories(profile);
+
+    labelsmith.Start();
+    const auto isShown = [](const std::string& title) {
+        const auto windows = ShownTopLevelWindows();
+        return std::any_of(windows.begin(), windows.end(),
+                           [&](const ShownWindow& window) { return window.Title == title; });
+    };
+    ASSERT_TRUE(WaitForWindow("Labelsmith").has_value()) << ShownTitles();
+    LetTheDisplayCatchUp(1s);
+    EXPECT_FALSE(isShown("错误")) << ShownTitles();
+    if (const char* shots = std::getenv("KP_SCREENSHOT_DIR"); shots && *shots) {
+        Screenshot(fs::path(shots) / "labelsmith-start-settings-said.png");
+    }
+    ASSERT_TRUE(labelsmith.Answer("Labelsmith", WXK_RETURN)) << ShownTitles();
+    ASSERT_TRUE(WaitForWindow("错误").has_value()) << "the label's failure is said";
+    if (const char* shots = std::getenv("KP_SCREENSHOT_DIR"); shots && *shots) {
+        LetTheDisplayCatchUp(1s);
+        Screenshot(fs::path(shots) / "labelsmith-start-label-said.png");
+    }
+    ASSERT_TRUE(labelsmith.Answer("错误", WXK_RETURN)) << ShownTitles();
+    EXPECT_FALSE(isShown("Labelsmith") || isShown("错误")) << ShownTitles();
+    labelsmith.Program().Signal(SIGTERM);
+    EXPECT_EQ(labelsmith.Program().WaitForEnd(5s), 0);
+}
+
+// A recent file whose path cannot exist (a name of 300 characters) is dropped at the start, as
+// an over-long path is, and the settings file keeps the others.
+TEST(LabelsmithProgram, ARecentFileWhosePathCannotExistIsDroppedAtTheStart) {
+    TempAppFolder files;
+    const fs::path label = WriteLabel(files.Path() / "label.ini");
+    LabelsmithProcess labelsmith({label.string()});
+    const fs::path profile = ProfileAfterARun(labelsmith);
+    const std::string impossible = (files.Path() / std::string(300, 'x') / "侧板.ini").string();
+    ASSERT_NE(ReadFileBytes(profile).find("file1=" + label.string()), std::string::npos);
+    std::ofstream(profile, std::ios::binary)
+        << "file1=" + impossible + "\nfile2=" + label.string() + "\n";
+
+    labelsmith.Start();
+    ASSERT_TRUE(labelsmith.WaitUntilShown(kOpenedLabel)) << ShownTitles();
+    labelsmith.Program().Signal(SIGTERM);
+    ASSERT_EQ(labelsmith.Program().WaitForEnd(5s), 0);
+    const std::string kept = ReadFileBytes(profile);
+    EXPECT_EQ(kept.find(std::string(300, 'x')), std::string::npos) << kept;
+    EXPECT_NE(kept.find(label.string()), std::string::npos) << kept;
 }
 
 // Sample data given on the command line that is no small file (a FIFO, a 1 GiB file): refused at

@@ -9,6 +9,8 @@
 
 #include <gtk/gtk.h>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "tests/support/allowdialog.h"
@@ -75,6 +77,52 @@ TEST(MessageBoxes, EachShowsTheIconOfItsKind) {
         }
         answer.Stop();
         EXPECT_EQ(shown, c.icon);
+    }
+}
+
+// A name of 300 characters in a path, and a path of 4000 bytes: each box fits the 1024 x 768
+// screen, its text broken across lines and shortened in the middle where it is too long.
+TEST(MessageBoxes, FitTheScreenHoweverLongThePathsInThem) {
+    win::ShowMessageBoxIcons();
+    std::string deepPath;
+    while (deepPath.size() < 4000) {
+        deepPath += "/" + std::string(200, 'd');
+    }
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"long-name", "标签格式文件无法打开：\n/home/操作员/标签/" + std::string(300, 'x') +
+                          "/柜体侧板.ini\n原因：文件名太长"},
+        {"long-path", "设置文件无法读取，最近的文件不会保存：\n" + deepPath +
+                          "/Labelsmith.ini\n原因：文件名太长"},
+    };
+    for (const auto& c : cases) {
+        const AllowDialog real(
+            [](wxDialog& dialog) { return dynamic_cast<wxMessageDialog*>(&dialog); });
+        std::optional<ShownWindow> shown;
+        wxTimer answer;
+        answer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            for (const ShownWindow& window : ShownTopLevelWindows()) {
+                if (window.Title == "长路径") {
+                    shown = window;
+                    if (const char* shots = std::getenv("KP_SCREENSHOT_DIR"); shots && *shots) {
+                        SaveScreen(std::string(shots) + "/message-box-" + c.name + ".png");
+                    }
+                    wxUIActionSimulator keys;
+                    keys.MouseMove(window.X + window.Width / 2, window.Y + window.Height / 2);
+                    keys.Char(WXK_ESCAPE);
+                }
+            }
+        });
+        answer.Start(500);
+        wxMessageDialog(nullptr, wxString::FromUTF8(c.text), wxString::FromUTF8("长路径"),
+                        wxOK | wxICON_ERROR)
+            .ShowModal();
+        answer.Stop();
+        ASSERT_TRUE(shown.has_value()) << c.name;
+        EXPECT_TRUE(shown->OnScreen()) << c.name << ": " << shown->X << "," << shown->Y << " "
+                                       << shown->Width << "x" << shown->Height;
     }
 }
 
