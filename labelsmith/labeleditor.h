@@ -62,8 +62,7 @@ constexpr const char* kEmptyLabel = "标签区域为空，标签未打印。";
 constexpr const char* kNothingToPrint =
     "标签上没有可打印的项目（绑定数据字段的项目要先打开示例数据），标签未打印。";
 constexpr const char* kPrintFailed = "标签未打印：";
-constexpr const char* kUnprintableBarcode =
-    "条码的示例值不是 EAN-13 编码（12 位数字，或校验位正确的 13 位数字），标签未打印：“";
+constexpr const char* kUnprintableBarcode = "条码的值不符合它的编码标准，标签未打印：“";
 }  // namespace editor_text
 
 enum class PostekJobResult;

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr std::int32_t kCode128Auto = 7;
 constexpr std::int32_t kMinBorderWidth = 1;
 constexpr std::int32_t kMaxBorderWidth = 20;
 
@@ -234,8 +233,8 @@ std::optional<CLabelItem> CLabelItem::DecodeRecord(std::string_view record) {
     item.FieldIndex = std::max(item.FieldIndex, -1);
     if (item.Kind == ItemKind::Barcode) {
         item.DigitsFlag = static_cast<char16_t>(digitsFlag);
-        item.Symbology = attribute420 >= 0 && attribute420 < kBarcodeSymbologyCount ? attribute420
-                                                                                    : kCode128Auto;
+        // Kept as it stands: one outside the table prints as Code 128 AUTO.
+        item.Symbology = attribute420;
     }
     if (item.Kind == ItemKind::Rectangle) {
         item.BorderWidth = std::clamp(attribute416, kMinBorderWidth, kMaxBorderWidth);

@@ -122,8 +122,8 @@ public:
 
     std::string EncodeRecord() const;
     // Decodes a record; fields out of range are bounded (unknown kind: unset; rotation outside
-    // 0..3: 0; symbology outside the table: Code 128 AUTO; field index below -1: -1; border
-    // width to 1..20; edges to kMaxLabelCoordinate).
+    // 0..3: 0; field index below -1: -1; border width to 1..20; edges to kMaxLabelCoordinate).
+    // A symbology stays as it stands.
     static std::optional<CLabelItem> DecodeRecord(std::string_view record);
 
 private:

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "labelsmith/ean13renderer.h"
+#include "labelsmith/barcodevalue.h"
 #include "labelsmith/postekprinting.h"
 
 namespace {
@@ -138,25 +138,56 @@ std::optional<std::string> ShownBarcodeText(const CLabelItem& item,
     if (item.FieldIndex < 0) {
         return item.Text;
     }
-    if (!HasValue(item, values)) {
+    if (!HasValue(item, values) || !BarcodeValueFits(item.Symbology, values[item.FieldIndex])) {
         return std::nullopt;
     }
-    return Ean13Code(values[item.FieldIndex]);
+    return values[item.FieldIndex];
 }
 
 bool IsUnprintableBarcode(const CLabelItem& item, const std::vector<std::string>& values) {
-    return item.Kind == ItemKind::Barcode && item.FieldIndex >= 0 && HasValue(item, values) &&
-           !Ean13Code(values[item.FieldIndex]);
+    if (item.Kind != ItemKind::Barcode) {
+        return false;
+    }
+    if (item.FieldIndex >= 0) {
+        return HasValue(item, values) && !BarcodeValueFits(item.Symbology, values[item.FieldIndex]);
+    }
+    postek::BarcodeSymbol symbol;
+    return !LayOutItemBarcode(item.Symbology, item.Text, 1, 100, false, symbol);
 }
 
 std::optional<std::string> UnprintableBarcodeValue(const CPrintTemplate& layout,
                                                    const std::vector<std::string>& values) {
     for (const CLabelItem& item : layout.Items) {
         if (IsUnprintableBarcode(item, values)) {
-            return values[item.FieldIndex];
+            return item.FieldIndex >= 0 ? values[item.FieldIndex] : item.Text;
         }
     }
     return std::nullopt;
+}
+
+int BarcodeHeight(const CLabelItem& item) {
+    const LabelRect box = item.Rect.Ordered();
+    return item.Rotation % 2 == 0 ? box.Height() : box.Width();
+}
+
+LabelPoint PlaceOnItem(const CLabelItem& item, int across, int down) {
+    const auto [l, t, r, b] = item.Rect.Ordered();
+    switch (item.Rotation) {
+        case 1:
+            return {l + down, b - across};
+        case 2:
+            return {r - across, b - down};
+        case 3:
+            return {r - down, t + across};
+        default:
+            return {l + across, t + down};
+    }
+}
+
+LabelRect PlaceBoxOnItem(const CLabelItem& item, const LabelRect& upright) {
+    const LabelPoint a = PlaceOnItem(item, upright.Left, upright.Top);
+    const LabelPoint b = PlaceOnItem(item, upright.Right, upright.Bottom);
+    return LabelRect{a.X, a.Y, b.X, b.Y}.Ordered();
 }
 
 LabelScale ScreenScale(const CPrintTemplate& layout) {

@@ -45,17 +45,26 @@ bool RunsOffLabel(const LabelRect& drawn, const LabelRect& label);
 std::optional<std::string> ShownText(const CLabelItem& item,
                                      const std::vector<std::string>& values);
 
-// The digits a barcode bound to a field shows: the 13 digits of its value; none when the field
-// has no value or its value is no EAN-13 code (IsUnprintableBarcode). An unbound barcode shows
-// its own text.
+// What a barcode shows and prints: its own text, or the value of its field; none when the field
+// has no value or its value does not fit the item's symbology (IsUnprintableBarcode).
 std::optional<std::string> ShownBarcodeText(const CLabelItem& item,
                                             const std::vector<std::string>& values);
 
-// A barcode whose sample value is no EAN-13 code (Ean13Code): it would print another number.
+// A barcode that cannot print what it names: a field value that does not fit its symbology
+// (it would print another value, or nothing), or an own text its symbol cannot hold.
 bool IsUnprintableBarcode(const CLabelItem& item, const std::vector<std::string>& values);
-// The first such sample value of the layout; none when every barcode can print.
+// The text of the first such barcode of the layout; none when every barcode can print.
 std::optional<std::string> UnprintableBarcodeValue(const CPrintTemplate& layout,
                                                    const std::vector<std::string>& values);
+
+// How long a barcode item's bars may be: its box's height, or its width when turned a quarter.
+int BarcodeHeight(const CLabelItem& item);
+// Where a point of an upright symbol (pixels from its top-left corner) lands for the item's
+// rotation: the symbol's top-left corner at the rect's top-left (0), bottom-left (1, reading
+// upwards), bottom-right (2) or top-right (3), as the label printer places it.
+LabelPoint PlaceOnItem(const CLabelItem& item, int across, int down);
+// An upright symbol's box of pixels placed so.
+LabelRect PlaceBoxOnItem(const CLabelItem& item, const LabelRect& upright);
 
 // Pixels a millimetre of the label, across and down, on a screen or a printer.
 struct LabelScale {

@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "labelsmith/ean13renderer.h"
+#include "labelsmith/barcodevalue.h"
+#include "platform/postek/ean13symbol.h"
 #include "platform/postek/winpsk.h"
 #include "platform/text/encoding.h"
 
@@ -292,14 +293,15 @@ std::string BarcodeData(std::string_view text) {
     std::array<int, 12> first{};
     std::transform(digits.begin(), digits.begin() + 12, first.begin(),
                    [](char c) { return c - '0'; });
-    digits[12] = CEan13Renderer::DigitChar(Ean13CheckDigit(first));
+    digits[12] = static_cast<char>('0' + ean13::CheckDigit(first));
     return digits;
 }
 
 bool PrintsWith(const CLabelItem& item, const std::vector<std::string>& values) {
     const bool bound = (item.Kind == ItemKind::DynamicText || item.Kind == ItemKind::Barcode) &&
                        item.FieldIndex >= 0;
-    return item.Kind != ItemKind::Unset && !(bound && values.empty());
+    const bool valueless = item.Kind == ItemKind::Barcode && item.FieldIndex >= std::ssize(values);
+    return item.Kind != ItemKind::Unset && !(bound && values.empty()) && !valueless;
 }
 
 bool HasPrintableItem(const CPrintTemplate& layout, const std::vector<std::string>& values) {
@@ -337,8 +339,9 @@ bool SendLabelItems(LabelPrinterSdk& sdk, const CPrintTemplate& layout,
                 result = SendText(sdk, item, r, ToPrinterText(ItemValue(item, values)), ++textId);
                 break;
             case ItemKind::Barcode:
-                result = SendBarcode(sdk, item, r, PrinterCodeFor(item.Symbology),
-                                     ToPrinterText(BarcodeData(ItemValue(item, values))));
+                result = SendBarcode(
+                    sdk, item, r, PrinterCodeFor(item.Symbology),
+                    ToPrinterText(PrintedBarcodeData(item.Symbology, ItemValue(item, values))));
                 break;
             case ItemKind::Unset:
                 break;

@@ -123,7 +123,7 @@ int SendBarcode(LabelPrinterSdk& sdk, const CLabelItem& item, const DotRect& r,
                 const std::string& typeCode, const std::string& printerData);
 
 // Without sample values an item bound to a data field has nothing to print and is left out, as
-// on a system printer; the fixed items print.
+// on a system printer, and so is a barcode whose field has no value; the fixed items print.
 bool PrintsWith(const CLabelItem& item, const std::vector<std::string>& values);
 bool HasPrintableItem(const CPrintTemplate& layout, const std::vector<std::string>& values);
 

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "labelsmith/ean13renderer.h"
+#include "labelsmith/barcodevalue.h"
 #include "labelsmith/fieldlist.h"
 #include "labelsmith/labelformatfile.h"
 #include "platform/text/strings.h"
@@ -71,15 +71,18 @@ int BarcodeDialogModel::InitialEntry() const {
 bool BarcodeDialogModel::Confirm(int chosenSymbology, int chosenEntry, std::string value) {
     // Entry 0 is "（无）"; a name's field is one less than its entry.
     const int field = chosenEntry > 0 && IsIndexOf(chosenEntry, Entries()) ? chosenEntry - 1 : -1;
-    if (field < 0 && !Ean13Code(value)) {
+    const int symbology = chosenSymbology >= 0 ? chosenSymbology : Symbology;
+    if (field < 0 && !BarcodeValueFits(symbology, value)) {
         return false;
     }
-    if (chosenSymbology >= 0) {
-        Symbology = chosenSymbology;
-    }
+    Symbology = symbology;
     FieldIndex = field;
     Value = std::move(value);
     return true;
+}
+
+std::string BarcodeDialogModel::Refusal(int chosenSymbology) const {
+    return BarcodeValueRule(chosenSymbology >= 0 ? chosenSymbology : Symbology);
 }
 
 std::optional<float> LabelSizeModel::ParseSize(std::string_view typed) {

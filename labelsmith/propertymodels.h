@@ -32,7 +32,7 @@ struct TextDialogModel {
     void Confirm(int chosen, std::string editText);
 };
 
-// A barcode: its symbology, its field or, without one, its own fixed EAN-13 value.
+// A barcode: its symbology, its field or, without one, its own fixed value.
 struct BarcodeDialogModel {
     // A new barcode: "Code 128 AUTO", the first field.
     static constexpr int kNewSymbology = 7;
@@ -51,10 +51,12 @@ struct BarcodeDialogModel {
     // The entry to select on opening: the item's field, or "（无）" for none; -1 when the field
     // lies outside the list or there are no fields.
     int InitialEntry() const;
-    // OK: no field when "（无）" or nothing is chosen, and then the value must be an EAN-13 code
-    // (12 digits, or 13 with their check digit); false, nothing taken, when it is not. A
-    // symbology the list does not show is kept.
+    // OK: no field when "（无）" or nothing is chosen, and then the value must fit the chosen
+    // symbology (BarcodeValueFits); false, nothing taken, when it does not. A symbology the list
+    // does not show (none chosen) is kept.
     bool Confirm(int chosenSymbology, int chosenEntry, std::string value);
+    // What the dialog says when it refuses the value for the chosen symbology.
+    std::string Refusal(int chosenSymbology) const;
 };
 
 // The label's size in millimetres.
@@ -69,5 +71,3 @@ struct LabelSizeModel {
 // The texts the dialogs show when they refuse a value.
 constexpr const char* kLineWidthRefusal = "请输入一个介于 1 和 20 之间的整数。";
 constexpr const char* kLabelSizeRefusal = "请输入一个大于 0 且不超过 1000 的数字。";
-constexpr const char* kBarcodeValueRefusal =
-    "条码编码必须是 12 位数字，或校验位正确的 13 位数字（EAN-13）。";

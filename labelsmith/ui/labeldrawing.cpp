@@ -2,7 +2,7 @@
 
 #include <wx/dcclient.h>
 
-#include "labelsmith/ean13renderer.h"
+#include "labelsmith/barcodevalue.h"
 #include "platform/win/fonts.h"
 
 namespace {
@@ -11,6 +11,8 @@ const wxColour kBackground(128, 128, 128);
 const wxColour kDashedGrip(128, 128, 128);
 const wxColour kOffLabelInk(220, 0, 0);
 constexpr const char* kTextFace = "Arial";
+// The label printer's face, so that a barcode's texts look on the screen as they print.
+constexpr const char* kBarcodeFontFace = "WenQuanYi Micro Hei";
 
 wxString FromUtf8(const std::string& text) {
     return wxString::FromUTF8(text.data(), text.size());
@@ -90,38 +92,43 @@ std::optional<LabelRect> TextExtent(wxDC& dc, const CLabelItem& item, const std:
     return box;
 }
 
-// The symbol at the module it prints with.
-CEan13Renderer Ean13For(const CLabelItem& item, const std::string& digits, LabelScale scale) {
-    CEan13Renderer renderer;
-    renderer.SetRotation(item.Rotation);
-    renderer.SetDigitsFlag(item.DigitsFlag);
-    renderer.SetDigits(digits);
-    renderer.FitToRect(item.Rect);
-    renderer.SetModule(BarcodeModulePixels(item, scale));
-    return renderer;
+// The symbol at the module it prints with, as the label printer lays it out.
+std::optional<postek::BarcodeSymbol> SymbolFor(const CLabelItem& item, const std::string& text,
+                                               LabelScale scale) {
+    postek::BarcodeSymbol symbol;
+    if (!LayOutItemBarcode(item.Symbology, text, BarcodeModulePixels(item, scale),
+                           BarcodeHeight(item), item.DigitsFlag == kBarcodeDigitsShown, symbol)) {
+        return std::nullopt;
+    }
+    return symbol;
 }
 
-// Bars as filled rectangles on whole pixels, so that the symbol stays sharp.
-void DrawBarcode(wxDC& dc, const CEan13Renderer& renderer, const wxColour& ink) {
-    const Ean13Drawing drawing = renderer.Draw();
+// The pixels of the upright symbol's box, rounded as every target rounds them.
+LabelRect UprightBox(const postek::BarcodeSymbol& symbol) {
+    return {0, 0, postek::Edge(symbol.Width), symbol.Height};
+}
+
+// Bars as filled rectangles on whole pixels, so that the symbol stays sharp; each text centred
+// on its place along the symbol, turned with it.
+void DrawBarcode(wxDC& dc, const CLabelItem& item, const postek::BarcodeSymbol& symbol,
+                 const wxColour& ink) {
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(wxBrush(ink));
-    for (const BarLine& bar : drawing.Bars) {
-        dc.DrawRectangle(ToWx(bar.Box));
+    for (const postek::SymbolBar& bar : symbol.Bars) {
+        const LabelRect upright{postek::Edge(bar.Left), postek::Edge(bar.Top),
+                                postek::Edge(bar.Right), postek::Edge(bar.Bottom)};
+        dc.DrawRectangle(ToWx(PlaceBoxOnItem(item, upright)));
     }
-    if (drawing.Texts.empty() || drawing.FontHeight <= 0) {
-        return;
-    }
-    const FontSelection font(dc, win::MakeFont(Ean13Drawing::kFontFace, drawing.FontHeight));
     dc.SetTextForeground(ink);
-    const int quarterTurns = drawing.Escapement / 900;
-    for (const TextRun& run : drawing.Texts) {
-        const wxString digit = FromUtf8(run.Text);
-        const int half = dc.GetTextExtent(digit).x / 2;
-        // Back by half the digit along the symbol, which runs up, left or down when turned.
+    const int quarterTurns = item.Rotation % 4;
+    for (const postek::SymbolText& run : symbol.Texts) {
+        const FontSelection font(dc, win::MakeFont(kBarcodeFontFace, run.Height));
+        const wxString text = FromUtf8(run.Text);
+        const int half = dc.GetTextExtent(text).x / 2;
+        // Back by half the text along the symbol, which runs up, left or down when turned.
         const wxPoint back[] = {{-half, 0}, {0, half}, {half, 0}, {0, -half}};
-        dc.DrawRotatedText(digit, ToWx(run.Start) + back[quarterTurns % 4],
-                           drawing.Escapement / 10.0);
+        const LabelPoint start = PlaceOnItem(item, postek::Edge(run.Centre), run.Top);
+        dc.DrawRotatedText(text, ToWx(start) + back[quarterTurns], quarterTurns * 90.0);
     }
 }
 
@@ -192,11 +199,13 @@ void DrawItem(wxDC& dc, CLabelItem& item, const std::vector<std::string>& values
         case ItemKind::Barcode:
             if (IsUnprintableBarcode(item, values)) {
                 DrawUnprintable(dc, item.Rect);
-            } else if (const auto digits = ShownBarcodeText(item, values)) {
+            } else if (const auto text = ShownBarcodeText(item, values)) {
                 if (item.FieldIndex >= 0) {
-                    item.Text = *digits;
+                    item.Text = PrintedBarcodeData(item.Symbology, *text);
                 }
-                DrawBarcode(dc, Ean13For(item, *digits, scale), ink);
+                if (const auto symbol = SymbolFor(item, *text, scale)) {
+                    DrawBarcode(dc, item, *symbol, ink);
+                }
             }
             break;
         case ItemKind::Unset:
@@ -221,8 +230,10 @@ std::optional<LabelRect> DrawnExtent(wxDC& dc, const CLabelItem& item,
             if (IsUnprintableBarcode(item, values)) {
                 return item.Rect.Ordered();
             }
-            if (const auto digits = ShownBarcodeText(item, values)) {
-                return Ean13For(item, *digits, scale).SymbolBox();
+            if (const auto text = ShownBarcodeText(item, values)) {
+                if (const auto symbol = SymbolFor(item, *text, scale)) {
+                    return PlaceBoxOnItem(item, UprightBox(*symbol));
+                }
             }
             return std::nullopt;
         case ItemKind::Unset:

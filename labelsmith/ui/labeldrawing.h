@@ -9,7 +9,7 @@
 
 #include "labelsmith/labeleditor.h"
 
-// What a barcode shows whose sample value is no EAN-13 code.
+// What a barcode shows whose value does not fit its symbology.
 constexpr const char* kUnprintableBarcodeText = "条码值无效，不能打印";
 
 // The whole client area: background, rulers, label, items, grips. An item that reaches past the

@@ -44,6 +44,26 @@ private:
     std::string text_;
 };
 
+// The page a label printer's queue takes: the label's own size, without margins.
+void UseLabelPage(GtkPrintOperation*, GtkPrintContext*, gint, GtkPageSetup* setup, gpointer data) {
+    const auto* layout = static_cast<const CPrintTemplate*>(data);
+    GtkPaperSize* paper = gtk_paper_size_new_custom("labelsmith-label", "Label", layout->Width,
+                                                    layout->Height, GTK_UNIT_MM);
+    gtk_page_setup_set_orientation(setup, GTK_PAGE_ORIENTATION_PORTRAIT);
+    gtk_page_setup_set_paper_size(setup, paper);
+    gtk_page_setup_set_top_margin(setup, 0, GTK_UNIT_MM);
+    gtk_page_setup_set_bottom_margin(setup, 0, GTK_UNIT_MM);
+    gtk_page_setup_set_left_margin(setup, 0, GTK_UNIT_MM);
+    gtk_page_setup_set_right_margin(setup, 0, GTK_UNIT_MM);
+    gtk_paper_size_free(paper);
+}
+
+bool IsLabelQueue(const std::string& printer) {
+    const auto description =
+        win::WhileRepainting([&printer] { return printer::DescribeQueue(printer); });
+    return description && printer::IsLabelQueue(*description);
+}
+
 }  // namespace
 
 wxPrintDialogData& LabelPrintData() {
@@ -103,11 +123,16 @@ std::string LabelPrintout::JobPrinter() const {
 
 void LabelPrintout::OnPreparePrinting() {
     started_ = true;
-    if (const std::string printer = JobPrinter(); IsPostekPrinter(printer)) {
+    const std::string printer = JobPrinter();
+    if (IsPostekPrinter(printer)) {
         labelPrinter_ = PrintOnLabelPrinter(library_, printer, layout_, values_);
         // The label went to the library: the system's job ends before its page, which would
         // print the label a second time (an empty job would feed a blank one).
         gtk_print_operation_cancel(JobSettings()->GetPrintJob());
+    } else if (!printer.empty() && IsLabelQueue(printer)) {
+        // An office page would feed a run of blank labels after the one printed.
+        g_signal_connect(JobSettings()->GetPrintJob(), "request-page-setup",
+                         G_CALLBACK(UseLabelPage), &layout_);
     }
 }
 
@@ -124,7 +149,8 @@ bool LabelPrintout::OnPrintPage(int) {
     int pageHeight = 0;
     GetPageSizePixels(&pageWidth, &pageHeight);
     const wxSize device = dc->GetSize();
-    if (pageWidth > 0 && pageHeight > 0) {
+    // A printer's page is drawn one to one, whatever page its queue takes.
+    if (IsPreview() && pageWidth > 0 && pageHeight > 0) {
         dc->SetUserScale(double(device.x) / pageWidth, double(device.y) / pageHeight);
     }
     return DrawPrinter(*dc, layout_, values_, dpx, dpy);

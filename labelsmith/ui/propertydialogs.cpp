@@ -48,7 +48,7 @@ void BuildDialog(wxDialog& dialog, int width, int height,
     }
 }
 
-void Refuse(wxWindow& dialog, const char* text, int control) {
+void Refuse(wxWindow& dialog, std::string_view text, int control) {
     wxMessageBox(FromUtf8(text), FromUtf8(editor_text::kApplicationTitle),
                  wxOK | wxICON_EXCLAMATION, &dialog);
     win::FindControl(dialog, control)->SetFocus();
@@ -193,10 +193,10 @@ CDialogSetCode::CDialogSetCode(wxWindow* parent, BarcodeDialogModel& model)
 }
 
 bool CDialogSetCode::TransferDataFromWindow() {
-    if (!model_.Confirm(Get<wxComboBox>(*this, kSymbology).GetSelection(),
-                        Get<wxComboBox>(*this, kField).GetSelection(),
+    const int symbology = Get<wxComboBox>(*this, kSymbology).GetSelection();
+    if (!model_.Confirm(symbology, Get<wxComboBox>(*this, kField).GetSelection(),
                         ToUtf8(Get<wxTextCtrl>(*this, kValue).GetValue()))) {
-        Refuse(*this, kBarcodeValueRefusal, kValue);
+        Refuse(*this, model_.Refusal(symbology), kValue);
         return false;
     }
     model_.PrintDigits = Get<wxCheckBox>(*this, kPrintDigits).GetValue();

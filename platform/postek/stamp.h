@@ -48,6 +48,9 @@ std::vector<std::uint8_t> EncodeLabelPicture(int width, int height,
 bool WriteLabelPicture(const std::filesystem::path& file, int width, int height,
                        const std::vector<Stamp>& stamps);
 
+// UTF-16 text as code points, surrogate pairs joined.
+std::u32string ToCodePoints(const std::u16string& units);
+
 // Text drawn with the Chinese face in a cell `height` dots high (ascent plus descent) and as
 // wide as its advances; an empty stamp when nothing to draw.
 Stamp RenderText(const std::u32string& text, int height);

@@ -63,6 +63,19 @@ void DrawGlyph(const FT_GlyphSlot glyph, int penX, int baseline, Stamp& stamp) {
 
 }  // namespace
 
+std::u32string ToCodePoints(const std::u16string& units) {
+    std::u32string points;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        char32_t c = units[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+            units[i + 1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+        }
+        points.push_back(c);
+    }
+    return points;
+}
+
 Stamp RenderText(const std::u32string& text, int height) {
     FT_Face face = ChineseFace();
     const long cellUnits = face ? face->ascender - face->descender : 0;

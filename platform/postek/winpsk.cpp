@@ -150,19 +150,6 @@ bool Refused(const std::string& name, const std::string& call, int& result, bool
     return false;
 }
 
-std::u32string ToCodePoints(const std::u16string& units) {
-    std::u32string points;
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        char32_t c = units[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-            units[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
-        }
-        points.push_back(c);
-    }
-    return points;
-}
-
 std::u16string FaceName(const uint16_t* face) {
     std::u16string name;
     for (int i = 0; face != nullptr && face[i] != 0 && i < 64; ++i) {
@@ -397,7 +384,8 @@ int PTK_DrawTextTrueTypeW(int x, int y, int fontHeight, int fontWidth, const uin
     }
     const int turns = (direction - 1) % 4;
     postek::Stamp stamp = postek::Rotated(
-        postek::RenderText(ToCodePoints(text::CodePageToUtf16(textBytes)), fontHeight), turns);
+        postek::RenderText(postek::ToCodePoints(text::CodePageToUtf16(textBytes)), fontHeight),
+        turns);
     const bool centred = direction >= 5;
     stamp.Left = x - (centred && turns % 2 == 0 ? stamp.Width / 2 : 0);
     stamp.Top = y - (centred && turns % 2 == 1 ? stamp.Height / 2 : 0);

@@ -5,6 +5,9 @@
 #include <strings.h>
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
@@ -26,6 +29,7 @@ Function* Bound(void* library, const char* name) {
 // station starts.
 struct SchedulerCalls {
     decltype(&cupsServer) Server = nullptr;
+    decltype(&cupsSetServer) SetServer = nullptr;
     decltype(&ippPort) Port = nullptr;
     decltype(&cupsEncryption) Encryption = nullptr;
     decltype(&httpConnect2) Connect = nullptr;
@@ -33,10 +37,19 @@ struct SchedulerCalls {
     decltype(&httpGetFd) GetFd = nullptr;
     decltype(&httpClose) Close = nullptr;
     decltype(&cupsGetDefault2) GetDefault = nullptr;
+    decltype(&ippNewRequest) NewRequest = nullptr;
+    decltype(&ippAddString) AddString = nullptr;
+    decltype(&ippAddStrings) AddStrings = nullptr;
+    decltype(&cupsDoRequest) DoRequest = nullptr;
+    decltype(&ippFindAttribute) FindAttribute = nullptr;
+    decltype(&ippGetString) GetString = nullptr;
+    decltype(&ippDelete) Delete = nullptr;
+    decltype(&ippGetStatusCode) StatusCode = nullptr;
 
     bool Complete() const {
-        return Server && Port && Encryption && Connect && SetTimeout && GetFd && Close &&
-               GetDefault;
+        return Server && SetServer && Port && Encryption && Connect && SetTimeout && GetFd &&
+               Close && GetDefault && NewRequest && AddString && AddStrings && DoRequest &&
+               FindAttribute && GetString && Delete && StatusCode;
     }
 };
 
@@ -46,13 +59,22 @@ SchedulerCalls LoadSchedulerCalls() {
         return {};
     }
     return {Bound<decltype(cupsServer)>(library, "cupsServer"),
+            Bound<decltype(cupsSetServer)>(library, "cupsSetServer"),
             Bound<decltype(ippPort)>(library, "ippPort"),
             Bound<decltype(cupsEncryption)>(library, "cupsEncryption"),
             Bound<decltype(httpConnect2)>(library, "httpConnect2"),
             Bound<decltype(httpSetTimeout)>(library, "httpSetTimeout"),
             Bound<decltype(httpGetFd)>(library, "httpGetFd"),
             Bound<decltype(httpClose)>(library, "httpClose"),
-            Bound<decltype(cupsGetDefault2)>(library, "cupsGetDefault2")};
+            Bound<decltype(cupsGetDefault2)>(library, "cupsGetDefault2"),
+            Bound<decltype(ippNewRequest)>(library, "ippNewRequest"),
+            Bound<decltype(ippAddString)>(library, "ippAddString"),
+            Bound<decltype(ippAddStrings)>(library, "ippAddStrings"),
+            Bound<decltype(cupsDoRequest)>(library, "cupsDoRequest"),
+            Bound<decltype(ippFindAttribute)>(library, "ippFindAttribute"),
+            Bound<decltype(ippGetString)>(library, "ippGetString"),
+            Bound<decltype(ippDelete)>(library, "ippDelete"),
+            Bound<decltype(ippGetStatusCode)>(library, "ippGetStatusCode")};
 }
 
 // Giving up shuts the connection down as well: libcups would otherwise wait on it again, ten
@@ -62,22 +84,54 @@ int GiveUp(http_t* http, void* calls) {
     return 0;
 }
 
-std::string SchedulerDefault() {
+const SchedulerCalls& Cups() {
     static const SchedulerCalls cups = LoadSchedulerCalls();
-    if (!cups.Complete()) {
+    return cups;
+}
+
+// A connection to the scheduler that gives up after about a second; none when it cannot be had.
+class SchedulerConnection {
+public:
+    SchedulerConnection() {
+        const SchedulerCalls& cups = Cups();
+        if (!cups.Complete()) {
+            return;
+        }
+        // The scheduler as CUPS_SERVER and client.conf name it now, not as first asked.
+        cups.SetServer(nullptr);
+        http_ = cups.Connect(cups.Server(), cups.Port(), nullptr, AF_UNSPEC, cups.Encryption(), 1,
+                             kSchedulerMilliseconds, nullptr);
+        if (http_ != nullptr) {
+            cups.SetTimeout(http_, kSchedulerMilliseconds / 1000.0, GiveUp,
+                            const_cast<SchedulerCalls*>(&cups));
+        }
+    }
+    ~SchedulerConnection() {
+        if (http_ != nullptr) {
+            Cups().Close(http_);
+        }
+    }
+    SchedulerConnection(const SchedulerConnection&) = delete;
+    SchedulerConnection& operator=(const SchedulerConnection&) = delete;
+    http_t* Http() const { return http_; }
+
+private:
+    http_t* http_ = nullptr;
+};
+
+std::string SchedulerDefault() {
+    const SchedulerConnection connection;
+    if (connection.Http() == nullptr) {
         return {};
     }
-    http_t* http = cups.Connect(cups.Server(), cups.Port(), nullptr, AF_UNSPEC, cups.Encryption(),
-                                1, kSchedulerMilliseconds, nullptr);
-    if (http == nullptr) {
-        return {};
-    }
-    cups.SetTimeout(http, kSchedulerMilliseconds / 1000.0, GiveUp,
-                    const_cast<SchedulerCalls*>(&cups));
-    const char* name = cups.GetDefault(http);
-    std::string result = name ? name : "";
-    cups.Close(http);
-    return result;
+    const char* name = Cups().GetDefault(connection.Http());
+    return name ? name : "";
+}
+
+std::string StringAttribute(ipp_t* answer, const char* name) {
+    ipp_attribute_t* attribute = Cups().FindAttribute(answer, name, IPP_TAG_ZERO);
+    const char* value = attribute ? Cups().GetString(attribute, 0, nullptr) : nullptr;
+    return value ? value : "";
 }
 
 std::string Variable(const char* name) {
@@ -147,6 +201,56 @@ std::string CupsDefaultPrinter() {
         return name;
     }
     return SchedulerDefault();
+}
+
+std::optional<QueueDescription> DescribeQueue(const std::string& queue) {
+    const SchedulerConnection connection;
+    if (connection.Http() == nullptr || queue.empty()) {
+        return std::nullopt;
+    }
+    const SchedulerCalls& cups = Cups();
+    ipp_t* request = cups.NewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    const std::string uri = "ipp://localhost/printers/" + queue;
+    cups.AddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
+    static const char* const kWanted[] = {"printer-make-and-model", "media-default"};
+    cups.AddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                    std::size(kWanted), nullptr, kWanted);
+    ipp_t* answer = cups.DoRequest(connection.Http(), request, "/");
+    if (answer == nullptr) {
+        return std::nullopt;
+    }
+    const bool found = cups.StatusCode(answer) <= IPP_STATUS_OK_EVENTS_COMPLETE;
+    QueueDescription description{StringAttribute(answer, "printer-make-and-model"),
+                                 StringAttribute(answer, "media-default")};
+    cups.Delete(answer);
+    if (!found) {
+        return std::nullopt;
+    }
+    return description;
+}
+
+bool IsLabelQueue(const QueueDescription& description) {
+    std::string model = description.MakeAndModel;
+    std::transform(model.begin(), model.end(), model.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    for (const char* word : {"label", "epl", "zpl", "zebra", "postek"}) {
+        if (model.find(word) != std::string::npos) {
+            return true;
+        }
+    }
+    // A PWG media name ends in its size: "..._4x6in", "..._210x297mm".
+    const std::string& media = description.Media;
+    const std::string size = media.substr(media.find_last_of('_') + 1);
+    double width = 0;
+    double height = 0;
+    char unit[3] = {};
+    if (std::sscanf(size.c_str(), "%lfx%lf%2s", &width, &height, unit) != 3) {
+        return false;
+    }
+    const double mmPerUnit = std::string(unit) == "in" ? 25.4 : std::string(unit) == "mm" ? 1 : 0;
+    constexpr double kWidestLabelMm = 110;
+    return mmPerUnit > 0 && width > 0 && height > 0 &&
+           std::min(width, height) * mmPerUnit <= kWidestLabelMm;
 }
 
 }  // namespace printer

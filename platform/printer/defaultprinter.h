@@ -2,6 +2,7 @@
 // The system's default printer, as CUPS names it.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace printer {
@@ -15,5 +16,19 @@ std::string CupsDefaultPrinter();
 // The destination the "Default" line of an lpoptions file names, without its instance; empty
 // when the file is missing, unreadable or names none.
 std::string LpoptionsDefault(const std::filesystem::path& file);
+
+// What the scheduler says of a queue: its driver's make and model and its default media (a PWG
+// media name such as "iso_a4_210x297mm" or "oe_4x6-label_4x6in").
+struct QueueDescription {
+    std::string MakeAndModel;
+    std::string Media;
+};
+// Asked of the scheduler for about a second at most; none when it cannot tell.
+std::optional<QueueDescription> DescribeQueue(const std::string& queue);
+
+// A queue of a label printer rather than an office printer: its driver names a label printer
+// (its make and model hold "label", "EPL", "ZPL", "Zebra" or "POSTEK", in any letter case), or its
+// default media is no wider than 110 mm, narrower than any office paper but A6.
+bool IsLabelQueue(const QueueDescription& description);
 
 }  // namespace printer

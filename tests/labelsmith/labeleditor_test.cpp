@@ -186,6 +186,32 @@ TEST_F(LabelEditorTest, NewItemsTakeTheDialogsAnswers) {
     EXPECT_TRUE(editor.Layout().Modified);
 }
 
+// An edited barcode, of any symbology with a value it holds, opens the dialog on its own
+// symbology and value and keeps both on OK.
+TEST_F(LabelEditorTest, AnEditedBarcodeKeepsItsSymbology) {
+    const std::vector<std::pair<int, const char*>> items = {
+        {13, "4006381333931"}, {12, "96385074"},       {2, "KP-2440"}, {7, "AB-12"},
+        {15, "123456"},        {16, "40063813339312"}, {25, "AB-12"}};
+    for (const auto& [symbology, value] : items) {
+        CLabelItem barcode;
+        barcode.Kind = ItemKind::Barcode;
+        barcode.Rect = {100, 100, 400, 200};
+        barcode.Symbology = symbology;
+        barcode.Text = value;
+        barcode.DigitsFlag = kBarcodeDigitsShown;
+        editor.Layout().Items.clear();
+        editor.Layout().AddItem(barcode);
+        host.BarcodeShown.clear();
+        editor.DoubleClick();
+        ASSERT_EQ(host.BarcodeShown.size(), 1u) << symbology;
+        EXPECT_EQ(host.BarcodeShown[0].Symbology, symbology);
+        EXPECT_EQ(host.BarcodeShown[0].Value, value);
+        const CLabelItem& edited = editor.Layout().Items[0];
+        EXPECT_EQ(edited.Symbology, symbology);
+        EXPECT_EQ(edited.Text, value);
+    }
+}
+
 TEST_F(LabelEditorTest, GripDragResizesAndStopsBeforeInsideOut) {
     Draw(tool::kStaticText, {100, 100}, {130, 120});
     editor.Layout().Modified = false;

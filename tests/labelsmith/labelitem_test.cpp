@@ -158,7 +158,7 @@ TEST(LabelItemRecord, OutOfRangeFieldsAreBounded) {
     ASSERT_TRUE(barcode);
     EXPECT_EQ(barcode->Text, std::string(127, 'x'));
     EXPECT_EQ(barcode->Rotation, 0);
-    EXPECT_EQ(barcode->Symbology, 7);
+    EXPECT_EQ(barcode->Symbology, 40) << "a file's symbology is kept as it stands";
     EXPECT_EQ(barcode->FieldIndex, -1);
 
     const auto unknown = CLabelItem::DecodeRecord(ForeignRecord(5, 0, 0, 0));

@@ -1,9 +1,8 @@
 #include "labelsmith/pagelayout.h"
 
-#include "labelsmith/ean13renderer.h"
-
 #include <gtest/gtest.h>
 
+#include "labelsmith/barcodevalue.h"
 #include "labelsmith/propertymodels.h"
 #include "tests/labelsmith/itemfixture.h"
 
@@ -59,7 +58,7 @@ TEST(TextPlacement, TurnedTextsStartAtTheirEdgeAndCentreAlongIt) {
     }
 }
 
-TEST(ShownValues, FieldsGiveValuesAndBarcodesTheirDigits) {
+TEST(ShownValues, FieldsGiveValuesAndBarcodesWhatFitsTheirSymbology) {
     const std::vector<std::string> values = {"12-34", "400638133393", "4006381333931",
                                              "4006381333932"};
     CLabelItem dynamic = Item(ItemKind::DynamicText, {0, 0, 10, 10});
@@ -70,14 +69,15 @@ TEST(ShownValues, FieldsGiveValuesAndBarcodesTheirDigits) {
     dynamic.FieldIndex = 4;
     EXPECT_EQ(ShownText(dynamic, values), std::nullopt);
 
-    CLabelItem barcode = Item(ItemKind::Barcode, {0, 0, 10, 10});
+    CLabelItem barcode = BoundBarcode({0, 0, 10, 10}, -1, 13);
     barcode.Text = "0123456789123";
     EXPECT_EQ(ShownBarcodeText(barcode, values), "0123456789123");
+    EXPECT_FALSE(IsUnprintableBarcode(barcode, values)) << "its own text prints as EAN-13 does";
     EXPECT_FALSE(UnprintableBarcodeValue(CPrintTemplate{}, values));
-    // Only EAN-13 codes show; anything else would scan as another number.
+    // Only EAN-13 codes show in an EAN-13; anything else would scan as another number.
     for (const auto& [field, shown] :
          std::vector<std::pair<int, std::optional<std::string>>>{{0, std::nullopt},
-                                                                 {1, "4006381333931"},
+                                                                 {1, "400638133393"},
                                                                  {2, "4006381333931"},
                                                                  {3, std::nullopt},
                                                                  {4, std::nullopt}}) {
@@ -89,15 +89,25 @@ TEST(ShownValues, FieldsGiveValuesAndBarcodesTheirDigits) {
     barcode.FieldIndex = 3;
     layout.AddItem(barcode);
     EXPECT_EQ(UnprintableBarcodeValue(layout, values), "4006381333932");
+    // Code 39 holds "12-34"; its own text it cannot hold is said too.
+    barcode.Symbology = 2;
+    barcode.FieldIndex = 0;
+    EXPECT_EQ(ShownBarcodeText(barcode, values), "12-34");
+    barcode.FieldIndex = -1;
+    barcode.Text = "a;b";
+    EXPECT_TRUE(IsUnprintableBarcode(barcode, values));
 }
 
-TEST(Ean13Codes, TwelveDigitsOrThirteenWithTheirCheckDigit) {
-    EXPECT_EQ(Ean13Code("400638133393"), "4006381333931");
-    EXPECT_EQ(Ean13Code("4006381333931"), "4006381333931");
-    for (const char* refused : {"4006381333930", "AB-12", "12345", "", "40063813339312",
-                                "40063813339a", " 400638133393"}) {
-        EXPECT_FALSE(Ean13Code(refused)) << refused;
+TEST(SymbolPlacement, AnUprightBoxTurnsWithItsItemAsTheLabelPrinterPlacesIt) {
+    CLabelItem barcode = Item(ItemKind::Barcode, {100, 50, 300, 90});
+    const LabelRect upright{10, 0, 14, 30};  // a bar 4 px wide, 30 long
+    const std::vector<LabelRect> placed = {
+        {110, 50, 114, 80}, {100, 76, 130, 80}, {286, 60, 290, 90}, {270, 60, 300, 64}};
+    for (int rotation = 0; rotation < 4; ++rotation) {
+        barcode.Rotation = rotation;
+        EXPECT_EQ(PlaceBoxOnItem(barcode, upright), placed[rotation]) << rotation;
     }
+    EXPECT_EQ(BarcodeHeight(barcode), 200) << "turned a quarter: its width";
 }
 
 TEST(PrinterScaling, TheLabelPrintsAtItsTrueSize) {
@@ -183,18 +193,22 @@ TEST(PropertyModels, TakeAndGiveBackWhatTheDialogsShow) {
     EXPECT_EQ(barcode.Symbology, 13) << "kept when the list shows none";
     EXPECT_EQ(barcode.FieldIndex, -1);
     EXPECT_EQ(barcode.InitialEntry(), 0);
-    EXPECT_FALSE(barcode.Confirm(-1, 0, "AB-12")) << "a fixed value must be a code";
+    EXPECT_FALSE(barcode.Confirm(-1, 0, "AB-12")) << "a fixed value must fit the symbology";
+    EXPECT_EQ(barcode.Refusal(-1), BarcodeValueRule(13));
     EXPECT_TRUE(barcode.Confirm(-1, -1, "400638133393"));
     EXPECT_EQ(barcode.FieldIndex, -1);
     BarcodeDialogModel noFields;
     EXPECT_TRUE(noFields.Entries().empty());
     EXPECT_EQ(noFields.InitialEntry(), -1);
     for (const char* refused : {"AB-12", "12345", "4006381333930"}) {
-        EXPECT_FALSE(noFields.Confirm(7, 0, refused)) << refused;
+        EXPECT_FALSE(noFields.Confirm(13, 0, refused)) << refused;
     }
     EXPECT_EQ(noFields.Value, BarcodeDialogModel::kNewValue);
-    EXPECT_TRUE(noFields.Confirm(7, 0, "4006381333931"));
+    EXPECT_EQ(noFields.Symbology, 7) << "nothing taken";
+    EXPECT_TRUE(noFields.Confirm(13, 0, "4006381333931"));
     EXPECT_EQ(noFields.FieldIndex, -1);
+    EXPECT_TRUE(noFields.Confirm(7, 0, "AB-12")) << "Code 128 holds it";
+    EXPECT_EQ(noFields.Symbology, 7);
 
     struct Typed {
         const char* text;

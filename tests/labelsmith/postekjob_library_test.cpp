@@ -15,7 +15,7 @@
 namespace {
 
 // A 60 x 40 mm label shown at 600 x 400 pixels: an EAN-13 of a field, a Code 128 of its own
-// digits and a Chinese text.
+// value and a Chinese text.
 CPrintTemplate PartLabel() {
     CPrintTemplate layout;
     layout.LabelRectangle = {0, 0, 600, 400};
@@ -51,7 +51,7 @@ TEST_F(PostekJobOnTheLibrary, BarcodesReadBackAndTheTextIsDrawn) {
     const auto pictures = output_.Pictures();
     ASSERT_EQ(pictures.size(), 1u);
     EXPECT_EQ(DecodeBarcodes(pictures[0]),
-              (std::vector<std::string>{"2440122000003", "6901234567892"}));
+              (std::vector<std::string>{"2440-1220", "6901234567892"}));
     const LabelPicture picture = ReadLabelPicture(pictures[0]);
     EXPECT_EQ(picture.Width, 705);
     EXPECT_EQ(picture.Height, 470);
@@ -115,8 +115,7 @@ TEST_F(PostekJobOnTheLibrary, ACupsQueuePrintsTheLabelOrRefusesIt) {
     ASSERT_EQ(labels.size(), 1u);
     const auto printed = folder_.Path() / "printed.png";
     ASSERT_TRUE(WriteLabelPicture(labels[0].Picture, printed));
-    EXPECT_EQ(DecodeBarcodes(printed),
-              (std::vector<std::string>{"2440122000003", "6901234567892"}));
+    EXPECT_EQ(DecodeBarcodes(printed), (std::vector<std::string>{"2440-1220", "6901234567892"}));
 
     scheduler.RejectJobs("POSTEK_C168");
     EXPECT_EQ(PrintToPostek(PrinterLibrary(), "POSTEK C168", PartLabel(), kValues),

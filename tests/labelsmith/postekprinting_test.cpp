@@ -319,7 +319,9 @@ TEST(PostekItems, TextsAreNumberedAndTakeTheirFieldValues) {
                                         "DrawText(100,0,40,0,5,400,0,0,0) Arial id 4 "}));
 }
 
-TEST(PostekItems, BarcodesSendDigitsWithTheirCheckDigitPlacedByRotation) {
+// EAN-13 sends its digits with their check digit, the other symbologies the value as it stands;
+// a barcode whose field has no value, drawing nothing on the screen, sends nothing.
+TEST(PostekItems, BarcodesSendTheirSymbologysDataPlacedByRotation) {
     struct Case {
         int rotation;
         int symbology;
@@ -328,10 +330,10 @@ TEST(PostekItems, BarcodesSendDigitsWithTheirCheckDigitPlacedByRotation) {
     };
     const std::vector<Case> cases = {
         {0, 13, -1, "DrawBarcode(10,20,0,4,8,90) E30 B 0123456789128"},
-        {1, 4, 1, "DrawBarcode(10,110,3,4,8,300) 1A B 1200000000003"},
-        {2, 25, -1, "DrawBarcode(310,110,2,4,8,90) 1 B 0123456789128"},
-        {3, 0, 7, "DrawBarcode(310,20,1,4,8,300) 2U B 0000000000000"},
-        {5, 0, -1, "DrawBarcode(0,0,0,4,8,0) 2U B 0123456789128"},
+        {1, 4, 1, "DrawBarcode(10,110,3,4,8,300) 1A B AB-12"},
+        {2, 25, -1, "DrawBarcode(310,110,2,4,8,90) 1 B 0123456789123"},
+        {3, 13, 7, ""},
+        {5, 0, -1, "DrawBarcode(0,0,0,4,8,0) 2U B 0123456789123"},
     };
     for (const Case& c : cases) {
         CPrintTemplate layout = Label();
@@ -344,7 +346,9 @@ TEST(PostekItems, BarcodesSendDigitsWithTheirCheckDigitPlacedByRotation) {
         layout.AddItem(barcode);
         RecordingSdk sdk;
         SendLabelItems(sdk, layout, kValues, 600, 400);
-        EXPECT_EQ(sdk.Calls, std::vector<std::string>{c.call}) << c.rotation;
+        EXPECT_EQ(sdk.Calls,
+                  c.call.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.call})
+            << c.rotation;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
+#include "labelsmith/barcodevalue.h"
 #include "labelsmith/postekprinting.h"
 #include "tests/labelsmith/ui/labelsmithgui.h"
 
@@ -114,17 +115,26 @@ TEST(PropertyDialogs, TheBarcodeDialogOpensOnTheItemsValuesAndRefusesBadCodes) {
     EXPECT_TRUE(dialog.TransferDataFromWindow());
     EXPECT_EQ(model.FieldIndex, -1) << "unbound: the fixed value prints";
 
+    // A new barcode opens on Code 128 AUTO; the value is checked against the chosen symbology.
     BarcodeDialogModel noFields;
     CDialogSetCode empty(nullptr, noFields);
+    EXPECT_EQ(Get<wxComboBox>(empty, kSymbology).GetSelection(), 7);
+    Get<wxComboBox>(empty, kSymbology).SetSelection(13);
+    const std::string refusal = BarcodeValueRule(13);
     for (const char* refused : {"AB-12", "12345", "4006381333930"}) {
         Get<wxTextCtrl>(empty, kValue).ChangeValue(wxString::FromUTF8(refused));
         wxTEST_DIALOG(EXPECT_FALSE(empty.TransferDataFromWindow()),
-                      ExpectMessageBox(wxID_OK, kBarcodeValueRefusal, "Labelsmith"));
+                      ExpectMessageBox(wxID_OK, refusal.c_str(), "Labelsmith"));
     }
     Get<wxTextCtrl>(empty, kValue).ChangeValue(wxASCII_STR("400638133393"));
     EXPECT_TRUE(empty.TransferDataFromWindow());
     EXPECT_EQ(noFields.FieldIndex, -1);
     EXPECT_EQ(noFields.Value, "400638133393");
+    EXPECT_EQ(noFields.Symbology, 13);
+    Get<wxComboBox>(empty, kSymbology).SetSelection(7);
+    Get<wxTextCtrl>(empty, kValue).ChangeValue(wxASCII_STR("AB-12"));
+    EXPECT_TRUE(empty.TransferDataFromWindow()) << "Code 128 holds letters";
+    EXPECT_EQ(noFields.Symbology, 7);
 }
 
 TEST(PropertyDialogs, TheLabelDialogTakesSizesUpToAMetre) {

@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 #include <cstdlib>
+#include <set>
 
 #include "kerfpilot/base/appfolder.h"
 #include "labelsmith/labeleditor.h"
@@ -25,6 +26,7 @@
 #include "tests/support/allowdialog.h"
 #include "tests/support/cupsscheduler.h"
 #include "tests/support/repaintwatch.h"
+#include "tests/support/runcommand.h"
 #include "tests/support/tempappfolder.h"
 
 namespace {
@@ -147,10 +149,12 @@ void ChoosePrinterNamed(const std::string& name) {
 // found for the process's life.
 // Once the label printer was chosen, each print command still shows the print dialog: the label
 // printer chosen there takes the label through its library, and 打印到文件 makes a PDF that
-// never reaches the label printer. Only the preview and direct print go without asking.
+// never reaches the label printer. Only the preview and direct print go without asking. A label
+// printer's queue whose name lacks "POSTEK" gets a page of the label's own size.
 TEST_F(LabelsmithPrintTest, ThePrintDialogStaysInReachOnceTheLabelPrinterWasChosen) {
     TestCupsScheduler scheduler;
     scheduler.AddLabelQueue("POSTEK_G3106");
+    scheduler.AddLabelQueue("LBL-A1");
     const char* programFolder = std::getenv("KP_PROGRAM_DIR");
     ASSERT_NE(programFolder, nullptr);
     SetAppFolder(programFolder);
@@ -182,6 +186,36 @@ TEST_F(LabelsmithPrintTest, ThePrintDialogStaysInReachOnceTheLabelPrinterWasChos
     EXPECT_TRUE(fs::exists(pdf));
     ASSERT_TRUE(scheduler.WaitForJobsDone());
     EXPECT_EQ(EplLabelCount(scheduler.PrinterOutput("POSTEK_G3106")), labels);
+
+    // The page GTK sends the label queue: the label's own 60 x 40 mm, not an office page that
+    // would feed a run of blank labels. (The test's scheduler cannot rasterize a PDF itself.)
+    const fs::path spool = scheduler.Socket().parent_path() / "spool";
+    const auto spooled = [&spool] {
+        std::set<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(spool)) {
+            files.insert(entry.path());
+        }
+        return files;
+    };
+    const std::set<fs::path> before = spooled();
+    ChoosePrinterNamed("LBL-A1");
+    {
+        const PrintDialogDriver driver;
+        PressCtrlP();
+        EXPECT_GE(driver.Presses(), 1) << "the dialog came up";
+    }
+    std::vector<fs::path> sent;
+    for (int wait = 0; wait < 100 && sent.empty(); ++wait) {
+        Settle();
+        for (const fs::path& file : spooled()) {
+            if (!before.count(file) && file.filename().string().front() == 'd') {
+                sent.push_back(file);
+            }
+        }
+    }
+    ASSERT_EQ(sent.size(), 1u) << "the job's document in the scheduler's spool";
+    EXPECT_EQ(RunCommand("pdfinfo '" + sent[0].string() + "' | grep '^Page size'"),
+              "Page size:       170.079 x 113.386 pts\n");
 }
 
 TEST_F(LabelsmithPrintTest, EachPrintCommandPrintsThroughGtksDialogIntoAPdf) {

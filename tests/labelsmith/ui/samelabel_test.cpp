@@ -111,6 +111,67 @@ void KeepWhenAsked(const fs::path& file, const std::string& name) {
     }
 }
 
+LabelRect SymbologyRect(int row) {
+    return {20, 60 + 130 * row, 980, 160 + 130 * row};
+}
+
+// A value each symbology of the barcode dialog holds, and what zbarimg reads from its symbol;
+// empty for the symbologies it does not read, which are compared bar edge by bar edge only.
+struct SymbologyCase {
+    int Symbology;
+    const char* Value;
+    const char* Read;
+};
+
+const std::vector<SymbologyCase>& SymbologyCases() {
+    static const std::vector<SymbologyCase> cases = {
+        {0, "12345678", "12345678"},
+        {1, "12345", ""},
+        {2, "KP-2440", "KP-2440"},
+        {3, "kp-2441", "+K+P-2441"},
+        {4, "KP-2442", "KP-2442"},
+        {5, "kp-2443", "kp-2443"},
+        {6, "24401220", "24401220"},
+        {7, "AB-12", "AB-12"},
+        {8, "[01]04006381333931", "0104006381333931"},
+        {9, "KP-2444", "KP-2444"},
+        {10, "12345", ""},
+        {11, "A12-34B", "A12-34B"},
+        {12, "9638507", "96385074"},
+        {13, "400638133393", "4006381333931"},
+        {14, "03600029145", "0036000291452"},
+        {15, "123456", "0012345000065"},  // read as the UPC-A it stands for
+        {16, "59012341234512", "5901234123457"},
+        {17, "97800000000051234", "9780000000002"},
+        {18, "KP-2445", "KP-2445"},
+        {19, "kp-2446", "kp-2446"},
+        {20, "24401221", "24401221"},
+        {21, "KP-2447", "KP-2447"},
+    };
+    return cases;
+}
+
+constexpr int kSymbolsPerLabel = 11;
+// A symbol's ink reaches its texts' glyphs, which the screen, the PDF and the label printer each
+// rasterize themselves.
+constexpr int kTextInkTolerance = 3;
+
+// 100 x 150 mm shown at 1000 x 1500 px: a row of 13 mm for each symbology from the first, an
+// upright symbol 10 mm high with its digits, and the mark at the top right.
+CPrintTemplate SymbologyLabel(std::size_t first, std::vector<std::string>& values) {
+    CPrintTemplate layout;
+    layout.SetSize(100, 150);
+    layout.LabelRectangle = {0, 0, 1000, 1500};
+    values.clear();
+    for (std::size_t i = first; i < first + kSymbolsPerLabel && i < SymbologyCases().size(); ++i) {
+        const int row = static_cast<int>(i - first);
+        values.push_back(SymbologyCases()[i].Value);
+        layout.AddItem(BoundBarcode(SymbologyRect(row), row, SymbologyCases()[i].Symbology));
+    }
+    layout.AddItem(Item(ItemKind::HorizontalLine, {960, 10, 990, 40}));
+    return layout;
+}
+
 class SameLabelTest : public testing::Test {
 protected:
     SameLabelTest()
@@ -121,7 +182,7 @@ protected:
     }
 
     // The PDF of the system's printing to a file, rendered at the label printer's resolution.
-    LabelPicture PrintedPdfPage() {
+    LabelPicture PrintedPdfPage(const std::string& keptAs = "same-label-pdf.png") {
         wxPrintDialogData toFile;
         toFile.GetPrintData().SetPrinterName(
             wxString::FromUTF8(dgettext("gtk30", "Print to File")));
@@ -138,7 +199,7 @@ protected:
                                    " -gray -png -singlefile '" + pdf.string() + "' '" +
                                    page.string() + "'";
         EXPECT_EQ(std::system(render.c_str()), 0);
-        KeepWhenAsked(page.string() + ".png", "same-label-pdf.png");
+        KeepWhenAsked(page.string() + ".png", keptAs);
         return ReadLabelPicture(page.string() + ".png");
     }
 
@@ -169,24 +230,36 @@ protected:
         ExpectTheSameEan13(label, pdf, dx, dy, "PDF");
     }
 
-    // The symbol's ink, the edges of its bars across its middle and the box of each digit: all
-    // within a dot of the label printer's, the other picture lying (dx, dy) off it.
-    static void ExpectTheSameEan13(const LabelPicture& label, const LabelPicture& other, int dx,
-                                   int dy, const char* where) {
-        const DotBox box = ToDots(kBarcodeRect);
+    // The edges of the symbol's bars across them, nine twentieths and three fifths down its box
+    // (clear of its texts), within a dot of the label printer's, and its ink within inkTolerance
+    // (texts are drawn by another rasterizer on each), the other picture lying (dx, dy) off it.
+    static void ExpectTheSameBars(const LabelPicture& label, const LabelPicture& other,
+                                  const LabelRect& rect, int dx, int dy, const std::string& where,
+                                  int inkTolerance = 1) {
+        const DotBox box = ToDots(rect);
         const auto printed = label.InkedBox(Grown(box, 8));
         const auto shown = other.InkedBox(Moved(Grown(box, 8), dx, dy));
         ASSERT_TRUE(printed && shown) << where;
-        ExpectNear(*printed, Moved(*shown, -dx, -dy), std::string(where) + ": the symbol");
-        EXPECT_LE(printed->Bottom, box.Bottom + 1) << "digits below the box";
-        const int middle = (box.Top + box.Bottom) / 2;
-        const std::vector<int> bars = BlackRuns(label, middle, box.Left, box.Right);
-        const std::vector<int> seenBars =
-            BlackRuns(other, middle + dy, box.Left + dx, box.Right + dx);
-        ASSERT_EQ(bars.size(), seenBars.size()) << where << ": the bars";
-        for (std::size_t edge = 0; edge < bars.size(); ++edge) {
-            EXPECT_NEAR(bars[edge] + dx, seenBars[edge], 1) << where << ": bar edge " << edge;
+        ExpectNear(*printed, Moved(*shown, -dx, -dy), where + ": the symbol", inkTolerance);
+        EXPECT_LE(printed->Bottom, box.Bottom + 1) << where << ": below the box";
+        for (const int row : {box.Top + (box.Bottom - box.Top) * 9 / 20,
+                              box.Top + (box.Bottom - box.Top) * 3 / 5}) {
+            const std::vector<int> bars = BlackRuns(label, row, box.Left - 8, box.Right + 8);
+            const std::vector<int> seenBars =
+                BlackRuns(other, row + dy, box.Left - 8 + dx, box.Right + 8 + dx);
+            EXPECT_GT(bars.size(), 2u) << where;
+            ASSERT_EQ(bars.size(), seenBars.size()) << where << ": the bars at row " << row;
+            for (std::size_t edge = 0; edge < bars.size(); ++edge) {
+                EXPECT_NEAR(bars[edge] + dx, seenBars[edge], 1) << where << ": bar edge " << edge;
+            }
         }
+    }
+
+    // The EAN-13's bars, and the box of each of its digits within a dot of the label printer's.
+    static void ExpectTheSameEan13(const LabelPicture& label, const LabelPicture& other, int dx,
+                                   int dy, const char* where) {
+        ExpectTheSameBars(label, other, kBarcodeRect, dx, dy, where);
+        const DotBox box = ToDots(kBarcodeRect);
         // Each digit under its bars, the first in the quiet zone before the start guard.
         const int digitsTop = box.Bottom - 38;
         for (int i = 0; i < 13; ++i) {
@@ -205,11 +278,12 @@ protected:
         }
     }
 
-    static void ExpectNear(const DotBox& a, const DotBox& b, const std::string& what) {
-        EXPECT_NEAR(a.Left, b.Left, 1) << what << ": left";
-        EXPECT_NEAR(a.Top, b.Top, 1) << what << ": top";
-        EXPECT_NEAR(a.Right, b.Right, 1) << what << ": right";
-        EXPECT_NEAR(a.Bottom, b.Bottom, 1) << what << ": bottom";
+    static void ExpectNear(const DotBox& a, const DotBox& b, const std::string& what,
+                           int tolerance = 1) {
+        EXPECT_NEAR(a.Left, b.Left, tolerance) << what << ": left";
+        EXPECT_NEAR(a.Top, b.Top, tolerance) << what << ": top";
+        EXPECT_NEAR(a.Right, b.Right, tolerance) << what << ": right";
+        EXPECT_NEAR(a.Bottom, b.Bottom, tolerance) << what << ": bottom";
     }
 
     // Where each run of black dots starts and ends along one row.
@@ -227,10 +301,12 @@ protected:
     }
 
     // The screen's drawing of the items, the label shown at one pixel a printer dot.
-    LabelPicture ShownOnScreen() {
+    LabelPicture ShownOnScreen(const std::string& keptAs = "same-label-screen.png") {
         CPrintTemplate shown = layout;
-        shown.SetLabelRect({0, 0, MmToDots(80), MmToDots(50)});
-        wxBitmap bitmap(MmToDots(80), MmToDots(50), 24);
+        const int width = MmToDots(layout.Width);
+        const int height = MmToDots(layout.Height);
+        shown.SetLabelRect({0, 0, width, height});
+        wxBitmap bitmap(width, height, 24);
         {
             wxMemoryDC dc(bitmap);
             dc.SetBackground(*wxWHITE_BRUSH);
@@ -243,7 +319,7 @@ protected:
         wxImage::AddHandler(new wxPNGHandler);
         const fs::path file = folder.Path() / "screen.png";
         EXPECT_TRUE(bitmap.SaveFile(wxString::FromUTF8(file.string()), wxBITMAP_TYPE_PNG));
-        KeepWhenAsked(file, "same-label-screen.png");
+        KeepWhenAsked(file, keptAs);
         return ReadLabelPicture(file);
     }
 
@@ -293,6 +369,49 @@ TEST_F(SameLabelTest, TheStationsPartLabelsPrintWhatThePdfShows) {
     ASSERT_EQ(output.Pictures().size(), 1u);
     ExpectTheSameTexts(ReadLabelPicture(output.Pictures()[0]), pdf);
     EXPECT_EQ(DecodeBarcodes(output.Pictures()[0]), std::vector<std::string>{kSampleCode});
+}
+
+// Each symbology the barcode dialog lists: the label printer, the screen and the PDF show the same
+// symbol, bar edge by bar edge, and zbarimg reads the same value from all three where it reads
+// the symbology.
+TEST_F(SameLabelTest, EverySymbologyShowsAndPrintsTheSameBars) {
+    for (std::size_t first = 0; first < SymbologyCases().size(); first += kSymbolsPerLabel) {
+        layout = SymbologyLabel(first, values);
+        const std::string name = "symbologies-" + std::to_string(first);
+        const LabelPicture pdf = PrintedPdfPage(name + "-pdf.png");
+        const LabelPicture screen = ShownOnScreen(name + "-screen.png");
+        const PrinterOutput output(folder.Path() / ("postek-" + name));
+        ASSERT_EQ(PrintToPostek(PrinterLibrary(), "POSTEK G-3106", layout, values),
+                  PostekJobResult::Printed);
+        ASSERT_EQ(output.Pictures().size(), 1u);
+        const LabelPicture printed = ReadLabelPicture(output.Pictures()[0]);
+        const auto labelMark = MarkCorner(printed);
+        const auto pdfMark = MarkCorner(pdf);
+        ASSERT_TRUE(labelMark && pdfMark);
+        const int dx = pdfMark->first - labelMark->first;
+        const int dy = pdfMark->second - labelMark->second;
+        std::vector<std::string> read;
+        for (std::size_t i = first; i < first + kSymbolsPerLabel && i < SymbologyCases().size();
+             ++i) {
+            const SymbologyCase& c = SymbologyCases()[i];
+            const std::string symbology = kBarcodeSymbologyNames[c.Symbology];
+            ExpectTheSameBars(printed, screen, SymbologyRect(int(i - first)), 0, 0,
+                              symbology + " on the screen", kTextInkTolerance);
+            ExpectTheSameBars(printed, pdf, SymbologyRect(int(i - first)), dx, dy,
+                              symbology + " in the PDF", kTextInkTolerance);
+            if (*c.Read != '\0') {
+                read.push_back(c.Read);
+            }
+        }
+        std::sort(read.begin(), read.end());
+        EXPECT_EQ(DecodeBarcodes(output.Pictures()[0]), read) << "printed";
+        const fs::path screenFile = folder.Path() / (name + "-screen.png");
+        ASSERT_TRUE(WriteLabelPicture(screen, screenFile));
+        EXPECT_EQ(DecodeBarcodes(screenFile), read) << "on the screen";
+        const fs::path pdfFile = folder.Path() / (name + "-pdf.png");
+        ASSERT_TRUE(WriteLabelPicture(pdf, pdfFile));
+        EXPECT_EQ(DecodeBarcodes(pdfFile), read) << "in the PDF";
+    }
 }
 
 }  // namespace

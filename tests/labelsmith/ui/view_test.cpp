@@ -165,6 +165,7 @@ TEST_F(LabelsmithViewTest, ABarcodeBoundToAFieldShowsItsDigitsReadably) {
     barcode.Rect = {100, 100, 700, 280};
     barcode.FieldIndex = 0;
     barcode.Text = "0123456789123";
+    barcode.Symbology = 13;
     barcode.DigitsFlag = kBarcodeDigitsShown;
     Layout().AddItem(barcode);
     View().Refresh();
@@ -910,6 +911,7 @@ TEST_F(LabelsmithViewTest, ABoundBarcodeIsUnboundToItsOwnValue) {
     const LabelRect& label = Layout().LabelRectangle;
     CLabelItem barcode = Item(ItemKind::Barcode, label, {50, 50, 450, 200});
     barcode.FieldIndex = 1;
+    barcode.Symbology = 13;
     barcode.DigitsFlag = kBarcodeDigitsShown;
     FieldList fields;
     fields.SetLines("编号,条码", "A1,400638133393");

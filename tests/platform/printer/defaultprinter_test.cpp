@@ -105,4 +105,42 @@ TEST(LpoptionsDefault, OnlyADefaultLineNamesTheDefault) {
     EXPECT_EQ(printer::LpoptionsDefault(folder.Path() / "pipe"), "");
 }
 
+// The scheduler describes a queue by its driver and media; a queue it does not hold, or a silent
+// scheduler, gives no description.
+TEST_F(CupsDefault, AQueueIsDescribedByItsDriverAndMedia) {
+    const auto label = printer::DescribeQueue("UserChoice");
+    ASSERT_TRUE(label);
+    EXPECT_NE(label->MakeAndModel.find("EPL2"), std::string::npos) << label->MakeAndModel;
+    EXPECT_TRUE(printer::IsLabelQueue(*label));
+    EXPECT_FALSE(printer::DescribeQueue("NoSuchQueue"));
+    scheduler_.Freeze();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(printer::DescribeQueue("UserChoice"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    scheduler_.Thaw();
+}
+
+TEST(LabelQueues, TheDriverOrANarrowMediaTellsALabelPrinter) {
+    struct Case {
+        printer::QueueDescription Queue;
+        bool Label;
+    };
+    const std::vector<Case> cases = {
+        {{"Zebra EPL2 Label Printer", "om_w288h432_101.6x152.4mm"}, true},
+        {{"Zebra ZPL Label Printer", ""}, true},
+        {{"POSTEK G3106", "iso_a4_210x297mm"}, true},
+        {{"Generic Thermal", "oe_4x6-label_4x6in"}, true},
+        {{"Generic Thermal", "custom_60x40mm"}, true},
+        {{"HP LaserJet 1020", "iso_a4_210x297mm"}, false},
+        {{"Generic PostScript Printer", "na_letter_8.5x11in"}, false},
+        {{"Generic PostScript Printer", "iso_a5_148x210mm"}, false},
+        {{"", ""}, false},
+        {{"Office", "garbage"}, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(printer::IsLabelQueue(c.Queue), c.Label)
+            << c.Queue.MakeAndModel << " / " << c.Queue.Media;
+    }
+}
+
 }  // namespace
