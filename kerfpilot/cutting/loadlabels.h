@@ -77,6 +77,8 @@ constexpr int kLabelsNotOut = -1;
 // once it takes up again and must not be printed again; they count as out. The log names the
 // queue and its reason, which a run shows on its fault line until the queue takes up again.
 constexpr int kLabelsHeld = 2;
+// The fault line while a stopped queue holds labels.
+constexpr const char* kLabelsHeldNotice = "标签打印机已停止，标签留在打印队列里，打印机恢复后打出";
 
 // 1 when the file was written or every label went to the printer; 0 when there was nothing to
 // do; kLabelsHeld; kLabelsNotOut.
