@@ -92,3 +92,9 @@ std::string LoadJobTitle(const std::string& patternName, int group, LoadSheets s
 // AppFolder/QLprint/<pattern>_Prn<group + 1>.txt
 std::filesystem::path LabelTextFilePath(const std::filesystem::path& programFolder,
                                         const std::string& patternName, int group);
+// The size of that file before a load's labels are written to it: 0 when the label folder holds
+// no such file (the folder made first, as the label output makes it), -1 when it cannot be known
+// (the folder is no folder or cannot be read): a size that is not known never says the labels
+// were written.
+std::int64_t LabelTextFileSize(const std::filesystem::path& programFolder,
+                               const std::string& patternName, int group);

@@ -67,6 +67,9 @@ struct PrepareCuttingValues {
     int MostSheetsPerLoad = 0;
     PrintSettings Print;
     int ContinueWithFollowing = 0;
+    // The queue of the run an earlier start left, going on now: the dialog shows it in place of
+    // the system's printer, and the run's labels go to it.
+    std::string RunPrinter = {};
 };
 
 enum class MessageIcon { None, Information, Question };

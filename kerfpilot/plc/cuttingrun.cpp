@@ -308,9 +308,7 @@ void CuttingRun::PrepareRun(CuttingJob& job) {
                                 document_.LabelPrintSettings(),
                                 continueWithRemaining_};
     // A run that goes on proposes the queue it printed on, not the system's default.
-    if (const std::string kept = labels_.TakeProposedPrinter(); !kept.empty()) {
-        values.Print.PrinterName = kept;
-    }
+    values.RunPrinter = labels_.TakeProposedPrinter();
     if (!operator_ || !operator_->PrepareCutting(values)) {
         StopDownload(kStoppedMessage);
         return;

@@ -1,7 +1,6 @@
 #include "kerfpilot/plc/runlabels.h"
 
 #include <ctime>
-#include <system_error>
 #include <utility>
 
 #include "kerfpilot/pattern/patternfile.h"
@@ -39,6 +38,8 @@ bool RunLabels::PayCutGroup(int group) {
     const bool again = ledger_.Owes(pattern_, group);
     if (!again) {
         ledger_.Owe(OwedPosition(group));
+    } else {
+        LearnLabelFileSize();
     }
     savePosition_(*ledger_.Owed());
     printing_ = true;
@@ -55,6 +56,18 @@ bool RunLabels::PayCutGroup(int group) {
     ledger_.LabelsOut();
     ClearFault();
     return true;
+}
+
+// Owed labels for a label text file whose size was not known when they fell due (its folder was
+// no folder) take the size it has before they are written now, so that the position a kill
+// leaves tells whether they were.
+void RunLabels::LearnLabelFileSize() {
+    RunPosition owed = *ledger_.Owed();
+    if (owed.LabelFileSize < 0 &&
+        station_.LabelPrintSettings().PrintMode == PrintSettings::kLabelTextFiles) {
+        owed.LabelFileSize = LabelFileSize(owed.LastGroupCut);
+        ledger_.Owe(std::move(owed));
+    }
 }
 
 void RunLabels::OweAsRun(const RunPosition& run) {
@@ -146,11 +159,8 @@ RunPosition RunLabels::OwedPosition(int group) const {
 }
 
 std::int64_t RunLabels::LabelFileSize(int group) const {
-    const PatternNames names = NamesFromPatternPath(pattern_);
-    std::error_code error;
-    const auto size = std::filesystem::file_size(
-        LabelTextFilePath(station_.ProgramFolder(), names.PatternName, group), error);
-    return error ? 0 : static_cast<std::int64_t>(size);
+    return LabelTextFileSize(station_.ProgramFolder(), NamesFromPatternPath(pattern_).PatternName,
+                             group);
 }
 
 int RunLabels::PrintLoadLabels(int group, const LabelJobs& jobs) {

@@ -85,6 +85,7 @@ public:
 
 private:
     bool AttemptAllowed() const;
+    void LearnLabelFileSize();
     bool OwedLabelsOut(const RunPosition& owed, bool again);
     std::int64_t LabelFileSize(int group) const;
     int PrintLoadLabels(int group, const LabelJobs& jobs);

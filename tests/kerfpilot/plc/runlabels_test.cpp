@@ -155,6 +155,46 @@ TEST_F(RunLabelsTest, ARequestIsServedOnceAndItsLabelsStayOwedUntilTheyComeOut) 
     EXPECT_EQ(saved.front().LastGroupCut, 0);
 }
 
+// Labels owed to a label file while the label folder is a plain file: the size their file had
+// cannot be seen, and none is kept for it. With the folder back, holding an earlier load's rows,
+// a restart writes them once, the fault line clearing only then; a kill right after that leaves
+// a position that writes them no second time.
+TEST_F(RunLabelsTest, LabelsOwedWhileTheLabelFolderIsAFileComeOutOnceItIsBack) {
+    station.settings.PrintMode = PrintSettings::kLabelTextFiles;
+    station.job.sizeTexts = {"SIZE: 600.00,400.00 300.00,400.00"};
+    const fs::path folder = station.folder.Path() / "QLprint";
+    const fs::path aside = station.folder.Path() / "QLprint.aside";
+    const fs::path file = LabelTextFilePath(station.folder.Path(), "P1", 0);
+    Request(0);  // the first load
+    Request(0, false);
+    const std::string firstLoad = ReadFileBytes(file);
+    ASSERT_FALSE(firstLoad.empty());
+    fs::rename(folder, aside);
+    station.folder.WriteFile("QLprint", "a file");
+    Request(0);  // the next load
+    EXPECT_TRUE(ledger.Owed());
+    EXPECT_TRUE(Shown(StatusCause::LabelsOwed));
+    ASSERT_TRUE(Kept() && Kept()->LabelsOwed);
+    EXPECT_EQ(Kept()->LabelFileSize, -1);
+
+    fs::remove(folder);
+    fs::rename(aside, folder);
+    const std::string rows = "1\t600.00\t400.00\r\n2\t300.00\t400.00\r\n";
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start == 0 ? "the restart" : "the start after a kill");
+        RunLedger restartedLedger{[this] { return station.folder.Path(); }};
+        restartedLedger.ReadInterrupted();
+        ASSERT_TRUE(restartedLedger.Interrupted());
+        RunLabels restarted{station, restartedLedger, pattern, patternCopy,
+                            [&](const RunPosition& position) { restartedLedger.Save(position); }};
+        restartedLedger.KeepPositions();
+        restarted.OweAsRun(*restartedLedger.Interrupted());
+        EXPECT_TRUE(restarted.PayCutGroup(0));
+        EXPECT_EQ(ReadFileBytes(file), firstLoad + rows + rows);
+        EXPECT_FALSE(Shown(StatusCause::LabelsOwed));
+    }
+}
+
 // Owed labels go to the queue the run chose, and a run an earlier start left proposes its own.
 TEST_F(RunLabelsTest, TheRunsPrinterTakesItsLabelsAndIsProposedWhenTheRunGoesOn) {
     struct Case {
