@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "kerfpilot/base/printsettings.h"
 #include "kerfpilot/base/stationstatus.h"
