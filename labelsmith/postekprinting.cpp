@@ -79,6 +79,7 @@ public:
         Bind(handle_, "PTK_JobTaken", jobTaken_);
         Bind(handle_, "PTK_LastErrorText", lastErrorText_);
         Bind(handle_, "PTK_OpenQueue", openQueue_);
+        Bind(handle_, "PTK_PortQueue", portQueue_);
     }
 
     int OpenPort(const std::string& printerName) override { return openPort_(printerName.c_str()); }
@@ -118,17 +119,22 @@ public:
         return jobTaken_ ? jobTaken_(title.c_str()) : LabelPrinterSdk::JobTaken(title);
     }
     std::string LastErrorText() override {
-        if (!lastErrorText_) {
-            return LabelPrinterSdk::LastErrorText();
-        }
-        const int length = lastErrorText_(nullptr, 0);
+        return lastErrorText_ ? TextOf(lastErrorText_) : LabelPrinterSdk::LastErrorText();
+    }
+    std::string PortQueue() override {
+        return portQueue_ ? TextOf(portQueue_) : LabelPrinterSdk::PortQueue();
+    }
+
+private:
+    // A text the library copies into a buffer the caller sizes by asking first.
+    static std::string TextOf(int (*copy)(char*, int)) {
+        const int length = copy(nullptr, 0);
         std::string text(static_cast<std::size_t>(std::max(length, 0)) + 1, '\0');
-        lastErrorText_(text.data(), static_cast<int>(text.size()));
+        copy(text.data(), static_cast<int>(text.size()));
         text.resize(std::min(text.size() - 1, std::strlen(text.c_str())));
         return text;
     }
 
-private:
     void* handle_;
     decltype(::OpenPort)* openPort_ = nullptr;
     decltype(::ClosePort)* closePort_ = nullptr;
@@ -145,6 +151,7 @@ private:
     int (*jobTaken_)(const char*) = nullptr;
     int (*lastErrorText_)(char*, int) = nullptr;
     int (*openQueue_)(const char*) = nullptr;
+    int (*portQueue_)(char*, int) = nullptr;
 };
 
 // Scales a label-relative coordinate to dots without overflowing.

@@ -58,6 +58,8 @@ public:
     // The queue and the reason of the last call that failed (UTF-8); empty when the library
     // cannot tell.
     virtual std::string LastErrorText() { return {}; }
+    // After OpenPort: the queue the port prints on (UTF-8); empty when the library cannot tell.
+    virtual std::string PortQueue() { return {}; }
 };
 
 // Loads the library and binds all eleven calls; none when the library or any call is missing.

@@ -210,6 +210,13 @@ RecordsPrinted PrintRecords(LabelPrinterSdk& sdk, const LabelOutputContext& cont
     return printed;
 }
 
+// The port open on the printer of that name, else on the fallback; without a name (no default
+// printer) on the fallback alone.
+bool OpenNamedOrFallback(LabelPrinterSdk& sdk, const std::string& printerName) {
+    return (!printerName.empty() && sdk.OpenPort(ToPrinterText(printerName)) == 0) ||
+           sdk.OpenPort(kFallbackPrinterName) == 0;
+}
+
 // The port open on the labels' own queue, or by the settings' printer name or the fallback;
 // false, and the failure logged with the queue's reason, when none opens.
 bool OpenPort(LabelPrinterSdk& sdk, const LabelOutputContext& context) {
@@ -223,15 +230,29 @@ bool OpenPort(LabelPrinterSdk& sdk, const LabelOutputContext& context) {
         return false;
     }
     const std::string& printerName = context.Settings.PrinterName;
-    if (sdk.OpenPort(ToPrinterText(printerName)) == 0 || sdk.OpenPort(kFallbackPrinterName) == 0) {
+    if (OpenNamedOrFallback(sdk, printerName)) {
         return true;
     }
-    Log(context, "标签打印失败：打印机端口无法打开（" + printerName + "，" + kFallbackPrinterName +
-                     "）" + Reason(sdk));
+    const std::string tried = printerName.empty() ? std::string(kFallbackPrinterName)
+                                                  : printerName + "，" + kFallbackPrinterName;
+    Log(context, "标签打印失败：打印机端口无法打开（" + tried + "）" + Reason(sdk));
     return false;
 }
 
 }  // namespace
+
+std::string LabelQueueFor(const std::filesystem::path& library, const std::string& printerName) {
+    const auto sdk = LoadLabelPrinterSdk(library);
+    if (!sdk) {
+        return {};
+    }
+    std::string queue;
+    if (OpenNamedOrFallback(*sdk, printerName)) {
+        queue = sdk->PortQueue();
+    }
+    sdk->ClosePort();
+    return queue;
+}
 
 std::vector<std::string> RecordValues(const std::string& record) {
     std::vector<std::string> fields;

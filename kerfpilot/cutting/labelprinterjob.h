@@ -2,6 +2,7 @@
 // Printing label records on the POSTEK label printer by the station's label template: one label
 // per record, its values handed out to the template's bound items in order.
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,11 @@ int PrintLabelRecords(const LabelOutputContext& context, const std::vector<std::
 // The same on a library already loaded.
 int PrintLabelRecords(LabelPrinterSdk& sdk, const LabelOutputContext& context,
                       const std::vector<std::string>& records);
+
+// The CUPS queue a load's labels go to when the print settings name that printer (empty: none,
+// as without a default printer): the queue the name opens, else the fallback's. Empty when the
+// library is missing or cannot tell, or neither opens.
+std::string LabelQueueFor(const std::filesystem::path& library, const std::string& printerName);
 
 // The values of a record: every field after the code, empty ones kept, none after a trailing
 // comma.

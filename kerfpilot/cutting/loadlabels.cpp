@@ -155,11 +155,18 @@ bool HasBoundItem(const CPrintTemplate& layout) {
     });
 }
 
-// A group without labelled parts has nothing to print; labelled parts without a template that
-// takes their values cannot be printed.
+// A group without part labels (no labelled part, or none with a label text) has nothing to
+// print: no printer is opened for it. Part labels without a template that takes their values
+// cannot be printed.
 int PrintOnLabelPrinter(const LabelOutputContext& context, const LoadLabelSource& source) {
-    const std::vector<std::string> codes = GroupCodes(source);
-    if (codes.empty()) {
+    const LoadSheets sheets = source.Screen == LabelScreen::Cutting
+                                  ? context.CuttingLoad
+                                  : source.OwedLoad.value_or(CurrentLoadSheets(source.Job));
+    const std::vector<std::string> records =
+        LoadRecords(GroupCodes(source), source.Layers, source.Job.sheetLayers, sheets,
+                    context.Settings.Collate != 0);
+    if (std::none_of(records.begin(), records.end(),
+                     [](const std::string& record) { return !RecordValues(record).empty(); })) {
         return 0;
     }
     if (!HasBoundItem(context.Template)) {
@@ -168,11 +175,6 @@ int PrintOnLabelPrinter(const LabelOutputContext& context, const LoadLabelSource
         }
         return kLabelsNotOut;
     }
-    const LoadSheets sheets = source.Screen == LabelScreen::Cutting
-                                  ? context.CuttingLoad
-                                  : source.OwedLoad.value_or(CurrentLoadSheets(source.Job));
-    const std::vector<std::string> records = LoadRecords(
-        codes, source.Layers, source.Job.sheetLayers, sheets, context.Settings.Collate != 0);
     return PrintLabelRecords(context, records);
 }
 
@@ -209,6 +211,26 @@ std::filesystem::path LabelTextFilePath(const std::filesystem::path& programFold
                                         const std::string& patternName, int group) {
     return programFolder / kLabelFileFolder /
            (patternName + text::FormatC("_Prn%d.txt", group + 1));
+}
+
+std::int64_t LabelTextFileSize(const std::filesystem::path& programFolder,
+                               const std::string& patternName, int group) {
+    const std::filesystem::path folder = programFolder / kLabelFileFolder;
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (!std::filesystem::is_directory(folder, error)) {
+        return -1;
+    }
+    const std::filesystem::path path = LabelTextFilePath(programFolder, patternName, group);
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found) {
+        return 0;
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+        return -1;
+    }
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    return error ? -1 : static_cast<std::int64_t>(size);
 }
 
 int PrintLoadLabels(const LabelOutputContext& context, const LoadLabelSource& source) {

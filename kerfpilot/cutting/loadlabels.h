@@ -77,6 +77,8 @@ constexpr int kLabelsNotOut = -1;
 // once it takes up again and must not be printed again; they count as out. The log names the
 // queue and its reason, which a run shows on its fault line until the queue takes up again.
 constexpr int kLabelsHeld = 2;
+// The fault line while a stopped queue holds labels.
+constexpr const char* kLabelsHeldNotice = "标签打印机已停止，标签留在打印队列里，打印机恢复后打出";
 
 // 1 when the file was written or every label went to the printer; 0 when there was nothing to
 // do; kLabelsHeld; kLabelsNotOut.
@@ -90,3 +92,9 @@ std::string LoadJobTitle(const std::string& patternName, int group, LoadSheets s
 // AppFolder/QLprint/<pattern>_Prn<group + 1>.txt
 std::filesystem::path LabelTextFilePath(const std::filesystem::path& programFolder,
                                         const std::string& patternName, int group);
+// The size of that file before a load's labels are written to it: 0 when the label folder holds
+// no such file (the folder made first, as the label output makes it), -1 when it cannot be known
+// (the folder is no folder or cannot be read): a size that is not known never says the labels
+// were written.
+std::int64_t LabelTextFileSize(const std::filesystem::path& programFolder,
+                               const std::string& patternName, int group);

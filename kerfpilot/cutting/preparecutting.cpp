@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "kerfpilot/controls/keypadentry.h"
+#include "kerfpilot/cutting/labelprinterjob.h"
 #include "platform/text/strings.h"
 
 namespace {
@@ -144,7 +145,7 @@ void PrepareCuttingModel::GetPrintSettings(PrintSettings& settings) const {
     settings.LabelHeight = labels_.LabelHeight;
 }
 
-void PrepareCuttingModel::Open(const std::string& defaultPrinter) {
+void PrepareCuttingModel::Open(const std::string& shownPrinter) {
     if (GroupsFormARun()) {
         ProposeStoredRun();
     } else {
@@ -153,7 +154,7 @@ void PrepareCuttingModel::Open(const std::string& defaultPrinter) {
         Fill(continuous_, groupCount_ - 1, 0, -1);
     }
     sheetsInLoad_ = std::min(sheetsInLoad_, mostSheetsPerLoad_);
-    labels_.PrinterName = defaultPrinter;
+    labels_.PrinterName = shownPrinter;
 }
 
 // The lists as choosing the stored start and continuous count leaves them, on the stored
@@ -283,4 +284,10 @@ int MostSheetsPerLoad(int stackHeight, double thickness) {
     const double most = std::trunc(stackHeight / thickness);
     return most >= std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
                                                    : static_cast<int>(most);
+}
+
+std::string LabelPrinterToShow(const std::filesystem::path& library,
+                               const std::string& defaultPrinter) {
+    const std::string queue = LabelQueueFor(library, defaultPrinter);
+    return queue.empty() ? defaultPrinter : queue;
 }

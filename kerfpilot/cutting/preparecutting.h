@@ -5,6 +5,7 @@
 // press and a validity check. The caller copies the job's values in before and out after.
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,8 +57,8 @@ public:
 
     // The dialog opens: the lists propose the stored run from the stored current group, or the
     // whole pattern from group 1 when the stored groups form no run; the sheets are cut to the
-    // most per load, and the printer is the system's default of this moment.
-    void Open(const std::string& defaultPrinter);
+    // most per load, and the printer is the one given (where labels go at this moment).
+    void Open(const std::string& shownPrinter);
 
     // The operator typed into or chose from a list.
     void TypeInto(GroupList list, std::string_view text);
@@ -110,6 +111,12 @@ private:
     std::optional<std::string> hintText_;
     LanguageTable texts_;
 };
+
+// The printer the dialog shows: the queue a load's labels go to with the system's default printer
+// (the fallback's where there is none), or the default's own name where the printer library
+// cannot tell.
+std::string LabelPrinterToShow(const std::filesystem::path& library,
+                               const std::string& defaultPrinter);
 
 // The stack height over the sheet thickness, truncated; no limit for a thickness that is not
 // positive.

@@ -166,7 +166,7 @@ RunLedger::Payment RunLedger::HowToPay(const RunPosition& owed, bool again, bool
     if (noLabels) {
         return Payment::GiveUp;
     }
-    if (owed.LabelFileSize >= 0 && labelFileSize != owed.LabelFileSize) {
+    if (owed.LabelFileSize >= 0 && labelFileSize > owed.LabelFileSize) {
         return Payment::AlreadyOut;
     }
     return Payment::PrintAgain;

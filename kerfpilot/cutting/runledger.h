@@ -102,7 +102,8 @@ public:
         GiveUp,      // the run prints no labels now
         AlreadyOut,  // their text file grew since
     };
-    // How labels owed are paid; labelFileSize is the size their text file has now.
+    // How labels owed are paid; labelFileSize is the size their text file has now, -1 when it
+    // cannot be known.
     static Payment HowToPay(const RunPosition& owed, bool again, bool noLabels,
                             std::int64_t labelFileSize);
     void LabelsOut() { owed_.reset(); }

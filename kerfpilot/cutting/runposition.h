@@ -20,8 +20,9 @@ struct RunPosition {
     int LastGroupCut = -1;  // the last group of the load cut to its end; StartGroup - 1 for none
     // The labels of LastGroupCut are not printed yet; the load is counted off after them.
     bool LabelsOwed = false;
-    // The label text file's size before the owed labels: once it has another, they were written.
-    // -1 when they go to the label printer.
+    // The label text file's size before the owed labels: once it has grown, they were written.
+    // -1 when they go to the label printer, or while the size cannot be known (the label folder
+    // is no folder).
     std::int64_t LabelFileSize = -1;
     // The title of the owed labels' printer jobs: the queue's history shows which it took. Empty
     // when they go to a label text file.

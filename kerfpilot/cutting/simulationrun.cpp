@@ -181,7 +181,12 @@ int SimulationRun::PrintLoad(const SimulationLabels& labels, const OwedSimulatio
                                  labels.PlannedQuantity,
                                  labels.RemainingQuantity,
                                  load.Sheets};
-    return PrintLoadLabels(context, source);
+    const int printed = PrintLoadLabels(context, source);
+    if (labels.Held && (printed == 1 || printed == kLabelsHeld) &&
+        labels.Settings.PrintMode != PrintSettings::kLabelTextFiles) {
+        labels.Held(printed == kLabelsHeld);
+    }
+    return printed;
 }
 
 // Oldest first, settled through the queue's history as the cutting screen pays its owed labels:

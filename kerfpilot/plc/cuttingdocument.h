@@ -17,14 +17,13 @@
 #include "kerfpilot/pattern/patternmodel.h"
 #include "kerfpilot/plc/opcclient.h"
 #include "kerfpilot/plc/plcimage.h"
+#include "kerfpilot/plc/runlabels.h"
 
-class CuttingDocument {
+// Beside what the run's labels need of it:
+class CuttingDocument : public RunLabelStation {
 public:
-    virtual ~CuttingDocument() = default;
-
     virtual COPCClient& Plc() = 0;
     virtual PlcImage& Image() = 0;
-    virtual CuttingJob& Job() = 0;
     virtual std::int32_t& DownloadActive() = 0;
     // The sheets whose labels a label request of the PLC prints.
     virtual void SetLoadSheets(LoadSheets sheets) = 0;
@@ -36,8 +35,6 @@ public:
     virtual std::string PlanName() const = 0;
     virtual std::string PatternName() const = 0;
     virtual std::int32_t& FirstOutFirstCut() = 0;
-    // The station's program folder, which keeps the run's position.
-    virtual std::filesystem::path ProgramFolder() const = 0;
 
     // The document's operations of the same names.
     virtual int BuildCuttingJob(int remnantFirst) = 0;
@@ -47,24 +44,15 @@ public:
     virtual bool RemainingPatternsLeft() const = 0;
     virtual int ListPlanPatternsWithSheets(const std::vector<std::filesystem::path>& skipped) = 0;
     virtual int OpenNextRemainingPattern(std::filesystem::path* unreadable) = 0;
-    virtual void WriteLog(const std::string& text, int code) = 0;
-    // The station's status: the conditions the run raises and clears, what it is doing.
-    virtual StationStatus& Status() = 0;
     // The patterns and plan folders whose cutting information was cleared since the last call:
     // no run's position of theirs may be proposed.
     virtual std::vector<std::filesystem::path> TakeForgottenRunPositions() = 0;
 
     // The most sheets the stack takes at this sheet thickness.
     virtual int MostSheetsPerLoad(double thickness) const = 0;
-    // The print settings, with the label template's size.
-    virtual PrintSettings& LabelPrintSettings() = 0;
     // The print settings kept in the program folder at once, as a run chose them; a failure is
     // logged.
     virtual void SavePrintSettings() = 0;
-    // The labels of the load the document holds, by its settings and template, in printer jobs
-    // of that title; why they could not come out is logged when logFailures is set.
-    virtual int PrintLoadLabels(const LoadLabelSource& source, bool logFailures,
-                                const LabelJobs& jobs) = 0;
 };
 
 // The values the prepare-cutting dialog shows and gives back after OK.
@@ -79,6 +67,9 @@ struct PrepareCuttingValues {
     int MostSheetsPerLoad = 0;
     PrintSettings Print;
     int ContinueWithFollowing = 0;
+    // The queue of the run an earlier start left, going on now: the dialog shows it in place of
+    // the system's printer, and the run's labels go to it.
+    std::string RunPrinter = {};
 };
 
 enum class MessageIcon { None, Information, Question };

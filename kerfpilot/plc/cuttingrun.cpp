@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <ctime>
 #include <system_error>
 #include <utility>
 
@@ -31,9 +30,6 @@ constexpr const char* kPlcMemoryLostWorkState = "PLC断电重启后数据已丢�
 constexpr const char* kLabelRequestClearFailed = "写入PLC失败：清除标签打印请求";
 constexpr const char* kLabelRequestItem = "M14.1";
 constexpr const char* kGroupBlockItem = "M30.0";
-constexpr const char* kLabelsNotWrittenNotice = "标签打印失败，标签文件未能写入";
-constexpr const char* kLabelsNotPrintedNotice = "标签打印失败，标签未能打印";
-constexpr const char* kLabelsHeldNotice = "标签打印机已停止，标签留在打印队列里，打印机恢复后打出";
 
 constexpr std::uint16_t kPlcReady = 0;  // VW10
 constexpr std::uint16_t kPlcWantsGroup = 2;
@@ -52,8 +48,9 @@ bool SamePath(const std::filesystem::path& a, const std::filesystem::path& b) {
 CuttingRun::CuttingRun(CuttingDocument& document, CuttingRunOperator* who)
     : document_(document),
       operator_(who),
-      clock_([] { return std::chrono::steady_clock::now(); }),
-      ledger_([this] { return document_.ProgramFolder(); }) {
+      ledger_([this] { return document_.ProgramFolder(); }),
+      labels_(document_, ledger_, cutPatternPath_, cutPattern_,
+              [this](const RunPosition& position) { SaveRunPosition(position); }) {
     progress_.BeginLoad();
 }
 
@@ -67,7 +64,7 @@ void CuttingRun::Start() {
     }
     ledger_.ReadInterrupted();
     if (ledger_.Interrupted() && ledger_.Interrupted()->LabelsOwed) {
-        ShowLabelsOwed();
+        labels_.ShowOwed();
     }
     TakeInterruptedRunsPattern();
 }
@@ -311,9 +308,7 @@ void CuttingRun::PrepareRun(CuttingJob& job) {
                                 document_.LabelPrintSettings(),
                                 continueWithRemaining_};
     // A run that goes on proposes the queue it printed on, not the system's default.
-    if (const std::string kept = std::exchange(resumedPrinter_, {}); !kept.empty()) {
-        values.Print.PrinterName = kept;
-    }
+    values.RunPrinter = labels_.TakeProposedPrinter();
     if (!operator_ || !operator_->PrepareCutting(values)) {
         StopDownload(kStoppedMessage);
         return;
@@ -326,7 +321,7 @@ void CuttingRun::PrepareRun(CuttingJob& job) {
     }
     document_.LabelPrintSettings() = values.Print;
     document_.SavePrintSettings();
-    ChooseRunPrinter();
+    labels_.ChooseRunPrinter();
     if (!PayLabelsStillOwed()) {
         return;
     }
@@ -357,7 +352,7 @@ void CuttingRun::StartDownload() {
         ++downloadsStarted_;
         groupToGoOn_.reset();
         ResetCutProgress();
-        labelFailureTold_ = false;
+        labels_.RunStarted();
         SayPositionFailure(ledger_.StartRun(cutPatternPath_, job));
         // A run started inside a load prints that load's labels.
         document_.SetLoadSheets(CurrentLoadSheets(job));
@@ -510,127 +505,6 @@ void CuttingRun::OnGroupWrap() {
     }
 }
 
-// The saw has cut the group, or the operator skipped it: its labels print once. The run's position
-// says first that the group is cut and its labels owed, so that a station killed at any moment
-// neither cuts the group again nor repeats or loses its labels. False, the labels still owed and
-// the failure shown, when they did not come out.
-bool CuttingRun::PrintLabelsOfCutGroup(int group) {
-    if (printingLabels_) {
-        return false;  // an attempt is under way; the one nested in it waits
-    }
-    const bool again = ledger_.Owes(cutPatternPath_, group);
-    if (!again) {
-        ledger_.Owe(OwedLabelsPosition(group));
-    }
-    SaveRunPosition(*ledger_.Owed());
-    printingLabels_ = true;
-    const bool out = OwedLabelsOut(*ledger_.Owed(), again);
-    printingLabels_ = false;
-    if (!out) {
-        labelsFailedAt_ = clock_();
-        if (!std::exchange(labelFailureTold_, true)) {
-            ShowLabelsOwed();
-        }
-        return false;
-    }
-    labelsFailedAt_.reset();
-    ledger_.LabelsOut();
-    ClearLabelFault();
-    return true;
-}
-
-// Labels that failed are tried again no sooner than the retry time, whatever the PLC's updates do.
-bool CuttingRun::LabelAttemptAllowed() const {
-    return !printingLabels_ &&
-           (!labelsFailedAt_ || clock_() - *labelsFailedAt_ >= kOwedLabelsRetry);
-}
-
-void CuttingRun::ShowLabelsOwed() {
-    const bool textFiles =
-        document_.LabelPrintSettings().PrintMode == PrintSettings::kLabelTextFiles;
-    document_.Status().Raise(StatusCause::LabelsOwed,
-                             textFiles ? kLabelsNotWrittenNotice : kLabelsNotPrintedNotice);
-}
-
-// A stopped queue that took the labels stands on the fault line until labels come out of it
-// without waiting: by then it has taken up again and printed what it held.
-void CuttingRun::ShowLabelsHeld(bool held) {
-    if (held) {
-        document_.Status().Raise(StatusCause::LabelsHeld, kLabelsHeldNotice);
-    } else {
-        document_.Status().Clear(StatusCause::LabelsHeld);
-    }
-}
-
-void CuttingRun::ChooseRunPrinter() {
-    const PrintSettings& settings = document_.LabelPrintSettings();
-    const bool printer = settings.PrintMode != PrintSettings::kNoLabels &&
-                         settings.PrintMode != PrintSettings::kLabelTextFiles;
-    ledger_.SetRunPrinter(printer ? settings.PrinterName : std::string());
-}
-
-// Labels that come out end their failure: the next one is logged and shown again.
-void CuttingRun::ClearLabelFault() {
-    labelFailureTold_ = false;
-    document_.Status().Clear(StatusCause::LabelsOwed);
-}
-
-// The owed labels out in the print mode the run has now. Owed from before (a failure, or an
-// earlier start), they are not made again where their text file or the printer's queue shows
-// them out already, and a mode without labels gives them up, which the log says.
-bool CuttingRun::OwedLabelsOut(const RunPosition& owed, bool again) {
-    const bool noLabels = document_.LabelPrintSettings().PrintMode == PrintSettings::kNoLabels;
-    switch (RunLedger::HowToPay(owed, again, noLabels, LabelFileSize(owed.LastGroupCut))) {
-        case RunLedger::Payment::Print:
-        case RunLedger::Payment::PrintAgain: {
-            const int printed = PrintLoadLabels({owed.LabelJobTitle, again, owed.LabelPrinter});
-            ShowLabelsHeld(printed == kLabelsHeld);
-            return printed != kLabelsNotOut;
-        }
-        case RunLedger::Payment::GiveUp: {
-            const PatternNames names = NamesFromPatternPath(cutPatternPath_);
-            document_.WriteLog(
-                text::FormatC("放弃打印标签：图案 %s_%s，第 %d 组", names.PlanName.c_str(),
-                              names.PatternName.c_str(), owed.LastGroupCut + 1),
-                0);
-            return true;
-        }
-        case RunLedger::Payment::AlreadyOut:
-            return true;
-    }
-    return true;
-}
-
-// The group cut, its labels not yet out; for label text files, the size their file has before,
-// for the label printer, the title of their jobs and the queue they go to.
-RunPosition CuttingRun::OwedLabelsPosition(int group) const {
-    RunPosition position = PositionAfterCut(cutPatternPath_, document_.Job(), group);
-    position.LabelsOwed = true;
-    const PrintSettings& settings = document_.LabelPrintSettings();
-    switch (settings.PrintMode) {
-        case PrintSettings::kNoLabels:
-            break;
-        case PrintSettings::kLabelTextFiles:
-            position.LabelFileSize = LabelFileSize(group);
-            break;
-        default:
-            position.LabelJobTitle =
-                LoadJobTitle(NamesFromPatternPath(cutPatternPath_).PatternName, group,
-                             CurrentLoadSheets(document_.Job()), std::time(nullptr));
-            position.LabelPrinter =
-                ledger_.RunPrinter().empty() ? settings.PrinterName : ledger_.RunPrinter();
-    }
-    return position;
-}
-
-std::int64_t CuttingRun::LabelFileSize(int group) const {
-    const PatternNames names = NamesFromPatternPath(cutPatternPath_);
-    std::error_code error;
-    const auto size = std::filesystem::file_size(
-        LabelTextFilePath(document_.ProgramFolder(), names.PatternName, group), error);
-    return error ? 0 : static_cast<std::int64_t>(size);
-}
-
 // The group's labels are out: the run's position moves on past it, and after the load's last
 // group the load is counted off the pattern. True when no sheet is left.
 bool CuttingRun::OnGroupCut(int group) {
@@ -674,7 +548,7 @@ bool CuttingRun::ResumeInterruptedRun() {
         return true;
     }
     const RunPosition& run = *interrupted;
-    resumedPrinter_ = run.LabelPrinter;
+    labels_.Resumed(run);
     const PatternNames names = NamesFromPatternPath(cutPatternPath_);
     const std::string text = InterruptedRunText(run, job, names.PlanName + "_" + names.PatternName);
     document_.WriteLog(text, 0);
@@ -693,7 +567,7 @@ bool CuttingRun::ResumeInterruptedRun() {
 // The labels of the position's last cut group, then the position past it. What the position
 // does not say of them (made in another print mode) is taken as they stand now.
 bool CuttingRun::PayOwedLabels(const RunPosition& run) {
-    ledger_.OweAsRun(run, OwedLabelsPosition(run.LastGroupCut));
+    labels_.OweAsRun(run);
     return PayKnownOwedLabels();
 }
 
@@ -703,7 +577,7 @@ bool CuttingRun::PayKnownOwedLabels() {
     progress_.currentGroup = group;
     document_.SetLoadSheets(CurrentLoadSheets(document_.Job()));
     ledger_.KeepPositions();
-    if (!PrintLabelsOfCutGroup(group)) {
+    if (!labels_.PayCutGroup(group)) {
         return false;
     }
     ledger_.OwedLabelsPaid(owed);
@@ -724,7 +598,7 @@ bool CuttingRun::PayLabelsStillOwed() {
     const bool labelRequest = Marker(address::kLabelRequest);
     ledger_.StillOwedPaid(labelRequest);
     if (labelRequest) {
-        labelRequestServed_ = true;
+        labels_.RequestServed();
         ClearLabelRequest();
     }
     if (document_.Job().remainingSheets <= 0) {
@@ -812,7 +686,7 @@ void CuttingRun::OnSkipGroup() {
     const int skipped = progress_.currentGroup;
     if (ledger_.SheetsLeftAfterGroup(document_.Job()) == 0) {
         // The pattern's last group: the next pattern, if any, replaces it.
-        if (PrintLabelsOfCutGroup(skipped)) {
+        if (labels_.PayCutGroup(skipped)) {
             OnGroupCut(skipped);
             nextPatternState_ = kNextPatternIdle;
             PostNextPattern();
@@ -829,7 +703,7 @@ void CuttingRun::OnSkipGroup() {
 
 void CuttingRun::CountSkippedGroup() {
     if (const auto skipped = std::exchange(skippedGroup_, std::nullopt)) {
-        PrintLabelsOfCutGroup(*skipped);
+        labels_.PayCutGroup(*skipped);
         OnGroupCut(*skipped);
     }
 }
@@ -969,7 +843,7 @@ void CuttingRun::OnPlcUpdate() {
 
 void CuttingRun::OnClockTick() {
     const bool owed = ledger_.Owed() || ledger_.InterruptedGroupInPlc();
-    if (owed && !labelRequestServed_ && Linked() && Marker(address::kLabelRequest)) {
+    if (owed && labels_.RequestWaiting() && Linked() && Marker(address::kLabelRequest)) {
         OnPlcUpdate();
     }
 }
@@ -986,11 +860,7 @@ void CuttingRun::FollowNextPatternHandshake() {
 // The clear's own update notice runs a nested refresh: it must not print again, whatever the
 // image says by then.
 void CuttingRun::ServeLabelRequest() {
-    if (!Marker(address::kLabelRequest)) {
-        labelRequestServed_ = false;
-        return;
-    }
-    if (updateDepth_ > 1 || labelRequestServed_ || !LabelAttemptAllowed()) {
+    if (!labels_.RequestDue(Marker(address::kLabelRequest), updateDepth_ > 1)) {
         return;
     }
     if (ledger_.InterruptedGroupInPlc()) {
@@ -1001,10 +871,10 @@ void CuttingRun::ServeLabelRequest() {
     DisableSkip();
     // Labels that could not be written stay owed: the request stays set, the PLC waits for them,
     // and they are tried again after the retry time.
-    if (!PrintLabelsOfCutGroup(progress_.currentGroup)) {
+    if (!labels_.PayCutGroup(progress_.currentGroup)) {
         return;
     }
-    labelRequestServed_ = true;
+    labels_.RequestServed();
     if (skippedGroup_ == progress_.currentGroup) {
         skippedGroup_.reset();  // cut by the PLC before the group replacing it came
     }
@@ -1024,12 +894,12 @@ void CuttingRun::ServeInterruptedRunsRequest() {
         return;
     }
     if (!ledger_.Interrupted()->LabelsOwed) {
-        ledger_.SetInterrupted(OwedLabelsPosition(job.currentGroup));
+        ledger_.SetInterrupted(labels_.OwedPosition(job.currentGroup));
     }
     if (!PayOwedLabels(*ledger_.Interrupted())) {
         return;
     }
-    labelRequestServed_ = true;
+    labels_.RequestServed();
     ledger_.InterruptedRequestPaid();
     ClearLabelRequest();
 }
@@ -1083,20 +953,4 @@ void CuttingRun::OnLastGroupCut() {
     } else {
         nextPatternState_ = kPlcIdleSeen;
     }
-}
-
-int CuttingRun::PrintLoadLabels(const LabelJobs& jobs) {
-    LoadLabelSource source{LabelScreen::Cutting,
-                           document_.Job(),
-                           progress_.currentGroup,
-                           cutPattern_.Layers,
-                           {},
-                           {},
-                           cutPattern_.PlannedCount,
-                           cutPattern_.RemainingCount};
-    const PatternNames names = NamesFromPatternPath(cutPatternPath_);
-    source.PlanName = names.PlanName;
-    source.PatternName = names.PatternName;
-    // Labels still owed are tried again: why they failed is logged once a run.
-    return document_.PrintLoadLabels(source, !labelFailureTold_, jobs);
 }

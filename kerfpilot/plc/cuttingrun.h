@@ -23,6 +23,7 @@
 #include "kerfpilot/plc/machinecontrols.h"
 #include "kerfpilot/plc/plcimagecopy.h"
 #include "kerfpilot/plc/plcnotify.h"
+#include "kerfpilot/plc/runlabels.h"
 
 // The next-pattern handshake: the label request for the pattern's last group counts its last
 // load off and stands for the PLC's idle VW10 = 0; its next request for a group hands over.
@@ -57,10 +58,7 @@ public:
         kNextPatternFailedMessage = 50,
     };
 
-    // Owed labels are tried again no sooner than this after an attempt that failed: a printer
-    // that does not answer takes about 2 s to say so.
-    static constexpr std::chrono::seconds kOwedLabelsRetry{3};
-    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    static constexpr std::chrono::seconds kOwedLabelsRetry = RunLabels::kRetry;
 
     explicit CuttingRun(CuttingDocument& document, CuttingRunOperator* who = nullptr);
     ~CuttingRun();
@@ -71,7 +69,7 @@ public:
     // the prepare dialog cancelled.
     void SetOperator(CuttingRunOperator* who) { operator_ = who; }
     // The time owed labels are retried by; the steady clock unless a test gives its own.
-    void SetClock(Clock clock) { clock_ = std::move(clock); }
+    void SetClock(RunLabels::Clock clock) { labels_.SetClock(std::move(clock)); }
 
     // The station's start, once the link has given its first update: the position of a run that
     // an earlier start left, and its pattern. Later calls do nothing.
@@ -166,12 +164,6 @@ private:
     void KeepSentCounts(int group);
     void NoteSentBlockInImage();
 
-    bool PrintLabelsOfCutGroup(int group);
-    bool OwedLabelsOut(const RunPosition& owed, bool again);
-    bool LabelAttemptAllowed() const;
-    RunPosition OwedLabelsPosition(int group) const;
-    std::int64_t LabelFileSize(int group) const;
-    int PrintLoadLabels(const LabelJobs& jobs);
     bool OnGroupCut(int group);
     void SaveRunPosition(const RunPosition& position);
     void SayPositionFailure(RunLedger::Saved saved);
@@ -179,10 +171,6 @@ private:
     bool PayOwedLabels(const RunPosition& run);
     bool PayKnownOwedLabels();
     bool PayLabelsStillOwed();
-    void ShowLabelsOwed();
-    void ShowLabelsHeld(bool held);
-    void ClearLabelFault();
-    void ChooseRunPrinter();
     void StopAfterPlcPowerCut();
 
     void ServeLabelRequest();
@@ -198,7 +186,6 @@ private:
 
     CuttingDocument& document_;
     CuttingRunOperator* operator_ = nullptr;
-    Clock clock_;
     PlcImageCopy copy_;
     CutProgress progress_;
     PatternModel cutPattern_;
@@ -220,21 +207,12 @@ private:
     // A skipped group waits to be counted as cut until the PLC has taken the group that
     // replaces it; until then the PLC still cuts it and may ask for its labels itself.
     std::optional<int> skippedGroup_;
-    // The operator was told in this run that its labels could not come out.
-    bool labelFailureTold_ = false;
-    // One label attempt at a time, and after a failure none before the retry time.
-    bool printingLabels_ = false;
-    std::optional<std::chrono::steady_clock::time_point> labelsFailedAt_;
     // What the run has done and owes.
     RunLedger ledger_;
-    // The queue of the run an earlier start left, proposed when that run goes on.
-    std::string resumedPrinter_;
+    RunLabels labels_;
     // The document's open pattern was not taken while a download ran or the PLC still cut a
     // group of this one: the next download started by the operator takes it.
     bool openPatternWaits_ = false;
-    // A label request is served once: latched from its print until M14.1 is seen clear; the
-    // client writes its clear again until the PLC takes it.
-    bool labelRequestServed_ = false;
     // The run writes that failed, by the item written, as logged and shown on the fault line.
     std::string failedLabelClear_;
     std::string failedGroupSend_;

@@ -54,6 +54,9 @@ struct Session {
     int Speed = 0;
     std::string FirstText;  // UTF-8, names the label's job
     std::string JobTitle;   // UTF-8, the caller's title for the jobs; empty: the library's own
+    // Why the printer named before the fallback that opened did not open: every later failure of
+    // the session names it too.
+    std::string NotOpened;
 };
 
 // The last failure, kept past ClosePort for the caller to read after its job.
@@ -133,7 +136,8 @@ int Succeed(const std::string& call, const std::string& note = {}) {
 // The reason is the operator's (UTF-8); the trace keeps the call's own note.
 int Fail(const std::string& call, int result, const std::string& reason,
          const std::string& note = {}) {
-    gLastError = {reason, false};
+    const bool fallback = gSession.Open && !gSession.NotOpened.empty();
+    gLastError = {fallback ? gSession.NotOpened + "；" + reason : reason, false};
     return Trace(call, result, note);
 }
 
@@ -193,6 +197,17 @@ std::size_t Utf8Boundary(const std::string& text, std::size_t maxBytes) {
         --end;
     }
     return end;
+}
+
+// The text into the caller's buffer of that size, cut between characters and ended by a zero;
+// its full length in bytes.
+int CopyOut(const std::string& text, char* buffer, int size) {
+    if (buffer != nullptr && size > 0) {
+        const std::size_t end = Utf8Boundary(text, static_cast<std::size_t>(size - 1));
+        text.copy(buffer, end);
+        buffer[end] = '\0';
+    }
+    return static_cast<int>(text.size());
 }
 
 // The caller's title, else the program and the label's first text, cut at a character boundary.
@@ -263,6 +278,7 @@ int OpenQueue(const char* function, const std::string& name, postek::QueueMatch 
     if (name.empty()) {
         return FailToOpen(call, kBadArgument, "没有打印机名");
     }
+    const std::string notOpened = gLastError.FromOpenPort ? gLastError.Text : std::string();
     gSession.Open = false;
     gSession.Stamps.clear();
     gSession.Queue.reset();
@@ -275,6 +291,7 @@ int OpenQueue(const char* function, const std::string& name, postek::QueueMatch 
         }
     }
     gSession.Open = true;
+    gSession.NotOpened = notOpened;
     return Succeed(call);
 }
 
@@ -482,13 +499,15 @@ int PTK_JobTaken(const char* title) {
 
 int PTK_LastErrorText(char* buffer, int size) {
     std::lock_guard lock(gMutex);
-    const std::string& text = gLastError.Text;
-    if (buffer != nullptr && size > 0) {
-        const std::size_t end = Utf8Boundary(text, static_cast<std::size_t>(size - 1));
-        text.copy(buffer, end);
-        buffer[end] = '\0';
+    return CopyOut(gLastError.Text, buffer, size);
+}
+
+int PTK_PortQueue(char* buffer, int size) {
+    std::lock_guard lock(gMutex);
+    if (!gSession.Open) {
+        return -kPortNotOpen;
     }
-    return static_cast<int>(text.size());
+    return CopyOut(gSession.Queue ? gSession.Queue->Name : std::string(), buffer, size);
 }
 
 }  // extern "C"

@@ -36,6 +36,11 @@ WINPSK_API int PTK_PrintLabel(int copies, int sets);
 // (letter case aside), never one whose name or description merely looks alike. Returns 0 when
 // the port is open.
 WINPSK_API int PTK_OpenQueue(const char* queue);
+// After OpenPort: the name of the CUPS queue the port prints on (UTF-8), which a name a person
+// typed, or the fallback's, found loosely; empty in training. Copied into the buffer as
+// PTK_LastErrorText copies; returns the name's full length in bytes, negative when no port is
+// open.
+WINPSK_API int PTK_PortQueue(char* buffer, int size);
 // The title of the jobs the next labels make, until ClosePort or the next call; empty: the
 // library's own title (the program and the label's first text). Returns 0.
 WINPSK_API int PTK_SetJobTitle(const char* title);
@@ -56,7 +61,8 @@ WINPSK_API int PTK_JobTaken(const char* title);
 // printer where the scheduler gave the reason: a queue not accepting jobs with the reason it was
 // given, no such queue, a scheduler out of reach or not answering); empty after a call that
 // succeeded. ClosePort keeps it, so that it can be read once the job has ended, and a fallback
-// OpenPort that fails after a failed OpenPort adds its reason to the first one's. Copied into the
+// OpenPort after a failed OpenPort adds its reason to the first one's: when it fails, or when a
+// later call of its session fails. Copied into the
 // buffer cut between characters to at most size - 1 bytes and ended by a zero (nothing is copied
 // for a null buffer or a size of 0). Returns the text's full length in bytes.
 WINPSK_API int PTK_LastErrorText(char* buffer, int size);

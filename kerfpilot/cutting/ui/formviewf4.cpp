@@ -391,6 +391,16 @@ SimulationLabels CFormViewF4::LabelsOfThisLoad() const {
     labels.Log = [self](const std::string& line) {
         self->CallAfter([self, line] { self->Document().WriteLog(line, 0); });
     };
+    labels.Held = [self](bool held) {
+        self->CallAfter([self, held] {
+            StationStatus& status = self->Document().Status;
+            if (held) {
+                status.Raise(StatusCause::LabelsHeld, kLabelsHeldNotice);
+            } else {
+                status.Clear(StatusCause::LabelsHeld);
+            }
+        });
+    };
     labels.Layers = simPattern_.Layers;
     labels.PlanName = planName_;
     labels.PatternName = patternName_;

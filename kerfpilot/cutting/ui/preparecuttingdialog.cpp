@@ -11,6 +11,7 @@
 #include <array>
 
 #include "kerfpilot/base/languagetable.h"
+#include "labelsmith/postekprinting.h"
 #include "platform/printer/defaultprinter.h"
 #include "platform/win/controltemplate.h"
 #include "platform/win/dialogfit.h"
@@ -133,7 +134,7 @@ void CPrepareCuttingDialog::OnInitDialog() {
     }
     initialised_ = true;
     LoadLanguageTexts();
-    model_.Open(win::WhileRepainting(printer::CupsDefaultPrinter));
+    model_.Open(PrinterToShow());
     win::SetControlText(*this, kGroupCountId, std::to_string(model_.GroupCount()));
     win::SetControlText(*this, kTotalSheetsId, std::to_string(model_.TotalSheets()));
     win::SetControlText(*this, kRemainingSheetsId, std::to_string(model_.RemainingSheets()));
@@ -153,6 +154,18 @@ void CPrepareCuttingDialog::OnInitDialog() {
     win::SetControlText(*this, kLabelHeightId,
                         std::to_string(static_cast<int>(labels.LabelHeight)));
     ShowModel();
+}
+
+// The run's queue, else the queue labels go to with the default printer, asked of the printing
+// system while the windows go on repainting.
+std::string CPrepareCuttingDialog::PrinterToShow() const {
+    if (!runPrinter_.empty()) {
+        return runPrinter_;
+    }
+    return win::WhileRepainting([this] {
+        return LabelPrinterToShow(appFolder_ / kLabelPrinterLibraryName,
+                                  printer::CupsDefaultPrinter());
+    });
 }
 
 void CPrepareCuttingDialog::LoadLanguageTexts() {

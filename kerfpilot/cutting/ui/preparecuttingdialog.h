@@ -43,9 +43,12 @@ public:
                      int totalSheets, int remainingSheets, int sheetsInLoad);
     void SetMostSheetsPerLoad(int most) { model_.SetMostSheetsPerLoad(most); }
     void SetPrintSettings(const PrintSettings& settings) { model_.SetPrintSettings(settings); }
+    // The queue of a run that goes on, shown in place of the system's printer.
+    void SetRunPrinter(std::string queue) { runPrinter_ = std::move(queue); }
     void SetContinueWithFollowing(int value) { model_.SetContinueWithFollowing(value); }
 
-    // Fills the controls; ShowModal runs it first. The printer is CUPS's default destination.
+    // Fills the controls; ShowModal runs it first. The printer is the run's queue, else the
+    // queue labels go to with CUPS's default destination.
     void OnInitDialog();
     int ShowModal() override;
 
@@ -65,6 +68,7 @@ public:
 
 private:
     void LoadLanguageTexts();
+    std::string PrinterToShow() const;
     void ShowModel();
     void ShowList(int id, GroupList list);
     void OnTyped(int id, GroupList list);
@@ -72,6 +76,7 @@ private:
     void CloseWith(int code);
 
     std::filesystem::path appFolder_;
+    std::string runPrinter_;
     PrepareCuttingModel model_;
     bool initialised_ = false;
     wxRecursionGuardFlag showingModel_ = 0;

@@ -323,6 +323,7 @@ bool CFormViewF3::PrepareCutting(PrepareCuttingValues& values) {
                        values.ContinuousCount, values.TotalSheets, values.RemainingSheets,
                        values.SheetsPerLoad);
     dialog.SetPrintSettings(values.Print);
+    dialog.SetRunPrinter(values.RunPrinter);
     dialog.SetContinueWithFollowing(values.ContinueWithFollowing);
     if (dialog.ShowModal() != wxID_OK) {
         return false;

@@ -136,11 +136,12 @@ TEST_F(LabelPrinterJob, LabelsOwedToAQueueThatIsGoneStayOwedAndNameIt) {
               std::vector<std::string>{"标签打印失败：打印机 LBL-A1 无法打开，标签留待该打印机"
                                        "打印：LBL-A1：没有这个打印队列"});
 
-    // Labels of no kept queue take the settings' printer, else the fallback.
+    // Labels of no kept queue take the settings' printer, else the fallback (alone where the
+    // settings name none).
     log_.clear();
     jobs_.Printer.clear();
     EXPECT_EQ(Print(), 1);
-    EXPECT_EQ(printer_.Opened, (std::vector<std::string>{"LBL-A1", "", kFallbackPrinterName}));
+    EXPECT_EQ(printer_.Opened, (std::vector<std::string>{"LBL-A1", kFallbackPrinterName}));
 }
 
 }  // namespace

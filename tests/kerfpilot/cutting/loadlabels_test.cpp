@@ -148,7 +148,11 @@ TEST_F(LoadLabels, NothingToWriteOrPrint) {
         {PrintSettings::kLabelTextFiles, " SIZE:  ", job_.codeTexts[0]},
         {PrintSettings::kLabelPrinter, job_.sizeTexts[0], "CODE: NONE"},
         {PrintSettings::kLabelPrinter, job_.sizeTexts[0], "CODE:"},
+        // Parts without a label text, or with one that carries no value: no label, no port.
+        {PrintSettings::kLabelPrinter, job_.sizeTexts[0], "CODE: 000109"},
+        {PrintSettings::kLabelPrinter, job_.sizeTexts[0], "CODE: 000103"},
     };
+    layers_[0].Entries.push_back("000103,");
     for (const auto& c : cases) {
         settings_.PrintMode = c.mode;
         job_.sizeTexts = {c.sizes};
@@ -177,6 +181,20 @@ TEST_F(LoadLabels, TemplateWithoutBoundItemPrintsNothingAndSaysSo) {
     EXPECT_FALSE(fs::exists(out_));
 }
 
+// The size a label text file has before a load's labels: none that is not known passes for one.
+TEST_F(LoadLabels, TheLabelFileSizeIsKnownOnlyInALabelFolder) {
+    const fs::path labels = folder_.Path() / "QLprint";
+    EXPECT_EQ(LabelTextFileSize(folder_.Path(), "P1", 0), 0);  // the folder made
+    EXPECT_TRUE(fs::is_directory(labels));
+    folder_.WriteFile("QLprint/P1_Prn1.txt", "12345");
+    EXPECT_EQ(LabelTextFileSize(folder_.Path(), "P1", 0), 5);
+    fs::create_directory(labels / "P1_Prn2.txt");
+    EXPECT_EQ(LabelTextFileSize(folder_.Path(), "P1", 1), -1);  // no file
+    fs::rename(labels, folder_.Path() / "QLprint.aside");
+    folder_.WriteFile("QLprint", "a file");
+    EXPECT_EQ(LabelTextFileSize(folder_.Path(), "P1", 0), -1);
+}
+
 TEST_F(LoadLabels, APatternNameCannotLeadOutOfTheLabelFolder) {
     settings_.PrintMode = PrintSettings::kLabelTextFiles;
     LoadLabelSource source = Source();
@@ -188,8 +206,7 @@ TEST_F(LoadLabels, APatternNameCannotLeadOutOfTheLabelFolder) {
 TEST_F(LoadLabels, PrintsOneLabelPerPartAndSheetOfTheLoad) {
     ASSERT_EQ(Print(), 1);
     const std::vector<std::string> firstLabel = {
-        "OpenPort(\"\") = 3",
-        "OpenPort(\"POSTEK G-3106\") = 0",
+        "OpenPort(\"POSTEK G-3106\") = 0",  // no printer named: the fallback alone
         "PTK_ClearBuffer() = 0",
         "PTK_SetLabelHeight(470, 20) = 0",
         "PTK_SetLabelWidth(705) = 0",
@@ -268,7 +285,8 @@ TEST_F(LoadLabels, ValuesGoToTheBoundItemsInTemplateOrder) {
         {"000101,,AB-12", true, {}, {"12"}},
         {"000101,,AB-12", false, {}, {"AB-12"}},
         {"000101,Z9,AB", true, {TextCall(58, 23, 47, "1", "Z9")}, {}},
-        // A record without values gives no label; one value leaves the barcode without data.
+        // A record without values gives no label (and the group nothing to print: no port is
+        // opened); one value leaves the barcode without data.
         {"000101,", true, {}, {}},
         {"000101,Z9", true, {TextCall(58, 23, 47, "1", "Z9")}, {}},
     };
@@ -278,7 +296,7 @@ TEST_F(LoadLabels, ValuesGoToTheBoundItemsInTemplateOrder) {
         fs::remove_all(out_);
         layers_[0].Entries = {c.record};
         settings_.DigitsOnly = c.digitsOnly ? 1 : 0;
-        ASSERT_EQ(Print(), 1) << c.record;
+        ASSERT_EQ(Print(), c.record.ends_with(",") ? 0 : 1) << c.record;
         const auto trace = Trace();
         std::vector<std::string> barcodeData;
         for (const std::string& call : CallsOf(trace, "PTK_DrawBarcode")) {

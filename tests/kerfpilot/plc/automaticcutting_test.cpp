@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <thread>
 
 #include "kerfpilot/cutting/sceneconstants.h"
 #include "kerfpilot/cutting/sceneshapes.h"
@@ -1130,6 +1131,7 @@ class OwedLabelsInAnotherMode : public AutomaticCuttingTest,
 TEST_P(OwedLabelsInAnotherMode, ComeOutInTheModeChosenNext) {
     const OtherModeCase& c = GetParam();
     doc.PrintSettings.PrintMode = PrintSettings::kLabelPrinter;
+    doc.Pattern.Layers.assign(1, LayerRecord{6, {"S0,a"}});  // the file keeps no texts
     StartDownload(0, 0, 5, 2);
     doc.Job.codeTexts[0] = "CODE: S0";
     doc.Job.sizeTexts[0] = "SIZE: 1000.00,200.00";
@@ -1180,7 +1182,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Labels an earlier start owes go to the queue that run printed on, never to the one the fallback
 // name finds: while that queue is gone they stay owed and the log names it; once it is back, they
-// come out there.
+// come out there, and so do the run's later labels.
 TEST_F(AutomaticCuttingTest, OwedLabelsGoOnlyToTheRunsPrinter) {
     TestCupsScheduler scheduler;
     ASSERT_TRUE(scheduler.Running());
@@ -1209,10 +1211,47 @@ TEST_F(AutomaticCuttingTest, OwedLabelsGoOnlyToTheRunsPrinter) {
 
     scheduler.AddLabelQueue("LBL-A1");
     station.ProposedGroup();
+    EXPECT_EQ(station.proposedPrinter, "LBL-A1");
     EXPECT_EQ(station.doc.DownloadActive, 1);
     ASSERT_TRUE(scheduler.WaitForJobsDone());
     EXPECT_EQ(EplLabelCount(scheduler.PrinterOutput("LBL-A1")), 2);  // the load's two sheets
     EXPECT_EQ(EplLabelCount(scheduler.PrinterOutput("POSTEK_G3106")), 0);
+
+    station.doc.Job.codeTexts[1] = "CODE: S0";
+    PlcCutsTheGroup();  // the run's next group
+    // A scheduler slow to take a new queue's first jobs leaves them owed a while.
+    for (int retry = 0; retry < 10 && plc->Marker(14, 1); ++retry) {
+        std::this_thread::sleep_for(CuttingRun::kOwedLabelsRetry);
+        station.screen.Run().OnClockTick();
+    }
+    EXPECT_FALSE(plc->Marker(14, 1));
+    ASSERT_TRUE(scheduler.WaitForJobsDone());
+    EXPECT_EQ(EplLabelCount(scheduler.PrinterOutput("LBL-A1")), 4);
+    EXPECT_EQ(EplLabelCount(scheduler.PrinterOutput("POSTEK_G3106")), 0);
+}
+
+// A group with no part labels (a trim strip, or parts without a label text) opens no printer:
+// its label request is cleared at once with the scheduler stopped, and no fault is raised.
+TEST_F(AutomaticCuttingTest, AGroupWithoutLabelsNeverWaitsForThePrinter) {
+    TestCupsScheduler scheduler;
+    ASSERT_TRUE(scheduler.Running());
+    scheduler.AddLabelQueue("LBL-A1");
+    fs::create_symlink(fs::absolute(PrinterLibrary()), doc.AppFolder / kLabelPrinterLibraryName);
+    doc.PrintSettings.PrintMode = PrintSettings::kLabelPrinter;
+    doc.PrintSettings.PrinterName = "LBL-A1";
+    doc.LabelTemplate.Template = PartLabel();
+    doc.PrinterCodes = BuildPrinterCodeTable();
+    StartDownload(0, 0, 5, 2);
+    scheduler.Stop();
+    for (const char* codes : {"CODE: NONE", "CODE: S9"}) {  // S9 has no label text
+        SCOPED_TRACE(codes);
+        doc.Job.codeTexts[doc.Job.currentGroup - 1] = codes;
+        PlcCutsTheGroup();
+        EXPECT_FALSE(plc->Marker(14, 1));
+        EXPECT_FALSE(doc.Status.IsRaised({StatusCause::LabelsOwed, {}}));
+        EXPECT_FALSE(ReadRunPosition(RunPositionPath(doc.AppFolder))->LabelsOwed);
+        EXPECT_FALSE(Logged("标签打印失败"));
+    }
 }
 
 // A station restarted with the labels of the group the saw cut still owed and their scheduler not
@@ -1227,6 +1266,7 @@ TEST_F(AutomaticCuttingTest, OwedLabelsComeOutByThemselvesAfterARestartOnceTheSc
     doc.PrintSettings.PrintMode = PrintSettings::kLabelPrinter;
     doc.LabelTemplate.Template = PartLabel();
     doc.PrinterCodes = BuildPrinterCodeTable();
+    doc.Pattern.Layers.assign(1, LayerRecord{6, {"S0,a"}});  // the file keeps no texts
     StartDownload(0, 0, 5, 2);
     scheduler.Freeze();
     PlcCutsTheGroup();

@@ -30,8 +30,12 @@ public:
         Messages.push_back(text);
         return YesNoCancel;
     }
+    // As the dialog: a run that goes on shows its own printer.
     bool PrepareCutting(PrepareCuttingValues& values) override {
         ++Dialogs;
+        if (!values.RunPrinter.empty()) {
+            values.Print.PrinterName = values.RunPrinter;
+        }
         return Prepare ? Prepare(values) : true;
     }
     void PostNextPattern() override { ++NextPatternPosts; }

@@ -335,6 +335,25 @@ TEST_F(WinPskOnCups, ALateAnswerIsCheckedInTheQueuesHistory) {
     EXPECT_EQ(printedLabels(), 4);
 }
 
+// A printer name with no queue, then the fallback that finds one by its description: the port
+// says the queue it prints on, and a label that queue refuses names both reasons.
+TEST_F(WinPskOnCups, AFallbackAfterAMissingNameSaysItsQueueAndBothReasons) {
+    scheduler_.AddLabelQueue("Hall2", "POSTEK G-3106");
+    ASSERT_NE(OpenPort("LBL-A1"), 0);
+    ASSERT_EQ(OpenPort("POSTEK G-3106"), 0);
+    std::string queue(static_cast<std::size_t>(PTK_PortQueue(nullptr, 0)), '\0');
+    PTK_PortQueue(queue.data(), static_cast<int>(queue.size()) + 1);
+    EXPECT_EQ(queue, "Hall2");
+    scheduler_.RejectJobs("Hall2");
+    ASSERT_TRUE(DrawPartLabel());
+    EXPECT_NE(PTK_PrintLabel(1, 1), 0);
+    const std::string reason = LastErrorText();
+    EXPECT_NE(reason.find("打印队列 LBL-A1 不存在"), std::string::npos) << reason;
+    EXPECT_NE(reason.find("打印队列 Hall2 不接受作业"), std::string::npos) << reason;
+    ClosePort();
+    EXPECT_LT(PTK_PortQueue(nullptr, 0), 0);  // no port open
+}
+
 // Two labels on the open port, then the port closed; true when any was taken.
 bool PrintTwoLabels() {
     bool taken = false;

@@ -20,6 +20,7 @@
 
 #include "kerfpilot/app/stationscreens.h"
 #include "kerfpilot/base/startuptexts.h"
+#include "kerfpilot/controls/ui/colorstatic.h"
 #include "kerfpilot/controls/ui/statusrow.h"
 #include "kerfpilot/cutting/ui/formviewf4.h"
 #include "kerfpilot/cutting/ui/machinescene.h"
@@ -32,6 +33,7 @@
 #include "tests/kerfpilot/cutting/ui/confirmprepare.h"
 #include "tests/platform/postek/labelpicture.h"
 #include "tests/support/cupsscheduler.h"
+#include "tests/support/runcommand.h"
 #include "tests/support/tempappfolder.h"
 
 namespace {
@@ -121,6 +123,14 @@ protected:
         pattern.Layers = {layer};
         pattern.LayerCount = 1;
     }
+    // 打印输出 of the part label through the printer library in the program folder.
+    void PrintPartLabelsOnTheLibrary() {
+        fs::create_symlink(fs::absolute(PrinterLibrary()),
+                           folder.Path() / kLabelPrinterLibraryName);
+        document.LabelTemplate.Template = PartLabel();
+        document.PrinterCodes = BuildPrinterCodeTable();
+        document.PrintSettings.PrintMode = PrintSettings::kLabelPrinter;
+    }
     CFormViewF4& F4() const { return *dynamic_cast<CFormViewF4*>(frame->ActiveScreen()); }
     // Lets the timer play until the run and its last tick have ended; a run that never ends
     // fails instead of hanging.
@@ -190,10 +200,7 @@ TEST_F(SimulationScreen, ARunInTextModeGoesThroughEveryLoadToItsEnd) {
 TEST_F(SimulationScreen, ARunInPrinterModePrintsALabelPerRecordOfEveryLoad) {
     const fs::path pictures = folder.Path() / "postek";
     const PrinterOutput output(pictures);
-    fs::create_symlink(fs::absolute(PrinterLibrary()), folder.Path() / kLabelPrinterLibraryName);
-    document.LabelTemplate.Template = PartLabel();
-    document.PrinterCodes = BuildPrinterCodeTable();
-    document.PrintSettings.PrintMode = PrintSettings::kLabelPrinter;
+    PrintPartLabelsOnTheLibrary();
     CFormViewF4& f4 = F4();
     ASSERT_EQ(f4.SimJob().codeTexts,
               (std::vector<std::string>{"CODE: 000011 $000012", "CODE: 000110 000110 $000111"}));
@@ -235,10 +242,7 @@ TEST_F(SimulationScreen, ARunOnALabelPrinterQueuePrintsEveryLabelOnIt) {
     TestCupsScheduler scheduler;
     scheduler.AddLabelQueue("POSTEK_G3106");
     const PrinterOutput output(folder.Path() / "postek");
-    fs::create_symlink(fs::absolute(PrinterLibrary()), folder.Path() / kLabelPrinterLibraryName);
-    document.LabelTemplate.Template = PartLabel();
-    document.PrinterCodes = BuildPrinterCodeTable();
-    document.PrintSettings.PrintMode = PrintSettings::kLabelPrinter;
+    PrintPartLabelsOnTheLibrary();
     CFormViewF4& f4 = F4();
     static_cast<wxSlider*>(win::FindControl(f4, CFormViewF4::kSpeedId))->SetValue(11);
     wxTEST_DIALOG(Press(f4, CFormViewF4::kSimulateId), ConfirmPrepare());
@@ -249,6 +253,28 @@ TEST_F(SimulationScreen, ARunOnALabelPrinterQueuePrintsEveryLabelOnIt) {
     for (const std::string& line : document.LogLines) {
         EXPECT_EQ(line.find("标签打印失败"), std::string::npos) << line;
     }
+}
+
+// A stopped queue that takes the run's labels holds them: the fault line says so, as F3's does,
+// until labels come out of the queue without waiting again.
+TEST_F(SimulationScreen, AStoppedQueueHoldingTheLabelsStandsOnTheFaultLine) {
+    TestCupsScheduler scheduler;
+    scheduler.AddLabelQueue("POSTEK_G3106");
+    RunCommand("cupsdisable -r 卡纸了 POSTEK_G3106");
+    PrintPartLabelsOnTheLibrary();
+    CFormViewF4& f4 = F4();
+    static_cast<wxSlider*>(win::FindControl(f4, CFormViewF4::kSpeedId))->SetValue(11);
+    const auto faultLine = [&f4] { return f4.StatusRow().FaultLine().Text(); };
+    for (const bool stopped : {true, false}) {
+        SCOPED_TRACE(stopped ? "the queue stopped" : "the queue taken up again");
+        wxTEST_DIALOG(Press(f4, CFormViewF4::kSimulateId), ConfirmPrepare());
+        ASSERT_TRUE(PlayToTheEnd(f4));
+        wxTheApp->ProcessPendingEvents();  // the worker's word reaches the screen
+        EXPECT_EQ(faultLine().find(kLabelsHeldNotice) != std::string::npos, stopped) << faultLine();
+        RunCommand("cupsenable POSTEK_G3106");
+    }
+    ASSERT_TRUE(scheduler.WaitForJobsDone(std::chrono::seconds(60)));
+    EXPECT_EQ(EplLabelCount(scheduler.PrinterOutput("POSTEK_G3106")), 2 * 5 * 5);
 }
 
 TEST_F(SimulationScreen, TheScenesPixelsChangeBetweenTwoTicksOfARun) {

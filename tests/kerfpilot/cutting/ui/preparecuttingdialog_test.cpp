@@ -19,7 +19,10 @@
 
 #include <cstdlib>
 
+#include "labelsmith/postekprinting.h"
 #include "platform/win/controltemplate.h"
+#include "tests/platform/postek/labelpicture.h"
+#include "tests/support/cupsscheduler.h"
 #include "tests/support/tempappfolder.h"
 
 namespace {
@@ -93,6 +96,53 @@ TEST_F(PrepareCuttingDialog, OpensOnTheWholePatternWithTheDefaultPrinter) {
     EXPECT_EQ(Text(*dialog_, Dlg::kPrinterId), "QL-Label");
     EXPECT_EQ(Text(*dialog_, Dlg::kLabelWidthId), "60");
     EXPECT_TRUE(At<wxRadioButton>(Dlg::kLabelFilesId).GetValue());
+}
+
+// With the printer library and two label queues the printer shown is the queue the labels will
+// go to: the default printer's, else the one the fallback name finds (on a site without a default
+// printer too), or the queue of a run that goes on. OK hands the one shown back.
+TEST(PrepareCuttingDialogOnCups, ShowsTheQueueTheLabelsGoTo) {
+    TestCupsScheduler scheduler;
+    ASSERT_TRUE(scheduler.Running());
+    scheduler.AddLabelQueue("LBL-A1");
+    scheduler.AddLabelQueue("Hall2", "POSTEK G-3106");
+    const TempAppFolder folder;
+    std::filesystem::create_symlink(std::filesystem::absolute(PrinterLibrary()),
+                                    folder.Path() / kLabelPrinterLibraryName);
+    const struct {
+        const char* what;
+        const char* defaultPrinter;  // none: no default printer
+        std::string runPrinter;
+        std::string shown;
+    } cases[] = {
+        {"no default printer", nullptr, "", "Hall2"},
+        {"the default printer's queue", "LBL-A1", "", "LBL-A1"},
+        {"a default printer without a queue", "Gone", "", "Hall2"},
+        {"a run that goes on", "LBL-A1", "Hall2", "Hall2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        unsetenv("LPDEST");
+        if (c.defaultPrinter) {
+            setenv("PRINTER", c.defaultPrinter, 1);
+        } else {
+            unsetenv("PRINTER");
+        }
+        auto* dialog = new Dlg(nullptr);
+        dialog->SetAppFolder(folder.Path());
+        dialog->SetCounters(2, 0, 0, 1, 2, 2, 1);
+        dialog->SetPrintSettings(PrintSettings{});
+        dialog->SetRunPrinter(c.runPrinter);
+        dialog->OnInitDialog();
+        EXPECT_EQ(Text(*dialog, Dlg::kPrinterId), c.shown);
+        PrintSettings chosen;
+        dialog->GetPrintSettings(chosen);
+        EXPECT_EQ(chosen.PrinterName, c.shown);
+        dialog->Destroy();
+        wxTheApp->ProcessPendingEvents();
+    }
+    unsetenv("PRINTER");
+    Dlg::FreeLanguageTexts();
 }
 
 TEST_F(PrepareCuttingDialog, TheListsFollowTheStartAndOkNeedsTwoPresses) {

@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -32,6 +33,7 @@
 #include "kerfpilot/controls/ui/continuebutton.h"
 #include "kerfpilot/controls/ui/pushbutton.h"
 #include "kerfpilot/controls/ui/statusrow.h"
+#include "kerfpilot/cutting/runposition.h"
 #include "kerfpilot/cutting/sceneconstants.h"
 #include "kerfpilot/cutting/ui/formviewf4.h"
 #include "kerfpilot/cutting/ui/preparecuttingdialog.h"
@@ -63,6 +65,7 @@
 #include "tests/support/s7200simprocess.h"
 #include "tests/support/s7testplc.h"
 #include "tests/support/shownwindows.h"
+#include "tests/support/tempappfolder.h"
 
 // The killed station's moment: the child dies at the Nth rename of the run's position file or of a
 // label file (each written beside itself, then renamed over), before or after it, as the
@@ -71,10 +74,24 @@ namespace killmoment {
 
 constexpr const char* kRenameVariable = "KP_KILL_AT_RENAME";
 constexpr const char* kAfterVariable = "KP_KILL_AFTER_RENAME";
+// After the Nth rename the program folder's label folder QLprint is moved aside to QLprint.aside
+// and a plain file takes its name.
+constexpr const char* kLabelFolderAFileVariable = "KP_LABEL_FOLDER_A_FILE_AFTER_RENAME";
 std::function<void()> BeforeKill;  // what the child notes for the parent first
 
 bool Counted(std::string_view target) {
     return target.ends_with("runposition.txt") || target.find("_Prn") != std::string_view::npos;
+}
+
+bool At(const char* variable, int rename) {
+    const char* at = std::getenv(variable);
+    return at && std::atoi(at) == rename;
+}
+
+void MakeTheLabelFolderAFile(int (*realRename)(const char*, const char*)) {
+    const std::filesystem::path app = std::getenv(kSharedAppFolderVariable);
+    realRename((app / "QLprint").c_str(), (app / "QLprint.aside").c_str());
+    std::ofstream(app / "QLprint") << "not a folder";
 }
 
 }  // namespace killmoment
@@ -82,10 +99,18 @@ bool Counted(std::string_view target) {
 extern "C" int rename(const char* from, const char* to) noexcept {
     using Rename = int (*)(const char*, const char*);
     static const auto real = reinterpret_cast<Rename>(dlsym(RTLD_NEXT, "rename"));
-    static const char* const killAt = std::getenv(killmoment::kRenameVariable);
     static int counted = 0;
     static bool noting = false;
-    if (!killAt || noting || !killmoment::Counted(to) || ++counted != std::atoi(killAt)) {
+    if (noting || !killmoment::Counted(to)) {
+        return real(from, to);
+    }
+    ++counted;
+    if (killmoment::At(killmoment::kLabelFolderAFileVariable, counted)) {
+        const int result = real(from, to);
+        killmoment::MakeTheLabelFolderAFile(real);
+        return result;
+    }
+    if (!killmoment::At(killmoment::kRenameVariable, counted)) {
         return real(from, to);
     }
     const bool after = std::getenv(killmoment::kAfterVariable) != nullptr;
@@ -303,9 +328,7 @@ protected:
     }
     CFormViewF3& F3() const { return *dynamic_cast<CFormViewF3*>(frame->ActiveScreen()); }
     // A download runs, or starts once the PLC has taken its counters.
-    bool RunGoesOn() {
-        return document.DownloadActive || document.Run().DownloadStarting();
-    }
+    bool RunGoesOn() { return document.DownloadActive || document.Run().DownloadStarting(); }
 
     void Press(int id) {
         CFormViewF3& screen = F3();
@@ -638,7 +661,7 @@ TEST_F(CuttingRun, ANewDownloadAfterAStopGoesOnFromTheCurrentGroup) {
     const CuttingJob job = StartTextRun();
     RunUntilTaken(1);
     Press(CFormViewF3::kManualId);
-    Update();  // the PLC takes the mode
+    Update();                         // the PLC takes the mode
     Press(CFormViewF3::kDownloadId);  // stop
     ASSERT_EQ(document.DownloadActive, 0);
     for (int update = 0; update < 10; ++update) {
@@ -791,7 +814,8 @@ TEST_F(CuttingRun, ASilentSchedulerLeavesTheLabelsOwedWhileF3GoesOnRepainting) {
     EXPECT_TRUE(plc->Marker(14, 1));
     EXPECT_EQ(plc->TakenGroups().size(), 1u);
     EXPECT_EQ(F3().StatusRow().FaultLine().Text(), "故障：标签打印失败，标签未能打印");
-    EXPECT_EQ(LogLinesWith("标签打印失败：打印机端口无法打开"), 1);
+    // The run's queue, the one the fallback name found in the first start, and no other.
+    EXPECT_EQ(LogLinesWith("标签打印失败：打印机 POSTEK_G3106 无法打开"), 1);
     CheckScreenshot("f3_labels_not_printed");
 
     // Tried again by the station's run whatever screen is shown, with no update of the PLC: out,
@@ -1309,8 +1333,10 @@ TEST_F(KilledStation, DISABLED_NextStartCutsTheRestOnce) {
 
 // The first start killed at the write the environment names, then the next start to the run's
 // end: the stages as child processes of this test on the shared program folder.
-void KillAtAWriteAndStartAgain(std::map<std::string, std::string> environment,
-                               const fs::path& shared) {
+void KillAtAWriteAndStartAgain(
+    std::map<std::string, std::string> environment, const fs::path& shared,
+    const std::vector<std::string>& firstStartOnly = {},
+    const std::function<void()>& betweenStarts = [] {}) {
     const auto start = [&](const char* stage, const char* test) {
         environment[kStageVariable] = stage;
         return std::make_unique<ChildProgram>(
@@ -1323,6 +1349,10 @@ void KillAtAWriteAndStartAgain(std::map<std::string, std::string> environment,
     EXPECT_EQ(firstStart->WaitForEnd(std::chrono::seconds(120)), 128 + SIGKILL)
         << firstStart->ErrorOutput();
     environment.erase(killmoment::kRenameVariable);
+    for (const std::string& variable : firstStartOnly) {
+        environment.erase(variable);
+    }
+    betweenStarts();
     auto nextStart = start("next", "DISABLED_NextStartCutsTheRestOnce");
     EXPECT_EQ(nextStart->WaitForEnd(std::chrono::seconds(120)), 0) << nextStart->ErrorOutput();
 }
@@ -1360,6 +1390,30 @@ TEST(KilledStationTest, AKillAtAnyStepOfALabelRequestCutsAndLabelsEveryGroupOnce
     }
 }
 
+// The label folder made a plain file once the first load's labels are written (the position past
+// its last group, the run's seventh write), the station killed with SIGKILL once the next group's
+// labels are owed (its eighth), the folder put back, and the station started again: those labels
+// come out then, once, below the first load's in their file. The size their file had could not
+// be seen while the folder was a file, and is not taken for one.
+TEST(KilledStationTest, LabelsOwedWhileTheLabelFolderWasAFileComeOutOnceItIsBack) {
+    const TempAppFolder shared;
+    const std::map<std::string, std::string> environment{
+        {kSharedAppFolderVariable, shared.Path().string()},
+        {killmoment::kLabelFolderAFileVariable, "7"},
+        {killmoment::kRenameVariable, "8"},
+        {killmoment::kAfterVariable, "1"}};
+    const fs::path labels = shared.Path() / "QLprint";
+    KillAtAWriteAndStartAgain(
+        environment, shared.Path(), {killmoment::kLabelFolderAFileVariable}, [&] {
+            const std::optional<RunPosition> owed = ReadRunPosition(RunPositionPath(shared.Path()));
+            ASSERT_TRUE(owed && owed->LabelsOwed);
+            EXPECT_EQ(owed->LabelFileSize, -1) << "no size while the folder is a file";
+            ASSERT_TRUE(fs::is_regular_file(labels));
+            fs::remove(labels);
+            fs::rename(shared.Path() / "QLprint.aside", labels);
+        });
+}
+
 // Killed with SIGKILL right after the first group's labels went to the label printer's CUPS
 // queue, before the run's position moved past the group (the run's writes in this mode: the first
 // position, then for each group its owed position and its position past it). The next start finds
@@ -1367,13 +1421,17 @@ TEST(KilledStationTest, AKillAtAnyStepOfALabelRequestCutsAndLabelsEveryGroupOnce
 // printed every label of the pattern once. The printer is disabled meanwhile, so that the jobs wait
 // in the queue. The run's printer is the one "POSTEK G-3106" finds, or
 // the default printer the prepare dialog proposed (LPDEST), with that queue beside it: every label
-// comes out on the run's printer, none on the other.
+// comes out on the run's printer, none on the other, also when the next start has no default
+// printer (it proposes the run's own, and the run's later labels go there too).
 TEST(KilledStationTest, LabelsTheQueueTookBeforeAKillAreNotPrintedAgain) {
     const struct {
         const char* runPrinter;
         const char* otherQueue;
         const char* defaultPrinter;  // none: the library's fallback name finds the run's printer
-    } cases[] = {{"POSTEK_G3106", "LBL-A1", nullptr}, {"LBL-A1", "POSTEK_G3106", "LBL-A1"}};
+        bool defaultInTheNextStart;
+    } cases[] = {{"POSTEK_G3106", "LBL-A1", nullptr, false},
+                 {"LBL-A1", "POSTEK_G3106", "LBL-A1", true},
+                 {"LBL-A1", "POSTEK_G3106", "LBL-A1", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.runPrinter);
         TestCupsScheduler scheduler;
@@ -1390,8 +1448,12 @@ TEST(KilledStationTest, LabelsTheQueueTookBeforeAKillAreNotPrintedAgain) {
         if (c.defaultPrinter) {
             environment["LPDEST"] = c.defaultPrinter;
         }
+        std::vector<std::string> firstStartOnly;
+        if (!c.defaultInTheNextStart) {
+            firstStartOnly.push_back("LPDEST");
+        }
         // The killed station's jobs are found whether they still wait or have completed.
-        KillAtAWriteAndStartAgain(environment, shared.Path());
+        KillAtAWriteAndStartAgain(environment, shared.Path(), firstStartOnly);
         ASSERT_TRUE(scheduler.WaitForJobsDone());
         EXPECT_EQ(std::to_string(EplLabelCount(scheduler.PrinterOutput(c.runPrinter))),
                   ReadFileBytes(shared.Path() / kLabelCountNote));
@@ -1592,7 +1654,8 @@ TEST_F(S7Station, DISABLED_NextStartPrintsTheOwedLabelsOnceTheSchedulerAnswers) 
     ASSERT_TRUE(F3().Controller().Run().CutPatternLoaded());
     const StatusKey labelsOwed{StatusCause::LabelsOwed, {}};
     ASSERT_TRUE(WithinSeconds(30, [&] { return document.Status.IsRaised(labelsOwed); }));
-    EXPECT_EQ(LogLinesWith("标签打印失败：打印机端口无法打开"), 1);
+    // The run's queue, the one the fallback name found in the first start, and no other.
+    EXPECT_EQ(LogLinesWith("标签打印失败：打印机 POSTEK_G3106 无法打开"), 1);
     files::ReplaceFile(folder.Path() / kLabelsOwedNote, "owed");
     const auto labelRequest = [this] {
         std::lock_guard lock(document.Plc.ImageLock);
