@@ -13,24 +13,14 @@ void TakeNoClicks(GtkWidget* window, gpointer) {
     cairo_region_destroy(nothing);
 }
 
-// GTK's tips look: light text on dark grey.
-void StyleAsTip(GtkWidget* widget, const char* style) {
-    GtkCssProvider* look = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(look, style, -1, nullptr);
-    gtk_style_context_add_provider(gtk_widget_get_style_context(widget), GTK_STYLE_PROVIDER(look),
-                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(look);
-}
-
 // One tip window for every tree, that lets every click through. Like GTK's own tip window it
 // lives as long as the program: GTK may still show it when a tree goes.
 GtkWidget* ToolTipWindowTakingNoClicks() {
     static GtkWidget* const window = [] {
         GtkWidget* tip = gtk_window_new(GTK_WINDOW_POPUP);
         gtk_window_set_type_hint(GTK_WINDOW(tip), GDK_WINDOW_TYPE_HINT_TOOLTIP);
-        StyleAsTip(tip, "window { background-color: #333333; padding: 4px 6px; }");
+        gtk_container_set_border_width(GTK_CONTAINER(tip), 4);
         GtkWidget* label = gtk_label_new(nullptr);
-        StyleAsTip(label, "label { color: #ffffff; }");
         gtk_container_add(GTK_CONTAINER(tip), label);
         gtk_widget_show(label);
         g_signal_connect(tip, "realize", G_CALLBACK(TakeNoClicks), nullptr);

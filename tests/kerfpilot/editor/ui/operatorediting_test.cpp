@@ -548,6 +548,7 @@ TEST_F(OperatorEditing, TheFirstClickUnderTheTreesTipOpensThePatternThere) {
         }
     }
     ASSERT_TRUE(covered.IsOk()) << "the tip covers no name";
+    Settle(300);  // painted
     EXPECT_TRUE(SaveScreen(ShotPath("f2_tree_tip")));
     input.MouseMove(click);
     input.MouseClick();
