@@ -6,16 +6,13 @@ using station::ScreenId;
 
 namespace {
 
-constexpr int kWideFaultLine = 340;
-constexpr int kFaultLine = 347;
-
 constexpr std::array<MachineScreenParams, 6> kMachineScreens{{
-    {ScreenId::F3, "F3", 11, 20, 22, kWideFaultLine, true},
-    {ScreenId::F4, "F4", 14, 20, 22, kWideFaultLine, true},
-    {ScreenId::F6, "F6", 0, 4, 6, kFaultLine, false},
-    {ScreenId::F7, "F7", 0, 4, 6, kFaultLine, false},
-    {ScreenId::F9, "F9", 0, 13, 15, kFaultLine, false},
-    {ScreenId::F10, "F10", 0, 3, 5, kFaultLine, false},
+    {ScreenId::F3, "F3", 11, 20, 22, true},
+    {ScreenId::F4, "F4", 14, 20, 22, true},
+    {ScreenId::F6, "F6", 0, 4, 6, false},
+    {ScreenId::F7, "F7", 0, 4, 6, false},
+    {ScreenId::F9, "F9", 0, 13, 15, false},
+    {ScreenId::F10, "F10", 0, 3, 5, false},
 }};
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // What the machine screens (cutting, simulation, signals, commissioning, manual control,
-// parameters) differ in for their common furniture: their language file, where its messages hold
-// the status row's texts, and where their fault line starts.
+// parameters) differ in for their common furniture: their language file and where its messages
+// hold the status row's texts.
 
 #include <string_view>
 
@@ -15,7 +15,6 @@ struct MachineScreenParams {
     int FaultMessage;               // then no fault, work state
     int RecoveryMessage;            // started, then stopped
     int FirstToolTipMessage;        // fifteen: F1..F10, 1022, 1198, 1199, 1072, 1073
-    int FaultLineLeft;              // dialog units
     bool HasSceneView;              // the wheel over the 3-D view zooms it
 };
 

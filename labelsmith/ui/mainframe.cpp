@@ -23,6 +23,7 @@
 #include "labelsmith/ui/toolimages.h"
 #include "labelsmith/userfolders.h"
 #include "platform/text/numbers.h"
+#include "platform/win/dialogfit.h"
 
 namespace labelsmith {
 namespace {
@@ -196,6 +197,9 @@ CMainFrame::CMainFrame(const wxSize& size)
     Bind(wxEVT_DROP_FILES, &CMainFrame::OnDropFiles, this);
     DragAcceptFiles(true);
     view_->SetFocus();
+    // Made before it is shown, so that a window manager's frame size does not leave the menu bar
+    // laid out in a width of nothing.
+    win::MakeBeforeShow(*this);
 }
 
 CMainFrame::~CMainFrame() {

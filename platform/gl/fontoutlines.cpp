@@ -355,7 +355,11 @@ bool UseFontOutlines(std::string_view faceName, unsigned first, unsigned count, 
         return false;
     }
     OutlineFaces faces(faceName);
-    if (!faces.Usable()) {
+    return UseFontOutlines(faces, first, count, listBase);
+}
+
+bool UseFontOutlines(OutlineFaces& faces, unsigned first, unsigned count, GLuint listBase) {
+    if (listBase == 0 || !HasCurrentContext() || !faces.Usable()) {
         return false;
     }
     ClearGlErrors();

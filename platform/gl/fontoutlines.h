@@ -63,5 +63,8 @@ private:
 // (Unicode code points) of faceName. Needs a current GL context. False when there is no context,
 // no usable face, listBase is 0, or GL reported an error while compiling.
 bool UseFontOutlines(std::string_view faceName, unsigned first, unsigned count, GLuint listBase);
+// The same from faces already open, so that glyphs can be compiled a few at a time as they are
+// first needed; false also when the faces are not usable.
+bool UseFontOutlines(OutlineFaces& faces, unsigned first, unsigned count, GLuint listBase);
 
 }  // namespace gl

@@ -1,5 +1,6 @@
 #include "tests/support/openboxsession.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -74,4 +75,14 @@ void OpenboxSession::Stop() {
     openbox_->WaitForEnd(kPatience);
     openbox_.reset();
     WaitFor([] { return !DisplayHasWindowManager(); });
+}
+
+void AloneAndUnderAWindowManager(const std::function<void(const std::string& where)>& body) {
+    body("alone");
+    const OpenboxSession manager;
+    if (!manager.Running()) {
+        ADD_FAILURE() << "openbox did not start";
+        return;
+    }
+    body("under a window manager");
 }

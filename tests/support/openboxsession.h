@@ -3,7 +3,9 @@
 // desktop's window manager would; ended, and waited for, when the session ends.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <string>
 
 #include "tests/support/childprocess.h"
 
@@ -26,3 +28,7 @@ private:
     std::filesystem::path errorFile_;
     std::optional<ChildProgram> openbox_;
 };
+
+// Runs the body on the display alone, as a station's X server has it, then under openbox, as on a
+// desktop; the body is told where ("alone", "under a window manager").
+void AloneAndUnderAWindowManager(const std::function<void(const std::string& where)>& body);

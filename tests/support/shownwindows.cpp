@@ -194,20 +194,40 @@ std::optional<std::string> LabelWithin(GtkWidget* widget) {
     return found;
 }
 
-}  // namespace
-
-std::optional<std::string> ShownToolTip() {
-    std::optional<std::string> text;
+// The tool tip's window this program shows now.
+GtkWidget* ShownToolTipWindow() {
+    GtkWidget* shown = nullptr;
     GList* windows = gtk_window_list_toplevels();
-    for (GList* entry = windows; entry && !text; entry = entry->next) {
+    for (GList* entry = windows; entry && !shown; entry = entry->next) {
         GtkWidget* window = GTK_WIDGET(entry->data);
         if (gtk_widget_get_mapped(window) &&
             gtk_window_get_type_hint(GTK_WINDOW(window)) == GDK_WINDOW_TYPE_HINT_TOOLTIP) {
-            text = LabelWithin(window).value_or(std::string());
+            shown = window;
         }
     }
     g_list_free(windows);
-    return text;
+    return shown;
+}
+
+}  // namespace
+
+std::optional<std::string> ShownToolTip() {
+    GtkWidget* window = ShownToolTipWindow();
+    if (window == nullptr) {
+        return std::nullopt;
+    }
+    return LabelWithin(window).value_or(std::string());
+}
+
+std::optional<wxRect> ShownToolTipRect() {
+    GtkWidget* window = ShownToolTipWindow();
+    if (window == nullptr) {
+        return std::nullopt;
+    }
+    GdkWindow* shown = gtk_widget_get_window(window);
+    wxRect rect(0, 0, gdk_window_get_width(shown), gdk_window_get_height(shown));
+    gdk_window_get_origin(shown, &rect.x, &rect.y);
+    return rect;
 }
 
 bool SaveScreen(const std::string& path) {

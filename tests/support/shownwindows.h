@@ -45,6 +45,8 @@ std::optional<MeasuredDialog> MeasureModalDialog(const std::function<void()>& op
 
 // The text of the tool tip this program shows now; none when no tool tip is shown.
 std::optional<std::string> ShownToolTip();
+// Where that tool tip lies on the screen; none when no tool tip is shown.
+std::optional<wxRect> ShownToolTipRect();
 
 // The whole screen saved as a PNG; false when that failed.
 bool SaveScreen(const std::string& path);

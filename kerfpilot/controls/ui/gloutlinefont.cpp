@@ -15,10 +15,9 @@ GlOutlineFont::GlOutlineFont(const wxGLCanvas* deviceContext, std::string_view f
     if (deviceContext == nullptr || faceName.empty()) {
         return;
     }
-    listBase_ = glGenLists(kListCount);
-    if (listBase_ != 0 && !gl::UseFontOutlines(faceName, 0, kListCount, listBase_)) {
-        glDeleteLists(listBase_, kListCount);
-        listBase_ = 0;
+    faces_ = std::make_unique<gl::OutlineFaces>(faceName);
+    if (faces_->Usable()) {
+        listBase_ = glGenLists(kListCount);
     }
 }
 
@@ -52,10 +51,21 @@ int GlOutlineFont::DrawCodes(std::span<const GLubyte> codes, size_t length) {
     glScalef(kTextScale, kTextScale, kTextScale);
     // Without lists of its own the font would call whatever lists 0..255 hold.
     if (listBase_ != 0 && !codes.empty()) {
+        CompileMissingGlyphs(codes);
         glPushAttrib(GL_LIST_BIT);
         glListBase(listBase_);
         glCallLists(static_cast<GLsizei>(codes.size()), GL_UNSIGNED_BYTE, codes.data());
         glPopAttrib();
     }
     return static_cast<int>(length);
+}
+
+// A glyph that fails to compile stays an empty list: its text leaves it out.
+void GlOutlineFont::CompileMissingGlyphs(std::span<const GLubyte> codes) {
+    for (const GLubyte code : codes) {
+        if (!compiled_.test(code)) {
+            gl::UseFontOutlines(*faces_, code, 1, listBase_ + code);
+            compiled_.set(code);
+        }
+    }
 }

@@ -58,12 +58,11 @@ int OwnKeyIndex(ScreenId id) {
 
 }  // namespace
 
-CStatusRow::CStatusRow(wxWindow& screen, CKerfpilotDoc& document, ScreenId screenId,
-                       int faultLineLeft, int pictureLeft)
+CStatusRow::CStatusRow(wxWindow& screen, CKerfpilotDoc& document, ScreenId screenId)
     : screen_(screen), document_(document), screenId_(screenId) {
     workStateLine_ =
         MakeLine(screen, kWorkStateLineId, "系统工作状态：未启动", Place(7, 383, 327, 18));
-    faultLine_ = MakeLine(screen, kFaultLineId, "故障：无", Place(faultLineLeft, 383, 327, 18));
+    faultLine_ = MakeLine(screen, kFaultLineId, "故障：无", Place(kFaultLineLeft, 383, 327, 18));
     for (int i = 0; i < 10; ++i) {
         const wxRect rect = Place(7 + 34 * i, 404, 30, 29);
         functionButtons_[i] =
@@ -76,7 +75,7 @@ CStatusRow::CStatusRow(wxWindow& screen, CKerfpilotDoc& document, ScreenId scree
     cuttingLed_ = MakeLed(screen, kCuttingLedId, Place(468, 419, 13, 14));
     clockLine_ = MakeLine(screen, kClockLineId, "正在获取当前时间...", Place(483, 403, 82, 14));
     runTimeLine_ = MakeLine(screen, kRunTimeLineId, "正在获取运行时间...", Place(483, 419, 82, 14));
-    const wxRect picture = Place(pictureLeft, 415, 86, 18);
+    const wxRect picture = Place(kPictureLeft, 415, 86, 18);
     new wxStaticBitmap(&screen, wxID_ANY, LoadResourceBitmap(kPictureBitmap), picture.GetPosition(),
                        picture.GetSize());
     screen.Bind(wxEVT_BUTTON, &CStatusRow::OnButton, this);

@@ -34,18 +34,16 @@ inline constexpr int kFaultRecoveryId = 1022;
 inline constexpr int kFirstFKeyId = 1011;  // F1; F10 is 1020
 inline constexpr int kFirstFKeyBitmap = 175;
 inline constexpr int kPictureBitmap = 204;
-// Where the fault line and the picture start (dialog units); the cutting and simulation screens
-// place them a little further left.
-inline constexpr int kFaultLineLeft = 347;
-inline constexpr int kPictureLeft = 588;
+// Where the fault line and the picture start (dialog units), the same on every screen, so that
+// the row stands still when the screens change.
+inline constexpr int kFaultLineLeft = 340;
+inline constexpr int kPictureLeft = 581;
 }  // namespace status_row
 
 class CStatusRow {
 public:
     // Creates the row's controls on the screen, whose own F-button is disabled.
-    CStatusRow(wxWindow& screen, CKerfpilotDoc& document, station::ScreenId screenId,
-               int faultLineLeft = status_row::kFaultLineLeft,
-               int pictureLeft = status_row::kPictureLeft);
+    CStatusRow(wxWindow& screen, CKerfpilotDoc& document, station::ScreenId screenId);
 
     // The initial update: LEDs, colours, bitmaps, the own key disabled, the hold mode, the
     // texts, the PLC words, the station's status and the tool tips.

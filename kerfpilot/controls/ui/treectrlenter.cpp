@@ -1,7 +1,47 @@
 #include "kerfpilot/controls/ui/treectrlenter.h"
 
+#include <gtk/gtk.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
+
+namespace {
+
+// The tip window's input region is empty: the X server hands its clicks to the window below.
+void TakeNoClicks(GtkWidget* window, gpointer) {
+    cairo_region_t* nothing = cairo_region_create();
+    gdk_window_input_shape_combine_region(gtk_widget_get_window(window), nothing, 0, 0);
+    cairo_region_destroy(nothing);
+}
+
+// One tip window for every tree, that lets every click through. Like GTK's own tip window it
+// lives as long as the program: GTK may still show it when a tree goes.
+GtkWidget* ToolTipWindowTakingNoClicks() {
+    static GtkWidget* const window = [] {
+        GtkWidget* tip = gtk_window_new(GTK_WINDOW_POPUP);
+        gtk_window_set_type_hint(GTK_WINDOW(tip), GDK_WINDOW_TYPE_HINT_TOOLTIP);
+        gtk_container_set_border_width(GTK_CONTAINER(tip), 4);
+        GtkWidget* label = gtk_label_new(nullptr);
+        gtk_container_add(GTK_CONTAINER(tip), label);
+        gtk_widget_show(label);
+        g_signal_connect(tip, "realize", G_CALLBACK(TakeNoClicks), nullptr);
+        return tip;
+    }();
+    return window;
+}
+
+// The tree's tip text, as wx sets it for the item under the pointer, in the tip window.
+gboolean ShowTipText(GtkWidget* widget, gint, gint, gboolean, GtkTooltip*, gpointer) {
+    gchar* text = gtk_widget_get_tooltip_text(widget);
+    if (text == nullptr) {
+        return FALSE;
+    }
+    GtkWidget* tip = GTK_WIDGET(gtk_widget_get_tooltip_window(widget));
+    gtk_label_set_text(GTK_LABEL(gtk_bin_get_child(GTK_BIN(tip))), text);
+    g_free(text);
+    return TRUE;
+}
+
+}  // namespace
 
 CTreeCtrlEnter::CTreeCtrlEnter(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size,
                                long style)
@@ -15,6 +55,16 @@ CTreeCtrlEnter::CTreeCtrlEnter(wxWindow* parent, int id, const wxPoint& pos, con
         styles_.erase(event.GetItem().GetID());
         event.Skip();
     });
+    UseToolTipWindowTakingNoClicks();
+}
+
+// GTK shows a tip under the pointer, over the next items, where its window would take the first
+// click meant for them; the tree's tips come in a window that lets every click through. GTK still
+// decides when a tip shows and where.
+void CTreeCtrlEnter::UseToolTipWindowTakingNoClicks() {
+    GtkWidget* area = GetConnectWidget();
+    gtk_widget_set_tooltip_window(area, GTK_WINDOW(ToolTipWindowTakingNoClicks()));
+    g_signal_connect(area, "query-tooltip", G_CALLBACK(ShowTipText), nullptr);
 }
 
 void CTreeCtrlEnter::SetItemColor(const wxTreeItemId& item, const wxColour& colour) {

@@ -1,7 +1,8 @@
 #pragma once
 // The tree of the plan tree and the layer dialog: each item may have its own text colour and font
 // (patterns coloured by their processing state, parts without label data in red), and Enter and
-// Escape end an open rename without closing the dialog that holds the tree.
+// Escape end an open rename without closing the dialog that holds the tree. A name's tip takes no
+// clicks: shown over the items below the pointer, it lets a click through to the item under it.
 
 #include <wx/font.h>
 #include <wx/textctrl.h>
@@ -40,6 +41,7 @@ private:
     void ApplyFont(const wxTreeItemId& item);
     void OnBeginLabelEdit(wxTreeEvent& event);
     void KeepEditFocus(wxTextCtrl& edit, wxFocusEvent& focus);
+    void UseToolTipWindowTakingNoClicks();
 
     std::unordered_map<void*, ItemStyle> styles_;
     wxTreeItemId editedItem_;

@@ -41,7 +41,7 @@ constexpr std::array<ControlTemplate, 18> kControls{{
     {Dialog::kLabelIds[4], ControlKind::Static, 8, Row(4) + 2, 28, 8, "厚度", wxALIGN_RIGHT},
     {Dialog::kNumberIds[4], ControlKind::Edit, 40, Row(4), 30, 14, ""},
     {Dialog::kNameListIds[4], ControlKind::Combo, 76, Row(4), 130, 80, "", wxCB_READONLY},
-    {Dialog::kKeepGrainId, ControlKind::CheckBox, 40, Row(5) + 2, 120, 10, "保证纹理方向"},
+    {Dialog::kKeepGrainId, ControlKind::CheckBox, 40, Row(5) + 2, 120, 12, "保证纹理方向"},
     {wxID_OK, ControlKind::Button, 40, Row(6) + 2, 50, 15, "确定"},
     {wxID_CANCEL, ControlKind::Button, 106, Row(6) + 2, 50, 15, "取消"},
 }};

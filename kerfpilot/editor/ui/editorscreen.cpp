@@ -40,7 +40,9 @@ constexpr std::array<ControlTemplate, 27> kHeaderControls{{
     {-1, ControlKind::GroupBox, 7, 2, 666, 45, ""},
     {1037, ControlKind::Static, 13, 12, 35, 8, "计划名称", kRightAligned},
     {1038, ControlKind::Static, 13, 29, 35, 8, "图案名称", kRightAligned},
-    {1040, ControlKind::Static, 131, 12, 57, 8, "材料", kRightAligned},
+    // The plan name's field takes the room its neighbour's short caption leaves, so that the
+    // name reads whole in the face of the pattern name below it.
+    {1040, ControlKind::Static, 166, 12, 22, 8, "材料", kRightAligned},
     {1041, ControlKind::Static, 532, 12, 85, 8, "单板厚度", kRightAligned},
     {1045, ControlKind::Static, 302, 12, 40, 8, "长度", kRightAligned},
     {1046, ControlKind::Static, 398, 12, 76, 8, "余料长度", kRightAligned},
@@ -53,7 +55,7 @@ constexpr std::array<ControlTemplate, 27> kHeaderControls{{
     {1076, ControlKind::Static, 509, 13, 15, 8, "mm"},
     {1077, ControlKind::Static, 509, 28, 15, 8, "mm"},
     {1078, ControlKind::Static, 652, 28, 15, 8, "mm"},
-    {1208, ControlKind::Edit, 58, 10, 73, 14, "", kReadOnly},
+    {1208, ControlKind::Edit, 58, 10, 106, 14, "", kReadOnly},
     {1209, ControlKind::Edit, 58, 26, 241, 14, "", kReadOnly},
     {1210, ControlKind::Edit, 191, 10, 108, 14, "", kReadOnly},
     {1211, ControlKind::Edit, 620, 10, 29, 14, "", kReadOnly},
@@ -121,7 +123,7 @@ void TakeUsableText(const std::string& fileText, std::string& text) {
 
 CEditorScreen::CEditorScreen(wxWindow* parent, CKerfpilotDoc& document,
                              const EditorScreenVariant& variant, int& armedToolIndex)
-    : CStatusScreen(parent, document, variant.Id, variant.FaultLineLeft, variant.PictureLeft),
+    : CStatusScreen(parent, document, variant.Id),
       variant_(variant),
       armedToolIndex_(armedToolIndex) {
     CreateControls();
@@ -174,10 +176,9 @@ void CEditorScreen::CreateControls() {
         toolButtons_[i] =
             new CPushButton(this, kFirstToolButtonId + i, rect.GetPosition(), rect.GetSize());
     }
-    // The plan name's field, the size fields and their units are narrow for GTK's padding and
-    // this face: a smaller face keeps "ALPHA_KITCHEN", "2440.0" and "mm" whole.
-    for (const int id :
-         {1208, 1211, 1212, 1213, 1214, 1215, 1216, 1049, 1053, 1075, 1076, 1077, 1078}) {
+    // The size fields and their units are narrow for GTK's padding and this face: a smaller face
+    // keeps "2440.0" and "mm" whole.
+    for (const int id : {1211, 1212, 1213, 1214, 1215, 1216, 1049, 1053, 1075, 1076, 1077, 1078}) {
         win::FindControl(*this, id)->SetFont(win::MakeFont(win::kFallbackFace, -9));
     }
     const wxRect consoleRect = place(kConsole);

@@ -29,8 +29,6 @@ struct EditorScreenVariant {
     int TreeId;
     int TreeHeight;  // dialog units
     std::array<int, 4> PatternButtonTops;
-    int FaultLineLeft;
-    int PictureLeft;
     bool HasPendingList;
     int FailedUpdateLed;
     // Indices of the screen file's messages.

@@ -12,8 +12,6 @@ constexpr EditorScreenVariant kF2{
     .TreeId = 1089,
     .TreeHeight = 159,
     .PatternButtonTops = {246, 102, 131, 164},
-    .FaultLineLeft = 340,
-    .PictureLeft = 581,
     .HasPendingList = true,
     .FailedUpdateLed = led::kYellow,
     .FaultMessage = 114,

@@ -9,8 +9,6 @@ constexpr EditorScreenVariant kF5{
     .TreeId = 1079,
     .TreeHeight = 317,
     .PatternButtonTops = {104, 133, 162, 195},
-    .FaultLineLeft = 347,
-    .PictureLeft = 588,
     .HasPendingList = false,
     .FailedUpdateLed = led::kRed,
     .FaultMessage = 85,

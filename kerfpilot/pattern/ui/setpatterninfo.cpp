@@ -45,7 +45,7 @@ constexpr std::array<ControlTemplate, 25> kControls{{
     // A whole row, so that the import's group keys show whole.
     {1043, ControlKind::Static, 14, 74, 36, 8, "材料", wxALIGN_RIGHT},
     {CSetPatternInfo::kMaterialId, ControlKind::Edit, 54, 72, 192, 14, ""},
-    {CSetPatternInfo::kKeepGrainId, ControlKind::CheckBox, 54, 92, 100, 10, "保证纹理方向"},
+    {CSetPatternInfo::kKeepGrainId, ControlKind::CheckBox, 54, 91, 100, 12, "保证纹理方向"},
     {CSetPatternInfo::kUtilisationId, ControlKind::Static, 14, 106, 230, 10, ""},
     {wxID_OK, ControlKind::Button, 7, 128, 50, 15, "确定"},
     {wxID_CANCEL, ControlKind::Button, 63, 128, 50, 15, "取消"},

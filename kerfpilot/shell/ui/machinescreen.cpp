@@ -18,7 +18,7 @@ const MachineScreenParams& ParamsOf(station::ScreenId id) {
 }  // namespace
 
 CMachineScreen::CMachineScreen(wxWindow* parent, CKerfpilotDoc& document, station::ScreenId id)
-    : CStatusScreen(parent, document, id, ParamsOf(id).FaultLineLeft), params_(ParamsOf(id)) {
+    : CStatusScreen(parent, document, id), params_(ParamsOf(id)) {
     win::BindMessage(*this, station::kRefreshAll, [this](win::WParam, win::LParam) {
         RefreshAll();
         return win::LResult{0};

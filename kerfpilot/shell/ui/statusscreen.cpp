@@ -3,12 +3,7 @@
 using station::ScreenId;
 
 CStatusScreen::CStatusScreen(wxWindow* parent, CKerfpilotDoc& document, ScreenId id)
-    : CStatusScreen(parent, document, id, status_row::kFaultLineLeft) {}
-
-CStatusScreen::CStatusScreen(wxWindow* parent, CKerfpilotDoc& document, ScreenId id,
-                             int faultLineLeft, int pictureLeft)
-    : CStationScreen(parent, document, id),
-      statusRow_(*this, document, id, faultLineLeft, pictureLeft) {
+    : CStationScreen(parent, document, id), statusRow_(*this, document, id) {
     // The PLC's updates reach the shown screen: a screen shown again catches up with the words
     // that changed meanwhile and with the station's status.
     Bind(wxEVT_SHOW, [this](wxShowEvent& event) {

@@ -21,10 +21,6 @@ public:
     }
 
 protected:
-    // A screen of its own places its fault line and picture.
-    CStatusScreen(wxWindow* parent, CKerfpilotDoc& document, station::ScreenId id,
-                  int faultLineLeft, int pictureLeft = status_row::kPictureLeft);
-
     win::LResult OnClockTick() override { return statusRow_.OnClockTick(); }
     win::LResult OnPlcMessage(win::MessageId message, win::WParam wParam,
                               win::LParam lParam) override {

@@ -20,6 +20,7 @@
 #include "labelsmith/labelformatfile.h"
 #include "tests/platform/postek/labelpicture.h"
 #include "tests/support/childprocess.h"
+#include "tests/support/gtkcomplaints.h"
 #include "tests/support/openboxsession.h"
 #include "tests/support/shownwindows.h"
 #include "tests/support/tempappfolder.h"
@@ -529,6 +530,24 @@ TEST(LabelsmithProgram, ARefusedFileOnTheCommandLineIsSaidInTheMiddleOfTheScreen
     EXPECT_TRUE(labelsmith.Answer("Labelsmith", WXK_RETURN));
     labelsmith.Program().Signal(SIGTERM);
     EXPECT_EQ(labelsmith.Program().WaitForEnd(5s), 0);
+}
+
+// Started on its own X server or under a window manager, the editor's window gives GTK nothing
+// to complain of.
+TEST(LabelsmithProgram, ItStartsWithoutGtkComplaintsWithAndWithoutAWindowManager) {
+    AloneAndUnderAWindowManager([](const std::string& where) {
+        LabelsmithProcess labelsmith;
+        ASSERT_TRUE(labelsmith.WaitUntilShown()) << where;
+        LetTheDisplayCatchUp(1s);  // placed and laid out, as the window manager has it
+        if (const char* program = std::getenv("KP_PROGRAM_DIR")) {
+            const std::string shot =
+                where == "alone" ? "labelsmith_start" : "labelsmith_start_managed";
+            Screenshot(fs::path(program).parent_path() / (shot + ".png"));
+        }
+        labelsmith.Program().Signal(SIGTERM);
+        EXPECT_EQ(labelsmith.Program().WaitForEnd(5s), 0) << where;
+        EXPECT_EQ(GtkComplaintLines(labelsmith.Program().ErrorOutput()), "") << where;
+    });
 }
 
 // Saves killed before their rename, in every folder the editor writes (the registration of its

@@ -198,14 +198,14 @@ TEST_F(EditorScreens, StartsOnF2WithEveryControlAtItsPlace) {
     ASSERT_EQ(frame->ActiveScreen()->Id(), ScreenId::F2);
     CFormViewF2& f2 = F2();
     ExpectPlaces(f2,
-                 {{1037, 13, 12, 35, 8},     {1050, 532, 29, 85, 8},    {1078, 652, 28, 15, 8},
-                  {1208, 58, 10, 73, 14},    {1209, 58, 26, 241, 14},   {1216, 620, 26, 29, 14},
-                  {1051, 7, 48, 113, 13},    {1089, 7, 62, 113, 159},   {1080, 7, 222, 113, 13},
-                  {1090, 7, 235, 113, 144},  {1023, 122, 246, 21, 23},  {1026, 122, 164, 21, 23},
-                  {1246, 145, 48, 503, 13},  {1032, 145, 62, 503, 281}, {1054, 651, 64, 20, 22},
-                  {1066, 651, 340, 20, 22},  {1028, 145, 344, 503, 36}, {1036, 7, 383, 327, 18},
-                  {1225, 340, 383, 327, 18}, {1011, 7, 404, 30, 29},    {1020, 313, 404, 30, 29},
-                  {1022, 375, 404, 72, 29},  {1072, 483, 403, 82, 14}});
+                 {{1037, 13, 12, 35, 8},    {1050, 532, 29, 85, 8},    {1078, 652, 28, 15, 8},
+                  {1208, 58, 10, 106, 14},  {1209, 58, 26, 241, 14},   {1216, 620, 26, 29, 14},
+                  {1040, 166, 12, 22, 8},   {1051, 7, 48, 113, 13},    {1089, 7, 62, 113, 159},
+                  {1080, 7, 222, 113, 13},  {1090, 7, 235, 113, 144},  {1023, 122, 246, 21, 23},
+                  {1026, 122, 164, 21, 23}, {1246, 145, 48, 503, 13},  {1032, 145, 62, 503, 281},
+                  {1054, 651, 64, 20, 22},  {1066, 651, 340, 20, 22},  {1028, 145, 344, 503, 36},
+                  {1036, 7, 383, 327, 18},  {1225, 340, 383, 327, 18}, {1011, 7, 404, 30, 29},
+                  {1020, 313, 404, 30, 29}, {1022, 375, 404, 72, 29},  {1072, 483, 403, 82, 14}});
     EXPECT_FALSE(f2.PatternButton(1023).IsShown());
     EXPECT_TRUE(f2.ToolButton(1054).IsPushed());
     EXPECT_FALSE(f2.ToolButton(1065).IsEnabled()) << "no pattern to undo";
@@ -228,7 +228,7 @@ TEST_F(EditorScreens, F5IsTheVariantWithoutNesting) {
                       {1024, 122, 133, 21, 23},
                       {1025, 122, 162, 21, 23},
                       {1026, 122, 195, 21, 23},
-                      {1225, 347, 383, 327, 18}});
+                      {1225, 340, 383, 327, 18}});
     EXPECT_EQ(win::FindControl(f5, 1090), nullptr);
     EXPECT_EQ(win::FindControl(f5, 1080), nullptr);
     EXPECT_EQ(f5.PendingList(), nullptr);
@@ -486,7 +486,8 @@ TEST_F(EditorScreens, F5ScreenshotWithThePattern) {
 }
 
 // The plan's name stands whole in its field, as long as the names a site gives its plans and the
-// station makes up, Chinese ones too: the text's width fits the field's text area.
+// station makes up, Chinese ones too: the text's width fits the field's text area. It reads in
+// the size of the pattern name below it.
 TEST_F(EditorScreens, ThePlanNameFieldShowsTheWholeName) {
     for (const char* plan : {"ALPHA_KITCHEN", "NEWPROJECT128", "KITCHEN_2026_01", "厨房柜体计划"}) {
         OpenCutPattern(plan);
@@ -504,6 +505,9 @@ TEST_F(EditorScreens, ThePlanNameFieldShowsTheWholeName) {
         int width = 0;
         pango_layout_get_pixel_size(gtk_entry_get_layout(entry), &width, nullptr);
         EXPECT_LE(width, area.width) << plan;
+        const auto* patternName = static_cast<wxTextCtrl*>(win::FindControl(f2, 1209));
+        EXPECT_EQ(field->GetFont().GetFractionalPointSize(),
+                  patternName->GetFont().GetFractionalPointSize());
         if (plan == std::string("ALPHA_KITCHEN")) {
             EXPECT_TRUE(SaveScreenshot(f2, "f2_plan_name.png"));
         }

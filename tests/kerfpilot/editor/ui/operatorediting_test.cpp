@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/filedlg.h>
+#include <wx/statbmp.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
@@ -13,10 +14,13 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "kerfpilot/app/stationscreens.h"
 #include "kerfpilot/base/startuptexts.h"
+#include "kerfpilot/controls/ui/colorstatic.h"
 #include "kerfpilot/controls/ui/combolistctrl.h"
 #include "kerfpilot/controls/ui/dynamicled.h"
 #include "kerfpilot/controls/ui/pushbutton.h"
@@ -33,6 +37,7 @@
 #include "kerfpilot/shell/kerfpilotdoc.h"
 #include "kerfpilot/shell/ui/kerfpilotapp.h"
 #include "kerfpilot/shell/ui/mainframe.h"
+#include "kerfpilot/shell/ui/statusscreen.h"
 #include "platform/text/encoding.h"
 #include "platform/text/numbers.h"
 #include "platform/win/controltemplate.h"
@@ -482,6 +487,74 @@ TEST_F(OperatorEditing, ThePlanTreesToolTipGoesWithItsWindow) {
     Settle(1500);
     ASSERT_EQ(frame->ActiveScreen()->Id(), ScreenId::F5);
     EXPECT_FALSE(ShownToolTip()) << *ShownToolTip() << " on F5";
+}
+
+// The status row stands where F2 has it on every screen the F-keys bring up: its fault line and
+// its picture do not move as the screens change.
+TEST_F(OperatorEditing, TheStatusRowStandsStillAsTheScreensChange) {
+    Start();
+    const auto rowOf = [&](ScreenId id) {
+        auto& screen = *dynamic_cast<CStatusScreen*>(frame->Screen(id));
+        wxRect picture;
+        for (const wxWindow* child : screen.GetChildren()) {
+            if (dynamic_cast<const wxStaticBitmap*>(child)) {
+                picture = child->GetScreenRect();
+            }
+        }
+        return std::pair(screen.StatusRow().FaultLine().GetScreenRect(), picture);
+    };
+    const auto onF2 = rowOf(ScreenId::F2);
+    ASSERT_FALSE(onF2.second.IsEmpty());
+    for (const auto& [id, key, name] :
+         {std::tuple{ScreenId::F5, WXK_F5, "f5"}, std::tuple{ScreenId::F8, WXK_F8, "f8"},
+          std::tuple{ScreenId::F4, WXK_F4, "f4"}, std::tuple{ScreenId::F2, WXK_F2, "f2"}}) {
+        input.Char(key);
+        Settle();
+        ASSERT_EQ(frame->ActiveScreen()->Id(), id) << name;
+        EXPECT_EQ(rowOf(id), onF2) << name;
+        EXPECT_TRUE(SaveScreen(ShotPath(std::string("status_row_") + name)));
+    }
+}
+
+// A name's tip stands under the pointer, over the next items: the first click on one of them
+// opens that pattern, as the tip takes no clicks.
+TEST_F(OperatorEditing, TheFirstClickUnderTheTreesTipOpensThePatternThere) {
+    for (const char* name : {"PLAN1/P2.ncp", "PLAN1/P3.ncp", "PLAN1/P4.ncp"}) {
+        Write(name, PatternBytes(1, 1));
+    }
+    Start();
+    const wxTreeItemId p1 = F2().Plans().OpenPatternItem();
+    ASSERT_TRUE(p1.IsOk());
+    input.MouseMove(ItemPoint(p1) + wxPoint(0, 3));
+    Settle(200);
+    input.MouseMove(ItemPoint(p1));
+    Settle(1200);
+    ASSERT_EQ(ShownToolTip().value_or("(none)"), "P1");
+    const wxRect tip = ShownToolTipRect().value_or(wxRect());
+    // A point of another pattern's name that the tip covers.
+    wxTreeItemId covered;
+    wxPoint click;
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId item = Tree().GetFirstChild(PlanItem("PLAN1"), cookie);
+         item.IsOk() && !covered.IsOk(); item = Tree().GetNextChild(PlanItem("PLAN1"), cookie)) {
+        wxRect name;
+        if (item != p1 && Tree().GetBoundingRect(item, name, true)) {
+            const wxRect under =
+                wxRect(Tree().ClientToScreen(name.GetPosition()), name.GetSize()).Intersect(tip);
+            if (!under.IsEmpty()) {
+                covered = item;
+                click = under.GetPosition() + wxPoint(under.width / 2, under.height / 2);
+            }
+        }
+    }
+    ASSERT_TRUE(covered.IsOk()) << "the tip covers no name";
+    Settle(300);  // painted
+    EXPECT_TRUE(SaveScreen(ShotPath("f2_tree_tip")));
+    input.MouseMove(click);
+    input.MouseClick();
+    Settle();
+    EXPECT_EQ(Tree().GetSelection(), covered);
+    EXPECT_EQ(document.PatternName, Utf8(Tree().GetItemText(covered)));
 }
 
 // Without a PLC link nothing answers: the communication LED is red.

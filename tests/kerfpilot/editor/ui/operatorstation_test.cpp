@@ -1,7 +1,8 @@
 // The station as an operator meets it on a fresh program folder, driven by real mouse clicks and
 // key presses on an X server without a window manager: plans and patterns made through the tree
-// menu, file-system failures said, and every dialog whole on the 1024 x 768 screen (the file
-// dialogs also under a window manager).
+// menu, file-system failures said, and every dialog whole on the 1024 x 768 screen (the file,
+// pattern settings and import dialogs also under a window manager), with nothing in it that GTK
+// complains of.
 
 #include <gtest/gtest.h>
 #include <wx/filedlg.h>
@@ -13,6 +14,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "kerfpilot/app/stationscreens.h"
@@ -26,6 +29,7 @@
 #include "kerfpilot/editor/ui/dialogsetqingdan.h"
 #include "kerfpilot/editor/ui/formviewf2.h"
 #include "kerfpilot/editor/ui/plantree.h"
+#include "kerfpilot/pattern/ui/setpatterninfo.h"
 #include "kerfpilot/shell/kerfpilotdoc.h"
 #include "kerfpilot/shell/ui/aboutdlg.h"
 #include "kerfpilot/shell/ui/formviewf8.h"
@@ -39,6 +43,7 @@
 #include "tests/kerfpilot/shell/ui/expectmessagebox.h"
 #include "tests/support/allowdialog.h"
 #include "tests/support/filechooser.h"
+#include "tests/support/gtkcomplaints.h"
 #include "tests/support/openboxsession.h"
 #include "tests/support/readonlyfolder.h"
 #include "tests/support/shownwindows.h"
@@ -207,26 +212,45 @@ protected:
     fs::path list_;
 };
 
+// Shown for real, without a window manager and under one: whole on the screen, and nothing in it
+// that GTK complains of.
+void ExpectWholeWithoutComplaints(const std::function<void()>& open, const std::string& title,
+                                  const std::string& screenshot) {
+    AloneAndUnderAWindowManager([&](const std::string& where) {
+        const GtkComplaints complaints;
+        const std::string shot = where == "alone" ? screenshot : screenshot + "_managed";
+        ExpectWholeOnScreen(MeasureModalDialog(open, title, ShotPath(shot)), title + " " + where);
+        EXPECT_EQ(complaints.Messages(), "") << title << " " << where;
+    });
+}
+
 TEST_F(OperatorDialogs, ThePatternSettingsDialogFromItsButtonIsWholeOnTheScreen) {
     Start();
     const wxWindow& button = F2().PatternButton(1026);
-    const wxPoint centre =
-        OnScreen(button, wxPoint(button.GetSize().x / 2, button.GetSize().y / 2));
-    ExpectWholeOnScreen(
-        MeasureModalDialog([&] { Click(centre); }, "图案设置", ShotPath("dialog_pattern_settings")),
-        "图案设置");
+    // Where the button stands now: a window manager moves the frame.
+    const auto clickButton = [&] {
+        Click(OnScreen(button, wxPoint(button.GetSize().x / 2, button.GetSize().y / 2)));
+    };
+    ExpectWholeWithoutComplaints(clickButton, "图案设置", "dialog_pattern_settings");
 }
 
-TEST_F(OperatorDialogs, TheColumnDialogOfTheImportIsWholeOnTheScreen) {
+TEST_F(OperatorDialogs, TheColumnAndSheetDialogsOfTheImportAreWholeOnTheScreen) {
     Start();
-    ExpectWholeOnScreen(MeasureModalDialog(
-                            [&] {
-                                CDialogSetQingdan dialog(&F2());
-                                dialog.SetHeader("长,宽,数量,材料,厚度");
-                                dialog.ShowModal();
-                            },
-                            "清单数据", ShotPath("dialog_columns")),
-                        "清单数据");
+    ExpectWholeWithoutComplaints(
+        [&] {
+            CDialogSetQingdan dialog(&F2());
+            dialog.SetHeader("长,宽,数量,材料,厚度");
+            dialog.ShowModal();
+        },
+        "清单数据", "dialog_columns");
+    ExpectWholeWithoutComplaints(
+        [&] {
+            CSetPatternInfo dialog(&F2(), defaults_);
+            dialog.SetBaseFolder(folder_.Path());
+            dialog.SetReduced(true);
+            dialog.ShowModal();
+        },
+        "图案设置", "dialog_import_sheet");
 }
 
 TEST_F(OperatorDialogs, TheFileDialogsAndTheirFilterListsAreWholeWithAndWithoutAWindowManager) {
@@ -236,14 +260,17 @@ TEST_F(OperatorDialogs, TheFileDialogsAndTheirFilterListsAreWholeWithAndWithoutA
         CLogFileDialog dialog(frame, folder_.Path() / "log");
         dialog.ShowModal();
     };
+    std::optional<GtkComplaints> complaints(std::in_place);
     ExpectWholeOnScreen(
         MeasureModalDialog(chooseList, "导入工件清单", {},
                            [] { ExpectFilterListWhole(ShotPath("dialog_import_filters")); }),
         "导入工件清单");
     ExpectWholeOnScreen(MeasureModalDialog(chooseLog, "打开日志文件"), "打开日志文件");
+    EXPECT_EQ(complaints->Messages(), "");
 
     const OpenboxSession manager;
     ASSERT_TRUE(manager.Running());
+    complaints.emplace();
     ExpectWholeOnScreen(
         MeasureModalDialog(
             chooseList, "导入工件清单", ShotPath("dialog_import_managed"),
@@ -252,6 +279,7 @@ TEST_F(OperatorDialogs, TheFileDialogsAndTheirFilterListsAreWholeWithAndWithoutA
     ExpectWholeOnScreen(
         MeasureModalDialog(chooseLog, "打开日志文件", ShotPath("dialog_log_managed")),
         "打开日志文件 under a window manager");
+    EXPECT_EQ(complaints->Messages(), "") << "under a window manager";
 }
 
 TEST_F(OperatorDialogs, TheAboutBoxIsWholeOnTheScreen) {

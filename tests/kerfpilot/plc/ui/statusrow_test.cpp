@@ -3,9 +3,13 @@
 // and never "故障：无" while a condition stands, and the fault window keeps a fault the PLC cleared
 // meanwhile, over the frame, until the operator confirms it.
 
+#include <wx/statbmp.h>
 #include <wx/uiaction.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "kerfpilot/controls/ui/colorstatic.h"
@@ -93,6 +97,31 @@ TEST_F(StatusRows, TheLinkLampShowsTheLinkAloneOnEveryScreen) {
         plc->RestoreLink();
         Update();
         EXPECT_EQ(LinkLed(), led::kGreen);
+    }
+}
+
+// The machine screens carry the row where the nesting screen has it: the fault line and the
+// picture stand still as the screens change.
+TEST_F(StatusRows, EveryMachineScreenHasTheRowWhereTheNestingScreenHasIt) {
+    StartWithLink();
+    const auto rowOf = [&](ScreenId id) {
+        Show(id);
+        wxRect picture;
+        for (const wxWindow* child : Shown().GetChildren()) {
+            if (dynamic_cast<const wxStaticBitmap*>(child)) {
+                picture = child->GetScreenRect();
+            }
+        }
+        return std::pair(Shown().StatusRow().FaultLine().GetScreenRect(), picture);
+    };
+    const auto onF2 = rowOf(ScreenId::F2);
+    ASSERT_FALSE(onF2.second.IsEmpty());
+    for (const ScreenId id : {ScreenId::F3, ScreenId::F6, ScreenId::F9, ScreenId::F10}) {
+        EXPECT_EQ(rowOf(id), onF2) << static_cast<int>(id);
+        if (const char* programs = std::getenv("KP_PROGRAM_DIR")) {
+            EXPECT_TRUE(SaveScreen(std::string(programs) + "/../status_row_" +
+                                   std::to_string(static_cast<int>(id)) + ".png"));
+        }
     }
 }
 

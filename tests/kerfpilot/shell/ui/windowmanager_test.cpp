@@ -3,7 +3,6 @@
 // once the window manager ends (the station's own X server again), the frame covers the whole
 // screen, leaving no strips.
 
-#include <glib.h>
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/dcmemory.h>
@@ -22,6 +21,7 @@
 #include "kerfpilot/shell/ui/mainframe.h"
 #include "kerfpilot/shell/ui/stationscreen.h"
 #include "platform/win/dialogfit.h"
+#include "tests/support/gtkcomplaints.h"
 #include "tests/support/openboxsession.h"
 #include "tests/support/tempappfolder.h"
 
@@ -65,25 +65,6 @@ void SaveDisplay(const std::string& name) {
     shot.SaveFile(wxString::FromUTF8(std::string(folder) + "/" + name + ".png"), wxBITMAP_TYPE_PNG);
 }
 
-// GTK's complaints while it lives, such as a box given less room than its children ask for.
-class GtkCriticals {
-public:
-    GtkCriticals() : handler_(g_log_set_handler("Gtk", G_LOG_LEVEL_CRITICAL, &Keep, this)) {}
-    ~GtkCriticals() { g_log_remove_handler("Gtk", handler_); }
-    GtkCriticals(const GtkCriticals&) = delete;
-    GtkCriticals& operator=(const GtkCriticals&) = delete;
-
-    std::string Messages() const { return messages_; }
-
-private:
-    static void Keep(const gchar*, GLogLevelFlags, const gchar* message, gpointer self) {
-        static_cast<GtkCriticals*>(self)->messages_ += std::string(message) + "\n";
-    }
-
-    guint handler_;
-    std::string messages_;
-};
-
 class FramePlacement : public ::testing::Test {
 protected:
     void TearDown() override {
@@ -126,7 +107,7 @@ protected:
 TEST_F(FramePlacement, TheFrameFillsTheWorkAreaWithAWindowManagerAndAfterItEnds) {
     OpenboxSession openbox;
     ASSERT_TRUE(openbox.Running());
-    const GtkCriticals complaints;
+    const GtkComplaints complaints;
     frame = CreateStationWindows(document, StationScreens());
     ShowStationFrame(*frame);
     ExpectDecoratedInside("frame_under_window_manager");
@@ -158,7 +139,7 @@ TEST_F(FramePlacement, AWindowManagerStartedLaterLeavesTheFrameWholeOnTheScreen)
 
 TEST_F(FramePlacement, WithoutAWindowManagerTheFrameIsTheWholeScreen) {
     ASSERT_FALSE(DisplayHasWindowManager());
-    const GtkCriticals complaints;
+    const GtkComplaints complaints;
     frame = CreateStationWindows(document, StationScreens());
     ShowStationFrame(*frame);
     EXPECT_TRUE(HandleEventsUntil([&] { return FrameWindowOnDisplay(*frame) == kDisplay; }));
