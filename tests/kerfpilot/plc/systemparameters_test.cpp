@@ -275,8 +275,10 @@ TEST_F(ParameterList, ALostLinkIsNoRefusalOfTheList) {
 
     plc->RestoreLink();
     plc->Pump();
-    plc->RefuseWrites("VD444", 1);
+    // Refused in the list's block, and again on its own.
+    plc->RefuseWrites("VD444", 2);
     doc.RetryParameterList();
+    plc->Pump();
     plc->Pump();
     EXPECT_EQ(refusals(), 1);
     EXPECT_FLOAT_EQ(plc->Real(440), 1.5f);
