@@ -78,6 +78,10 @@ public:
     // Updates until done() holds; false when it did not in the time a run may take.
     virtual bool RunUntil(const std::function<bool()>& done) = 0;
     virtual std::size_t Taken() = 0;
+    // Requests the PLC answered the link so far; 0 in process.
+    virtual std::uint64_t Requests() const { return 0; }
+    // How late the PLC's answers are on the line.
+    virtual std::chrono::milliseconds Late() const { return {}; }
     virtual void Update() = 0;
     // Until the station has had its first data change.
     virtual void Settle() = 0;
@@ -111,7 +115,8 @@ class S7Plc : public BenchPlc {
 public:
     // Every answer of the PLC late by that much on the line when given.
     explicit S7Plc(std::chrono::milliseconds late = {})
-        : saw_(std::chrono::milliseconds(10), 0,
+        : late_(late),
+          saw_(std::chrono::milliseconds(10), 0,
                late > std::chrono::milliseconds{} ? std::optional(s7test::Garbling::LateBy(late))
                                                   : std::nullopt) {}
     void Prepare(const std::filesystem::path& appFolder) override {
@@ -128,8 +133,11 @@ public:
                 longestGap_, std::chrono::duration_cast<std::chrono::milliseconds>(now - last));
             last = now;
         });
-        return saw_.Loop().RunUntil(done, kGroups * 20 * kUpdate);
+        // A group takes a few dozen of the PLC's answers at most.
+        return saw_.Loop().RunUntil(done, kGroups * (20 * kUpdate + 40 * late_));
     }
+    std::uint64_t Requests() const override { return saw_.LinkRequests(); }
+    std::chrono::milliseconds Late() const override { return late_; }
     std::chrono::milliseconds LongestGap() const override { return longestGap_; }
     std::size_t Taken() override { return saw_.TakenGroups(); }
     void Update() override { saw_.Loop().RunFor(kUpdate); }
@@ -140,6 +148,7 @@ public:
 
 private:
     static constexpr std::chrono::milliseconds kUpdate{50};
+    std::chrono::milliseconds late_;
     s7test::SawOverS7 saw_;
     std::chrono::milliseconds longestGap_{};
 };
@@ -173,8 +182,8 @@ struct RunBench {
         relay.Cutting = &cutting;
         // As the shell does, the link is started again while the PLC has not answered yet.
         for (int tries = 0; tries < 200 && !connected; ++tries) {
-            connected = document.Plc.Init(&relay, {&document.Image, &job,
-                                                   &document.DownloadActive, name}) != 0;
+            connected = document.Plc.Init(
+                            &relay, {&document.Image, &job, &document.DownloadActive, name}) != 0;
             if (!connected && !document.Plc.ConnectPending()) {
                 break;
             }
@@ -232,6 +241,7 @@ void RunOf100Groups(benchmark::State& state, std::unique_ptr<BenchPlc> plc) {
         return;
     }
     int labelFiles = 0;
+    const std::uint64_t requestsBefore = bench.plc->Requests();
     for (auto _ : state) {
         if (!bench.Run()) {
             state.SkipWithError("the run stopped");
@@ -253,6 +263,13 @@ void RunOf100Groups(benchmark::State& state, std::unique_ptr<BenchPlc> plc) {
     state.counters["per_group"] =
         benchmark::Counter(static_cast<double>(state.iterations() * kGroups),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // The floor a late PLC sets: the requests a group takes (polls and writes), each one answer.
+    const double groups = static_cast<double>(state.iterations() * kGroups);
+    if (const std::uint64_t requests = bench.plc->Requests() - requestsBefore; requests > 0) {
+        state.counters["requests_per_group"] = static_cast<double>(requests) / groups;
+        state.counters["round_trip_floor_ms"] =
+            static_cast<double>(requests) / groups * static_cast<double>(bench.plc->Late().count());
+    }
 }
 
 void BM_CuttingRunOf100Groups(benchmark::State& state) {
@@ -271,13 +288,16 @@ BENCHMARK(BM_CuttingRunOf100GroupsOverS7)
     ->Iterations(1);
 
 // The same run against a PLC that answers every request late, at an S7-200's pace: the window's
-// longest gap stays that of the station's own work, however late the answers.
+// longest gap stays that of the station's own work, however late the answers, and a group takes
+// about the requests it needs times the answer's time (round_trip_floor_ms).
 void BM_CuttingRunOf100GroupsOverS7AnswersLate(benchmark::State& state) {
     RunOf100Groups(state, std::make_unique<S7Plc>(std::chrono::milliseconds(state.range(0))));
 }
 BENCHMARK(BM_CuttingRunOf100GroupsOverS7AnswersLate)
-    ->Arg(30)
+    ->Arg(0)
+    ->Arg(50)
     ->Arg(120)
+    ->Arg(250)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

@@ -39,8 +39,7 @@ public:
 inline constexpr const char* kFaultLinePrefix = "故障：";
 inline constexpr const char* kNoFaultLine = "故障：无";
 inline constexpr const char* kNotStartedWorkState = "系统工作状态：未启动";
-inline constexpr const char* kStaleDataText =
-    "PLC响应过慢：PLC数据未能按时更新，画面所示可能不是当前值";
+inline constexpr const char* kStaleDataText = "PLC响应过慢：PLC数据未能按时更新";
 
 class StationStatus {
 public:

@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <numeric>
 
 #include "kerfpilot/base/settingsfiles.h"
 #include "kerfpilot/base/stdiofileex.h"
@@ -300,6 +302,63 @@ bool WriteSystemParameterList(COPCClient& plc, const PlcImage& image,
            files::CopyFileReplacing(listPath, ListPath(programFolder, "system.bak"));
 }
 
+namespace {
+
+// The list on its way to the PLC: its values with their names, and what the PLC made of them.
+struct ListSend {
+    std::vector<PlcValue> Values;
+    std::vector<std::string> Names;
+    ParameterLoadOutcome Outcome;
+    ParameterListAnswered Answered;
+    int Underway = 0;
+
+    void TellOnceAnswered() {
+        if (Underway == 0 && Answered) {
+            std::exchange(Answered, {})(Outcome);
+        }
+    }
+};
+
+// The values of those lines as one write. The PLC refuses a block whole: the values of a refused
+// block go again one by one, so that only those it refuses are named. A write the link could not
+// carry is no refusal: those lines go again with the others.
+void SendListValues(COPCClient& plc, const std::shared_ptr<ListSend>& send,
+                    const std::vector<std::size_t>& lines) {
+    std::vector<PlcValue> values;
+    for (const std::size_t line : lines) {
+        values.push_back(send->Values[line]);
+    }
+    ++send->Underway;
+    const int handed = plc.WriteValues(values, [&plc, send, lines](bool) {
+        std::vector<std::size_t> refused;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const auto outcome = plc.LastAnswerOf(i);
+            if (outcome == COPCClient::ItemOutcome::Refused) {
+                refused.push_back(lines[i]);
+            } else if (outcome == COPCClient::ItemOutcome::NotCarried) {
+                send->Outcome.NotCarried.push_back(send->Names[lines[i]]);
+            }
+        }
+        for (const std::size_t line : refused) {
+            if (lines.size() > 1) {
+                SendListValues(plc, send, {line});
+            } else {
+                send->Outcome.Refused.push_back(send->Names[line]);
+            }
+        }
+        --send->Underway;
+        send->TellOnceAnswered();
+    });
+    if (!handed) {
+        --send->Underway;
+        for (const std::size_t line : lines) {
+            send->Outcome.NotCarried.push_back(send->Names[line]);
+        }
+    }
+}
+
+}  // namespace
+
 bool LoadSystemParameterList(COPCClient& plc, const std::filesystem::path& programFolder,
                              ParameterListAnswered answered) {
     if (!plc.Connected) {
@@ -346,38 +405,19 @@ bool LoadSystemParameterList(COPCClient& plc, const std::filesystem::path& progr
             outcome.Refused.push_back(line.Name);
         }
     }
-    const auto tell = [answered](const ParameterLoadOutcome& told) {
-        if (answered) {
-            answered(told);
-        }
-    };
-    if (values.empty()) {
-        tell(outcome);
-        return true;
+    auto send = std::make_shared<ListSend>();
+    send->Values = std::move(values);
+    send->Names = std::move(names);
+    send->Outcome = std::move(outcome);
+    send->Answered = std::move(answered);
+    if (!send->Values.empty()) {
+        std::vector<std::size_t> every(send->Values.size());
+        std::iota(every.begin(), every.end(), 0);
+        plc.SetGroupActive(false);
+        SendListValues(plc, send, every);
+        plc.SetGroupActive(true);
     }
-    plc.SetGroupActive(false);
-    const int handed = plc.WriteValues(values, [&plc, outcome, names, tell](bool) {
-        ParameterLoadOutcome told = outcome;
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            switch (plc.LastAnswerOf(i)) {
-                case COPCClient::ItemOutcome::Taken:
-                    break;
-                case COPCClient::ItemOutcome::Refused:
-                    told.Refused.push_back(names[i]);
-                    break;
-                case COPCClient::ItemOutcome::NotCarried:
-                    told.NotCarried.push_back(names[i]);
-                    break;
-            }
-        }
-        tell(told);
-    });
-    plc.SetGroupActive(true);
-    // A list the link could not take is no refusal: it goes again with the others.
-    if (!handed) {
-        outcome.NotCarried.insert(outcome.NotCarried.end(), names.begin(), names.end());
-        tell(outcome);
-    }
+    send->TellOnceAnswered();
     return true;
 }
 

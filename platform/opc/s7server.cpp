@@ -30,6 +30,16 @@ struct S7Links {
         return Links.back();
     }
 
+    // A count of each link, summed over all links.
+    std::uint64_t Sum(std::uint64_t (S7Link::*count)() const) {
+        std::lock_guard lock(Lock);
+        std::uint64_t sum = 0;
+        for (const auto& link : Links) {
+            sum += ((*link).*count)();
+        }
+        return sum;
+    }
+
     const S7LinkOptions Options;
     std::mutex Lock;
     std::vector<std::shared_ptr<S7Link>> Links;
@@ -616,21 +626,11 @@ S7200Server::S7200Server(S7LinkOptions options) : links_(std::make_shared<S7Link
 S7200Server::~S7200Server() = default;
 
 std::uint64_t S7200Server::ForeignLinkCalls() const {
-    std::lock_guard lock(links_->Lock);
-    std::uint64_t calls = 0;
-    for (const auto& link : links_->Links) {
-        calls += link->ForeignCalls();
-    }
-    return calls;
+    return links_->Sum(&S7Link::ForeignCalls);
 }
 
 std::uint64_t S7200Server::LinkRequests() const {
-    std::lock_guard lock(links_->Lock);
-    std::uint64_t requests = 0;
-    for (const auto& link : links_->Links) {
-        requests += link->Requests();
-    }
-    return requests;
+    return links_->Sum(&S7Link::Requests);
 }
 
 ServerRegistration S7200Server::Register() {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace opc {
 
@@ -457,8 +458,11 @@ void SimulatedS7200::Pump() {
     lastUpdateMissed_ = missedUpdates_ > 0;
     if (lastUpdateMissed_) {
         --missedUpdates_;
+    } else if (stale_ == Stale::kNextUpdate && link_ == LinkState::kUp) {
+        stale_ = Stale::kFreshAgain;
+        DeliverChanges(true, kQualityLastUsable);
     } else {
-        Deliver(false);
+        Deliver(std::exchange(stale_, Stale::kNo) == Stale::kFreshAgain);
     }
     if (outageUpdates_ > 0 && --outageUpdates_ == 0) {
         EndOutage();

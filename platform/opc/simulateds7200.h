@@ -73,6 +73,9 @@ public:
     void MissUpdates(int count) { missedUpdates_ = std::max(count, 0); }
     // The last update was one of those.
     bool LastUpdateMissed() const { return lastUpdateMissed_; }
+    // The next update reports every item uncertain with its value, as a server whose polls of a
+    // slow PLC fall behind does; the one after it every item good again.
+    void GoStale() { stale_ = Stale::kNextUpdate; }
     bool LinkDropped() const { return link_ != LinkState::kUp; }
     // The PLC restarts (SimulatedPlc::Restart). For that many updates (at least one) it is out of
     // reach as in DropLink and its program does not run; then it carries on from the kept handshake
@@ -116,6 +119,8 @@ private:
     friend class SimulatedGroup;
 
     enum class LinkState { kUp, kDropping, kDown, kRestoring };
+    enum class Stale { kNo, kNextUpdate, kFreshAgain };
+    Stale stale_ = Stale::kNo;
 
     HRESULT WriteFaultFor(const std::string& itemName);
     void EndOutage();

@@ -24,6 +24,8 @@ class StationLinkOverS7 {
 public:
     explicit StationLinkOverS7(std::uint16_t port);
     TestLoop& Loop() { return loop_; }
+    // Requests the PLC answered the link.
+    std::uint64_t Requests() const { return server_.LinkRequests(); }
 
 private:
     TestLoop loop_;
@@ -44,6 +46,7 @@ public:
 
     S7SimulatorServer& Plc() { return plc_; }
     TestLoop& Loop() { return link_.Loop(); }
+    std::uint64_t LinkRequests() const { return link_.Requests(); }
     std::size_t TakenGroups();
 
 private:

@@ -105,8 +105,10 @@ int TestPlc::OnReadWrite(void* self, int, int operation, void* tagPointer, void*
         std::memcpy(bytes, area->data() + start, static_cast<std::size_t>(size));
         return 0;
     }
-    if (plc.refused_[{tag.Area, start}]) {
-        return 1;
+    for (int byte = start; byte < start + size; ++byte) {
+        if (plc.refused_[{tag.Area, byte}]) {
+            return 1;
+        }
     }
     plc.writtenItems_.push_back({tag.Area, tag.Start, size});
     if (bit) {

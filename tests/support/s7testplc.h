@@ -50,7 +50,7 @@ public:
     float Real(int address) const;
     bool Marker(int byte, int bit) const;
 
-    // Writes whose first byte is there (a bit write: its byte) are refused until cleared.
+    // Writes that cover the byte (a bit write: its byte) are refused until cleared.
     void RefuseWrites(int area, int byte) { refused_[{area, byte}] = true; }
     // The sizes of the reads the PLC served, one per item of each request.
     std::vector<int> ReadSizes() const;

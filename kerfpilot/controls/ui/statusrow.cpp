@@ -118,11 +118,11 @@ bool CStatusRow::LinkConnected() const {
     return document_.Plc.Connected != 0;
 }
 
-// The link alone: a write the PLC refused stands on the fault line, not here, as an operator
-// reads a red lamp as a PLC out of reach.
+// The link alone, green while the PLC answers and its data is fresh: a write the PLC refused
+// stands on the fault line, not here, as an operator reads a red lamp as a PLC out of reach.
 void CStatusRow::ShowLinkLed() {
     int colour = led::kGreen;
-    if (!document_.Status.LinkAnswering()) {
+    if (!document_.Status.LinkLive()) {
         colour = LinkConnected() ? texts_.FailedUpdateLed : led::kRed;
     }
     linkLed_->UpdateLed(colour, led::kRound, 0);
@@ -219,7 +219,7 @@ win::LResult CStatusRow::OnPlcMessage(win::MessageId message, win::WParam wParam
     if (message == station::kPlcUpdate && LinkConnected()) {
         RefreshWordValues();
         ShowLinkLed();
-        document_.PlcCommOk = document_.Status.LinkAnswering() ? 1 : 0;
+        document_.PlcCommOk = document_.Status.LinkLive() ? 1 : 0;
         ShowCuttingLed(document_.DownloadActive != 0);
     } else if (message == station::kPlcLinkLost) {
         ShowLinkLed();

@@ -2,11 +2,14 @@
 
 #include <wx/accel.h>
 #include <wx/display.h>
+#include <wx/evtloop.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <utility>
 
 #include "kerfpilot/base/appfolder.h"
@@ -179,8 +182,7 @@ win::LResult CMainFrame::RelayToActive(win::MessageId message, win::WParam wPara
 win::LResult CMainFrame::RelayPlcUpdate(win::WParam wParam, win::LParam lParam) {
     // The link answers while the PLC's memory reads; a write the PLC refused says nothing of it.
     if (document_) {
-        document_->Status.SetLinkAnswering(document_->Plc.Connected &&
-                                           document_->Plc.PlcReachable());
+        document_->ShowPlcLinkState();
         document_->Run().Start();
         document_->Run().OnPlcUpdate();
     }
@@ -535,6 +537,7 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
         SavePatternAtSessionEnd();
     }
     if (document_) {
+        FinishPlcWrites();
         document_->SaveSystemParameters();
         auto unsaved = document_->SaveLimits();
         const auto closing = CloseDocument();
@@ -544,6 +547,23 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
         }
     }
     Destroy();
+}
+
+// An exit finishes what the station handed to the PLC before it says goodbye: a write whose
+// answer hands over the next (a mode change, marker by marker) is carried to its end, for a
+// bounded time. The link then carries the exit marker and every write handed to it as it ends.
+// A PLC out of reach fails the writes at once.
+void CMainFrame::FinishPlcWrites() {
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    if (!loop || !document_->Plc.Connected) {
+        return;
+    }
+    clock_.Stop();  // nothing new is started on the way out
+    const auto until = std::chrono::steady_clock::now() + kExitWritesLongest;
+    while (document_->Plc.WritesUnderway() && std::chrono::steady_clock::now() < until) {
+        loop->YieldFor(wxEVT_CATEGORY_TIMER);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 void CMainFrame::ReportUnsavedFiles(const std::vector<std::filesystem::path>& files,

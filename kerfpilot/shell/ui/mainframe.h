@@ -8,6 +8,7 @@
 #include <wx/frame.h>
 #include <wx/timer.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -126,6 +127,7 @@ private:
     void SavePatternAtSessionEnd();
     std::vector<std::filesystem::path> CloseDocument();
     void ReportUnsavedFiles(const std::vector<std::filesystem::path>& files, bool operatorAsked);
+    void FinishPlcWrites();
 
     CKerfpilotDoc* document_;
     ScreenCreators creators_;
@@ -139,6 +141,8 @@ private:
     mutable LanguageTable cuttingTexts_;
     mutable bool cuttingTextsRead_ = false;
     wxTimer clock_;
+    // The longest an exit waits for the writes under way to be answered.
+    static constexpr std::chrono::seconds kExitWritesLongest{5};
     // X repeats a held key as a release followed at once by a press: a release of F12 ends the
     // hold only when no press has come by the time this runs out.
     wxTimer f12Release_;

@@ -44,6 +44,26 @@ TEST_F(PlcLinkFaults, BadDataChangeStoresNothingAndRunsNoDownloadStep) {
     EXPECT_TRUE(link.Client.PlcReachable());
 }
 
+// Uncertain data (the PLC answers, but is read too seldom) is no lost link: the image keeps its
+// values, marked stale, and no download step runs on it; the next good update makes it fresh.
+TEST_F(PlcLinkFaults, UncertainDataIsStaleNotLost) {
+    link.Plc->SetReal(400, 812.5f);
+    link.Job.SetArmed(0);
+    link.Plc->GoStale();
+    link.Plc->Pump();
+    EXPECT_EQ(link.Image.VD[100], 0.0f);
+    EXPECT_EQ(link.Job.IsArmed(), 0);
+    EXPECT_FALSE(link.Client.PlcDataFresh());
+    EXPECT_TRUE(link.Client.PlcReachable());
+    EXPECT_EQ(link.Frame.Messages, (std::vector<SentMessage>{kUpdateDone}));
+
+    link.Plc->Pump();
+    EXPECT_TRUE(link.Client.PlcDataFresh());
+    EXPECT_FLOAT_EQ(link.Image.VD[100], 812.5f);
+    EXPECT_EQ(link.Job.IsArmed(), 1);
+    EXPECT_TRUE(link.Frame.Of(plc_message::kPlcLinkLost).empty());
+}
+
 TEST_F(PlcLinkFaults, FailedWritesLeaveTheImageAsThePlcHasIt) {
     link.Plc->SetReal(428, 0.1f);
     link.Plc->Pump();

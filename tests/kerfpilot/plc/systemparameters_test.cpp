@@ -31,6 +31,11 @@ protected:
     }
 
     fs::path Ini(const char* name) const { return folder.Path() / "ini" / name; }
+    long Logged(const std::string& words) const {
+        return std::count_if(
+            doc.LogLines.begin(), doc.LogLines.end(),
+            [&](const std::string& line) { return line.find(words) != std::string::npos; });
+    }
 
     TempAppFolder folder;
     std::shared_ptr<opc::SimulatedS7200> plc = std::make_shared<opc::SimulatedS7200>();
@@ -270,11 +275,57 @@ TEST_F(ParameterList, ALostLinkIsNoRefusalOfTheList) {
 
     plc->RestoreLink();
     plc->Pump();
-    plc->RefuseWrites("VD444", 1);
+    // Refused in the list's block, and again on its own.
+    plc->RefuseWrites("VD444", 2);
     doc.RetryParameterList();
+    plc->Pump();
     plc->Pump();
     EXPECT_EQ(refusals(), 1);
     EXPECT_FLOAT_EQ(plc->Real(440), 1.5f);
+}
+
+// The list goes once at a time, as one write: sent again only after the PLC answered it. The log
+// says once a connection that the PLC holds it whole.
+TEST_F(ParameterList, TheListGoesOnceAtATimeAndIsSaidTakenOnceAConnection) {
+    folder.WriteFile("ini/system.txt", "Gap 2 428 0 0.5\r\nBladeWidth 2 444 0 4.8\r\n");
+    StartLink();
+    ASSERT_TRUE(doc.LoadSystemParameters());
+    EXPECT_FALSE(doc.LoadSystemParameters());  // the first send not yet answered
+    plc->Pump();
+    EXPECT_FLOAT_EQ(plc->Real(444), 4.8f);
+    EXPECT_EQ(Logged("机床参数表已全部写入PLC"), 1);
+    ASSERT_TRUE(doc.LoadSystemParameters());
+    plc->Pump();
+    EXPECT_EQ(Logged("机床参数表已全部写入PLC"), 1);
+
+    doc.OnPlcLinkLost();  // the next connection
+    ASSERT_TRUE(doc.LoadSystemParameters());
+    plc->Pump();
+    EXPECT_EQ(Logged("机床参数表已全部写入PLC"), 2);
+}
+
+// Stale data takes the LED's green and stands on the fault line, logged once when it comes and
+// once when the PLC's data is fresh again.
+TEST_F(ParameterList, StaleDataIsSaidOnceAndClearedByName) {
+    StartLink();
+    const auto update = [&] {
+        plc->Pump();
+        doc.ShowPlcLinkState();
+    };
+    update();
+    EXPECT_TRUE(doc.Status.LinkLive());
+    plc->GoStale();
+    update();
+    EXPECT_FALSE(doc.Status.LinkLive());
+    EXPECT_TRUE(doc.Status.LinkAnswering());
+    EXPECT_NE(doc.Status.FaultLine().find(kStaleDataText), std::string::npos);
+    doc.ShowPlcLinkState();
+    EXPECT_EQ(Logged(std::string("故障：") + kStaleDataText), 1);
+    update();
+    EXPECT_TRUE(doc.Status.LinkLive());
+    EXPECT_EQ(doc.Status.FaultLine().find(kStaleDataText), std::string::npos);
+    EXPECT_EQ(Logged(std::string("故障解除：") + kStaleDataText), 1);
+    EXPECT_EQ(Logged(std::string("故障：") + kStaleDataText), 1);
 }
 
 TEST_F(ParameterList, BackupTakesOverAndIsCopiedBack) {

@@ -389,7 +389,8 @@ TEST_F(ParameterPowerCut, ARefusedParameterIsSentAgainUntilThePlcTakesIt) {
 
     ASSERT_EQ(saw.Command("accept"), "ok");
     ASSERT_TRUE(SettleUntil([&] { return Real(saw, 448) == 350.0f; }, 3000));
-    EXPECT_TRUE(SettleUntil([&] { return LogCount("机床参数表已全部写入PLC") == 1; }, 3000));
+    // Said once a connection: at the start, and once the PLC took the whole list again.
+    EXPECT_TRUE(SettleUntil([&] { return LogCount("机床参数表已全部写入PLC") == 2; }, 3000));
     EXPECT_EQ(document.Status.FaultLine(), "故障：无");
     EXPECT_EQ(LogCount(refused, 1), 1);
     Exit();
@@ -458,6 +459,26 @@ TEST_F(ParameterPowerCut, APlcThatDidNotTakeTheListAgainLeavesTheListAsItWas) {
     Exit();
     EXPECT_EQ(ListFile("system.txt"), kParameterList);
     EXPECT_EQ(ListFile("system.bak"), kParameterList);
+}
+
+// An exit with writes queued to a PLC 250 ms late an answer: a mode change and an entry handed to
+// the link, then the exit marker M1.0, all reach the PLC before the station's end.
+TEST_F(ParameterPowerCut, AnExitDeliversWhatItQueuedToASlowPlc) {
+    const std::uint16_t port = s7test::FreePort();
+    S7200SimProcess saw(port, 4);
+    ASSERT_TRUE(saw.Serving());
+    s7test::GarblingProxy line(port, 9);
+    StartWithList(line.Port());
+    ASSERT_TRUE(SettleUntil([&] { return Real(saw, 444) == 4.8f; }, 10000));
+    line.SetGarbling(s7test::Garbling::LateBy(std::chrono::milliseconds(250)));
+    document.Plc.WriteBit(kAnyWriter, kPlcMarkers, 6, 0, 0);
+    document.Plc.WriteBit(kAnyWriter, kPlcMarkers, 6, 1, 1);
+    document.Plc.WriteValue(kAnyWriter, kPlcReals, 440, 2.5);
+    Exit();
+    server.reset();  // the program's end: its PLC server goes last
+    EXPECT_EQ(saw.Command("get M1.0"), "1");
+    EXPECT_EQ(saw.Command("get M6.1"), "1");
+    EXPECT_FLOAT_EQ(Real(saw, 440), 2.5f);
 }
 
 }  // namespace
