@@ -1994,6 +1994,7 @@ TEST_F(S7Station, DISABLED_AWholeRunAtThePlcsPace) {
     EXPECT_EQ(LogLinesWith("写入PLC失败"), 0);
     EXPECT_EQ(F3().StatusRow().FaultLine().Text(), "故障：无");
     EXPECT_EQ(LinkLed(), led::kGreen);
+    EXPECT_GT(line.Garbled(), 0);  // the station's answers came through the late line
 }
 
 // Each stage a station of its own, a child process of this test on a program folder of its
