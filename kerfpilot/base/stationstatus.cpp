@@ -1,5 +1,7 @@
 #include "kerfpilot/base/stationstatus.h"
 
+#include <vector>
+
 namespace {
 constexpr const char* kConditionSeparator = "；";
 }
@@ -29,6 +31,30 @@ bool StationStatus::Clear(const StatusKey& key) {
         listener_->ConditionCleared(key, text);
     }
     return true;
+}
+
+void StationStatus::SetDataFresh(bool fresh) {
+    if (fresh) {
+        Clear(StatusCause::StaleData);
+    } else {
+        Raise(StatusCause::StaleData, kStaleDataText);
+    }
+}
+
+void StationStatus::SetItemConditions(StatusCause cause,
+                                      const std::map<std::string, std::string>& texts) {
+    std::vector<StatusKey> gone;
+    for (const auto& [key, text] : conditions_) {
+        if (key.Cause == cause && !texts.contains(key.Item)) {
+            gone.push_back(key);
+        }
+    }
+    for (const StatusKey& key : gone) {
+        Clear(key);
+    }
+    for (const auto& [item, text] : texts) {
+        Raise({cause, item}, text);
+    }
 }
 
 const std::string* StationStatus::ConditionText(const StatusKey& key) const {

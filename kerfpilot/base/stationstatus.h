@@ -18,6 +18,8 @@ enum class StatusCause {
     RunPosition,     // the run's position cannot be kept
     LogFile,         // the event log cannot be written
     UndoFile,        // the undo file cannot be opened
+    StaleData,       // the PLC answers, but its data has not been read for too long
+    WriteNotInTime,  // a write that could not go out in its time, by its item
 };
 
 // A cause with an optional key, such as the address of the item it is about.
@@ -37,6 +39,8 @@ public:
 inline constexpr const char* kFaultLinePrefix = "故障：";
 inline constexpr const char* kNoFaultLine = "故障：无";
 inline constexpr const char* kNotStartedWorkState = "系统工作状态：未启动";
+inline constexpr const char* kStaleDataText =
+    "PLC响应过慢：PLC数据未能按时更新，画面所示可能不是当前值";
 
 class StationStatus {
 public:
@@ -46,6 +50,13 @@ public:
     // Whether the PLC answers the link; it starts silent.
     void SetLinkAnswering(bool answering) { linkAnswering_ = answering; }
     bool LinkAnswering() const { return linkAnswering_; }
+    // Whether the PLC's data is read within its time. Stale data stands on the fault line (and is
+    // told once) until it is fresh again.
+    void SetDataFresh(bool fresh);
+    // The conditions of the cause, keyed by item, become those given: the others are cleared.
+    void SetItemConditions(StatusCause cause, const std::map<std::string, std::string>& texts);
+    // The link LED's green: the PLC answers and its data is fresh.
+    bool LinkLive() const { return linkAnswering_ && !IsRaised({StatusCause::StaleData, {}}); }
 
     // A condition raised again with the same text changes nothing; with another text the text is
     // replaced and told as a raise. A clear of a condition that is not raised changes nothing.

@@ -12,6 +12,7 @@
 #include "platform/opc/s7itemid.h"
 #include "platform/opc/s7server.h"
 #include "platform/text/numbers.h"
+#include "platform/text/strings.h"
 
 namespace {
 
@@ -72,6 +73,7 @@ int COPCClient::Connect() {
     groupSendUnderway_ = false;
     sendOutcomeUnknown_.reset();
     writesUnderway_.clear();
+    writesNotInTime_.clear();
     requestClearsUnderway_ = {};
     status_.clear();
     connectFailure_.clear();
@@ -143,6 +145,7 @@ int COPCClient::Connect() {
     status_ = "启动OPC服务器成功！";
     Connected = 1;
     plcReachable_ = true;
+    plcDataFresh_ = true;
     return 1;
 }
 
@@ -260,13 +263,11 @@ int COPCClient::WriteItems(const std::vector<ItemWrite>& writes, const char* don
     std::vector<opc::OPCHANDLE> serverHandles;
     std::vector<opc::Variant> values;
     for (const ItemWrite& write : writes) {
-        const auto index = write.Handle.value_or(-1);
-        if (index < 0 || index >= std::ssize(addErrors_) || addErrors_[index] != opc::S_OK ||
-            !asyncIO_) {
+        if (!ItemAdded(write.Handle) || !asyncIO_) {
             status_ = "OPC 服务器中无此项索引！";
             return 0;
         }
-        serverHandles.push_back(addResults_[index].ServerHandle);
+        serverHandles.push_back(addResults_[*write.Handle].ServerHandle);
         values.push_back(write.Value);
     }
     const std::uint32_t transaction = ++lastTransaction_;
@@ -280,13 +281,39 @@ int COPCClient::WriteItems(const std::vector<ItemWrite>& writes, const char* don
                           Hex(handed == opc::S_FALSE && !errors.empty() ? errors.front() : handed));
         return 0;
     }
-    writesUnderway_[transaction] = [this, doneText, done = std::move(done)](bool taken) {
-        if (taken) {
-            status_ = doneText;
-        }
-        Tell(done, taken);
-    };
+    std::vector<int> items;
+    for (const ItemWrite& write : writes) {
+        items.push_back(*write.Handle);
+    }
+    writesUnderway_[transaction] = {std::move(items),
+                                    [this, doneText, done = std::move(done)](bool taken) {
+                                        if (taken) {
+                                            status_ = doneText;
+                                        }
+                                        Tell(done, taken);
+                                    }};
     return 1;
+}
+
+// The item's name in the PLC ("VD444"): the field of its item id before its type.
+std::string COPCClient::ItemName(int item) const {
+    const std::string& id = items_.at(static_cast<std::size_t>(item)).ItemId;
+    const std::size_t typeAt = id.rfind(',', id.rfind(',') - 1);
+    const std::size_t nameAt = id.rfind(',', typeAt - 1) + 1;
+    return std::string(text::Trim(std::string_view(id).substr(nameAt, typeAt - nameAt)));
+}
+
+// A write that could not go out in its time is kept by its item's name until a later write of
+// the item is taken: the PLC too slow is said, never silently.
+void COPCClient::NoteWritesInTime(const std::vector<int>& items,
+                                  std::span<const opc::HRESULT> errors) {
+    for (std::size_t i = 0; i < items.size() && i < errors.size(); ++i) {
+        if (errors[i] == opc::kPlcTooSlow) {
+            writesNotInTime_.insert(ItemName(items[i]));
+        } else if (errors[i] == opc::S_OK) {
+            writesNotInTime_.erase(ItemName(items[i]));
+        }
+    }
 }
 
 // The link's answer to a write: the status text says the first item it did not take, and
@@ -297,18 +324,27 @@ void COPCClient::OnWriteComplete(std::uint32_t transactionId,
     if (found == writesUnderway_.end()) {
         return;
     }
-    const PlcWriteDone done = std::move(found->second);
+    const WriteUnderway write = std::move(found->second);
     writesUnderway_.erase(found);
+    NoteWritesInTime(write.Items, errors);
     const auto failed = std::find_if(errors.begin(), errors.end(),
                                      [](opc::HRESULT error) { return error != opc::S_OK; });
     lastAnswerRefused_ = failed != errors.end() && *failed == opc::kBadRights;
+    lastAnswerErrors_.assign(errors.begin(), errors.end());
     if (failed != errors.end()) {
         status_ = ErrorString(*failed);
         if (status_.empty()) {
             status_ = text::FormatC("同步写入失败，错误码： %x", Hex(*failed));
         }
     }
-    done(failed == errors.end());
+    write.Done(failed == errors.end());
+}
+
+COPCClient::ItemOutcome COPCClient::LastAnswerOf(std::size_t item) const {
+    if (item >= lastAnswerErrors_.size() || lastAnswerErrors_[item] == opc::kBadRights) {
+        return ItemOutcome::Refused;
+    }
+    return lastAnswerErrors_[item] == opc::S_OK ? ItemOutcome::Taken : ItemOutcome::NotCarried;
 }
 
 int COPCClient::WriteM(int byte, int bit, int value, PlcWriteDone done) {
@@ -499,6 +535,60 @@ int COPCClient::WriteArea(int area, int address, double value, PlcWriteDone done
     return handed;
 }
 
+COPCClient::ItemWrite COPCClient::ItemWriteOf(const PlcValue& value) {
+    switch (value.Area) {
+        case kPlcMarkers:
+            return {OPCItemTable::MarkerHandle(value.Address, value.Bit),
+                    opc::Variant::Bool(value.Value != 0.0)};
+        case kPlcWords:
+            return {OPCItemTable::WordHandle(static_cast<unsigned>(value.Address)),
+                    opc::Variant::Word(static_cast<std::uint16_t>(TruncateToInt(value.Value)))};
+        case kPlcReals:
+            return {OPCItemTable::RealHandle(value.Address),
+                    opc::Variant::Real(static_cast<float>(value.Value))};
+    }
+    return {std::nullopt, {}};
+}
+
+bool COPCClient::HasItem(const PlcValue& value) const {
+    return ItemAdded(ItemWriteOf(value).Handle);
+}
+
+bool COPCClient::ItemAdded(std::optional<int> handle) const {
+    const auto index = handle.value_or(-1);
+    return index >= 0 && index < std::ssize(addErrors_) && addErrors_[index] == opc::S_OK;
+}
+
+int COPCClient::WriteValues(const std::vector<PlcValue>& values, PlcWriteDone done) {
+    if (values.empty()) {
+        return 0;
+    }
+    std::vector<ItemWrite> writes;
+    for (const PlcValue& value : values) {
+        writes.push_back(ItemWriteOf(value));
+    }
+    auto answered = [this, writes, done](bool taken) {
+        if (target_.Image) {
+            std::lock_guard lock(ImageLock);
+            for (std::size_t i = 0; i < writes.size(); ++i) {
+                if (LastAnswerOf(i) == ItemOutcome::Taken) {
+                    OPCItemTable::Store(*target_.Image,
+                                        static_cast<opc::OPCHANDLE>(*writes[i].Handle),
+                                        writes[i].Value);
+                }
+            }
+        }
+        Notify(plc_message::kPlcUpdate, kAnyWriter,
+               taken ? plc_message::kUpdateDone : plc_message::kUpdateFailed);
+        Tell(done, taken);
+    };
+    const int handed = WriteItems(writes, "写入完成", std::move(answered));
+    if (!handed) {
+        Notify(plc_message::kPlcUpdate, kAnyWriter, plc_message::kUpdateFailed);
+    }
+    return handed;
+}
+
 int COPCClient::ReadAll() {
     status_.clear();
     if (std::any_of(addErrors_.begin(), addErrors_.end(),
@@ -543,7 +633,9 @@ void COPCClient::Notify(unsigned message, std::uintptr_t wParam, std::intptr_t l
 }
 
 // A data change that is not good throughout says the PLC is out of reach: none of it is stored
-// and no download step runs on it, so nothing stale is shown or acted on as current.
+// and no download step runs on it, so nothing stale is shown or acted on as current. One that is
+// uncertain throughout says the PLC answers but has not been read for too long: the link stays up
+// and the image keeps its values, marked stale until the next good data change.
 void COPCClient::OnDataChange(std::span<const opc::OPCHANDLE> handles,
                               std::span<const opc::Variant> values,
                               std::span<const std::uint16_t> qualities,
@@ -552,12 +644,20 @@ void COPCClient::OnDataChange(std::span<const opc::OPCHANDLE> handles,
         return;
     }
     const std::size_t count = std::min(handles.size(), values.size());
-    const bool allGood =
-        qualities.size() >= count && errors.size() >= count &&
-        std::all_of(qualities.begin(), qualities.begin() + static_cast<std::ptrdiff_t>(count),
-                    opc::IsGoodQuality) &&
-        std::all_of(errors.begin(), errors.begin() + static_cast<std::ptrdiff_t>(count),
-                    [](opc::HRESULT error) { return error == opc::S_OK; });
+    const auto each = [&](auto&& test) {
+        return qualities.size() >= count && errors.size() >= count &&
+               std::all_of(qualities.begin(),
+                           qualities.begin() + static_cast<std::ptrdiff_t>(count), test) &&
+               std::all_of(errors.begin(), errors.begin() + static_cast<std::ptrdiff_t>(count),
+                           [](opc::HRESULT error) { return error == opc::S_OK; });
+    };
+    if (count > 0 && each(opc::IsUncertainQuality)) {
+        plcDataFresh_ = false;
+        Notify(plc_message::kPlcUpdate, kAnyWriter, plc_message::kUpdateDone);
+        return;
+    }
+    const bool allGood = each(opc::IsGoodQuality);
+    plcDataFresh_ = plcDataFresh_ || allGood;
     int stepResult = 0;
     if (allGood) {
         {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <utility>
@@ -29,6 +30,14 @@ class COPCDataCallback;
 // PLC answered (never inside the call that handed the write over): whether the PLC took it. A
 // write still under way when the link is closed is told nothing.
 using PlcWriteDone = std::function<void(bool taken)>;
+
+// One value of a write of several (COPCClient::WriteValues).
+struct PlcValue {
+    int Area = 0;     // kPlcMarkers, kPlcWords or kPlcReals
+    int Address = 0;  // a marker's byte
+    int Bit = 0;
+    double Value = 0.0;  // a word's truncated toward zero; a marker set when not 0
+};
 
 // The document's parts that the link reads and writes.
 struct PlcLinkTarget {
@@ -71,6 +80,14 @@ public:
                  PlcWriteDone done = {});
     int WriteWord(int writerTag, int area, int address, int value, PlcWriteDone done = {});
     int WriteValue(int writerTag, int area, int address, double value, PlcWriteDone done = {});
+    // The values as one write, carried in as few requests as the PDU takes (adjacent words and
+    // reals as one block, each marker on its own); once the PLC answered the image holds
+    // those it took, and the screens hear of the answer by one kPlcUpdate either way. 1: handed to
+    // the link; 0: not connected, no values, or one without an item, and done is never called.
+    // Inside done, LastAnswerOf tells each value's outcome.
+    int WriteValues(const std::vector<PlcValue>& values, PlcWriteDone done = {});
+    // Whether the value has an item the server took.
+    bool HasItem(const PlcValue& value) const;
     // A hold button's marker: 1 while pressed, 0 on release, as WriteBit. A release the PLC did
     // not take is written again at each later good data change until it does, so a lost
     // release never leaves a motion or recovery marker set; a new press drops it.
@@ -84,9 +101,14 @@ public:
     // The pending releases and request clears written again now, for a PLC whose values rest and
     // so sends no data change; the screens hear of it when one got through.
     void RetryHoldReleases();
+    // Whether a write handed to the link awaits its answer.
+    bool WritesUnderway() const { return !writesUnderway_.empty(); }
     // Inside a write's done that was told false: whether the PLC itself refused the write, rather
     // than the link failing to carry it.
     bool LastAnswerRefused() const { return lastAnswerRefused_; }
+    // Inside a write's done: what became of its item i (in the order handed over).
+    enum class ItemOutcome { Taken, Refused, NotCarried };
+    ItemOutcome LastAnswerOf(std::size_t item) const;
     // The image from the device's latest values: those of the link's last poll, so that no read
     // waits for the PLC.
     int ReadAll();
@@ -118,6 +140,12 @@ public:
     // False from a data change that reports the PLC out of reach (the frame is then told by
     // kPlcLinkLost) until the next good one.
     bool PlcReachable() const { return plcReachable_; }
+    // False from a data change that says the PLC, still answering, has not been read for too long
+    // (its items uncertain, their last values kept) until the next good one: the image is stale.
+    bool PlcDataFresh() const { return plcDataFresh_; }
+    // The items ("VD444") whose latest write could not go out in its time, the PLC answering too
+    // slowly for the writes waiting for it, until a later write of the item is taken.
+    const std::set<std::string>& WritesNotInTime() const { return writesNotInTime_; }
     int ItemCount() const { return static_cast<int>(items_.size()); }
     const std::vector<opc::OpcItemDef>& ItemDefinitions() const { return items_; }
 
@@ -142,6 +170,10 @@ private:
     // Hands the writes to the link as one; done hears whether the PLC took them all.
     int WriteItems(const std::vector<ItemWrite>& writes, const char* doneText, PlcWriteDone done);
     int WriteArea(int area, int address, double value, PlcWriteDone done);
+    static ItemWrite ItemWriteOf(const PlcValue& value);
+    bool ItemAdded(std::optional<int> handle) const;
+    std::string ItemName(int item) const;
+    void NoteWritesInTime(const std::vector<int>& items, std::span<const opc::HRESULT> errors);
     void OnWriteComplete(std::uint32_t transactionId, std::span<const opc::HRESULT> errors);
     void OnMarkerWritten(bool taken, int writerTag, const PlcMarker& marker, bool set);
     void OnHoldAnswered(bool taken, const PlcMarker& marker, unsigned holdWrite);
@@ -209,8 +241,14 @@ private:
     // every item shows.
     std::optional<GroupSend> sendOutcomeUnknown_;
     std::uint32_t lastTransaction_ = 0;
-    std::map<std::uint32_t, PlcWriteDone> writesUnderway_;  // by transaction id
+    struct WriteUnderway {
+        std::vector<int> Items;  // the items' indexes, in the order handed over
+        PlcWriteDone Done;
+    };
+    std::map<std::uint32_t, WriteUnderway> writesUnderway_;  // by transaction id
+    std::set<std::string> writesNotInTime_;
     bool lastAnswerRefused_ = false;
+    std::vector<opc::HRESULT> lastAnswerErrors_;
     // Each marker's last hold write, by byte * 8 + bit: a release refused after a later press
     // was handed over is not written again.
     std::map<int, unsigned> holdWrites_;
@@ -219,6 +257,7 @@ private:
     bool connectPending_ = false;
     std::string failureLog_;
     bool plcReachable_ = false;
+    bool plcDataFresh_ = false;
     PendingReleases pendingReleases_;
     PendingReleases pendingRequestClears_;
     PendingReleases requestClearsUnderway_;  // the retries of request clears under way

@@ -314,49 +314,70 @@ bool LoadSystemParameterList(COPCClient& plc, const std::filesystem::path& progr
         files::CopyFileReplacing(ListPath(programFolder, "system.bak"),
                                  ListPath(programFolder, "system.txt"));
     }
-    // Filled as the PLC answers; told once the last write was answered.
-    struct Load {
-        ParameterLoadOutcome Outcome;
-        int Underway = 0;
-        ParameterListAnswered Answered;
-    };
-    auto load = std::make_shared<Load>();
-    load->Answered = std::move(answered);
-    auto tell = [load] {
-        if (load->Underway == 0 && load->Answered) {
-            std::exchange(load->Answered, {})(load->Outcome);
-        }
-    };
-    plc.SetGroupActive(false);
+    // One write of every value that has an item: the PLC takes the list in as few requests as
+    // the PDU allows, and a slow PLC gets it whole in a few answers. Words and markers take the
+    // value rounded half up. A line without an item fails at once as its single write does.
+    ParameterLoadOutcome outcome;
+    std::vector<PlcValue> values;
+    std::vector<std::string> names;
     for (const SystemParameterLine& line : lines) {
-        auto done = [&plc, load, name = line.Name, tell](bool taken) {
-            if (!taken) {
-                (plc.LastAnswerRefused() ? load->Outcome.Refused : load->Outcome.NotCarried)
-                    .push_back(name);
-            }
-            --load->Underway;
-            tell();
-        };
-        // Words and markers take the value rounded half up; WriteValue truncates a word.
         const double rounded = line.Value + 0.5;
-        int handed = 0;
+        std::optional<PlcValue> value;
         if (IsWord(line)) {
-            handed = plc.WriteValue(kAnyWriter, kPlcWords, line.Address, rounded, done);
+            value = PlcValue{kPlcWords, line.Address, 0, rounded};
         } else if (IsReal(line)) {
-            handed = plc.WriteValue(kAnyWriter, kPlcReals, line.Address, line.Value, done);
+            value = PlcValue{kPlcReals, line.Address, 0, line.Value};
         } else if (IsMarker(line)) {
-            const bool set = std::abs(std::trunc(rounded)) >= 1.0;
-            handed =
-                plc.WriteBit(kAnyWriter, kPlcMarkers, line.Address, line.Bit, set ? 1 : 0, done);
-            // A marker without an item is one the PLC cannot take.
-            if (!handed) {
-                load->Outcome.Refused.push_back(line.Name);
+            value = PlcValue{kPlcMarkers, line.Address, line.Bit,
+                             std::abs(std::trunc(rounded)) >= 1.0 ? 1.0 : 0.0};
+        }
+        if (!value) {
+            continue;
+        }
+        if (plc.HasItem(*value)) {
+            values.push_back(*value);
+            names.push_back(line.Name);
+            continue;
+        }
+        plc.WriteValues({*value});  // fails at once and says so, as a single write does
+        // A marker without an item is one the PLC cannot take; a word or real without one never
+        // reaches it, and counts as taken.
+        if (IsMarker(line)) {
+            outcome.Refused.push_back(line.Name);
+        }
+    }
+    const auto tell = [answered](const ParameterLoadOutcome& told) {
+        if (answered) {
+            answered(told);
+        }
+    };
+    if (values.empty()) {
+        tell(outcome);
+        return true;
+    }
+    plc.SetGroupActive(false);
+    const int handed = plc.WriteValues(values, [&plc, outcome, names, tell](bool) {
+        ParameterLoadOutcome told = outcome;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            switch (plc.LastAnswerOf(i)) {
+                case COPCClient::ItemOutcome::Taken:
+                    break;
+                case COPCClient::ItemOutcome::Refused:
+                    told.Refused.push_back(names[i]);
+                    break;
+                case COPCClient::ItemOutcome::NotCarried:
+                    told.NotCarried.push_back(names[i]);
+                    break;
             }
         }
-        load->Underway += handed;
-    }
+        tell(told);
+    });
     plc.SetGroupActive(true);
-    tell();
+    // A list the link could not take is no refusal: it goes again with the others.
+    if (!handed) {
+        outcome.NotCarried.insert(outcome.NotCarried.end(), names.begin(), names.end());
+        tell(outcome);
+    }
     return true;
 }
 

@@ -95,9 +95,10 @@ struct ParameterLoadOutcome {
 };
 using ParameterListAnswered = std::function<void(const ParameterLoadOutcome&)>;
 
-// Over a live link: every listed value handed to the PLC, words and markers rounded; answered
-// hears, once, which the PLC did not take (a word or real line whose address has no item counts
-// as taken). False without a link or without lines, and answered is then never told.
+// Over a live link: every listed value handed to the PLC as one write, words and markers rounded;
+// answered hears, once, which the PLC did not take (a word or real line whose address has no item
+// counts as taken): all of the write's lines or none. False without a link or without lines, and
+// answered is then never told.
 bool LoadSystemParameterList(COPCClient& plc, const std::filesystem::path& programFolder,
                              ParameterListAnswered answered = {});
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -392,16 +393,33 @@ ParameterSaveRules CKerfpilotDoc::SaveRules() {
     return {defaults_, [this](const std::string& line) { WriteLog(line, 0); }, parametersNotTaken_};
 }
 
-// The PLC holds the list once it has answered its writes: until then its values are no site's, nor
-// after an answer to a list sent before the link was lost again.
+// The PLC holds the list once it has answered its write: until then its values are no site's, nor
+// after an answer to a list sent before the link was lost again. The list goes once at a time: a
+// slow PLC gets it whole before it is sent again.
 bool CKerfpilotDoc::LoadSystemParameters() {
-    return LoadSystemParameterList(
+    if (parameterListUnderway_) {
+        return false;
+    }
+    parameterListUnderway_ = LoadSystemParameterList(
         Plc, AppFolder, [this, losses = plcLinkLosses_](const ParameterLoadOutcome& outcome) {
-            if (losses == plcLinkLosses_) {
+            parameterListUnderway_ = false;
+            const bool sameConnection = losses == plcLinkLosses_;
+            if (sameConnection) {
                 plcLacksParameterList_ = false;
             }
-            ReportParametersNotTaken(outcome);
+            ReportParametersNotTaken(outcome, sameConnection);
         });
+    return parameterListUnderway_;
+}
+
+void CKerfpilotDoc::ShowPlcLinkState() {
+    Status.SetLinkAnswering(Plc.Connected && Plc.PlcReachable());
+    Status.SetDataFresh(!Plc.Connected || Plc.PlcDataFresh());
+    std::map<std::string, std::string> notInTime;
+    for (const std::string& item : Plc.WritesNotInTime()) {
+        notInTime[item] = "写入PLC失败：PLC响应过慢，" + item + "未能按时写入";
+    }
+    Status.SetItemConditions(StatusCause::WriteNotInTime, notInTime);
 }
 
 void CKerfpilotDoc::RetryParameterList() {
@@ -411,8 +429,10 @@ void CKerfpilotDoc::RetryParameterList() {
 }
 
 // Each parameter the PLC refuses stands on the fault line, and in the log once, until it takes it.
-// One the link could not carry is no refusal: it goes again with the others, unsaid.
-void CKerfpilotDoc::ReportParametersNotTaken(const ParameterLoadOutcome& outcome) {
+// One the link could not carry is no refusal: it goes again with the others, unsaid. The log says
+// once a connection that the PLC holds the whole list.
+void CKerfpilotDoc::ReportParametersNotTaken(const ParameterLoadOutcome& outcome,
+                                             bool sameConnection) {
     const auto& refused = outcome.Refused;
     for (const std::string& name : parametersNotTaken_) {
         if (std::find(refused.begin(), refused.end(), name) == refused.end()) {
@@ -425,7 +445,8 @@ void CKerfpilotDoc::ReportParametersNotTaken(const ParameterLoadOutcome& outcome
     }
     std::vector<std::string> notTaken = refused;
     notTaken.insert(notTaken.end(), outcome.NotCarried.begin(), outcome.NotCarried.end());
-    if (notTaken.empty() && !parametersNotTaken_.empty()) {
+    if (notTaken.empty() && sameConnection && listTakenOnConnection_ != plcLinkLosses_) {
+        listTakenOnConnection_ = plcLinkLosses_;
         WriteLog("机床参数表已全部写入PLC", 0);
     }
     parametersNotTaken_ = notTaken;

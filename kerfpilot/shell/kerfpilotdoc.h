@@ -153,13 +153,17 @@ public:
     // may have lost its memory (the link was lost) and has not been sent the list since has no
     // values to save: the save is then false and changes no file. A parameter the PLC did not
     // take keeps the site's value in the file; it is logged once and on the fault line, and the
-    // list goes to the PLC again at RetryParameterList until the PLC has taken it whole.
+    // list goes to the PLC again at RetryParameterList until the PLC has taken it whole. A list
+    // still under way is not sent again: LoadSystemParameters is then false.
     bool SaveSystemParameters();
     bool LoadSystemParameters();
     void RetryParameterList();
     // The list's values from the PLC image into ini/system.txt at once, as the exit writes them
     // but without telling the PLC: a value the operator confirmed outlives a power cut.
     bool WriteSystemParameters();
+    // The link's state into Status, at each PLC update: whether the PLC answers, whether its data
+    // is fresh, and the writes that could not go out in their time.
+    void ShowPlcLinkState();
     // The link to the PLC was lost: the PLC may come back from a power cut with its memory lost.
     void OnPlcLinkLost() {
         plcLacksParameterList_ = true;
@@ -229,7 +233,11 @@ private:
     std::uint64_t plcLinkLosses_ = 0;
     // The list's parameters the PLC did not take when it was last sent.
     std::vector<std::string> parametersNotTaken_;
-    void ReportParametersNotTaken(const ParameterLoadOutcome& outcome);
+    // A list handed to the link and not yet answered.
+    bool parameterListUnderway_ = false;
+    // The connection (counted by its losses before it) on which the PLC last took the whole list.
+    std::optional<std::uint64_t> listTakenOnConnection_;
+    void ReportParametersNotTaken(const ParameterLoadOutcome& outcome, bool sameConnection);
     // Last, so that they go first: the run hears nothing of the link once it has gone.
     std::unique_ptr<DocumentForCutting> forCutting_;
     std::unique_ptr<CuttingRun> run_;

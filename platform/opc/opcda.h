@@ -76,9 +76,14 @@ std::uint32_t VariantBits(const Variant& value);
 // Item qualities.
 constexpr std::uint16_t kQualityGood = 0xC0;
 constexpr std::uint16_t kQualityCommFailure = 0x18;  // bad: the device is out of reach
+constexpr std::uint16_t kQualityLastUsable = 0x44;   // uncertain: the device has not been read
+                                                     // for too long, the value is the last read
 // Good whatever its limit bits and substatus say.
 constexpr bool IsGoodQuality(std::uint16_t quality) {
     return (quality & 0xC0) == 0xC0;
+}
+constexpr bool IsUncertainQuality(std::uint16_t quality) {
+    return (quality & 0xC0) == 0x40;
 }
 
 enum OPCDATASOURCE : std::uint32_t {

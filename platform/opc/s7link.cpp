@@ -70,6 +70,11 @@ bool IsLinkFailure(int code) {
 
 }  // namespace
 
+bool IsStale(const S7Snapshot& snapshot, std::chrono::steady_clock::time_point now,
+             std::chrono::milliseconds staleAfter) {
+    return snapshot.Up && now - snapshot.PolledAt > staleAfter;
+}
+
 S7Link::S7Link(s7::Endpoint plc, S7LinkOptions options)
     : plc_(std::move(plc)),
       options_(options),
@@ -89,7 +94,7 @@ S7Link::~S7Link() {
     }
     wake_.notify_all();
     worker_.join();
-    // The worker is gone: what it left unanswered fails, and the client is closed here.
+    // The worker is gone: what it could not carry fails, and the client is closed here.
     FailQueued(kLinkDown);
     S7Object client = reinterpret_cast<S7Object>(client_);
     Cli_Disconnect(client);
@@ -125,6 +130,20 @@ std::string S7Link::LastError() const {
 std::uint64_t S7Link::Losses() const {
     std::lock_guard lock(stateLock_);
     return losses_;
+}
+
+std::chrono::microseconds S7Link::Pace() const {
+    std::lock_guard lock(stateLock_);
+    return pace_;
+}
+
+// On the worker, for each request the PLC answered: a short average follows a PLC that turns slow
+// within a few answers.
+void S7Link::NotePace(std::chrono::steady_clock::duration answered) {
+    const auto sample = std::chrono::duration_cast<std::chrono::microseconds>(answered);
+    ++requestsAnswered_;
+    std::lock_guard lock(stateLock_);
+    pace_ = pace_.count() == 0 ? sample : (pace_ * 3 + sample) / 4;
 }
 
 void S7Link::SetPoll(const void* reader, std::vector<S7Block> blocks,
@@ -169,6 +188,8 @@ void S7Link::Run() {
     using Clock = std::chrono::steady_clock;
     std::chrono::milliseconds retry = options_.FirstRetry;
     auto nextPoll = Clock::now();
+    // Polls and requests take turns while requests wait.
+    bool pollsTurn = false;
     std::unique_lock lock(stateLock_);
     while (!stopping_) {
         if (!up_) {
@@ -193,31 +214,53 @@ void S7Link::Run() {
             retry = options_.FirstRetry;
             nextPoll = Clock::now();
         }
-        // A caller's request goes ahead of the next poll.
-        if (!requests_.empty()) {
+        if (std::exchange(pollsChanged_, false)) {
+            nextPoll = Clock::now();
+        }
+        const auto now = Clock::now();
+        const bool pollDue = !polls_.empty() && now >= nextPoll;
+        if (!requests_.empty() && !(pollDue && pollsTurn)) {
             Request request = std::move(requests_.front());
             requests_.pop_front();
             lock.unlock();
             Serve(request);
             lock.lock();
+            pollsTurn = true;
             continue;
         }
-        if (std::exchange(pollsChanged_, false)) {
-            nextPoll = Clock::now();
-        }
-        const auto now = Clock::now();
-        if (!polls_.empty() && now >= nextPoll) {
+        if (pollDue) {
             // A poll that came late does not try to catch up.
             nextPoll = std::max(nextPoll + PollPeriod(), now);
             lock.unlock();
             Poll();
             lock.lock();
+            pollsTurn = false;
             continue;
         }
         const auto until = polls_.empty() ? now + options_.LongestRetry : nextPoll;
         wake_.wait_until(lock, until, [this] {
             return stopping_ || pollsChanged_ || !up_ || !requests_.empty();
         });
+    }
+    lock.unlock();
+    Drain();
+}
+
+// At the end, on the worker: what was handed over goes out while the PLC answers, each request
+// whole, for ExitLongest at most. A PLC out of reach ends it at once.
+void S7Link::Drain() {
+    const auto until = std::chrono::steady_clock::now() + options_.ExitLongest;
+    while (std::chrono::steady_clock::now() < until) {
+        Request request;
+        {
+            std::lock_guard lock(stateLock_);
+            if (!up_ || requests_.empty()) {
+                return;
+            }
+            request = std::move(requests_.front());
+            requests_.pop_front();
+        }
+        Carry(request);
     }
 }
 
@@ -255,6 +298,8 @@ bool S7Link::Connect() {
     lastError_.clear();
     pduLength_ = std::min(negotiated, kLargestPdu);
     ++connections_;
+    // The first poll of the connection has its time to come.
+    latest_.PolledAt = std::chrono::steady_clock::now();
     return true;
 }
 
@@ -284,23 +329,66 @@ void S7Link::Poll() {
     std::lock_guard lock(stateLock_);
     next.Connection = connections_;
     next.Poll = latest_.Poll + 1;
+    next.PolledAt = std::chrono::steady_clock::now();
     latest_ = std::move(next);
 }
 
 void S7Link::Submit(std::vector<S7Write> writes, S7WriteDone done) {
     {
         std::lock_guard lock(stateLock_);
-        requests_.push_back({std::move(writes), std::move(done), std::chrono::steady_clock::now()});
+        if (Coalesce(writes, done)) {
+            return;
+        }
+        requests_.push_back({std::move(writes), std::move(done), std::chrono::steady_clock::now(),
+                             requests_.size()});
     }
     wake_.notify_all();
 }
 
+namespace {
+
+bool SameItem(const s7::ItemAddress& a, const s7::ItemAddress& b) {
+    return a.area == b.area && a.width == b.width && a.byte == b.byte &&
+           (a.width != s7::ItemAddress::Width::kBit || a.bit == b.bit);
+}
+
+}  // namespace
+
+// Under the state lock: a single write to an item whose single write still waits takes its place.
+bool S7Link::Coalesce(std::vector<S7Write>& writes, S7WriteDone& done) {
+    if (writes.size() != 1) {
+        return false;
+    }
+    for (Request& waiting : requests_) {
+        if (waiting.Writes.size() == 1 &&
+            SameItem(waiting.Writes.front().Where, writes.front().Where)) {
+            waiting.Writes.front().Bytes = std::move(writes.front().Bytes);
+            waiting.Done = [first = std::move(waiting.Done),
+                            latest = std::move(done)](const std::vector<int>& codes) {
+                first(codes);
+                latest(codes);
+            };
+            return true;
+        }
+    }
+    return false;
+}
+
+std::chrono::steady_clock::duration S7Link::LongestWait(const Request& request) const {
+    const auto turns = static_cast<std::int64_t>(2 * (request.Ahead + 1));
+    return options_.QueueLongest + Pace() * turns;
+}
+
 // On the worker, with the link up: a request that waited too long fails unsent.
 void S7Link::Serve(Request& request) {
-    if (std::chrono::steady_clock::now() - request.Queued > options_.QueueLongest) {
+    if (std::chrono::steady_clock::now() - request.Queued > LongestWait(request)) {
         Fail(request, kBusy);
         return;
     }
+    Carry(request);
+}
+
+void S7Link::Carry(Request& request) {
     const std::vector<int> codes = WriteNow(request.Writes);
     for (std::size_t i = 0; i < codes.size(); ++i) {
         if (codes[i] == 0) {
@@ -345,10 +433,12 @@ int S7Link::ReadNow(const std::vector<S7Block>& blocks, S7Snapshot& into) {
             items[i].Amount = request[i].Size;
             items[i].pdata = scratch_.data() + i * kItemBuffer;
         }
+        const auto asked = std::chrono::steady_clock::now();
         const int code = Cli_ReadMultiVars(Client(), items.data(), static_cast<int>(items.size()));
         if (IsLinkFailure(code)) {
             return code;
         }
+        NotePace(std::chrono::steady_clock::now() - asked);
         for (std::size_t i = 0; i < request.size(); ++i) {
             const S7Block& block = request[i];
             const auto area = static_cast<int>(block.Area);
@@ -383,7 +473,11 @@ std::vector<int> S7Link::WriteNow(const std::vector<S7Write>& writes) {
             items[i].Amount = bit ? 1 : static_cast<int>(data[i].size());
             items[i].pdata = data[i].data();
         }
+        const auto asked = std::chrono::steady_clock::now();
         int code = Cli_WriteMultiVars(Client(), items.data(), static_cast<int>(items.size()));
+        if (!IsLinkFailure(code)) {
+            NotePace(std::chrono::steady_clock::now() - asked);
+        }
         for (std::size_t i = 0; i < items.size() && code == 0; ++i) {
             code = items[i].Result;
         }

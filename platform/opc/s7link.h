@@ -3,9 +3,11 @@
 // own: it connects, reads what the groups want at their rate and keeps the latest bytes, and
 // when the PLC stops answering it drops the connection and tries again, waiting longer each
 // time up to a bound. Only the worker speaks to the PLC: callers hand it writes as requests,
-// which it carries in their order ahead of its polls and answers through the
-// caller's completion, on the worker. A request that has waited longer than QueueLongest, or
-// that finds the link down, fails unsent, so a dead PLC fails writes within its limits.
+// which it carries in their order and answers through the caller's completion, on the worker.
+// While requests wait, polls and requests take turns, so that neither starves the other however
+// slowly the PLC answers. A request that has waited longer than its time (QueueLongest and the
+// PLC's measured pace), or that finds the link down, fails unsent, so a dead PLC fails writes
+// within its limits. At the end the worker carries what was handed to it, for a bounded time.
 
 #include <array>
 #include <atomic>
@@ -33,8 +35,15 @@ struct S7LinkOptions {
     int PduRequest = 480;  // the PLC answers with what it can take
     std::chrono::milliseconds FirstRetry{250};
     std::chrono::milliseconds LongestRetry{2000};
-    // The longest a request waits for its turn; a PLC that answers so slowly is said too slow.
+    // The longest a request waits for its turn at no measured pace; it may wait two of the PLC's
+    // answers longer for each request ahead of it (its own turn and a poll's). One that cannot
+    // go out in that time fails with kBusy.
     std::chrono::milliseconds QueueLongest{1000};
+    // The longest the end waits for the requests handed over to go out.
+    std::chrono::milliseconds ExitLongest{5000};
+    // A link up whose last poll came through longer ago than this holds stale data: several
+    // times the slowest pace at which a PLC still answers within AnswerTimeout.
+    std::chrono::milliseconds StaleAfter{2000};
 };
 
 // A run of bytes of one area.
@@ -51,9 +60,16 @@ struct S7Snapshot {
     std::uint64_t Poll = 0;        // counts the polls of all connections
     std::uint64_t Losses = 0;      // as Losses() when it was taken
     bool Up = false;
+    // When the last poll came through, or the connection was made before the first.
+    std::chrono::steady_clock::time_point PolledAt;
     std::array<std::vector<std::uint8_t>, s7::kAreaCount> Bytes;
     std::array<std::vector<bool>, s7::kAreaCount> Read;
 };
+
+// Whether the snapshot's bytes are stale at now: the link is up, yet no poll has come through
+// for longer than staleAfter.
+bool IsStale(const S7Snapshot& snapshot, std::chrono::steady_clock::time_point now,
+             std::chrono::milliseconds staleAfter);
 
 // One write of an item's bytes.
 struct S7Write {
@@ -73,6 +89,7 @@ public:
     S7Link& operator=(const S7Link&) = delete;
 
     const s7::Endpoint& Plc() const { return plc_; }
+    const S7LinkOptions& Options() const { return options_; }
     // "192.168.2.1:102"
     std::string AddressText() const;
 
@@ -86,6 +103,9 @@ public:
     std::string LastError() const;
     // How many times the link went down since it started.
     std::uint64_t Losses() const;
+    // The PLC's pace: the time it took to answer a request, averaged over the last few; zero
+    // before the first answer.
+    std::chrono::microseconds Pace() const;
 
     // What one reader (a group) wants polled, at what period; empty blocks take it out.
     void SetPoll(const void* reader, std::vector<S7Block> blocks, std::chrono::milliseconds period);
@@ -95,8 +115,12 @@ public:
     // requests as the PDU takes; an area change or a bit starts a new request. Once a request
     // fails, the requests after it are not sent and every write fails with its code: a write
     // that must follow the taking of others (a marker that says a block is there) goes last.
-    // done runs once, on the worker. A failure that loses the link marks it down.
+    // done runs once, on the worker. A failure that loses the link marks it down. A request of one
+    // write to an item for which a request of one write still waits replaces that one's value
+    // where it stands, and both are answered alike, as an OPC server coalesces writes.
     void Submit(std::vector<S7Write> writes, S7WriteDone done);
+    // How many requests (reads and writes) the PLC answered.
+    std::uint64_t Requests() const { return requestsAnswered_; }
     // How many calls on snap7's client ran on a thread other than the worker: none may.
     std::uint64_t ForeignCalls() const { return foreignCalls_; }
 
@@ -121,12 +145,18 @@ private:
         std::vector<S7Write> Writes;
         S7WriteDone Done;
         std::chrono::steady_clock::time_point Queued;
+        std::size_t Ahead = 0;  // requests waiting before it when it came
     };
 
     void Run();
     bool Connect();
     void Poll();
     void Serve(Request& request);
+    void Carry(Request& request);
+    bool Coalesce(std::vector<S7Write>& writes, S7WriteDone& done);
+    std::chrono::steady_clock::duration LongestWait(const Request& request) const;
+    void NotePace(std::chrono::steady_clock::duration answered);
+    void Drain();
     static void Fail(Request& request, int code);
     void FailQueued(int code);
     int PduLength() const;
@@ -146,6 +176,7 @@ private:
     void* client_;                       // snap7's client, the worker's alone
     std::vector<std::uint8_t> scratch_;  // the read items' buffers, the worker's alone
     std::atomic<std::uint64_t> foreignCalls_{0};
+    std::atomic<std::uint64_t> requestsAnswered_{0};
 
     mutable std::mutex stateLock_;
     std::condition_variable wake_;
@@ -158,6 +189,7 @@ private:
     std::uint64_t losses_ = 0;  // one for each connection lost
     std::string lastError_;
     int pduLength_ = 0;
+    std::chrono::microseconds pace_{0};
     std::map<const void*, std::pair<std::vector<S7Block>, std::chrono::milliseconds>> polls_;
     S7Snapshot latest_;
 

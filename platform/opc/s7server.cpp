@@ -92,6 +92,8 @@ std::string ErrorText(HRESULT error) {
             return "The item ID does not conform to the server's syntax.";
         case kFailed:
             return "Unspecified error.";
+        case kPlcTooSlow:
+            return "PLC应答过慢，写入未能按时发出";
     }
     return {};
 }
@@ -171,6 +173,7 @@ private:
     HRESULT StatesOf(std::span<const OPCHANDLE> serverHandles, const S7Snapshot& snapshot, int code,
                      bool device, std::vector<OpcItemState>* states, std::vector<HRESULT>* errors);
     void DeliverEveryItemBad();
+    void DeliverEveryItemStale(const S7Snapshot& snapshot);
     void Send(const std::vector<OPCHANDLE>& handles, const std::vector<Variant>& values,
               const std::vector<std::uint16_t>& qualities);
     // The words of a call that the link could not carry, kept for GetErrorString.
@@ -189,6 +192,7 @@ private:
     std::uint64_t lastPoll_ = 0;
     std::uint64_t seenLosses_ = 0;
     bool sentBad_ = false;
+    bool sentStale_ = false;
     std::shared_ptr<Answers> answers_ = std::make_shared<Answers>();
 };
 
@@ -321,7 +325,8 @@ void S7Group::Restart() {
 }
 
 // One tick: every item bad once for a link lost since the last tick, then what a new poll of
-// the current connection changed (every item after a connect).
+// the current connection changed (every item after a connect), or every item uncertain once
+// while the PLC, still answering, lets the polls fall too far behind.
 void S7Group::Deliver() {
     DeliverAnswers();
     if (!Delivers()) {
@@ -335,11 +340,19 @@ void S7Group::Deliver() {
         }
     }
     // Only a poll of the connection that is up now is news; one of a lost connection is stale.
-    if (snapshot.Connection <= snapshot.Losses || snapshot.Poll == lastPoll_ || !Delivers()) {
+    if (snapshot.Connection <= snapshot.Losses || !Delivers()) {
+        return;
+    }
+    if (snapshot.Poll == lastPoll_) {
+        if (!sentStale_ && !sentBad_ &&
+            IsStale(snapshot, std::chrono::steady_clock::now(), link_->Options().StaleAfter)) {
+            DeliverEveryItemStale(snapshot);
+        }
         return;
     }
     lastPoll_ = snapshot.Poll;
     sentBad_ = false;
+    sentStale_ = false;
     std::vector<OPCHANDLE> handles;
     std::vector<Variant> values;
     std::vector<std::uint16_t> qualities;
@@ -357,6 +370,20 @@ void S7Group::Deliver() {
         qualities.push_back(good ? kQualityGood : kQualityBad);
     }
     Send(handles, values, qualities);
+}
+
+void S7Group::DeliverEveryItemStale(const S7Snapshot& snapshot) {
+    std::vector<OPCHANDLE> handles;
+    std::vector<Variant> values;
+    for (const auto& [serverHandle, item] : items_) {
+        handles.push_back(item.ClientHandle);
+        values.push_back(
+            item.Where.ValueIn(snapshot.Bytes[static_cast<std::size_t>(item.Where.area)].data()));
+    }
+    // The next poll sends every item good again.
+    ForgetSentValues(items_);
+    sentStale_ = true;
+    Send(handles, values, std::vector<std::uint16_t>(handles.size(), kQualityLastUsable));
 }
 
 void S7Group::DeliverEveryItemBad() {
@@ -380,8 +407,10 @@ void S7Group::Send(const std::vector<OPCHANDLE>& handles, const std::vector<Vari
 }
 
 HRESULT S7Group::LinkError(int code) {
-    const std::string why = code == S7Link::kBusy ? S7Link::ErrorText(code) : link_->LastError();
-    server_->LinkFailure = "与PLC " + link_->AddressText() + " 的通信失败：" + why;
+    if (code == S7Link::kBusy) {
+        return kPlcTooSlow;
+    }
+    server_->LinkFailure = "与PLC " + link_->AddressText() + " 的通信失败：" + link_->LastError();
     return kPlcUnreachable;
 }
 
@@ -593,6 +622,15 @@ std::uint64_t S7200Server::ForeignLinkCalls() const {
         calls += link->ForeignCalls();
     }
     return calls;
+}
+
+std::uint64_t S7200Server::LinkRequests() const {
+    std::lock_guard lock(links_->Lock);
+    std::uint64_t requests = 0;
+    for (const auto& link : links_->Links) {
+        requests += link->Requests();
+    }
+    return requests;
 }
 
 ServerRegistration S7200Server::Register() {

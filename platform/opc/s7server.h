@@ -24,6 +24,9 @@ constexpr HRESULT kPlcUnreachable = static_cast<HRESULT>(0xC004F101);
 // it): a PLC slow to answer, or an address where nothing answers; a later AddItems learns which.
 // Once the first connect has taken kSlowestFirstAnswer, nothing answers there.
 constexpr HRESULT kPlcStillConnecting = static_cast<HRESULT>(0xC004F102);
+// A write that could not go out in its time: the PLC answers, but too slowly for the writes that
+// wait for it. Nothing of it reached the PLC.
+constexpr HRESULT kPlcTooSlow = static_cast<HRESULT>(0xC004F103);
 constexpr std::chrono::milliseconds kSlowestFirstAnswer{1000};
 
 struct S7Links;
@@ -41,6 +44,8 @@ public:
     ServerRegistration Register();
     // Calls on snap7's clients that ran off their link's worker, over all links: none may.
     std::uint64_t ForeignLinkCalls() const;
+    // Requests the PLCs answered, over all links.
+    std::uint64_t LinkRequests() const;
 
 private:
     std::shared_ptr<S7Links> links_;

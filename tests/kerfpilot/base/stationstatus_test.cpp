@@ -110,6 +110,47 @@ TEST(StationStatus, TheLinkStartsSilent) {
     EXPECT_TRUE(status.LinkAnswering());
 }
 
+// The LED is green only while the PLC answers and its data is fresh; stale data stands on the
+// fault line and is heard (the log) once, and its clear once, whatever else stands there.
+TEST(StationStatus, StaleDataTakesTheGreenAndStandsOnTheFaultLineOnce) {
+    const std::string stale = std::string("raise 8 ") + kStaleDataText;
+    const std::string fresh = std::string("clear 8 ") + kStaleDataText;
+    const std::string staleLine = std::string("故障：") + kStaleDataText;
+    struct Moment {
+        bool Answering;
+        bool Fresh;
+        bool Green;
+        std::string FaultLine;
+        std::vector<std::string> Heard;
+    };
+    const std::vector<Moment> moments{
+        {true, true, true, "故障：无", {}},
+        {true, false, false, staleLine, {stale}},
+        {true, false, false, staleLine, {}},   // a later update of stale data says nothing again
+        {false, false, false, staleLine, {}},  // the link lost meanwhile
+        {true, false, false, staleLine, {}},
+        {true, true, true, "故障：无", {fresh}},
+        {true, true, true, "故障：无", {}},
+        {false, true, false, "故障：无", {}},  // out of reach: no green, and no stale data said
+    };
+    StationStatus status;
+    HeardEvents heard;
+    status.SetListener(&heard);
+    for (std::size_t i = 0; i < moments.size(); ++i) {
+        const Moment& moment = moments[i];
+        heard.Events.clear();
+        status.SetLinkAnswering(moment.Answering);
+        status.SetDataFresh(moment.Fresh);
+        EXPECT_EQ(status.LinkLive(), moment.Green) << "moment " << i;
+        EXPECT_EQ(status.FaultLine(), moment.FaultLine) << "moment " << i;
+        EXPECT_EQ(heard.Events, moment.Heard) << "moment " << i;
+    }
+    status.SetLinkAnswering(true);
+    status.Raise(kWrite, "M6.0 未写入");
+    status.SetDataFresh(false);
+    EXPECT_EQ(status.FaultLine(), "故障：M6.0 未写入；" + std::string(kStaleDataText));
+}
+
 TEST(StationStatus, TheRunsStateOfADownloadEndsWithTheDownload) {
     struct WorkCase {
         const char* Name;

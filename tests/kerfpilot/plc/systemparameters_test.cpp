@@ -217,7 +217,8 @@ TEST_F(ParameterList, LoadRoundsWordsAndMarkersAndGoesOnAfterAFailure) {
     EXPECT_EQ(doc.Image.VW[2], 13);
     EXPECT_EQ(frame.Messages.front(),
               (SentMessage{plc_message::kPlcUpdate, 255, plc_message::kUpdateFailed}));
-    EXPECT_EQ(frame.Of(plc_message::kPlcUpdate).size(), 6u);  // five writes and the data change
+    // The line without an item, the list as one write, and the data change.
+    EXPECT_EQ(frame.Of(plc_message::kPlcUpdate).size(), 3u);
     EXPECT_EQ(calls.front(), "SetState active=0");
     EXPECT_EQ(calls.back(), "SetState active=1");
 }

@@ -108,7 +108,7 @@ protected:
         if (server_ && port == serverPort_) {
             return;
         }
-        S7LinkOptions options;
+        S7LinkOptions options = linkOptions;
         options.Port = port;
         options.FirstRetry = 50ms;
         options.LongestRetry = 200ms;
@@ -213,6 +213,7 @@ protected:
 
     s7test::TestLoop loop;
     s7test::TestPlc plc;
+    S7LinkOptions linkOptions;  // set before the first Connect
     std::unique_ptr<S7200Server> server_;
     std::uint16_t serverPort_ = 0;
     std::unique_ptr<ServerRegistration> registration_;
@@ -566,6 +567,158 @@ TEST_F(S7Server, APlcThatStopsAnsweringFailsTheWritesHandedToIt) {
     std::string text;
     EXPECT_EQ(opcServer->GetErrorString(kPlcUnreachable, kLocaleEnglish, &text), S_OK);
     EXPECT_NE(text.find("通信失败"), std::string::npos) << text;
+}
+
+// A PLC that answers, but so slowly that no poll comes through in its time, sends every item
+// uncertain once, with its last value; once the polls catch up every item comes good again.
+TEST_F(S7Server, APlcReadTooSeldomGivesEveryItemUncertainOnceThenGoodAgain) {
+    linkOptions.AnswerTimeout = 10s;
+    linkOptions.StaleAfter = 300ms;
+    plc.SetWord(10, 5);
+    s7test::GarblingProxy line(plc.Port(), 5);
+    ASSERT_EQ(Connect(line.Port()), S_OK);
+    ASSERT_TRUE(WaitForChanges(1));
+    line.SetGarbling(s7test::Garbling::LateBy(800ms));
+    const auto every = [&](std::uint16_t quality, std::size_t from) {
+        for (std::size_t i = from; i < callback->Changes.size(); ++i) {
+            const Change& change = callback->Changes[i];
+            if (change.Values.size() == 358u &&
+                std::all_of(change.Qualities.begin(), change.Qualities.end(),
+                            [&](const auto& q) { return q.second == quality; })) {
+                return static_cast<std::ptrdiff_t>(i);
+            }
+        }
+        return std::ptrdiff_t{-1};
+    };
+    ASSERT_TRUE(loop.RunUntil([&] { return every(kQualityLastUsable, 1) >= 0; }, 20s));
+    const auto stale = static_cast<std::size_t>(every(kQualityLastUsable, 1));
+    EXPECT_EQ(callback->Changes[stale].Values.at(kVW10).uiVal, 5);
+
+    line.SetGarbling({});
+    ASSERT_TRUE(loop.RunUntil([&] { return every(kQualityGood, stale + 1) >= 0; }, 20s));
+}
+
+// The stale-data rule by the clock: a link up whose last poll is older than the limit.
+TEST(S7LinkPolls, DataIsStaleOnceNoPollCameThroughForLongerThanTheLimit) {
+    const auto polled = std::chrono::steady_clock::time_point{} + 1h;
+    struct Moment {
+        bool Up;
+        std::chrono::milliseconds SincePoll;
+        bool Stale;
+    };
+    for (const Moment& moment : std::vector<Moment>{{true, 0ms, false},
+                                                    {true, 1999ms, false},
+                                                    {true, 2000ms, false},
+                                                    {true, 2001ms, true},
+                                                    {true, 60000ms, true},
+                                                    {false, 60000ms, false}}) {
+        S7Snapshot snapshot;
+        snapshot.Up = moment.Up;
+        snapshot.PolledAt = polled;
+        EXPECT_EQ(IsStale(snapshot, polled + moment.SincePoll, 2000ms), moment.Stale)
+            << moment.SincePoll.count() << " ms, up " << moment.Up;
+    }
+}
+
+// A link to a test PLC through a proxy that holds every answer, polling a marker and a word as
+// often as it may.
+struct SlowLink {
+    explicit SlowLink(std::chrono::milliseconds late)
+        : line(plc.Port(), 3, s7test::Garbling::LateBy(late)) {
+        S7LinkOptions options;
+        options.Port = line.Port();
+        options.AnswerTimeout = 5s;
+        link = std::make_unique<S7Link>(*s7::ParseEndpoint(s7test::TestPlc::ItemPrefix()), options);
+        link->SetPoll(this, {{s7::Area::kMarkers, 0, 32}, {s7::Area::kV, 0, 40}}, 1ms);
+    }
+    bool WaitForPoll() {
+        for (int wait = 0; wait < 3000 && link->Latest().Poll == 0; ++wait) {
+            std::this_thread::sleep_for(10ms);
+        }
+        return link->Latest().Poll > 0;
+    }
+    static S7Write Word(int address, std::uint16_t value) {
+        const auto where = s7::ParseItemId(Item("VW" + std::to_string(address), "WORD"))->Where;
+        return {where, where.Encode(Variant::Word(value))};
+    }
+
+    s7test::TestPlc plc;
+    s7test::GarblingProxy line;
+    std::unique_ptr<S7Link> link;
+};
+
+// However many writes wait, polls and writes take turns: each write's answer comes after a poll
+// that followed the write before it.
+TEST(S7LinkPolls, PollsAndWritesTakeTurnsWhileWritesWait) {
+    SlowLink slow(50ms);
+    ASSERT_TRUE(slow.WaitForPoll());
+    constexpr int kWrites = 8;
+    std::mutex lock;
+    std::vector<std::uint64_t> pollAtAnswer;
+    std::vector<int> codes;
+    std::promise<void> allAnswered;
+    for (int i = 0; i < kWrites; ++i) {
+        slow.link->Submit({SlowLink::Word(2 * i, static_cast<std::uint16_t>(100 + i))},
+                          [&](const std::vector<int>& answer) {
+                              std::lock_guard guard(lock);
+                              pollAtAnswer.push_back(slow.link->Latest().Poll);
+                              codes.push_back(answer.at(0));
+                              if (std::ssize(codes) == kWrites) {
+                                  allAnswered.set_value();
+                              }
+                          });
+    }
+    allAnswered.get_future().wait();
+    EXPECT_EQ(codes, std::vector<int>(kWrites, 0));
+    for (int i = 1; i < kWrites; ++i) {
+        EXPECT_GT(pollAtAnswer[i], pollAtAnswer[i - 1]) << "write " << i;
+    }
+    EXPECT_EQ(slow.plc.Word(2 * (kWrites - 1)), 100 + kWrites - 1);
+}
+
+// Writes to one item that wait together go as one, its latest value, and each is answered.
+TEST(S7LinkPolls, WritesWaitingForOneItemAreCoalesced) {
+    SlowLink slow(200ms);
+    ASSERT_TRUE(slow.WaitForPoll());
+    slow.plc.ClearWrittenItems();
+    std::atomic<int> answered{0};
+    std::atomic<int> failed{0};
+    const auto count = [&](const std::vector<int>& codes) {
+        failed += codes.at(0) != 0;
+        ++answered;
+    };
+    slow.link->Submit({SlowLink::Word(10, 1)}, count);
+    for (std::uint16_t value = 1; value <= 5; ++value) {
+        slow.link->Submit({SlowLink::Word(12, value)}, count);
+    }
+    for (int wait = 0; wait < 3000 && answered < 6; ++wait) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(answered, 6);
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(slow.plc.Word(12), 5);
+    const auto written = slow.plc.WrittenItems();
+    EXPECT_LT(std::count_if(written.begin(), written.end(),
+                            [](const auto& item) { return item.Start == 12; }),
+              5);
+}
+
+// The end carries what was handed over to a slow PLC, the last write too (the exit marker).
+TEST(S7LinkPolls, TheEndDeliversTheWritesHandedOver) {
+    SlowLink slow(250ms);
+    ASSERT_TRUE(slow.WaitForPoll());
+    std::atomic<int> taken{0};
+    for (int i = 0; i < 6; ++i) {
+        slow.link->Submit({SlowLink::Word(2 * i, static_cast<std::uint16_t>(200 + i))},
+                          [&](const std::vector<int>& codes) { taken += codes.at(0) == 0; });
+    }
+    const auto exitMarker = s7::ParseItemId(Item("M1.0", "BOOL"))->Where;
+    slow.link->Submit({{exitMarker, exitMarker.Encode(Variant::Bool(true))}},
+                      [&](const std::vector<int>& codes) { taken += codes.at(0) == 0; });
+    slow.link.reset();
+    EXPECT_EQ(taken, 7);
+    EXPECT_TRUE(slow.plc.Marker(1, 0));
+    EXPECT_EQ(slow.plc.Word(10), 205);
 }
 
 // A poll read before a write and not yet delivered must not bring back the value the write
