@@ -336,13 +336,17 @@ void CuttingRun::PrepareRun(CuttingJob& job) {
     }
 }
 
-// The run's counters first; the download starts once the PLC has taken them.
+// The run's counters first; the download starts once the PLC has taken them. The groups are the
+// download's from the operator's confirmation on: only a change after it, or counters the PLC did
+// not take, leave them changed.
 void CuttingRun::StartDownload() {
     countersPending_ = true;
+    cutDataChanged_ = 0;
     WriteRunCounters([this](bool written) {
         countersPending_ = false;
         CuttingJob& job = document_.Job();
         if (!written) {
+            cutDataChanged_ = 1;
             // The PLC would cut another run than the one shown: no download on those counters.
             document_.WriteLog(FailedWriteLogText(Text(kDownloadMessage, "下载数据"),
                                                   Decimal(job.currentGroup + 1)),
@@ -357,7 +361,6 @@ void CuttingRun::StartDownload() {
         // A run started inside a load prints that load's labels.
         document_.SetLoadSheets(CurrentLoadSheets(job));
         document_.DownloadActive() = 1;
-        cutDataChanged_ = 0;
         document_.WriteLog(Text(kDownloadStartLogMessage, "开始下载数据:") + document_.PlanName() +
                                "_" + document_.PatternName(),
                            0);
@@ -768,14 +771,16 @@ void CuttingRun::AllPatternsDone() {
     SwitchToManualMode();
 }
 
-void CuttingRun::SwitchToManualMode() {
+void CuttingRun::SwitchToManualMode(std::function<void(bool)> then) {
     if (!Linked()) {
         return;
     }
     copy_.Take(document_.Plc(), document_.Image());
-    WriteInTurn(kManualControlWriter, ManualModeSwitch(copy_.Marker(address::kManualMode),
-                                                       copy_.Marker(address::kAutomaticMode), false)
-                                          .Writes);
+    WriteInTurn(kManualControlWriter,
+                ManualModeSwitch(copy_.Marker(address::kManualMode),
+                                 copy_.Marker(address::kAutomaticMode), false)
+                    .Writes,
+                std::move(then));
 }
 
 bool CuttingRun::ConfirmChangedData() {

@@ -91,8 +91,8 @@ public:
     void OnDownloadData();
     void OnSkipGroup();
     void OnNextPattern();
-    // The machine to manual mode, unless it is in it.
-    void SwitchToManualMode();
+    // The machine to manual mode, unless it is in it; then hears whether the PLC took it.
+    void SwitchToManualMode(std::function<void(bool)> then = {});
     // Before the automatic mode: groups changed since the last download may go to the PLC first
     // (a new download with its dialog). False when the operator cancels.
     bool ConfirmChangedData();

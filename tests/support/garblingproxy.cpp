@@ -35,6 +35,24 @@ int ConnectTo(std::uint16_t port) {
     return fd;
 }
 
+// The size of the first whole answer in the bytes: a TPKT frame (version 3, its length in bytes
+// 2 and 3), or all of them when they do not begin with one; 0 while the frame is not yet whole.
+std::size_t AnswerSize(const std::vector<std::uint8_t>& bytes) {
+    constexpr std::uint8_t kTpktVersion = 3;
+    constexpr std::size_t kTpktHeader = 4;
+    if (bytes.empty() || bytes[0] != kTpktVersion) {
+        return bytes.size();
+    }
+    if (bytes.size() < kTpktHeader) {
+        return 0;
+    }
+    const std::size_t length = std::size_t(bytes[2]) << 8 | bytes[3];
+    if (length < kTpktHeader) {
+        return bytes.size();
+    }
+    return length <= bytes.size() ? length : 0;
+}
+
 bool SendAll(int fd, const std::uint8_t* data, std::size_t size) {
     while (size > 0) {
         const ssize_t sent = ::send(fd, data, size, MSG_NOSIGNAL);
@@ -116,17 +134,17 @@ void GarblingProxy::Accept() {
 
 void GarblingProxy::Relay(int client, std::uint32_t seed) {
     std::mt19937 random(seed);
-    const auto chance = [&](double p) { return std::bernoulli_distribution(p)(random); };
     const int server = ConnectTo(serverPort_);
     bool open = server >= 0;
-    if (open && chance(Current().GarbageOnConnect)) {
+    if (open && std::bernoulli_distribution(Current().GarbageOnConnect)(random)) {
         std::array<std::uint8_t, 24> garbage{};
         std::generate(garbage.begin(), garbage.end(), [&] { return random() & 0xFF; });
         ++garbled_;
         open = SendAll(client, garbage.data(), 1 + random() % garbage.size());
     }
     std::array<std::uint8_t, 4096> buffer{};
-    bool silent = false;  // after a half answer: the client's requests go nowhere
+    std::vector<std::uint8_t> fromServer;  // what came of the answers not yet passed on
+    bool silent = false;                   // after a half answer: the client's requests go nowhere
     while (open && !stopping_) {
         std::array<pollfd, 2> ends{pollfd{client, POLLIN, 0}, pollfd{server, POLLIN, 0}};
         if (::poll(ends.data(), ends.size(), kStopCheckMs) <= 0) {
@@ -144,34 +162,68 @@ void GarblingProxy::Relay(int client, std::uint32_t seed) {
         if (got <= 0) {
             break;
         }
-        auto size = static_cast<std::size_t>(got);
-        const Garbling garbling = Current();
-        if (chance(garbling.Delay)) {
-            ++garbled_;
-            std::uniform_int_distribution<long> delay(garbling.ShortestDelay.count(),
-                                                      garbling.LongestDelay.count());
-            std::this_thread::sleep_for(std::chrono::milliseconds(delay(random)));
+        fromServer.insert(fromServer.end(), buffer.begin(), buffer.begin() + got);
+        // Each whole answer on its own, as the module sends it; bytes that are no TPKT frame
+        // go on as they came.
+        for (std::size_t size = AnswerSize(fromServer); open && size > 0;
+             size = AnswerSize(fromServer)) {
+            std::vector<std::uint8_t> answer(fromServer.begin(), fromServer.begin() + size);
+            fromServer.erase(fromServer.begin(), fromServer.begin() + size);
+            open = PassOn(client, std::move(answer), random, silent);
         }
-        if (chance(garbling.Flip)) {
-            ++garbled_;
-            buffer[random() % std::min(size, kFraming)] ^= 1 + random() % 0xFF;
-        }
-        const bool cut = chance(garbling.CutShort);
-        if (cut) {
-            ++garbled_;
-            size = random() % size;
-        }
-        if (!cut && chance(garbling.HalfAnswer)) {
-            ++garbled_;
-            size = std::max<std::size_t>(size / 2, 1);
-            silent = true;
-        }
-        open = SendAll(client, buffer.data(), size) && !cut;
     }
     ::close(client);
     if (server >= 0) {
         ::close(server);
     }
+}
+
+bool GarblingProxy::PassOn(int client, std::vector<std::uint8_t> answer, std::mt19937& random,
+                           bool& silent) {
+    const auto chance = [&](double p) { return std::bernoulli_distribution(p)(random); };
+    const Garbling garbling = Current();
+    if (chance(garbling.Delay)) {
+        ++garbled_;
+        std::uniform_int_distribution<long> delay(garbling.ShortestDelay.count(),
+                                                  garbling.LongestDelay.count());
+        if (!WaitUntil(TurnAtTheModule(std::chrono::milliseconds(delay(random))))) {
+            return false;
+        }
+    }
+    std::size_t size = answer.size();
+    if (chance(garbling.Flip)) {
+        ++garbled_;
+        answer[random() % std::min(size, kFraming)] ^= 1 + random() % 0xFF;
+    }
+    const bool cut = chance(garbling.CutShort);
+    if (cut) {
+        ++garbled_;
+        size = random() % size;
+    }
+    if (!cut && chance(garbling.HalfAnswer)) {
+        ++garbled_;
+        size = std::max<std::size_t>(size / 2, 1);
+        silent = true;
+    }
+    return SendAll(client, answer.data(), size) && !cut;
+}
+
+GarblingProxy::Time GarblingProxy::TurnAtTheModule(std::chrono::milliseconds delay) {
+    std::lock_guard lock(lock_);
+    moduleFree_ = std::max(moduleFree_, std::chrono::steady_clock::now()) + delay;
+    return moduleFree_;
+}
+
+bool GarblingProxy::WaitUntil(Time then) const {
+    while (!stopping_) {
+        const auto left = then - std::chrono::steady_clock::now();
+        if (left <= Time::duration::zero()) {
+            return true;
+        }
+        std::this_thread::sleep_for(
+            std::min<Time::duration>(left, std::chrono::milliseconds(kStopCheckMs)));
+    }
+    return false;
 }
 
 }  // namespace s7test

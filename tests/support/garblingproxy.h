@@ -6,6 +6,10 @@
 // connection. Every choice comes from the seed, so a run that
 // fails can be run again. What the client sends reaches the server unchanged.
 //
+// Answers held back are served as a PLC's communication module serves requests, one at a time
+// over all connections: each goes out its delay after the later of its arrival and the previous
+// held answer's going out, never two held at once.
+//
 // A flip hits the answer's framing (its TPKT, COTP and S7 headers), never the values it
 // carries: the S7 protocol has no check of its own, and on a real line TCP's checksum guards the
 // values, so a flipped value would be one no client could tell from the PLC's own.
@@ -14,6 +18,7 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -53,9 +58,18 @@ public:
     int Garbled() const { return garbled_; }
 
 private:
+    using Time = std::chrono::steady_clock::time_point;
+
     void Accept();
     void Relay(int client, std::uint32_t seed);
+    // One answer of the server garbled as chance has it; false when the connection ends.
+    bool PassOn(int client, std::vector<std::uint8_t> answer, std::mt19937& random, bool& silent);
     Garbling Current();
+    // When an answer that arrives now and is held that long goes out, its turn at the module
+    // taken.
+    Time TurnAtTheModule(std::chrono::milliseconds delay);
+    // Until then, or until the proxy stops; false when it stops.
+    bool WaitUntil(Time then) const;
 
     std::uint16_t serverPort_;
     std::uint32_t seed_;
@@ -63,6 +77,7 @@ private:
     int listener_;
     std::mutex lock_;
     Garbling garbling_;
+    Time moduleFree_{};  // when the last held answer goes out; under lock_
     std::atomic<bool> stopping_{false};
     std::atomic<int> garbled_{0};
     std::vector<std::thread> relays_;  // by the acceptor, joined by the destructor

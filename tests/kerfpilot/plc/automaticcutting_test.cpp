@@ -987,6 +987,58 @@ TEST_F(AutomaticCuttingTest, AutomaticModeAsksWhenTheGroupsChanged) {
     EXPECT_TRUE(screen.View().ModeBoxesEnabled);
 }
 
+// The groups are the download's from the operator's confirmation on: the automatic mode pressed
+// while the PLC has not yet taken the run's counters asks nothing. Counters the PLC refused
+// started no download: the groups are still changed.
+TEST_F(AutomaticCuttingTest, AutomaticModeAsksNothingWhileTheDownloadStarts) {
+    ASSERT_TRUE(screen.Run().LoadPatternForCutting());
+    window.YesNoCancel = Answer::Cancel;
+    AnswerDialog(0, 0, 5, 2);
+    plc->RefuseWrites("VW20", 1);
+    screen.OnDownloadData();
+    plc->Pump();  // the PLC refuses the counters
+    EXPECT_EQ(doc.DownloadActive, 0);
+    screen.OnAutoMode();
+    EXPECT_EQ(window.Messages.back(), "当前切割数据已改变，是否重新下载数据？");
+
+    screen.OnDownloadData();
+    ASSERT_TRUE(screen.Run().DownloadStarting());
+    const std::size_t messages = window.Messages.size();
+    screen.OnAutoMode();
+    plc->Pump();  // the PLC takes the counters, the first group and the mode
+    EXPECT_EQ(window.Messages.size(), messages);
+    EXPECT_EQ(doc.DownloadActive, 1);
+    EXPECT_TRUE(plc->Marker(6, 1));
+    EXPECT_FALSE(plc->Marker(6, 0));
+}
+
+// A mode the PLC did not take is no mode the machine is in: the fault line and the log say so
+// until a mode button's writes go through.
+TEST_F(AutomaticCuttingTest, AModeNotTakenStandsOnTheFaultLineUntilAModeTakes) {
+    const StatusKey modeWrite{StatusCause::RunWrite, "M6.0/M6.1"};
+    plc->RefuseWrites("M6.0", 1);
+    screen.OnAutoMode();
+    plc->Pump();  // the PLC refuses the first marker
+    EXPECT_FALSE(plc->Marker(6, 1));
+    EXPECT_TRUE(doc.Status.IsRaised(modeWrite));
+    EXPECT_TRUE(OnFaultLine("写入PLC失败：自动方式 1"));
+    EXPECT_TRUE(Logged("写入PLC失败：自动方式 1"));
+
+    screen.OnAutoMode();
+    plc->Pump();
+    EXPECT_TRUE(plc->Marker(6, 1));
+    EXPECT_FALSE(doc.Status.IsRaised(modeWrite));
+
+    plc->RefuseWrites("M6.1", 1);
+    screen.OnManualMode();
+    plc->Pump();
+    EXPECT_TRUE(OnFaultLine("写入PLC失败：手动方式 1"));
+    screen.OnManualMode();
+    plc->Pump();
+    EXPECT_TRUE(plc->Marker(6, 0));
+    EXPECT_FALSE(doc.Status.IsRaised(modeWrite));
+}
+
 TEST_F(AutomaticCuttingTest, MachineButtonsToggleTheirMarkers) {
     screen.OnSawStart();
     plc->Pump();  // the PLC takes the writes, and the screen shows what it took

@@ -422,7 +422,7 @@ TEST_P(LatePlc, AWholeRunCutsEveryGroupOnceAndNoWriteFails) {
     EXPECT_EQ(station->doc.Status.FaultLine(), "故障：无");
 }
 
-INSTANTIATE_TEST_SUITE_P(, LatePlc, ::testing::Values(0, 50, 150),
+INSTANTIATE_TEST_SUITE_P(, LatePlc, ::testing::Values(0, 150, 300),
                          [](const auto& info) { return "LateBy" + std::to_string(info.param); });
 
 }  // namespace

@@ -868,7 +868,7 @@ protected:
         StartStation();
         document.PrintSettings.PrintMode = PrintSettings::kLabelTextFiles;
         ShowScreenByTap(3);
-        Tap(Control(CFormViewF3::kManualId));
+        TapManualMode();
         ASSERT_TRUE(F3().Controller().Run().CutPatternLoaded());
     }
     void TearDown() override {
@@ -880,6 +880,14 @@ protected:
 
     opc::SimulatedS7200& Saw() const { return server->Plc(); }
     wxWindow& Control(int id) const { return *win::FindControl(F3(), id); }
+    // 手动方式 tapped on F3, until the PLC shows the machine in it: a download asks for it.
+    void TapManualMode() {
+        Tap(Control(CFormViewF3::kManualId));
+        ASSERT_TRUE(RunUntil([&] {
+            std::lock_guard lock(document.Plc.ImageLock);
+            return (document.Image.MB[6] & 3) == 1;  // M6.0 set, M6.1 clear
+        }));
+    }
     void ShowScreenByTap(int key) {
         auto& shown = dynamic_cast<CStatusScreen&>(*frame->ActiveScreen());
         Tap(shown.StatusRow().FunctionButton(key - 1));
@@ -1148,7 +1156,7 @@ protected:
             document.PrinterCodes = BuildPrinterCodeTable();
         }
         ShowScreenByTap(3);
-        Tap(Control(CFormViewF3::kManualId));
+        TapManualMode();
         ASSERT_TRUE(F3().Controller().Run().CutPatternLoaded());
     }
 
@@ -1514,7 +1522,7 @@ protected:
     }
     void ShowF3ByTap() {
         ShowScreenByTap(3);
-        Tap(Control(CFormViewF3::kManualId));
+        TapManualMode();
         ASSERT_TRUE(F3().Controller().Run().CutPatternLoaded());
     }
     // The start of the log line of the link's state ("中断", "已恢复", "已建立").
@@ -1524,7 +1532,9 @@ protected:
     // Events until done holds, for at most that long.
     static bool WithinSeconds(int seconds, const std::function<bool()>& done) {
         const wxLongLong until = wxGetLocalTimeMillis() + 1000 * seconds;
-        return RunUntil([&] { return done() || wxGetLocalTimeMillis() > until; }) && done();
+        while (!RunUntil([&] { return done() || wxGetLocalTimeMillis() > until; })) {
+        }
+        return done();
     }
     // A download asked for on F3: the stopped run's message answered when one is expected, the
     // prepare dialog too; what the dialog proposed as the current group.
@@ -1699,7 +1709,7 @@ TEST_F(S7Station, DISABLED_APlcPowerCutMidRun) {
     EXPECT_EQ(LogLinesWith(LinkLine("中断")), 1);
     EXPECT_EQ(LogLinesWith(LinkLine("已恢复")), 1);
 
-    Tap(Control(CFormViewF3::kManualId));  // the PLC came up in no mode
+    TapManualMode();  // the PLC came up in no mode
     EXPECT_EQ(DownloadProposing(), "1");
     ASSERT_TRUE(RunUntil([&] { return document.DownloadActive == 1; }));
     ASSERT_TRUE(RunUntil([&] { return WorkState() == kEndText; }));
@@ -1848,10 +1858,11 @@ TEST_F(S7Station, DISABLED_ARefusedWriteAndValuesBothWays) {
     ASSERT_TRUE(saw.Serving());
     auto& f10 = Start<CFormViewF10>(ScreenId::F10);
     ASSERT_TRUE(EnterByTaps(f10.Field(1083), "2"));
-    EXPECT_EQ(saw.Command("get VD440"), "2");
+    // The PLC answers the write in its own time.
+    ASSERT_TRUE(WithinSeconds(5, [&] { return saw.Command("get VD440") == "2"; }));
     ASSERT_EQ(saw.Command("refuse VD440"), "ok");
     ASSERT_TRUE(EnterByTaps(f10.Field(1083), "1"));
-    EXPECT_TRUE(Logged("写入PLC失败：夹料时间： 1.00"));
+    EXPECT_TRUE(WithinSeconds(5, [&] { return Logged("写入PLC失败：夹料时间： 1.00"); }));
     EXPECT_EQ(saw.Command("get VD440"), "2");
     EXPECT_TRUE(WithinSeconds(2, [&] { return f10.Field(1083).Text() == "2.0"; }));
 
@@ -1955,6 +1966,102 @@ TEST_F(S7Station, DISABLED_RefusedRunWritesOnEveryScreen) {
     EXPECT_EQ(LogLinesWith(groupLine), 1);
 }
 
+// The site's eight machine parameters of F10, each at a value of its own inside F10's range, as
+// the PLC holds them once it took the list.
+constexpr const char* kSiteParameters =
+    "ClampOrigin      2  424  0  12.5\r\n"
+    "GapCompensation  2  428  0  0.125\r\n"
+    "FirstCutComp     2  432  0  -0.125\r\n"
+    "LastCutComp      2  436  0  0.25\r\n"
+    "ClampTime        2  440  0  1.5\r\n"
+    "BladeWidth       2  444  0  4.5\r\n"
+    "BladeDiameter    2  448  0  350\r\n"
+    "FenceOffset      2  472  0  7.5\r\n";
+const std::map<int, float> kSiteValues{{424, 12.5f}, {428, 0.125f}, {432, -0.125f}, {436, 0.25f},
+                                       {440, 1.5f},  {444, 4.5f},   {448, 350.0f},  {472, 7.5f}};
+// How late each answer of the PLC comes, in ms.
+constexpr const char* kS7LateVariable = "KP_S7_LATE_MS";
+
+// A PLC whose every answer comes late by the stage's time, one after another as its
+// communication module serves them, throughout the run of two loads: the site's eight parameters
+// reach it whole, a fault set at the saw shows within a few of its answers, the mode buttons and
+// an F10 entry take, the automatic mode pressed while the download starts asks nothing (its groups
+// are the download's), every group is cut once and every label written once, and no write is
+// said failed.
+TEST_F(S7Station, DISABLED_AWholeRunAtThePlcsPace) {
+    const std::chrono::milliseconds late(std::atoi(std::getenv(kS7LateVariable)));
+    // The screens show what the PLC holds a few answers after it holds it, a write queued or not.
+    const auto faultShownWithin = std::chrono::seconds(4) + 10 * late;
+    first.Sheets = 4;
+    WriteAnsiFile("errortext.txt", "无\r\n急停\r\n锯座电机过载\r\n");
+    folder.WriteFile("ini/system.txt", kSiteParameters);
+    const fs::path record = folder.Path() / kSawRecord;
+    S7200SimProcess saw(port, 2, record);
+    ASSERT_TRUE(saw.Serving());
+    s7test::GarblingProxy line(port, 1, s7test::Garbling::LateBy(late));
+    folder.WriteFile("ini/plcport.txt", std::to_string(line.Port()) + "\r\n");
+    s7.reset();
+    s7 = std::make_unique<S7PlcServer>();  // the server takes the port as it is made
+    StartOnF3();
+    const CuttingJob job = document.Job;
+    const auto real = [&](int address) {
+        const std::string answer = saw.Command("get VD" + std::to_string(address));
+        return answer.empty() ? -1.0f : std::stof(answer);
+    };
+    EXPECT_TRUE(WithinSeconds(30, [&] {
+        return std::all_of(kSiteValues.begin(), kSiteValues.end(),
+                           [&](const auto& value) { return real(value.first) == value.second; });
+    }));
+    const auto modeTaken = [&](bool automatic) {
+        const std::string set = automatic ? "1" : "0";
+        const std::string clear = automatic ? "0" : "1";
+        const int lamp = automatic ? led::kGreen : led::kRed;
+        return WithinSeconds(30, [&] {
+            return saw.Command("get M6.1") == set && saw.Command("get M6.0") == clear &&
+                   F3().Led(1234).State().ColourCode() == lamp;
+        });
+    };
+    // The groups built and never downloaded are changed data: the question is asked.
+    wxTEST_DIALOG(Tap(Control(CFormViewF3::kAutomaticId)),
+                  ExpectMessageBox(wxID_NO, "当前切割数据已改变，是否重新下载数据？", "系统提示"));
+    EXPECT_TRUE(modeTaken(true));
+    Tap(Control(CFormViewF3::kManualId));
+    EXPECT_TRUE(modeTaken(false));
+
+    ShowScreenByTap(10);
+    auto& f10 = dynamic_cast<CFormViewF10&>(*frame->ActiveScreen());
+    ASSERT_TRUE(EnterByTaps(f10.Field(1084), "5"));
+    EXPECT_TRUE(WithinSeconds(30, [&] {
+        return real(444) == 5.0f &&
+               ReadFileBytes(folder.Path() / "ini/system.txt")
+                       .find("BladeWidth\t2\t444\t0\t5.00") != std::string::npos;
+    }));
+    ShowScreenByTap(3);
+
+    wxTEST_DIALOG(Tap(Control(CFormViewF3::kDownloadId)), ConfirmPrepare());
+    Settle(1000);
+    Tap(Control(CFormViewF3::kAutomaticId));
+    EXPECT_TRUE(modeTaken(true));
+
+    ASSERT_TRUE(RunUntil([&] { return RecordLines(record, "cut").size() >= 1; }));
+    const std::string faultLine = "故障：2   锯座电机过载";
+    ASSERT_EQ(saw.Command("set VW0 2"), "ok");
+    const auto faultSet = std::chrono::steady_clock::now();
+    ASSERT_TRUE(RunUntil([&] { return F3().StatusRow().FaultLine().Text() == faultLine; }));
+    EXPECT_LE(std::chrono::steady_clock::now() - faultSet, faultShownWithin);
+    ASSERT_EQ(saw.Command("set VW0 0"), "ok");
+    ASSERT_TRUE(RunUntil([&] { return F3().StatusRow().FaultLine().Text() == "故障：无"; }));
+
+    ASSERT_TRUE(WithinSeconds(300, [&] { return WorkState() == kEndText; }));
+    EXPECT_EQ(RecordedGroupBlocks(record), RunBlocks(job, 2));
+    CheckRunEnded(4);
+    CheckLabelFiles(job, 4);
+    EXPECT_EQ(LogLinesWith("写入PLC失败"), 0);
+    EXPECT_EQ(F3().StatusRow().FaultLine().Text(), "故障：无");
+    EXPECT_EQ(LinkLed(), led::kGreen);
+    EXPECT_GT(line.Garbled(), 0);  // the station's answers came through the late line
+}
+
 // Each stage a station of its own, a child process of this test on a program folder of its
 // own, S7200Sim on a free port.
 std::unique_ptr<ChildProgram> StartS7Station(const fs::path& folder, const std::string& stage,
@@ -2042,6 +2149,19 @@ INSTANTIATE_TEST_SUITE_P(, S7StationTest,
                                            "AGarbledLineInARun", "ARefusedWriteAndValuesBothWays",
                                            "NoPlcAtTheStart"),
                          StageName);
+
+// The whole run against a PLC whose every answer comes that late.
+class S7LatePlcTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(S7LatePlcTest, RunsAtThePlcsPace) {
+    const TempAppFolder folder;
+    auto station = StartS7Station(folder.Path(), "AWholeRunAtThePlcsPace", s7test::FreePort(),
+                                  {{kS7LateVariable, std::to_string(GetParam())}});
+    EXPECT_EQ(station->WaitForEnd(std::chrono::seconds(400)), 0) << station->ErrorOutput();
+}
+
+INSTANTIATE_TEST_SUITE_P(, S7LatePlcTest, ::testing::Values(0, 150, 300),
+                         [](const auto& info) { return "LateBy" + std::to_string(info.param); });
 
 // Killed with SIGKILL while the saw cuts the middle load's first block: S7200Sim, which outlives
 // the station, finishes the block and asks for its labels before the station starts again.

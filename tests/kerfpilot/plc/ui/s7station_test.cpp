@@ -191,8 +191,8 @@ TEST_F(S7Station, APlcOutOfReachAtTheStartIsSaidAndTheLinkComesUpWhenItAppears) 
     EXPECT_EQ(LogCount("与PLC " + address + " 的连接已建立"), 1);
     EXPECT_FALSE(frame->FaultDialog()->IsShown());
     EXPECT_FALSE(frame->RetryingPlcLink());
-    // The parameter list went to the PLC once the link was up.
-    EXPECT_EQ(plc.Real(424), 7.5f);
+    // The parameter list goes to the PLC once the link is up.
+    EXPECT_TRUE(SettleUntil([&] { return plc.Real(424) == 7.5f; }, 3000));
 }
 
 // A PLC slow to answer the first connect holds the start no longer than a write may hold the
@@ -308,13 +308,28 @@ constexpr const char* kListWithClampTimeTwo =
 // the exit never writes a fresh PLC's zeros into ini/system.txt or ini/system.bak.
 class ParameterPowerCut : public S7Station {
 protected:
-    void StartWithList(std::uint16_t port) {
+    using PlcReal = std::function<float(int address)>;
+
+    // The station linked to the PLC, which has taken the list: a value set at the PLC from then on
+    // is not overwritten by the list on its way.
+    void StartWithList(std::uint16_t port, const PlcReal& real) {
         SetUpSite(port);
         folder.WriteFile("ini/system.txt", text::Utf8ToCodePage(kParameterList));
         StartStation();
         ASSERT_TRUE(LinkUp());
+        ASSERT_TRUE(ListTaken(real));
         lost = "与PLC 127.0.0.1:" + std::to_string(port) + " 的连接中断，正在重新连接";
         back = "与PLC 127.0.0.1:" + std::to_string(port) + " 的连接已恢复";
+    }
+
+    // The PLC holds every value of the list.
+    static bool ListTaken(const PlcReal& real) {
+        return SettleUntil(
+            [&] {
+                return real(424) == 0.0f && real(440) == 1.5f && real(444) == 4.8f &&
+                       real(448) == 350.0f;
+            },
+            10000);
     }
 
     // The station ended as at the operator's exit.
@@ -337,24 +352,25 @@ float Real(S7200SimProcess& saw, int address) {
     return answer.empty() ? -1.0f : std::stof(answer);
 }
 
+// What S7200Sim holds at an address.
+std::function<float(int)> RealsOf(S7200SimProcess& saw) {
+    return [&saw](int address) { return Real(saw, address); };
+}
+
 // S7200Sim killed and started again, its memory lost: the list goes to it again once the link
 // is back, and the exit writes back what the PLC holds, a value changed at the saw included.
 TEST_F(ParameterPowerCut, TheListGoesToARestartedPlcAndTheExitKeepsTheSitesValues) {
     const std::uint16_t port = s7test::FreePort();
     auto saw = std::make_unique<S7200SimProcess>(port, 4);
     ASSERT_TRUE(saw->Serving());
-    StartWithList(port);
-    EXPECT_FLOAT_EQ(Real(*saw, 444), 4.8f);
+    StartWithList(port, RealsOf(*saw));
 
     saw->Kill();
     ASSERT_TRUE(SettleUntil([&] { return LogCount(lost) == 1; }, 5000));
     saw = std::make_unique<S7200SimProcess>(port, 4);
     ASSERT_TRUE(saw->Serving());
     ASSERT_TRUE(SettleUntil([&] { return LogCount(back) == 1; }, 10000));
-    Settle(300);
-    EXPECT_FLOAT_EQ(Real(*saw, 440), 1.5f);
-    EXPECT_FLOAT_EQ(Real(*saw, 444), 4.8f);
-    EXPECT_FLOAT_EQ(Real(*saw, 448), 350.0f);
+    ASSERT_TRUE(ListTaken(RealsOf(*saw)));
 
     ASSERT_EQ(saw->Command("set VD440 2"), "ok");  // changed at the saw
     ASSERT_TRUE(SettleUntil([&] { return document.Image.VD[110] == 2.0f; }, 3000));
@@ -370,7 +386,7 @@ TEST_F(ParameterPowerCut, ARefusedParameterIsSentAgainUntilThePlcTakesIt) {
     const std::uint16_t port = s7test::FreePort();
     S7200SimProcess saw(port, 4);
     ASSERT_TRUE(saw.Serving());
-    StartWithList(port);
+    StartWithList(port, RealsOf(saw));
     ASSERT_EQ(saw.Command("set VD448 0"), "ok");
     ASSERT_EQ(saw.Command("refuse VD448"), "ok");
     ASSERT_EQ(saw.Command("drop 1"), "ok");
@@ -404,7 +420,7 @@ TEST_F(ParameterPowerCut, WildValuesAtTheExitKeepTheSitesValues) {
     const std::uint16_t port = s7test::FreePort();
     S7200SimProcess saw(port, 4);
     ASSERT_TRUE(saw.Serving());
-    StartWithList(port);
+    StartWithList(port, RealsOf(saw));
     folder.WriteFile("ini/system.txt", text::Utf8ToCodePage(std::string(kParameterList) +
                                                             "FenceOffset      2  472  0  7.5\r\n"));
     for (const char* wild : {"VD444 5000", "VD448 -1", "VD440 2.6", "VD472 -0"}) {
@@ -442,8 +458,7 @@ TEST_F(ParameterPowerCut, WildValuesAtTheExitKeepTheSitesValues) {
 // set: the exit leaves the list and its backup as they were.
 TEST_F(ParameterPowerCut, APlcThatDidNotTakeTheListAgainLeavesTheListAsItWas) {
     s7test::TestPlc plc;
-    StartWithList(plc.Port());
-    ASSERT_EQ(plc.Real(444), 4.8f);
+    StartWithList(plc.Port(), [&plc](int address) { return plc.Real(address); });
     folder.WriteFile("ini/system.bak", text::Utf8ToCodePage(kParameterList));
 
     plc.Stop();
