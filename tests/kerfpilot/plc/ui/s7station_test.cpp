@@ -483,8 +483,7 @@ TEST_F(ParameterPowerCut, AnExitDeliversWhatItQueuedToASlowPlc) {
     S7200SimProcess saw(port, 4);
     ASSERT_TRUE(saw.Serving());
     s7test::GarblingProxy line(port, 9);
-    StartWithList(line.Port());
-    ASSERT_TRUE(SettleUntil([&] { return Real(saw, 444) == 4.8f; }, 10000));
+    StartWithList(line.Port(), RealsOf(saw));
     line.SetGarbling(s7test::Garbling::LateBy(std::chrono::milliseconds(250)));
     document.Plc.WriteBit(kAnyWriter, kPlcMarkers, 6, 0, 0);
     document.Plc.WriteBit(kAnyWriter, kPlcMarkers, 6, 1, 1);
