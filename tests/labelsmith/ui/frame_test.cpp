@@ -263,12 +263,16 @@ TEST_F(LabelsmithFrameTest, TheNextStartRemovesKilledSavesBesideTheFilesItWroteA
 }
 
 // A recent-file entry no path could be (100,000 characters, a line break) is dropped at the start
-// and not written back; a long path that is one shows its start and its name in the menu.
+// and not written back; a long path that could be one shows its start and its name in the menu.
 TEST(LabelsmithSettings, ARecentFileNoPathCouldBeIsDroppedAndNotWrittenBack) {
     TempAppFolder folder;
     const auto profile = folder.Path() / "Labelsmith.ini";
     const std::string absurd = "/" + std::string(100000, 'a') + ".ini";
-    const std::string longPath = "/标签/" + std::string(3000, 'x') + "/侧板.ini";
+    std::string longPath = "/标签";
+    for (int i = 0; i < 12; ++i) {
+        longPath += "/" + std::string(250, 'x');  // names as long as a folder's may be
+    }
+    longPath += "/侧板.ini";
     folder.WriteFile("Labelsmith.ini", "file1=" + absurd + "\nfile2=" + longPath +
                                            "\nfile3=/a\\nb.ini\nfile4=/标签/门板.ini\n");
     int firstLeftOut = 0;
