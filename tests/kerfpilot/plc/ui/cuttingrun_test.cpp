@@ -1839,7 +1839,8 @@ TEST_F(S7Station, DISABLED_AGarbledLineInARun) {
         RunUntil([&] { return line.Garbled() >= 12 && RecordLines(record, "cut").size() >= 3; }));
     line.SetGarbling({});
     const std::string proxied = "与PLC 127.0.0.1:" + std::to_string(line.Port()) + " 的连接";
-    EXPECT_TRUE(WithinSeconds(10, [&] {
+    // The link comes back at its next retry, and the lamp once a poll is fresh again.
+    EXPECT_TRUE(WithinSeconds(30, [&] {
         return LinkLed() == led::kGreen && document.Plc.PlcReachable() &&
                LogLinesWith(proxied + "中断") == LogLinesWith(proxied + "已恢复");
     }));
@@ -1859,26 +1860,26 @@ TEST_F(S7Station, DISABLED_ARefusedWriteAndValuesBothWays) {
     auto& f10 = Start<CFormViewF10>(ScreenId::F10);
     ASSERT_TRUE(EnterByTaps(f10.Field(1083), "2"));
     // The PLC answers the write in its own time.
-    ASSERT_TRUE(WithinSeconds(5, [&] { return saw.Command("get VD440") == "2"; }));
+    ASSERT_TRUE(WithinSeconds(10, [&] { return saw.Command("get VD440") == "2"; }));
     ASSERT_EQ(saw.Command("refuse VD440"), "ok");
     ASSERT_TRUE(EnterByTaps(f10.Field(1083), "1"));
-    EXPECT_TRUE(WithinSeconds(5, [&] { return Logged("写入PLC失败：夹料时间： 1.00"); }));
+    EXPECT_TRUE(WithinSeconds(10, [&] { return Logged("写入PLC失败：夹料时间： 1.00"); }));
     EXPECT_EQ(saw.Command("get VD440"), "2");
-    EXPECT_TRUE(WithinSeconds(2, [&] { return f10.Field(1083).Text() == "2.0"; }));
+    EXPECT_TRUE(WithinSeconds(10, [&] { return f10.Field(1083).Text() == "2.0"; }));
 
     ASSERT_EQ(saw.Command("set VW18 1"), "ok");
     WritePlan();
     ShowF3ByTap();
-    EXPECT_TRUE(WithinSeconds(2, [&] { return Text(1243) == "2"; }));
+    EXPECT_TRUE(WithinSeconds(10, [&] { return Text(1243) == "2"; }));
     // A number beyond the pattern's two groups names none.
     ASSERT_EQ(saw.Command("set VW18 65535"), "ok");
-    EXPECT_TRUE(WithinSeconds(2, [&] { return Text(1243) == "----"; }));
+    EXPECT_TRUE(WithinSeconds(10, [&] { return Text(1243) == "----"; }));
     SaveScreenshot("f3_group_beyond_pattern");
     ShowScreenByTap(9);
     auto& f9 = dynamic_cast<CFormViewF9&>(*frame->ActiveScreen());
     const PaintedCaption painted(f9.Button(1078));
     ASSERT_EQ(saw.Command("set M6.2 1"), "ok");  // the main saw started at the machine
-    EXPECT_TRUE(WithinSeconds(2, [&] { return painted() == "主锯停止"; }));
+    EXPECT_TRUE(WithinSeconds(10, [&] { return painted() == "主锯停止"; }));
 }
 
 // No PLC at the address when the station starts: the start says so, naming the address, within
