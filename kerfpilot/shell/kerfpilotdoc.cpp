@@ -414,7 +414,8 @@ bool CKerfpilotDoc::LoadSystemParameters() {
 
 void CKerfpilotDoc::ShowPlcLinkState() {
     Status.SetLinkAnswering(Plc.Connected && Plc.PlcReachable());
-    Status.SetDataFresh(!Plc.Connected || Plc.PlcDataFresh());
+    // Stale data is said only while the PLC answers: a link lost says so itself.
+    Status.SetDataFresh(!(Plc.Connected && Plc.PlcReachable()) || Plc.PlcDataFresh());
     std::map<std::string, std::string> notInTime;
     for (const std::string& item : Plc.WritesNotInTime()) {
         notInTime[item] = "写入PLC失败：PLC响应过慢，" + item + "未能按时写入";
