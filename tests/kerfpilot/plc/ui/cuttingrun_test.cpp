@@ -1664,8 +1664,8 @@ TEST_F(S7Station, DISABLED_NextStartPrintsTheOwedLabelsOnceTheSchedulerAnswers) 
     ASSERT_TRUE(F3().Controller().Run().CutPatternLoaded());
     const StatusKey labelsOwed{StatusCause::LabelsOwed, {}};
     ASSERT_TRUE(WithinSeconds(30, [&] { return document.Status.IsRaised(labelsOwed); }));
-    // No queue could be asked for while the scheduler was silent: the fallback name, named alone.
-    EXPECT_EQ(LogLinesWith("标签打印失败：打印机端口无法打开（POSTEK G-3106）"), 1);
+    // The run's queue, the one the fallback name found in the first start, and no other.
+    EXPECT_EQ(LogLinesWith("标签打印失败：打印机 POSTEK_G3106 无法打开"), 1);
     files::ReplaceFile(folder.Path() / kLabelsOwedNote, "owed");
     const auto labelRequest = [this] {
         std::lock_guard lock(document.Plc.ImageLock);
