@@ -16,20 +16,6 @@
 
 namespace {
 
-constexpr int kBodyMaterial = 0;
-constexpr int kBoardMaterial = 1;
-constexpr int kGripperMaterial = 5;
-constexpr int kSawUnitMaterial = 14;
-constexpr GLfloat kPanelGrey = 0.25f;
-constexpr GLfloat kPanelDepth = -5.8f;
-constexpr GLfloat kPanelY = 1.2f;
-constexpr int kUpperPanel = 0;
-constexpr int kLowerPanel = 1;
-// The upper panel adds its colours to the square of what lies below them; the lower one covers
-// it.
-constexpr PanelBlend kUpperPanelBlend{GL_ONE, GL_DST_COLOR};
-constexpr PanelBlend kLowerPanelBlend{GL_ONE, GL_ZERO};
-
 // A frame asked for while one is being drawn is dropped; one flag per kind of screen.
 std::array<bool, 2> drawingFrame{};
 
@@ -71,31 +57,6 @@ unsigned KeysOf(const wxMouseEvent& event) {
     return keys;
 }
 
-void LoadMatrix(const Mat4& m) {
-    glLoadMatrixd(m.M.data());
-}
-
-void SetLights(float light1) {
-    const GLfloat light0Position[] = {2, 4, 2, 0};
-    const GLfloat light1Position[] = {-2, -2, 2, 0};
-    const GLfloat light1Colour[] = {light1, light1, light1, 1};
-    glLightfv(GL_LIGHT0, GL_POSITION, light0Position);
-    glLightfv(GL_LIGHT1, GL_POSITION, light1Position);
-    glLightfv(GL_LIGHT1, GL_DIFFUSE, light1Colour);
-    glLightfv(GL_LIGHT1, GL_SPECULAR, light1Colour);
-}
-
-// A panel's grey backing quad, which brightens the scene behind it.
-void PanelQuad(GLfloat top) {
-    glColor3f(kPanelGrey, kPanelGrey, kPanelGrey);
-    glBegin(GL_QUADS);
-    glVertex2f(1.2f, top);
-    glVertex2f(-1.15f, top);
-    glVertex2f(-1.15f, -1.1f);
-    glVertex2f(1.2f, -1.1f);
-    glEnd();
-}
-
 }  // namespace
 
 MachineScene::MachineScene(wxWindow* screen, SceneScreen kind, const SceneSource& source,
@@ -113,8 +74,8 @@ MachineScene::MachineScene(wxWindow* screen, SceneScreen kind, const SceneSource
       source_(source),
       options_(options),
       formatChosen_(format.has_value()),
-      camera_(constants_) {
-    slots_.fill(-1);
+      camera_(constants_),
+      drawing_(constants_) {
     // A screen is created shown unless it says otherwise; later changes come as show events.
     shown_ = screen_->IsShown();
     Bind(wxEVT_PAINT, &MachineScene::OnPaint, this);
@@ -155,22 +116,13 @@ int MachineScene::SetupGlContext() {
         FailSetup("SetPixelFormat failed");
         return 0;
     }
-    glClearDepth(1.0);
-    glEnable(GL_DEPTH_TEST);
     const wxSize size = GetClientSize();
-    viewport_ = {size.x, size.y == 0 ? 1 : size.y};
-    LoadViewAndClearColour();
-    glDepthFunc(GL_LEQUAL);
-    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-    BuildModelLists();
-    if (options_.KeepPanelPictures) {
-        panels_.Create(viewport_.x, viewport_.y);
-    }
-    if (!font_) {
-        font_ = std::make_unique<GlOutlineFont>(this, options_.FontFace);
+    drawing_.Setup(size.x, size.y, options_.KeepPanelPictures);
+    if (!drawing_.Font()) {
+        auto font = std::make_unique<GlOutlineFont>(this, options_.FontFace);
         // Without glyph lists every text is left out.
-        if (font_->ListBase() == 0) {
-            font_.reset();
+        if (font->ListBase() != 0) {
+            drawing_.SetFont(std::move(font));
         }
     }
     glReady_ = true;
@@ -186,42 +138,11 @@ void MachineScene::FailSetup(const char* message) {
     box.ShowModal();
 }
 
-void MachineScene::LoadViewAndClearColour() {
-    glViewport(0, 0, viewport_.x, viewport_.y);
-    glMatrixMode(GL_PROJECTION);
-    LoadMatrix(SceneProjection(viewport_.x, viewport_.y));
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glClearColor(0, 0, 0, 0);
-}
-
-void MachineScene::DeleteModelLists() {
-    for (int& slot : slots_) {
-        if (slot != -1 && glIsList(static_cast<GLuint>(slot))) {
-            glDeleteLists(static_cast<GLuint>(slot), 1);
-        }
-        slot = -1;
-    }
-}
-
-void MachineScene::BuildModelLists() {
-    DeleteModelLists();
-    const auto& models = MachineModels();
-    for (int i = 0; i < kMachineModelCount; ++i) {
-        slots_[i] = static_cast<int>(BuildModelList(models[i]));
-    }
-}
-
 void MachineScene::ApplyShownState() {
     if (!context_ || !context_->SetCurrent(*this)) {
         return;
     }
-    LoadViewAndClearColour();
-    glClearDepth(1.0);
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_LIGHTING);
-    glEnable(GL_LIGHT0);
-    glEnable(GL_LIGHT1);
+    drawing_.ApplyShownState();
 }
 
 void MachineScene::RenderScene() {
@@ -235,104 +156,17 @@ void MachineScene::RenderScene() {
         frameLock = std::unique_lock(*lock);
     }
     if (source_.HasDocument()) {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glLoadIdentity();
-        glClearColor(0, 0, 0, 1);
-        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-        DrawMachine(DrawnPositions(constants_, source_.Axes()));
-        DrawPanels();
-        glFinish();
+        drawing_.Draw(source_, camera_);
     }
     SwapBuffers();
     drawing = false;
 }
 
-void MachineScene::DrawMachine(const std::array<double, kAxisSlotCount>& at) {
-    glPushMatrix();
-    // The lights follow the eye, not the turned machine.
-    LoadMatrix(camera_.Translation());
-    SetLights(constants_.Light1);
-    glEnable(GL_LIGHTING);
-    glEnable(GL_CULL_FACE);
-    glMultMatrixd(camera_.Rotation().M.data());
-
-    SetMaterial(kBodyMaterial);
-    glPushMatrix();
-    glFrontFace(GL_CW);
-    glCallList(slots_[kBodyModel]);
-    glPushMatrix();
-    SetMaterial(kGripperMaterial);
-    glTranslated(0, at[Gripper], 0);
-    glCallList(slots_[kGripperModel]);
-    glPopMatrix();
-    glPopMatrix();
-
-    // The saw unit paints its far side over whatever lies in front of it.
-    glPushMatrix();
-    glTranslated(at[SawCarriage], 0, at[SawBlade]);
-    SetMaterial(kSawUnitMaterial);
-    glShadeModel(GL_SMOOTH);
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glCallList(slots_[kSawUnitModel]);
-    glDisable(GL_BLEND);
-    glEnable(GL_DEPTH_TEST);
-    glPopMatrix();
-
-    // The boards are unlit and wound counter-clockwise.
-    SetMaterial(kBoardMaterial);
-    glDisable(GL_LIGHTING);
-    glFrontFace(GL_CCW);
-    DrawShapes(SceneBoards(constants_, source_), font_.get());
-    glFrontFace(GL_CW);
-    glEnable(GL_LIGHTING);
-    glPopMatrix();
-}
-
-void MachineScene::DrawPanels() {
-    // In camera space, over the machine.
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_LIGHTING);
-    glShadeModel(GL_SMOOTH);
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-    glHint(GL_POINT_SMOOTH_HINT, GL_NICEST);
-    const bool loaded = source_.PatternLoaded();
-
-    glPushMatrix();
-    glTranslatef(constants_.PanelX, kPanelY, kPanelDepth);
-    PanelQuad(1.1f);
-    if (loaded) {
-        panels_.Draw(kUpperPanel, UpperPanelShapes(constants_, source_), kUpperPanelBlend,
-                     font_.get());
-    }
-    glPopMatrix();
-
-    glPushMatrix();
-    glTranslatef(constants_.PanelX, -kPanelY, kPanelDepth);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    PanelQuad(1.2f);
-    if (loaded) {
-        panels_.Draw(kLowerPanel, LowerPanelShapes(constants_, source_), kLowerPanelBlend,
-                     font_.get());
-    }
-    glPopMatrix();
-
-    glDisable(GL_BLEND);
-    glEnable(GL_DEPTH_TEST);
-}
-
 void MachineScene::ReleaseGlContext() {
     if (context_) {
         context_->SetCurrent(*this);
-        font_.reset();
-        panels_.Release();
-        DeleteModelLists();
+        drawing_.Release();
     }
-    font_.reset();
     context_.reset();
     glReady_ = false;
 }

@@ -14,7 +14,7 @@
 
 #include "kerfpilot/cutting/scenecamera.h"
 #include "kerfpilot/cutting/sceneconstants.h"
-#include "kerfpilot/cutting/ui/panelpictures.h"
+#include "kerfpilot/cutting/ui/scenedrawing.h"
 
 class GlOutlineFont;
 class SceneSource;
@@ -33,7 +33,7 @@ struct MachineSceneOptions {
 class MachineScene : public wxGLCanvas {
 public:
     static constexpr int kControlId = 1083;
-    static constexpr int kListSlots = 30;
+    static constexpr int kListSlots = SceneDrawing::kListSlots;
 
     using Options = MachineSceneOptions;
 
@@ -62,11 +62,11 @@ public:
     bool GlReady() const { return glReady_; }
     bool Shown() const { return shown_; }
     const SceneCamera& Camera() const { return camera_; }
-    const GlOutlineFont* Font() const { return font_.get(); }
-    const std::array<int, kListSlots>& Slots() const { return slots_; }
-    const PanelPictures& Panels() const { return panels_; }
+    const GlOutlineFont* Font() const { return drawing_.Font(); }
+    const std::array<int, kListSlots>& Slots() const { return drawing_.Slots(); }
+    const PanelPictures& Panels() const { return drawing_.Panels(); }
     // The fixed viewport, as the projection maps the scene into it.
-    wxSize ViewportSize() const { return viewport_; }
+    wxSize ViewportSize() const { return {drawing_.ViewportWidth(), drawing_.ViewportHeight()}; }
 
 private:
     MachineScene(wxWindow* screen, SceneScreen kind, const SceneSource& source,
@@ -74,11 +74,6 @@ private:
 
     void FailSetup(const char* message);
     void ApplyShownState();
-    void LoadViewAndClearColour();
-    void DeleteModelLists();
-    void BuildModelLists();
-    void DrawMachine(const std::array<double, kAxisSlotCount>& at);
-    void DrawPanels();
     void ForwardToScreen(wxMouseEvent& event);
     void OnScreenShow(wxShowEvent& event);
     void OnPaint(wxPaintEvent& event);
@@ -95,9 +90,6 @@ private:
     bool glReady_ = false;
     bool shown_ = false;
     bool setupWaiting_ = false;
-    wxSize viewport_;
     SceneCamera camera_;
-    std::unique_ptr<GlOutlineFont> font_;
-    std::array<int, kListSlots> slots_;
-    PanelPictures panels_;
+    SceneDrawing drawing_;
 };
