@@ -1,7 +1,8 @@
 // The first switch from the nesting screen to the automatic cutting screen after a pattern is
 // opened, until the cutting screen's 3-D view has drawn its first frame: the screen is made, its
 // view set up and the machine with the pattern's panels drawn. Each switch is the first of a new
-// station, started with its link to the simulated PLC.
+// station, started with its link to the simulated PLC, after the process has warmed the scene's
+// drawing up as the program does at its start.
 // Run under a display: xvfb-run -a -s "-screen 0 1024x768x24" bench/firstcutscreen_bench
 
 #include <benchmark/benchmark.h>
@@ -15,11 +16,13 @@
 
 #include "kerfpilot/app/stationscreens.h"
 #include "kerfpilot/cutting/ui/machinescene.h"
+#include "kerfpilot/cutting/ui/scenewarmup.h"
 #include "kerfpilot/pattern/patternfile.h"
 #include "kerfpilot/plc/ui/formviewf3.h"
 #include "kerfpilot/shell/kerfpilotdoc.h"
 #include "kerfpilot/shell/ui/kerfpilotapp.h"
 #include "kerfpilot/shell/ui/mainframe.h"
+#include "platform/gl/driverpreload.h"
 #include "platform/opc/simulateds7200.h"
 #include "tests/support/tempappfolder.h"
 
@@ -80,6 +83,11 @@ private:
 };
 
 void BM_FirstSwitchToCuttingScreen(benchmark::State& state) {
+    // The station warms the scene's drawing up once it has started; an operator's first switch
+    // comes seconds later, after the start and a pattern's opening.
+    const auto warmUpStart = std::chrono::steady_clock::now();
+    SceneWarmUp().Wait();
+    const std::chrono::duration<double> warmUp = std::chrono::steady_clock::now() - warmUpStart;
     double madeTotal = 0;
     double first = 0;
     for (auto _ : state) {
@@ -104,6 +112,8 @@ void BM_FirstSwitchToCuttingScreen(benchmark::State& state) {
     // The process's first switch alone: the GL driver sets up its first context of this kind
     // and compiles the scene's shaders, which later stations of the process find ready.
     state.counters["first_ms"] = first * 1000;
+    // The warm-up, off the window's thread.
+    state.counters["warmup_ms"] = warmUp.count() * 1000;
     // The share of making and showing the screen, before its view draws.
     state.counters["made_ms"] =
         benchmark::Counter(madeTotal * 1000, benchmark::Counter::kAvgIterations);
@@ -116,12 +126,15 @@ BENCHMARK(BM_FirstSwitchToCuttingScreen)
 }  // namespace
 
 int main(int argc, char** argv) {
+    // First, as in the program.
+    gl::DriverPreload driver;
     benchmark::Initialize(&argc, argv);
     wxApp::SetInstance(new wxApp);
     if (!wxEntryStart(argc, argv)) {
         std::fprintf(stderr, "wx could not start: no display?\n");
         return 1;
     }
+    driver.Finish();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     wxEntryCleanup();

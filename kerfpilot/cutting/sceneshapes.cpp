@@ -450,12 +450,12 @@ ShapeList SceneBoards(const SceneConstants& constants, const SceneSource& source
 
 void DrawBoardOutline(ShapeList& shapes, const SceneConstants& constants,
                       const SceneSource& source) {
-    const PatternModel& pattern = source.Pattern();
-    const double sl = pattern.SheetLength;
-    const double sw = pattern.SheetWidth;
-    if (sl <= 0 || sw <= 0) {
+    const PatternModel* pattern = source.LoadedPattern();
+    if (pattern == nullptr || pattern->SheetLength <= 0 || pattern->SheetWidth <= 0) {
         return;
     }
+    const double sl = pattern->SheetLength;
+    const double sw = pattern->SheetWidth;
     const auto [hx, hy] = FitToPanel(sl, sw);
     AddRect(shapes, ShapeKind::QuadOutline, kOutline, hx + 0.002, hy + 0.002, -hx - 0.002,
             -hy - 0.002);
@@ -464,8 +464,8 @@ void DrawBoardOutline(ShapeList& shapes, const SceneConstants& constants,
 
     const double sx = 2 * hx / sl;
     const double sy = 2 * hy / sw;
-    for (int i = 0; i < std::ssize(pattern.Boards); ++i) {
-        const PatternBoard& board = pattern.Boards[i];
+    for (int i = 0; i < std::ssize(pattern->Boards); ++i) {
+        const PatternBoard& board = pattern->Boards[i];
         // X runs from the right edge leftwards, Y from the bottom upwards.
         const double x1 = hx - sx * board.X;
         const double y1 = -hy + sy * board.Y;
@@ -474,7 +474,7 @@ void DrawBoardOutline(ShapeList& shapes, const SceneConstants& constants,
         if (const auto fill = BoardFill(constants, source.Progress(), board, i)) {
             AddRect(shapes, ShapeKind::Quad, *fill, x1, y1, x2, y2);
         }
-        AddBoardCutLines(shapes, board, x1, y1, x2, y2, sx, sy, pattern.Kerf);
+        AddBoardCutLines(shapes, board, x1, y1, x2, y2, sx, sy, pattern->Kerf);
     }
 }
 
@@ -482,7 +482,9 @@ void DrawGroupDiagram(ShapeList& shapes, const SceneConstants& constants,
                       const SceneSource& source) {
     const CuttingJob& job = source.Job();
     const CuttingGroup* group = CurrentGroup(source);
-    if (group == nullptr || (constants.DiagramNeedsReadyJob && job.ready == 0)) {
+    const PatternModel* pattern = source.LoadedPattern();
+    if (group == nullptr || pattern == nullptr ||
+        (constants.DiagramNeedsReadyJob && job.ready == 0)) {
         return;
     }
     const int groupIndex = source.Progress().currentGroup;
@@ -491,7 +493,7 @@ void DrawGroupDiagram(ShapeList& shapes, const SceneConstants& constants,
     if (lf <= 0 || lc <= 0 || groupIndex >= std::ssize(job.codeTexts)) {
         return;
     }
-    const double kerf = source.Pattern().Kerf;
+    const double kerf = pattern->Kerf;
     const auto [hx, hy] = FitToPanel(lc, lf);
     // hy by value: clang 14, which builds the fuzz targets, cannot capture a structured binding.
     const auto yAt = [&, hy = hy](double s) { return 2 * hy * s / lf - hy; };
@@ -564,7 +566,7 @@ void DrawLoadIcon(ShapeList& shapes, const SceneSource& source) {
 
 ShapeList UpperPanelShapes(const SceneConstants& constants, const SceneSource& source) {
     ShapeList shapes;
-    if (source.PatternLoaded()) {
+    if (source.LoadedPattern() != nullptr) {
         DrawBoardOutline(shapes, constants, source);
     }
     return shapes;
@@ -572,7 +574,7 @@ ShapeList UpperPanelShapes(const SceneConstants& constants, const SceneSource& s
 
 ShapeList LowerPanelShapes(const SceneConstants& constants, const SceneSource& source) {
     ShapeList shapes;
-    if (source.PatternLoaded()) {
+    if (source.LoadedPattern() != nullptr) {
         DrawGroupDiagram(shapes, constants, source);
         if (constants.ShowsLoadIcon) {
             DrawLoadIcon(shapes, source);

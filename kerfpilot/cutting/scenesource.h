@@ -16,9 +16,8 @@ public:
     virtual bool HasDocument() const = 0;
     virtual const CutProgress& Progress() const = 0;
     virtual const CuttingJob& Job() const = 0;
-    // The screen's own copy of the open pattern, and whether it holds one.
-    virtual const PatternModel& Pattern() const = 0;
-    virtual bool PatternLoaded() const = 0;
+    // The screen's own copy of the open pattern; none while it holds none.
+    virtual const PatternModel* LoadedPattern() const = 0;
     virtual const AxisSlots& Axes() const = 0;
     // The document's download of cutting groups runs.
     virtual bool DownloadActive() const = 0;

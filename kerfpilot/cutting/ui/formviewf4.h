@@ -54,7 +54,7 @@ public:
     void OnFirstInFirstCut();
 
     bool Running() const { return run_.Running(); }
-    bool PatternLoaded() const override { return simPatternLoaded_; }
+    bool PatternLoaded() const { return simPatternLoaded_; }
     const CuttingJob& SimJob() const { return simJob_; }
     MachineScene* Scene() const { return scene_; }
     wxTimer& RunTimer() { return timer_; }
@@ -69,7 +69,9 @@ private:
     bool HasDocument() const override { return true; }
     const CutProgress& Progress() const override;
     const CuttingJob& Job() const override { return simJob_; }
-    const PatternModel& Pattern() const override { return simPattern_; }
+    const PatternModel* LoadedPattern() const override {
+        return simPatternLoaded_ ? &simPattern_ : nullptr;
+    }
     const AxisSlots& Axes() const override;
     bool DownloadActive() const override;
     bool FirstOutFirstCut() const override { return firstOutFirstCut_ != 0; }

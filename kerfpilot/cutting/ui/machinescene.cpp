@@ -26,22 +26,6 @@ wxGLAttributes SceneFormat(int depthBits) {
     return attributes;
 }
 
-std::optional<wxGLAttributes> ChooseFormat(
-    const std::function<bool(const wxGLAttributes&)>& supported) {
-    for (int depthBits : {32, 24}) {
-        const wxGLAttributes format = SceneFormat(depthBits);
-        if (supported(format)) {
-            return format;
-        }
-    }
-    return std::nullopt;
-}
-
-wxRect ViewControlRect(const SceneConstants& c) {
-    return {wxPoint(win::DialogUnitsToPixels(c.ViewX), win::DialogUnitsToPixels(c.ViewY)),
-            win::DialogUnitsToPixels(c.ViewWidth, c.ViewHeight)};
-}
-
 unsigned KeysOf(const wxMouseEvent& event) {
     unsigned keys = 0;
     const auto hold = [&keys](bool down, unsigned key) {
@@ -59,15 +43,31 @@ unsigned KeysOf(const wxMouseEvent& event) {
 
 }  // namespace
 
+std::optional<wxGLAttributes> ChooseSceneFormat(
+    const std::function<bool(const wxGLAttributes&)>& supported) {
+    for (int depthBits : {32, 24}) {
+        const wxGLAttributes format = SceneFormat(depthBits);
+        if (supported(format)) {
+            return format;
+        }
+    }
+    return std::nullopt;
+}
+
+wxRect SceneViewRect(SceneScreen kind) {
+    const SceneConstants& c = ConstantsFor(kind);
+    return {wxPoint(win::DialogUnitsToPixels(c.ViewX), win::DialogUnitsToPixels(c.ViewY)),
+            win::DialogUnitsToPixels(c.ViewWidth, c.ViewHeight)};
+}
+
 MachineScene::MachineScene(wxWindow* screen, SceneScreen kind, const SceneSource& source,
                            Options options)
-    : MachineScene(screen, kind, source, options, ChooseFormat(options.Supported)) {}
+    : MachineScene(screen, kind, source, options, ChooseSceneFormat(options.Supported)) {}
 
 MachineScene::MachineScene(wxWindow* screen, SceneScreen kind, const SceneSource& source,
                            const Options& options, const std::optional<wxGLAttributes>& format)
     : wxGLCanvas(screen, format.value_or(SceneFormat(24)), kControlId,
-                 ViewControlRect(ConstantsFor(kind)).GetPosition(),
-                 ViewControlRect(ConstantsFor(kind)).GetSize()),
+                 SceneViewRect(kind).GetPosition(), SceneViewRect(kind).GetSize()),
       screen_(screen),
       kind_(kind),
       constants_(ConstantsFor(kind)),

@@ -30,6 +30,13 @@ struct MachineSceneOptions {
     bool KeepPanelPictures = true;
 };
 
+// The pixel format of the scene's view: 32 depth bits where the display offers them, else 24;
+// none when it offers neither.
+std::optional<wxGLAttributes> ChooseSceneFormat(
+    const std::function<bool(const wxGLAttributes&)>& supported);
+// The view's place on its screen.
+wxRect SceneViewRect(SceneScreen kind);
+
 class MachineScene : public wxGLCanvas {
 public:
     static constexpr int kControlId = 1083;

@@ -171,7 +171,7 @@ void SceneDrawing::DrawPanels(const SceneSource& source) {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
     glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
     glHint(GL_POINT_SMOOTH_HINT, GL_NICEST);
-    const bool loaded = source.PatternLoaded();
+    const bool loaded = source.LoadedPattern() != nullptr;
 
     glPushMatrix();
     glTranslatef(constants_.PanelX, kPanelY, kPanelDepth);

@@ -49,8 +49,9 @@ private:
     bool HasDocument() const override { return true; }
     const CutProgress& Progress() const override { return cutting_.Run().Progress(); }
     const CuttingJob& Job() const override;
-    const PatternModel& Pattern() const override { return cutting_.Run().CutPattern(); }
-    bool PatternLoaded() const override { return cutting_.Run().CutPatternLoaded(); }
+    const PatternModel* LoadedPattern() const override {
+        return cutting_.Run().CutPatternLoaded() ? &cutting_.Run().CutPattern() : nullptr;
+    }
     const AxisSlots& Axes() const override { return cutting_.Axes(); }
     bool DownloadActive() const override;
     bool FirstOutFirstCut() const override;

@@ -14,8 +14,9 @@ public:
     bool HasDocument() const override { return hasDocument; }
     const CutProgress& Progress() const override { return progress; }
     const CuttingJob& Job() const override { return job; }
-    const PatternModel& Pattern() const override { return pattern; }
-    bool PatternLoaded() const override { return patternLoaded; }
+    const PatternModel* LoadedPattern() const override {
+        return patternLoaded ? &pattern : nullptr;
+    }
     const AxisSlots& Axes() const override { return axes; }
     bool DownloadActive() const override { return downloadActive; }
     bool FirstOutFirstCut() const override { return firstOutFirstCut; }

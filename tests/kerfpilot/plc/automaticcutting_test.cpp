@@ -1564,8 +1564,9 @@ public:
     bool HasDocument() const override { return true; }
     const CutProgress& Progress() const override { return screen_.Run().Progress(); }
     const CuttingJob& Job() const override { return doc_.Job; }
-    const PatternModel& Pattern() const override { return screen_.Run().CutPattern(); }
-    bool PatternLoaded() const override { return screen_.Run().CutPatternLoaded(); }
+    const PatternModel* LoadedPattern() const override {
+        return screen_.Run().CutPatternLoaded() ? &screen_.Run().CutPattern() : nullptr;
+    }
     const AxisSlots& Axes() const override { return screen_.Axes(); }
     bool DownloadActive() const override { return doc_.DownloadActive != 0; }
     bool FirstOutFirstCut() const override { return screen_.View().FirstOutFirstCut; }
