@@ -136,6 +136,21 @@ void S7SimulatorServer::DropConnections(std::chrono::milliseconds outage) {
     wake_.notify_all();
 }
 
+bool S7SimulatorServer::Interrupt(std::chrono::milliseconds outage,
+                                  const std::function<bool(opc::SimulatedPlc&)>& change) {
+    {
+        std::lock_guard lock(plcLock_);
+        if (!change(plc_)) {
+            return false;
+        }
+        interrupted_ = true;
+    }
+    DropConnections(outage);
+    std::lock_guard lock(plcLock_);
+    interrupted_ = false;
+    return true;
+}
+
 int S7SimulatorServer::TakenGroups() {
     std::lock_guard lock(plcLock_);
     return static_cast<int>(plc_.TakenGroups().size());
@@ -166,6 +181,9 @@ int S7SimulatorServer::ServeArea(int operation, int s7Area, int dbNumber, int st
     const int bytes = isBit ? 1 : amount * elementBytes;
     auto* buffer = static_cast<std::uint8_t*>(data);
     std::lock_guard lock(plcLock_);
+    if (interrupted_) {
+        return 1;
+    }
     if (operation == OperationRead) {
         return plc_.ReadBytes(*area, byte, std::span(buffer, bytes)) ? 0 : 1;
     }

@@ -46,6 +46,11 @@ public:
     void AcceptWrites(const std::optional<opc::PlcAddress>& address);
     // Every connection is closed and new ones are refused for that long.
     void DropConnections(std::chrono::milliseconds outage);
+    // A power cut or a restart: where `change` changes the PLC (it says whether it did), the
+    // connections are dropped for the outage as one step with it, since a PLC that lost its power
+    // answers nothing more on a connection of before. A request that comes between is refused.
+    bool Interrupt(std::chrono::milliseconds outage,
+                   const std::function<bool(opc::SimulatedPlc&)>& change);
 
     // The groups taken and cut so far.
     int TakenGroups();
@@ -67,6 +72,7 @@ private:
     std::mutex plcLock_;  // the memory, the refused writes and the record
     opc::SimulatedPlc plc_;
     std::vector<opc::PlcAddress> refusedWrites_;
+    bool interrupted_ = false;  // changed by Interrupt, its connections not yet dropped
     std::size_t recordedTaken_ = 0;
     int recordedCut_ = 0;
 

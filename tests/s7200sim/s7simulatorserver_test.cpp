@@ -4,6 +4,7 @@
 #include <snap7.h>
 
 #include <bit>
+#include <future>
 #include <thread>
 
 #include "tests/support/s7200simprocess.h"
@@ -132,6 +133,31 @@ TEST_F(S7SimulatorServerTest, DroppedConnectionsAreRefusedForTheOutageAndMemoryI
     ASSERT_EQ(after.Connect(), 0);
     ASSERT_EQ(Cli_DBRead(after.Handle(), 1, 100, 2, word), 0);
     EXPECT_EQ(word[0] << 8 | word[1], 4711);
+}
+
+// A request on a connection of before a power cut never reaches the PLC that lost its memory,
+// however late the connections are dropped; no change, no drop.
+TEST_F(S7SimulatorServerTest, AnInterruptedPlcServesNoRequestOfAConnectionOfBefore) {
+    S7SimulatorServer server(Options());
+    ASSERT_FALSE(server.Start());
+    Client client(port_);
+    ASSERT_EQ(client.Connect(), 0);
+    EXPECT_FALSE(server.Interrupt(1500ms, [](opc::SimulatedPlc&) { return false; }));
+    std::uint8_t on = 1;
+    ASSERT_EQ(Cli_WriteArea(client.Handle(), S7AreaMK, 0, 30 * 8, 1, S7WLBit, &on), 0);
+
+    std::future<int> written;
+    EXPECT_TRUE(server.Interrupt(1500ms, [&](opc::SimulatedPlc& plc) {
+        plc.ColdRestart();
+        // A write sent now waits for the PLC, and comes to it only after the cut.
+        written = std::async(std::launch::async, [&] {
+            return Cli_WriteArea(client.Handle(), S7AreaMK, 0, 30 * 8, 1, S7WLBit, &on);
+        });
+        std::this_thread::sleep_for(300ms);
+        return true;
+    }));
+    EXPECT_NE(written.get(), 0);
+    server.WithPlc([](opc::SimulatedPlc& plc) { EXPECT_FALSE(plc.Marker(30, 0)); });
 }
 
 TEST_F(S7SimulatorServerTest, ScansThePlcProgramAndRecordsEachGroupTakenAndCut) {

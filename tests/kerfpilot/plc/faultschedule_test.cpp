@@ -168,28 +168,33 @@ public:
     }
     void DropLinkFor(int updates) override {
         saw_.Plc().DropConnections(updates * kUpdate);
-        outageEnd_ = std::max(outageEnd_, update_ + updates);
+        NoteOutage(updates);
     }
     void Restart(int downUpdates) override {
-        saw_.Plc().WithPlc([](opc::SimulatedPlc& plc) { plc.Restart(); });
-        DropLinkFor(downUpdates);
+        saw_.Plc().Interrupt(downUpdates * kUpdate, [](opc::SimulatedPlc& plc) {
+            plc.Restart();
+            return true;
+        });
+        NoteOutage(downUpdates);
     }
     bool ColdRestart(int downUpdates, bool* groupLost) override {
-        bool restarted = false;
         // Under the lock of the PLC, which scans on a thread of its own.
-        saw_.Plc().WithPlc([&](opc::SimulatedPlc& plc) {
-            restarted = PowerCutMoment(plc, groupLost);
-            if (restarted) {
+        const bool restarted =
+            saw_.Plc().Interrupt(downUpdates * kUpdate, [&](opc::SimulatedPlc& plc) {
+                if (!PowerCutMoment(plc, groupLost)) {
+                    return false;
+                }
                 plc.ColdRestart();
-            }
-        });
+                return true;
+            });
         if (restarted) {
-            DropLinkFor(downUpdates);
+            NoteOutage(downUpdates);
         }
         return restarted;
     }
 
 private:
+    void NoteOutage(int updates) { outageEnd_ = std::max(outageEnd_, update_ + updates); }
     void Later(int updates, std::function<void()> action) {
         pending_.emplace_back(update_ + updates, std::move(action));
     }

@@ -104,7 +104,7 @@ protected:
             return (doc.Plc.Connected ||
                     doc.Plc.Init(&station->relay, {&doc.Image, &doc.Job, &doc.DownloadActive,
                                                    doc.AppFolder}) == 1) &&
-                   (Image().MB[6] & 1) != 0;
+                   ManualModeShown();
         };
         if (!RunUntil(linked, 10s)) {
             return false;
@@ -164,6 +164,9 @@ protected:
     }
 
     const PlcImage& Image() const { return station->doc.Image; }
+
+    // The station has read the manual mode StartSaw set: a download is refused in another.
+    bool ManualModeShown() const { return (Image().MB[6] & 1) != 0; }
 
     bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds longest = 30s) {
         return link->Loop().RunUntil(done, longest);
@@ -303,10 +306,13 @@ TEST_P(PlcPowerCut, EveryGroupIsCutAndLabelledOnceOverAllStarts) {
             logged += line.find(named) != std::string::npos;
         }
         EXPECT_EQ(logged, 1);
+        // The link may have come back before the fresh PLC was switched to manual mode.
+        ASSERT_TRUE(RunUntil([&] { return ManualModeShown(); }));
     }
     // Nothing was sent to the fresh PLC.
     EXPECT_EQ(Lines("taken"), 0u);
-    EXPECT_EQ(Download(), notFinished);
+    EXPECT_EQ(Download(), notFinished)
+        << (station->window.Messages.empty() ? "" : station->window.Messages.back());
     ASSERT_TRUE(RunUntil([&] { return station->window.WorkState == kEndText; }, 60s));
 
     EXPECT_EQ(CutsPerGroup(job), std::vector<int>(job.groupCount, 1));

@@ -1834,6 +1834,9 @@ TEST_F(S7Station, DISABLED_AGarbledLineInARun) {
     StartOnF3();
     const CuttingJob job = document.Job;
     wxTEST_DIALOG(Tap(Control(CFormViewF3::kDownloadId)), ConfirmPrepare());
+    // The PLC has taken the run's counters: a write of the download's start that the garbling
+    // broke would end the run before it began.
+    ASSERT_TRUE(RunUntil([&] { return document.DownloadActive == 1; }));
     line.SetGarbling(s7test::Garbling::Mixed());
     ASSERT_TRUE(
         RunUntil([&] { return line.Garbled() >= 12 && RecordLines(record, "cut").size() >= 3; }));

@@ -31,8 +31,11 @@
 
 namespace {
 
+// Long enough for the PLC's answer to come through the link and the events on a loaded machine.
+constexpr int kPatienceMs = 30000;
+
 // Handles the events until done() holds or the time is up; whether it held.
-bool SettleUntil(const std::function<bool()>& done, int milliseconds) {
+bool SettleUntil(const std::function<bool()>& done, int milliseconds = kPatienceMs) {
     const wxLongLong until = wxGetLocalTimeMillis() + milliseconds;
     while (!done()) {
         if (wxGetLocalTimeMillis() >= until) {
@@ -74,7 +77,7 @@ protected:
 
     // The link up, at the start or, where the PLC was slow to answer, at a later tick.
     bool LinkUp() const {
-        return SettleUntil([&] { return document.Plc.Connected == 1; }, 5000);
+        return SettleUntil([&] { return document.Plc.Connected == 1; });
     }
 
     int LogCount(const std::string& line, int code = 0) const {
@@ -173,7 +176,7 @@ TEST_F(S7Station, APlcOutOfReachAtTheStartIsSaidAndTheLinkComesUpWhenItAppears) 
     const std::string address = "127.0.0.1:" + std::to_string(port);
     const std::string failure = "无法连接PLC " + address + "：连接被拒绝，PLC连接将自动重试";
     // Told at the start, or at the next tick where the refusal came late.
-    ASSERT_TRUE(SettleUntil([&] { return LogCount(failure) == 1; }, 3000));
+    ASSERT_TRUE(SettleUntil([&] { return LogCount(failure) == 1; }));
     EXPECT_EQ(document.Plc.Connected, 0);
     EXPECT_TRUE(frame->FaultDialog()->IsShown());
     EXPECT_EQ(frame->FaultDialog()->MessageText(), failure);
@@ -187,12 +190,12 @@ TEST_F(S7Station, APlcOutOfReachAtTheStartIsSaidAndTheLinkComesUpWhenItAppears) 
     s7test::TestPlc plc(port);
     plc.SetReal(424, 12.5f);  // a machine parameter the station's list will overwrite
     folder.WriteFile("ini/system.txt", "ClampOrigin 2 424 0 7.5\r\n");
-    ASSERT_TRUE(SettleUntil([&] { return document.Plc.Connected == 1; }, 5000));
+    ASSERT_TRUE(SettleUntil([&] { return document.Plc.Connected == 1; }));
     EXPECT_EQ(LogCount("与PLC " + address + " 的连接已建立"), 1);
     EXPECT_FALSE(frame->FaultDialog()->IsShown());
     EXPECT_FALSE(frame->RetryingPlcLink());
     // The parameter list goes to the PLC once the link is up.
-    EXPECT_TRUE(SettleUntil([&] { return plc.Real(424) == 7.5f; }, 3000));
+    EXPECT_TRUE(SettleUntil([&] { return plc.Real(424) == 7.5f; }));
 }
 
 // A PLC slow to answer the first connect holds the start no longer than a write may hold the
@@ -214,7 +217,7 @@ TEST_F(S7Station, APlcSlowToAnswerAtTheStartComesUpWithoutAFailureSaid) {
         EXPECT_EQ(logged.find("启动OPC服务器失败"), std::string::npos) << logged;
     }
     // The parameter list went to the PLC once the link was up.
-    EXPECT_TRUE(SettleUntil([&] { return plc.Real(424) == 7.5f; }, 3000));
+    EXPECT_TRUE(SettleUntil([&] { return plc.Real(424) == 7.5f; }));
 }
 
 TEST_F(S7Station, ALostLinkTurnsTheLedRedAndIsLoggedOnceEachWay) {
@@ -225,14 +228,14 @@ TEST_F(S7Station, ALostLinkTurnsTheLedRedAndIsLoggedOnceEachWay) {
     ASSERT_TRUE(LinkUp());
     frame->SwitchView(static_cast<win::LParam>(station::ScreenId::F10));
     plc.SetReal(424, 3.5f);
-    ASSERT_TRUE(SettleUntil([&] { return document.Image.VD[106] == 3.5f; }, 3000));
+    ASSERT_TRUE(SettleUntil([&] { return document.Image.VD[106] == 3.5f; }));
     EXPECT_EQ(LinkLed(), led::kGreen);
 
     const std::string lost =
         "与PLC 127.0.0.1:" + std::to_string(plc.Port()) + " 的连接中断，正在重新连接";
     const std::string back = "与PLC 127.0.0.1:" + std::to_string(plc.Port()) + " 的连接已恢复";
     plc.Stop();
-    ASSERT_TRUE(SettleUntil([&] { return LogCount(lost) == 1; }, 3000));
+    ASSERT_TRUE(SettleUntil([&] { return LogCount(lost) == 1; }));
     EXPECT_EQ(LinkLed(), led::kRed);
     // While the PLC is out of reach the LED stays red, its last values are not taken as news,
     // and a confirmed entry fails at once.
@@ -244,8 +247,8 @@ TEST_F(S7Station, ALostLinkTurnsTheLedRedAndIsLoggedOnceEachWay) {
     SaveScreenshot("s7station-link-lost");
 
     plc.Start();
-    ASSERT_TRUE(SettleUntil([&] { return LogCount(back) == 1; }, 5000));
-    ASSERT_TRUE(SettleUntil([&] { return document.Image.VD[106] == 4.5f; }, 2000));
+    ASSERT_TRUE(SettleUntil([&] { return LogCount(back) == 1; }));
+    ASSERT_TRUE(SettleUntil([&] { return document.Image.VD[106] == 4.5f; }));
     EXPECT_EQ(LinkLed(), led::kGreen);
     EXPECT_EQ(LogCount(lost), 1);
 }
@@ -324,12 +327,10 @@ protected:
 
     // The PLC holds every value of the list.
     static bool ListTaken(const PlcReal& real) {
-        return SettleUntil(
-            [&] {
-                return real(424) == 0.0f && real(440) == 1.5f && real(444) == 4.8f &&
-                       real(448) == 350.0f;
-            },
-            10000);
+        return SettleUntil([&] {
+            return real(424) == 0.0f && real(440) == 1.5f && real(444) == 4.8f &&
+                   real(448) == 350.0f;
+        });
     }
 
     // The station ended as at the operator's exit.
@@ -366,14 +367,14 @@ TEST_F(ParameterPowerCut, TheListGoesToARestartedPlcAndTheExitKeepsTheSitesValue
     StartWithList(port, RealsOf(*saw));
 
     saw->Kill();
-    ASSERT_TRUE(SettleUntil([&] { return LogCount(lost) == 1; }, 5000));
+    ASSERT_TRUE(SettleUntil([&] { return LogCount(lost) == 1; }));
     saw = std::make_unique<S7200SimProcess>(port, 4);
     ASSERT_TRUE(saw->Serving());
-    ASSERT_TRUE(SettleUntil([&] { return LogCount(back) == 1; }, 10000));
+    ASSERT_TRUE(SettleUntil([&] { return LogCount(back) == 1; }));
     ASSERT_TRUE(ListTaken(RealsOf(*saw)));
 
     ASSERT_EQ(saw->Command("set VD440 2"), "ok");  // changed at the saw
-    ASSERT_TRUE(SettleUntil([&] { return document.Image.VD[110] == 2.0f; }, 3000));
+    ASSERT_TRUE(SettleUntil([&] { return document.Image.VD[110] == 2.0f; }));
     Exit();
     EXPECT_EQ(ListFile("system.txt"), kListWithClampTimeTwo);
     EXPECT_EQ(ListFile("system.bak"), kListWithClampTimeTwo);
@@ -390,23 +391,23 @@ TEST_F(ParameterPowerCut, ARefusedParameterIsSentAgainUntilThePlcTakesIt) {
     ASSERT_EQ(saw.Command("set VD448 0"), "ok");
     ASSERT_EQ(saw.Command("refuse VD448"), "ok");
     ASSERT_EQ(saw.Command("drop 1"), "ok");
-    ASSERT_TRUE(SettleUntil([&] { return LogCount(back) == 1; }, 10000));
+    ASSERT_TRUE(SettleUntil([&] { return LogCount(back) == 1; }));
     const std::string refused = "故障：写入PLC失败：机床参数表的BladeDiameter未被PLC接受";
-    ASSERT_TRUE(SettleUntil([&] { return LogCount(refused, 1) == 1; }, 3000));
+    ASSERT_TRUE(SettleUntil([&] { return LogCount(refused, 1) == 1; }));
     EXPECT_EQ(document.Status.FaultLine(), refused);
     Settle(2500);  // sent again at each tick
     EXPECT_EQ(LogCount(refused, 1), 1);
 
     // As F10 takes an entry.
     ASSERT_EQ(document.Plc.WriteValue(0xA0, 2, 440, 2.0), 1);
-    ASSERT_TRUE(SettleUntil([&] { return document.Image.VD[110] == 2.0f; }, 3000));
+    ASSERT_TRUE(SettleUntil([&] { return document.Image.VD[110] == 2.0f; }));
     ASSERT_TRUE(document.WriteSystemParameters());
     EXPECT_EQ(ListFile("system.txt"), kListWithClampTimeTwo);
 
     ASSERT_EQ(saw.Command("accept"), "ok");
-    ASSERT_TRUE(SettleUntil([&] { return Real(saw, 448) == 350.0f; }, 3000));
+    ASSERT_TRUE(SettleUntil([&] { return Real(saw, 448) == 350.0f; }));
     // Said once a connection: at the start, and once the PLC took the whole list again.
-    EXPECT_TRUE(SettleUntil([&] { return LogCount("机床参数表已全部写入PLC") == 2; }, 3000));
+    EXPECT_TRUE(SettleUntil([&] { return LogCount("机床参数表已全部写入PLC") == 2; }));
     EXPECT_EQ(document.Status.FaultLine(), "故障：无");
     EXPECT_EQ(LogCount(refused, 1), 1);
     Exit();
@@ -426,12 +427,10 @@ TEST_F(ParameterPowerCut, WildValuesAtTheExitKeepTheSitesValues) {
     for (const char* wild : {"VD444 5000", "VD448 -1", "VD440 2.6", "VD472 -0"}) {
         ASSERT_EQ(saw.Command("set " + std::string(wild)), "ok") << wild;
     }
-    ASSERT_TRUE(SettleUntil(
-        [&] {
-            return document.Image.VD[111] == 5000.0f && document.Image.VD[112] == -1.0f &&
-                   document.Image.VD[110] == 2.6f;
-        },
-        3000));
+    ASSERT_TRUE(SettleUntil([&] {
+        return document.Image.VD[111] == 5000.0f && document.Image.VD[112] == -1.0f &&
+               document.Image.VD[110] == 2.6f;
+    }));
     Exit();
     const std::string saved =
         "# 机床参数\r\n"
@@ -462,14 +461,14 @@ TEST_F(ParameterPowerCut, APlcThatDidNotTakeTheListAgainLeavesTheListAsItWas) {
     folder.WriteFile("ini/system.bak", text::Utf8ToCodePage(kParameterList));
 
     plc.Stop();
-    ASSERT_TRUE(SettleUntil([&] { return LogCount(lost) == 1; }, 5000));
+    ASSERT_TRUE(SettleUntil([&] { return LogCount(lost) == 1; }));
     for (int address = 424; address <= 448; address += 4) {
         plc.SetReal(address, 0.0f);  // its memory lost
     }
     plc.RefuseWrites(S7AreaDB, 444);
     plc.Start();
-    ASSERT_TRUE(SettleUntil([&] { return LogCount(back) == 1; }, 10000));
-    ASSERT_TRUE(SettleUntil([&] { return plc.Real(448) == 350.0f; }, 3000));
+    ASSERT_TRUE(SettleUntil([&] { return LogCount(back) == 1; }));
+    ASSERT_TRUE(SettleUntil([&] { return plc.Real(448) == 350.0f; }));
     EXPECT_EQ(plc.Real(444), 0.0f);
     Exit();
     EXPECT_EQ(ListFile("system.txt"), kParameterList);
