@@ -1,5 +1,9 @@
 #include "kerfpilot/cutting/ui/scenewarmup.h"
 
+#include <memory>
+#include <optional>
+#include <vector>
+
 #include "kerfpilot/cutting/scenecamera.h"
 #include "kerfpilot/cutting/scenesource.h"
 #include "kerfpilot/cutting/ui/machinescene.h"
@@ -29,7 +33,7 @@ public:
     bool HasDocument() const override { return true; }
     const CutProgress& Progress() const override { return progress_; }
     const CuttingJob& Job() const override { return job_; }
-    // Without a pattern: a pattern model would take the undo store.
+    // No pattern: a pattern model would try to take the undo store.
     const PatternModel* LoadedPattern() const override { return nullptr; }
     const AxisSlots& Axes() const override { return axes_; }
     bool DownloadActive() const override { return false; }

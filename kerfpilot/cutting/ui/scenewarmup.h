@@ -1,12 +1,11 @@
 #pragma once
 // The machine scene drawn once where nothing shows it, on a thread of its own, after the
-// station has started. The GL driver's first context of the scene's format and the compiling of
-// the scene's shaders (a fifth of a second, more while the driver's shader cache on disk is
-// still empty) are then done before the operator's first switch to a screen with the scene,
-// which would otherwise hold the window for them.
+// station has started. The GL driver then compiles the scene's shaders and sets itself up for
+// them (a tenth of a second or two, more while its shader cache on disk is still empty) before
+// the operator's first switch to a screen with the scene, which would otherwise hold the window
+// for it.
 
 #include <thread>
-#include <vector>
 
 class SceneWarmUp {
 public:
