@@ -4,14 +4,10 @@
 #include <wx/dcclient.h>
 #include <wx/msgdlg.h>
 
-#include <GL/gl.h>
-
 #include <mutex>
 
 #include "kerfpilot/controls/ui/gloutlinefont.h"
-#include "kerfpilot/cutting/machinemodels.h"
 #include "kerfpilot/cutting/scenesource.h"
-#include "kerfpilot/cutting/ui/sceneglshapes.h"
 #include "platform/win/controltemplate.h"
 
 namespace {
