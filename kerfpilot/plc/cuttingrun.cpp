@@ -412,6 +412,7 @@ void CuttingRun::StopDownload(Message buttonMessage) {
     document_.DownloadActive() = 0;
     downloadButton_ = Text(buttonMessage, "下载数据");
     skippedGroup_.reset();
+    replacesSkippedGroup_ = false;
     DisableSkip();
 }
 
@@ -445,7 +446,7 @@ void CuttingRun::OnGroupSent(int group) {
     const CuttingJob& job = document_.Job();
     const bool firstOfLoad = job.currentGroup == job.startGroup;
     // The PLC took the group that replaces a skipped one: the skipped group is cut.
-    CountSkippedGroup();
+    replacesSkippedGroup_ = CountSkippedGroup();
     ShowGroupSent(group, firstOfLoad);
 }
 
@@ -681,7 +682,8 @@ void CuttingRun::OnSkipGroup() {
     }
     // Only a group the PLC holds uncut is skipped, as the PLC has it now: one it has just finished
     // prints its labels by its own request. A PLC that does not answer is not skipped.
-    if (!document_.Plc().ReadAll() || !PlcCutting() || copy_.Marker(address::kLabelRequest) ||
+    if (!document_.Plc().ReadAll() || !PlcCutting() ||
+        (copy_.Marker(address::kLabelRequest) && !RequestOfSkippedGroup()) ||
         copy_.Marker(address::kSkipLock)) {
         return;
     }
@@ -704,11 +706,22 @@ void CuttingRun::OnSkipGroup() {
     }
 }
 
-void CuttingRun::CountSkippedGroup() {
-    if (const auto skipped = std::exchange(skippedGroup_, std::nullopt)) {
-        labels_.PayCutGroup(*skipped);
-        OnGroupCut(*skipped);
+bool CuttingRun::CountSkippedGroup() {
+    const auto skipped = std::exchange(skippedGroup_, std::nullopt);
+    if (!skipped) {
+        return false;
     }
+    labels_.PayCutGroup(*skipped);
+    OnGroupCut(*skipped);
+    return true;
+}
+
+// The saw may cut the skipped group before the group replacing it arrives: the PLC then takes
+// that one as its next and asks for the labels of the group it cut, a request it keeps while it
+// cuts the new one. Those labels are out already; the request stands for the new group once the
+// PLC has cut it (clearing it sooner could wipe that group's own request).
+bool CuttingRun::RequestOfSkippedGroup() {
+    return replacesSkippedGroup_ && PlcCutting();
 }
 
 void CuttingRun::OnNextPattern() {
@@ -872,6 +885,9 @@ void CuttingRun::ServeLabelRequest() {
         ServeInterruptedRunsRequest();
         return;
     }
+    if (RequestOfSkippedGroup()) {
+        return;
+    }
     // The group under the saw is cut: nothing is left to skip until the next one is sent.
     DisableSkip();
     // Labels that could not be written stay owed: the request stays set, the PLC waits for them,
@@ -880,6 +896,7 @@ void CuttingRun::ServeLabelRequest() {
         return;
     }
     labels_.RequestServed();
+    replacesSkippedGroup_ = false;
     if (skippedGroup_ == progress_.currentGroup) {
         skippedGroup_.reset();  // cut by the PLC before the group replacing it came
     }

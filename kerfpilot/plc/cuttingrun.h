@@ -160,7 +160,8 @@ private:
     void UpdateCounters();
     void UpdateRemainingCount();
     void ShowGroupSent(int group, bool firstOfLoad);
-    void CountSkippedGroup();
+    bool CountSkippedGroup();
+    bool RequestOfSkippedGroup();
     void KeepSentCounts(int group);
     void NoteSentBlockInImage();
 
@@ -207,6 +208,9 @@ private:
     // A skipped group waits to be counted as cut until the PLC has taken the group that
     // replaces it; until then the PLC still cuts it and may ask for its labels itself.
     std::optional<int> skippedGroup_;
+    // The group under the saw replaced a skipped group, which was counted as cut when it was
+    // sent: a label request that stands while the PLC still holds that group is the skipped one's.
+    bool replacesSkippedGroup_ = false;
     // What the run has done and owes.
     RunLedger ledger_;
     RunLabels labels_;

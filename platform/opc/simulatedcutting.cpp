@@ -124,8 +124,10 @@ void SimulatedCutting::ColdRestart() {
 }
 
 void SimulatedCutting::TakeGroup(SimulatedPlc& plc, std::vector<GroupBlock>& taken) {
-    if (plc.Word(kHandshakeWord) == kCutting) {
-        plc.SetWord(kCurrentGroupWord, NextGroup(plc));  // the group in hand was skipped
+    // The group in hand was skipped, or the block came after the group was cut and before the
+    // PLC asked for the next: either way this block is the next group.
+    if (plc.Word(kHandshakeWord) == kCutting || finishedGroup_) {
+        plc.SetWord(kCurrentGroupWord, NextGroup(plc));
     }
     GroupBlock block;
     for (int address = kBlockFirst; address <= kBlockLast; address += 4) {

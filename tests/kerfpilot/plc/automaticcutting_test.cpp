@@ -1707,13 +1707,15 @@ TEST_F(AutomaticCuttingTest, OwedLabelsAreTriedAtMostOnceARetryTimeAndOneAtATime
 class ScriptedPrinter : public DocumentForCutting {
 public:
     using DocumentForCutting::DocumentForCutting;
-    int PrintLoadLabels(const LoadLabelSource&, bool, const LabelJobs&) override {
+    int PrintLoadLabels(const LoadLabelSource& source, bool, const LabelJobs&) override {
         const int result = Results.at(Attempts);
         ++Attempts;
+        Groups.push_back(source.Group);
         return result;
     }
     std::vector<int> Results;
     std::size_t Attempts = 0;
+    std::vector<int> Groups;  // of each attempt
 };
 
 // Labels a stopped queue took are out, never printed again, and the stopped printer stands on the
@@ -1735,6 +1737,41 @@ TEST_F(AutomaticCuttingTest, AStoppedQueueHoldingTheLabelsStandsOnTheFaultLineUn
     PlcCutsTheGroup();
     EXPECT_EQ(printer.Attempts, 2u);
     EXPECT_FALSE(OnFaultLine(held));
+    relay.Screen = &screen;
+}
+
+// The skip found the group under the saw, but the saw cut it before the group replacing it came:
+// the PLC took that one as its next, asking for the labels of the group it cut while it cuts the
+// new one. Each group's labels print once, the new group's when the saw has cut it.
+TEST_F(AutomaticCuttingTest, ASkipOvertakenByTheCutPrintsEachGroupOnce) {
+    ScriptedPrinter printer{doc};
+    printer.Results = {1, 1, 1};
+    CuttingRun run{printer, &window};
+    AutomaticCutting cutting{run};
+    ASSERT_NO_FATAL_FAILURE(StartPrinterRun(run, cutting));
+    plc->SetMarker(30, 0, false);
+    plc->SetWord(10, 1);  // the first group under the saw
+    plc->Pump();
+
+    plc->OnWrite([this](const std::string& item) {
+        if (item == "M30.0") {  // the saw finished the group meanwhile
+            plc->SetMarker(14, 1, true);
+            plc->SetWord(10, 0);
+        }
+    });
+    cutting.OnSkipGroup();
+    plc->OnWrite(nullptr);
+    plc->Pump();  // the PLC answers the group sent
+    plc->SetMarker(30, 0, false);
+    plc->SetWord(10, 1);  // and takes it
+    plc->Pump();
+    EXPECT_EQ(printer.Groups, std::vector<int>{0});
+    EXPECT_EQ(run.Progress().currentGroup, 1);
+    EXPECT_TRUE(plc->Marker(14, 1)) << "kept for the group under the saw";
+
+    PlcCutsTheGroup();
+    EXPECT_EQ(printer.Groups, (std::vector<int>{0, 1}));
+    EXPECT_EQ(run.Progress().currentGroup, 2);
     relay.Screen = &screen;
 }
 
