@@ -1656,6 +1656,11 @@ TEST_F(S7Station, DISABLED_FirstStartInPrinterModeUntilKilled) {
 // on the stopped scheduler with the fault line said, and come out by themselves once it answers;
 // then the fault line and the saw's label request are cleared.
 TEST_F(S7Station, DISABLED_NextStartPrintsTheOwedLabelsOnceTheSchedulerAnswers) {
+    // The queue the first start's prepare dialog found, as its run kept it: none when the
+    // scheduler answered it too late.
+    const std::optional<RunPosition> killedRun = ReadRunPosition(RunPositionPath(folder.Path()));
+    ASSERT_TRUE(killedRun);
+    const std::string runQueue = killedRun->LabelPrinter;
     MachineStation::Start<CStationScreen>(ScreenId::F9);
     document.NCDataRoot = folder.Path() / "NCData";
     document.LabelTemplate.Template = PartLabel();
@@ -1664,8 +1669,11 @@ TEST_F(S7Station, DISABLED_NextStartPrintsTheOwedLabelsOnceTheSchedulerAnswers) 
     ASSERT_TRUE(F3().Controller().Run().CutPatternLoaded());
     const StatusKey labelsOwed{StatusCause::LabelsOwed, {}};
     ASSERT_TRUE(WithinSeconds(30, [&] { return document.Status.IsRaised(labelsOwed); }));
-    // The run's queue, the one the fallback name found in the first start, and no other.
-    EXPECT_EQ(LogLinesWith("标签打印失败：打印机 POSTEK_G3106 无法打开"), 1);
+    // The run's queue and no other; without one, the settings' printer or the fallback name.
+    EXPECT_EQ(LogLinesWith(runQueue.empty() ? "标签打印失败：打印机端口无法打开"
+                                            : "标签打印失败：打印机 " + runQueue + " 无法打开"),
+              1)
+        << "the run's queue: " << runQueue;
     files::ReplaceFile(folder.Path() / kLabelsOwedNote, "owed");
     const auto labelRequest = [this] {
         std::lock_guard lock(document.Plc.ImageLock);
