@@ -195,7 +195,7 @@ private:
     bool GroupReadyInImage() const;
     bool LabelRequestInImage() const;
     bool PlcHoldsNothing() const;
-    void OnRequestCleared(const PlcMarker& marker);
+    void OnRequestCleared(const PlcMarker& marker, bool duringSend);
     void FinishDownload();
     void AdvanceGroup(std::intptr_t wrapParam);
     void Notify(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
@@ -204,7 +204,7 @@ private:
                       std::span<const opc::HRESULT> errors);
     void RetryPendingReleases();
     void ClearMarkerInPlc(const PlcMarker& marker, bool servedRequest);
-    void OnRequestClearAnswered(bool taken, const PlcMarker& marker);
+    void OnRequestClearAnswered(bool taken, const PlcMarker& marker, bool duringSend);
     void OnReadComplete(std::span<const opc::OPCHANDLE> handles,
                         std::span<const opc::Variant> values, std::span<const opc::HRESULT> errors);
 
@@ -232,6 +232,9 @@ private:
     // The label request was set when the last group was sent: it asks for an earlier group's
     // labels, until it is seen clear.
     bool labelRequestBeforeSend_ = false;
+    // The label request was served while a group was on its way, whose block the PLC had not
+    // taken yet: the request was an earlier group's.
+    bool requestServedDuringSend_ = false;
     // The PLC was out of reach: until the next data change of every item shows what it holds.
     bool plcMayHaveRestarted_ = false;
     bool plcLostRun_ = false;

@@ -1775,4 +1775,43 @@ TEST_F(AutomaticCuttingTest, ASkipOvertakenByTheCutPrintsEachGroupOnce) {
     relay.Screen = &screen;
 }
 
+// The skip's group on its way, the PLC reports the skipped group cut and asks for the next: the
+// station serves the labels, and sends nothing more until the PLC has taken the group on its way
+// and cut it.
+TEST_F(AutomaticCuttingTest, ASkipOnItsWayWhenTheSawFinishesSendsNoFurtherGroup) {
+    ScriptedPrinter printer{doc};
+    printer.Results = {1, 1, 1};
+    CuttingRun run{printer, &window};
+    AutomaticCutting cutting{run};
+    ASSERT_NO_FATAL_FAILURE(StartPrinterRun(run, cutting));
+    plc->SetMarker(30, 0, false);
+    plc->SetWord(10, 1);  // the first group under the saw
+    plc->Pump();
+
+    cutting.OnSkipGroup();
+    plc->SetMarker(14, 1, true);  // cut before the group sent arrives
+    plc->SetWord(10, 0);
+    plc->Refresh();
+    EXPECT_EQ(printer.Groups, std::vector<int>{0});
+    plc->SetWord(10, 2);
+    plc->ClearJournal();
+    plc->Pump();  // the group sent and the request's clear answered
+    plc->Pump();
+    const auto blockWrites = [this] {
+        return std::count_if(plc->Writes().begin(), plc->Writes().end(),
+                             [](const auto& write) { return write.Item == "M30.0"; });
+    };
+    EXPECT_EQ(blockWrites(), 0) << "the group on its way is not taken yet";
+    EXPECT_EQ(run.Progress().currentGroup, 1);
+
+    plc->SetMarker(30, 0, false);
+    plc->SetWord(10, 1);  // taken
+    plc->Pump();
+    EXPECT_EQ(blockWrites(), 0);
+    PlcCutsTheGroup();
+    EXPECT_EQ(printer.Groups, (std::vector<int>{0, 1}));
+    EXPECT_EQ(blockWrites(), 1);
+    relay.Screen = &screen;
+}
+
 }  // namespace
