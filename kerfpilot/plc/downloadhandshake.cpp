@@ -148,9 +148,8 @@ bool COPCClient::SendGroupWithReadyMarker(std::intptr_t wrapParam) {
          opc::Variant::Bool(true)});
     const GroupSend send{wrapParam, target_.Image->VW[kHandshakeWord], LabelRequestInImage()};
     requestServedDuringSend_ = false;
-    groupSendUnderway_ = WriteItems(writes, "写入VD地址完成", [this, send](bool taken) {
-                             OnGroupWritten(taken, send);
-                         }) != 0;
+    groupSendUnderway_ = WriteItems(writes, "写入VD地址完成",
+                                    [this, send](bool taken) { OnGroupWritten(taken, send); }) != 0;
     if (!groupSendUnderway_) {
         OnGroupWritten(false, send);
     }
@@ -180,7 +179,8 @@ void COPCClient::OnGroupWritten(bool taken, const GroupSend& send) {
 }
 
 void COPCClient::OnGroupTaken(const GroupSend& send) {
-    const bool requestBeforeSend = send.LabelRequest || std::exchange(requestServedDuringSend_, false);
+    const bool requestBeforeSend =
+        send.LabelRequest || std::exchange(requestServedDuringSend_, false);
     labelRequestBeforeSend_ = requestBeforeSend && LabelRequestInImage();
     Notify(plc_message::kGroupSent, plc_message::kDownloadNotice, target_.Job->currentGroup);
     AdvanceGroup(send.WrapParam);
@@ -199,9 +199,9 @@ bool COPCClient::PlcTookGroup(const GroupSend& send) const {
 }
 
 // The PLC took the clear of a served request. A label request set before the last send, or
-// served while it was on its way, was the group before's; one of the group sent says the PLC has cut it and asks, or is about to ask, for
-// the next: that arms, even when no poll showed the 0 and the request was served from a read
-// the download never stepped on.
+// served while it was on its way, was the group before's; one of the group sent says the PLC has
+// cut it and asks, or is about to ask, for the next: that arms, even when no poll showed the 0 and
+// the request was served from a read the download never stepped on.
 void COPCClient::OnRequestCleared(const PlcMarker& marker, bool duringSend) {
     if (marker.Byte != plc_address::kLabelRequest.Byte ||
         marker.Bit != plc_address::kLabelRequest.Bit || !target_.Job) {

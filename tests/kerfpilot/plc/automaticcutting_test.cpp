@@ -1740,19 +1740,34 @@ TEST_F(AutomaticCuttingTest, AStoppedQueueHoldingTheLabelsStandsOnTheFaultLineUn
     relay.Screen = &screen;
 }
 
+// A printer-mode run with its first group under the saw, the labels recorded.
+class SkipRaceTest : public AutomaticCuttingTest {
+protected:
+    void SetUp() override {
+        AutomaticCuttingTest::SetUp();
+        printer.Results = {1, 1, 1};
+        ASSERT_NO_FATAL_FAILURE(StartPrinterRun(run, cutting));
+        plc->SetMarker(30, 0, false);
+        plc->SetWord(10, 1);
+        plc->Pump();
+    }
+    void TearDown() override { relay.Screen = &screen; }
+
+    int BlocksSent() const {
+        return static_cast<int>(
+            std::count_if(plc->Writes().begin(), plc->Writes().end(),
+                          [](const auto& write) { return write.Item == "M30.0"; }));
+    }
+
+    ScriptedPrinter printer{doc};
+    CuttingRun run{printer, &window};
+    AutomaticCutting cutting{run};
+};
+
 // The skip found the group under the saw, but the saw cut it before the group replacing it came:
 // the PLC took that one as its next, asking for the labels of the group it cut while it cuts the
 // new one. Each group's labels print once, the new group's when the saw has cut it.
-TEST_F(AutomaticCuttingTest, ASkipOvertakenByTheCutPrintsEachGroupOnce) {
-    ScriptedPrinter printer{doc};
-    printer.Results = {1, 1, 1};
-    CuttingRun run{printer, &window};
-    AutomaticCutting cutting{run};
-    ASSERT_NO_FATAL_FAILURE(StartPrinterRun(run, cutting));
-    plc->SetMarker(30, 0, false);
-    plc->SetWord(10, 1);  // the first group under the saw
-    plc->Pump();
-
+TEST_F(SkipRaceTest, ASkipOvertakenByTheCutPrintsEachGroupOnce) {
     plc->OnWrite([this](const std::string& item) {
         if (item == "M30.0") {  // the saw finished the group meanwhile
             plc->SetMarker(14, 1, true);
@@ -1772,22 +1787,12 @@ TEST_F(AutomaticCuttingTest, ASkipOvertakenByTheCutPrintsEachGroupOnce) {
     PlcCutsTheGroup();
     EXPECT_EQ(printer.Groups, (std::vector<int>{0, 1}));
     EXPECT_EQ(run.Progress().currentGroup, 2);
-    relay.Screen = &screen;
 }
 
 // The skip's group on its way, the PLC reports the skipped group cut and asks for the next: the
 // station serves the labels, and sends nothing more until the PLC has taken the group on its way
 // and cut it.
-TEST_F(AutomaticCuttingTest, ASkipOnItsWayWhenTheSawFinishesSendsNoFurtherGroup) {
-    ScriptedPrinter printer{doc};
-    printer.Results = {1, 1, 1};
-    CuttingRun run{printer, &window};
-    AutomaticCutting cutting{run};
-    ASSERT_NO_FATAL_FAILURE(StartPrinterRun(run, cutting));
-    plc->SetMarker(30, 0, false);
-    plc->SetWord(10, 1);  // the first group under the saw
-    plc->Pump();
-
+TEST_F(SkipRaceTest, ASkipOnItsWayWhenTheSawFinishesSendsNoFurtherGroup) {
     cutting.OnSkipGroup();
     plc->SetMarker(14, 1, true);  // cut before the group sent arrives
     plc->SetWord(10, 0);
@@ -1797,21 +1802,16 @@ TEST_F(AutomaticCuttingTest, ASkipOnItsWayWhenTheSawFinishesSendsNoFurtherGroup)
     plc->ClearJournal();
     plc->Pump();  // the group sent and the request's clear answered
     plc->Pump();
-    const auto blockWrites = [this] {
-        return std::count_if(plc->Writes().begin(), plc->Writes().end(),
-                             [](const auto& write) { return write.Item == "M30.0"; });
-    };
-    EXPECT_EQ(blockWrites(), 0) << "the group on its way is not taken yet";
+    EXPECT_EQ(BlocksSent(), 0) << "the group on its way is not taken yet";
     EXPECT_EQ(run.Progress().currentGroup, 1);
 
     plc->SetMarker(30, 0, false);
     plc->SetWord(10, 1);  // taken
     plc->Pump();
-    EXPECT_EQ(blockWrites(), 0);
+    EXPECT_EQ(BlocksSent(), 0);
     PlcCutsTheGroup();
     EXPECT_EQ(printer.Groups, (std::vector<int>{0, 1}));
-    EXPECT_EQ(blockWrites(), 1);
-    relay.Screen = &screen;
+    EXPECT_EQ(BlocksSent(), 1);
 }
 
 }  // namespace
