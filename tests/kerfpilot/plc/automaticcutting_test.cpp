@@ -1745,7 +1745,7 @@ class SkipRaceTest : public AutomaticCuttingTest {
 protected:
     void SetUp() override {
         AutomaticCuttingTest::SetUp();
-        printer.Results = {1, 1, 1};
+        printer.Results = {1, 1, 1, 1};
         ASSERT_NO_FATAL_FAILURE(StartPrinterRun(run, cutting));
         plc->SetMarker(30, 0, false);
         plc->SetWord(10, 1);
@@ -1766,7 +1766,8 @@ protected:
 
 // The skip found the group under the saw, but the saw cut it before the group replacing it came:
 // the PLC took that one as its next, asking for the labels of the group it cut while it cuts the
-// new one. Each group's labels print once, the new group's when the saw has cut it.
+// new one. Each group's labels print once, the new group's when the saw has cut it; that group
+// can be skipped in turn.
 TEST_F(SkipRaceTest, ASkipOvertakenByTheCutPrintsEachGroupOnce) {
     plc->OnWrite([this](const std::string& item) {
         if (item == "M30.0") {  // the saw finished the group meanwhile
@@ -1784,9 +1785,16 @@ TEST_F(SkipRaceTest, ASkipOvertakenByTheCutPrintsEachGroupOnce) {
     EXPECT_EQ(run.Progress().currentGroup, 1);
     EXPECT_TRUE(plc->Marker(14, 1)) << "kept for the group under the saw";
 
-    PlcCutsTheGroup();
+    cutting.OnSkipGroup();
+    plc->Pump();  // the PLC answers the group sent
+    plc->SetMarker(30, 0, false);
+    plc->Pump();  // and skips to it
     EXPECT_EQ(printer.Groups, (std::vector<int>{0, 1}));
     EXPECT_EQ(run.Progress().currentGroup, 2);
+
+    PlcCutsTheGroup();
+    EXPECT_EQ(printer.Groups, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(run.Progress().currentGroup, 3);
 }
 
 // The skip's group on its way, the PLC reports the skipped group cut and asks for the next: the
