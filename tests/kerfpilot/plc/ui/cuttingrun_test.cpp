@@ -435,6 +435,16 @@ protected:
             document.LogLines.begin(), document.LogLines.end(),
             [&](const std::string& line) { return line.find(text) != std::string::npos; }));
     }
+    // The event lines that hold the text, one a line.
+    std::string LogLinesAbout(const std::string& text) const {
+        std::string lines;
+        for (const std::string& line : document.LogLines) {
+            if (line.find(text) != std::string::npos) {
+                lines += line + "\n";
+            }
+        }
+        return lines;
+    }
     // The text-mode download of the open pattern in automatic mode, its groups as built; going
     // on with the plan's following patterns when continuing.
     CuttingJob StartTextRun(bool continuing = false) {
@@ -1668,12 +1678,17 @@ TEST_F(S7Station, DISABLED_NextStartPrintsTheOwedLabelsOnceTheSchedulerAnswers) 
     ShowScreenByTap(3);
     ASSERT_TRUE(F3().Controller().Run().CutPatternLoaded());
     const StatusKey labelsOwed{StatusCause::LabelsOwed, {}};
-    ASSERT_TRUE(WithinSeconds(30, [&] { return document.Status.IsRaised(labelsOwed); }));
+    // A start killed after printing a group's labels and before noting them out shows them owed
+    // from its start on, before the attempt.
+    ASSERT_TRUE(WithinSeconds(30, [&] {
+        return document.Status.IsRaised(labelsOwed) && LogLinesWith("标签打印失败") > 0;
+    }));
     // The run's queue and no other; without one, the settings' printer or the fallback name.
     EXPECT_EQ(LogLinesWith(runQueue.empty() ? "标签打印失败：打印机端口无法打开"
                                             : "标签打印失败：打印机 " + runQueue + " 无法打开"),
               1)
-        << "the run's queue: " << runQueue;
+        << "the run's queue: " << runQueue << "; the log:\n"
+        << LogLinesAbout("标签");
     files::ReplaceFile(folder.Path() / kLabelsOwedNote, "owed");
     const auto labelRequest = [this] {
         std::lock_guard lock(document.Plc.ImageLock);
