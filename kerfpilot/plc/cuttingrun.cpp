@@ -885,7 +885,9 @@ void CuttingRun::ServeLabelRequest() {
         ServeInterruptedRunsRequest();
         return;
     }
-    if (RequestOfSkippedGroup()) {
+    // While a skip's group is on its way the PLC may take it as its next and cut it before a
+    // clear written now arrives, which would wipe that group's request: the request waits.
+    if (document_.Plc().GroupSendUnderway() || RequestOfSkippedGroup()) {
         return;
     }
     // The group under the saw is cut: nothing is left to skip until the next one is sent.

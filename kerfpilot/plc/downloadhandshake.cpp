@@ -52,11 +52,8 @@ int COPCClient::HandshakeStep(bool everyItem) {
     const bool labelRequest = LabelRequestInImage();
     labelRequestBeforeSend_ = labelRequestBeforeSend_ && labelRequest;
     const bool groupCut = labelRequest && !labelRequestBeforeSend_;
-    // While a group is on its way the PLC's 0 is for the group before it.
     if (handshake == kPlcReady) {
-        if (!groupSendUnderway_) {
-            job.SetArmed(1);
-        }
+        job.SetArmed(1);
         return 1;
     }
     // A group under way answers the request until the PLC has taken it or not.
@@ -147,9 +144,9 @@ bool COPCClient::SendGroupWithReadyMarker(std::intptr_t wrapParam) {
         {OPCItemTable::MarkerHandle(plc_address::kGroupReady.Byte, plc_address::kGroupReady.Bit),
          opc::Variant::Bool(true)});
     const GroupSend send{wrapParam, target_.Image->VW[kHandshakeWord], LabelRequestInImage()};
-    requestServedDuringSend_ = false;
-    groupSendUnderway_ = WriteItems(writes, "写入VD地址完成",
-                                    [this, send](bool taken) { OnGroupWritten(taken, send); }) != 0;
+    groupSendUnderway_ = WriteItems(writes, "写入VD地址完成", [this, send](bool taken) {
+                             OnGroupWritten(taken, send);
+                         }) != 0;
     if (!groupSendUnderway_) {
         OnGroupWritten(false, send);
     }
@@ -179,9 +176,7 @@ void COPCClient::OnGroupWritten(bool taken, const GroupSend& send) {
 }
 
 void COPCClient::OnGroupTaken(const GroupSend& send) {
-    const bool requestBeforeSend =
-        send.LabelRequest || std::exchange(requestServedDuringSend_, false);
-    labelRequestBeforeSend_ = requestBeforeSend && LabelRequestInImage();
+    labelRequestBeforeSend_ = send.LabelRequest && LabelRequestInImage();
     Notify(plc_message::kGroupSent, plc_message::kDownloadNotice, target_.Job->currentGroup);
     AdvanceGroup(send.WrapParam);
 }
@@ -198,16 +193,16 @@ bool COPCClient::PlcTookGroup(const GroupSend& send) const {
            (LabelRequestInImage() && !send.LabelRequest);
 }
 
-// The PLC took the clear of a served request. A label request set before the last send, or
-// served while it was on its way, was the group before's; one of the group sent says the PLC has
-// cut it and asks, or is about to ask, for the next: that arms, even when no poll showed the 0 and
-// the request was served from a read the download never stepped on.
-void COPCClient::OnRequestCleared(const PlcMarker& marker, bool duringSend) {
+// The PLC took the clear of a served request. A label request set before the last send was the
+// group before's; one of the group sent says the PLC has cut it and asks, or is about to ask, for
+// the next: that arms, even when no poll showed the 0 and the request was served from a read
+// the download never stepped on.
+void COPCClient::OnRequestCleared(const PlcMarker& marker) {
     if (marker.Byte != plc_address::kLabelRequest.Byte ||
         marker.Bit != plc_address::kLabelRequest.Bit || !target_.Job) {
         return;
     }
-    if (!std::exchange(labelRequestBeforeSend_, false) && !duringSend) {
+    if (!std::exchange(labelRequestBeforeSend_, false)) {
         target_.Job->SetArmed(1);
     }
 }

@@ -67,7 +67,6 @@ int COPCClient::Connect() {
     requestMayBeUnanswered_ = false;
     requestAfterLabels_ = false;
     labelRequestBeforeSend_ = false;
-    requestServedDuringSend_ = false;
     plcMayHaveRestarted_ = false;
     plcLostRun_ = false;
     groupSendFailed_ = false;
@@ -419,20 +418,18 @@ void COPCClient::OnHoldAnswered(bool taken, const PlcMarker& marker, unsigned ho
 }
 
 int COPCClient::ClearServedRequest(int writerTag, int byte, int bit, PlcWriteDone done) {
-    const bool duringSend = groupSendUnderway_;
-    requestServedDuringSend_ = requestServedDuringSend_ || duringSend;
-    const int handed = WriteBit(writerTag, kPlcMarkers, byte, bit, 0,
-                                [this, byte, bit, duringSend, done](bool taken) {
-                                    OnRequestClearAnswered(taken, {byte, bit}, duringSend);
-                                    Tell(done, taken);
-                                });
+    const int handed =
+        WriteBit(writerTag, kPlcMarkers, byte, bit, 0, [this, byte, bit, done](bool taken) {
+            OnRequestClearAnswered(taken, {byte, bit});
+            Tell(done, taken);
+        });
     if (!handed) {
         pendingRequestClears_.Add(byte, bit);
     }
     return handed;
 }
 
-void COPCClient::OnRequestClearAnswered(bool taken, const PlcMarker& marker, bool duringSend) {
+void COPCClient::OnRequestClearAnswered(bool taken, const PlcMarker& marker) {
     // A PLC that waits for the clear changes nothing: the group is made inactive and active again,
     // and the next update, carrying every item, brings the next try.
     if (!taken) {
@@ -442,7 +439,7 @@ void COPCClient::OnRequestClearAnswered(bool taken, const PlcMarker& marker, boo
         return;
     }
     pendingRequestClears_.Forget(marker.Byte, marker.Bit);
-    OnRequestCleared(marker, duringSend);
+    OnRequestCleared(marker);
     // A request for the next group waited for the clear of the label request.
     if (std::exchange(requestAfterLabels_, false) && Connected) {
         AnswerRequestAfterLabels();
@@ -478,9 +475,8 @@ void COPCClient::RetryPendingReleases() {
 }
 
 void COPCClient::ClearMarkerInPlc(const PlcMarker& marker, bool servedRequest) {
-    const bool duringSend = groupSendUnderway_;
     const int handed =
-        WriteM(marker.Byte, marker.Bit, 0, [this, marker, servedRequest, duringSend](bool taken) {
+        WriteM(marker.Byte, marker.Bit, 0, [this, marker, servedRequest](bool taken) {
             if (taken && target_.Image) {
                 std::lock_guard lock(ImageLock);
                 std::uint8_t& bits = target_.Image->MB[marker.Byte];
@@ -488,7 +484,7 @@ void COPCClient::ClearMarkerInPlc(const PlcMarker& marker, bool servedRequest) {
             }
             if (servedRequest) {
                 requestClearsUnderway_.Forget(marker.Byte, marker.Bit);
-                OnRequestClearAnswered(taken, marker, duringSend);
+                OnRequestClearAnswered(taken, marker);
             } else if (!taken) {
                 pendingReleases_.Add(marker.Byte, marker.Bit);
             }

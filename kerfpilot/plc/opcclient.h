@@ -125,6 +125,8 @@ public:
     bool TakePlcLostRun() { return std::exchange(plcLostRun_, false); }
     // The last group the PLC asked for could not be written: until a send goes through.
     bool GroupSendFailed() const { return groupSendFailed_; }
+    // A group is on its way: its write is not answered yet.
+    bool GroupSendUnderway() const { return groupSendUnderway_; }
     void OnWriteError(std::uint32_t transactionId);
 
     // The outcome of the last operation, for diagnosis.
@@ -195,7 +197,7 @@ private:
     bool GroupReadyInImage() const;
     bool LabelRequestInImage() const;
     bool PlcHoldsNothing() const;
-    void OnRequestCleared(const PlcMarker& marker, bool duringSend);
+    void OnRequestCleared(const PlcMarker& marker);
     void FinishDownload();
     void AdvanceGroup(std::intptr_t wrapParam);
     void Notify(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
@@ -204,7 +206,7 @@ private:
                       std::span<const opc::HRESULT> errors);
     void RetryPendingReleases();
     void ClearMarkerInPlc(const PlcMarker& marker, bool servedRequest);
-    void OnRequestClearAnswered(bool taken, const PlcMarker& marker, bool duringSend);
+    void OnRequestClearAnswered(bool taken, const PlcMarker& marker);
     void OnReadComplete(std::span<const opc::OPCHANDLE> handles,
                         std::span<const opc::Variant> values, std::span<const opc::HRESULT> errors);
 
@@ -232,9 +234,6 @@ private:
     // The label request was set when the last group was sent: it asks for an earlier group's
     // labels, until it is seen clear.
     bool labelRequestBeforeSend_ = false;
-    // The label request was served while a group was on its way, whose block the PLC had not
-    // taken yet: the request was an earlier group's.
-    bool requestServedDuringSend_ = false;
     // The PLC was out of reach: until the next data change of every item shows what it holds.
     bool plcMayHaveRestarted_ = false;
     bool plcLostRun_ = false;

@@ -1798,18 +1798,21 @@ TEST_F(SkipRaceTest, ASkipOvertakenByTheCutPrintsEachGroupOnce) {
 }
 
 // The skip's group on its way, the PLC reports the skipped group cut and asks for the next: the
-// station serves the labels, and sends nothing more until the PLC has taken the group on its way
-// and cut it.
+// request waits until the group's write is answered (a clear written meanwhile could arrive after
+// the PLC has taken and cut that group), and nothing more is sent until the PLC has taken the group
+// on its way and cut it.
 TEST_F(SkipRaceTest, ASkipOnItsWayWhenTheSawFinishesSendsNoFurtherGroup) {
     cutting.OnSkipGroup();
     plc->SetMarker(14, 1, true);  // cut before the group sent arrives
     plc->SetWord(10, 0);
     plc->Refresh();
-    EXPECT_EQ(printer.Groups, std::vector<int>{0});
+    EXPECT_TRUE(printer.Groups.empty());
+    EXPECT_TRUE(plc->Marker(14, 1));
     plc->SetWord(10, 2);
     plc->ClearJournal();
-    plc->Pump();  // the group sent and the request's clear answered
+    plc->Pump();  // the group sent answered
     plc->Pump();
+    EXPECT_EQ(printer.Groups, std::vector<int>{0});
     EXPECT_EQ(BlocksSent(), 0) << "the group on its way is not taken yet";
     EXPECT_EQ(run.Progress().currentGroup, 1);
 
