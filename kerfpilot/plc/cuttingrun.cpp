@@ -899,9 +899,6 @@ void CuttingRun::ServeLabelRequest() {
     }
     labels_.RequestServed();
     replacesSkippedGroup_ = false;
-    if (skippedGroup_ == progress_.currentGroup) {
-        skippedGroup_.reset();  // cut by the PLC before the group replacing it came
-    }
     const bool patternCut = OnGroupCut(progress_.currentGroup);
     ClearLabelRequest();
     if (patternCut && document_.DownloadActive()) {
