@@ -1678,17 +1678,18 @@ TEST_F(S7Station, DISABLED_NextStartPrintsTheOwedLabelsOnceTheSchedulerAnswers) 
     ShowScreenByTap(3);
     ASSERT_TRUE(F3().Controller().Run().CutPatternLoaded());
     const StatusKey labelsOwed{StatusCause::LabelsOwed, {}};
-    // A start killed after printing a group's labels and before noting them out shows them owed
-    // from its start on, before the attempt.
-    ASSERT_TRUE(WithinSeconds(30, [&] {
-        return document.Status.IsRaised(labelsOwed) && LogLinesWith("标签打印失败") > 0;
-    }));
     // The run's queue and no other; without one, the settings' printer or the fallback name.
-    EXPECT_EQ(LogLinesWith(runQueue.empty() ? "标签打印失败：打印机端口无法打开"
-                                            : "标签打印失败：打印机 " + runQueue + " 无法打开"),
-              1)
+    // Waited for, not only the fault line: a start killed after printing a group's labels and
+    // before noting them out shows them owed from its start on, and this one may try them before
+    // the label above is in place (a station reads its own at its start), failing on the label.
+    const std::string queueTried = runQueue.empty()
+                                       ? "标签打印失败：打印机端口无法打开"
+                                       : "标签打印失败：打印机 " + runQueue + " 无法打开";
+    EXPECT_TRUE(WithinSeconds(
+        30, [&] { return document.Status.IsRaised(labelsOwed) && LogLinesWith(queueTried) > 0; }))
         << "the run's queue: " << runQueue << "; the log:\n"
         << LogLinesAbout("标签");
+    EXPECT_EQ(LogLinesWith(queueTried), 1);
     files::ReplaceFile(folder.Path() / kLabelsOwedNote, "owed");
     const auto labelRequest = [this] {
         std::lock_guard lock(document.Plc.ImageLock);
