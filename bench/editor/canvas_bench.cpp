@@ -5,13 +5,13 @@
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
 #include <wx/frame.h>
-#include <wx/init.h>
 #include <wx/panel.h>
 
 #include <GL/gl.h>
 
 #include <functional>
 
+#include "bench/support/wxbenchmain.h"
 #include "kerfpilot/editor/patterndrawing.h"
 #include "kerfpilot/editor/patterneditor.h"
 #include "kerfpilot/editor/ui/patterncanvas.h"
@@ -208,15 +208,9 @@ BENCHMARK(BM_DeleteLineToolMove)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv)) {
-        fprintf(stderr, "no display: run under xvfb-run\n");
-        return 1;
-    }
-    wxTheApp->CallOnInit();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    wxEntryCleanup();
-    return 0;
+    return bench::RunUnderWx(argc, argv, [] {
+        wxTheApp->CallOnInit();
+        benchmark::RunSpecifiedBenchmarks();
+        return 0;
+    });
 }

@@ -6,10 +6,10 @@
 #include <wx/app.h>
 #include <wx/frame.h>
 
-#include <cstdio>
 #include <memory>
 
 #include "bench/editor/benchplans.h"
+#include "bench/support/wxbenchmain.h"
 #include "kerfpilot/controls/ui/treectrlenter.h"
 #include "kerfpilot/editor/ui/formviewf2.h"
 #include "kerfpilot/shell/kerfpilotdoc.h"
@@ -40,14 +40,8 @@ BENCHMARK(BM_TreeRebuildTwentyPlansOf200Patterns)->Unit(benchmark::kMillisecond)
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv)) {
-        fprintf(stderr, "wx could not start: no display?\n");
-        return 1;
-    }
-    bench_plans::Data();  // the undo store goes to the data's temporary folder
-    {
+    return bench::RunUnderWx(argc, argv, [] {
+        bench_plans::Data();  // the undo store goes to the data's temporary folder
         DefaultSettings defaults;
         auto doc = std::make_unique<CKerfpilotDoc>(defaults);
         document = doc.get();
@@ -59,7 +53,6 @@ int main(int argc, char** argv) {
         benchmark::RunSpecifiedBenchmarks();
         frame->Destroy();
         wxTheApp->ProcessIdle();
-    }
-    wxEntryCleanup();
-    return 0;
+        return 0;
+    });
 }

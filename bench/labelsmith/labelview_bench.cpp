@@ -2,10 +2,9 @@
 // (the editor's step and the redraw it asks for). Run under a display (xvfb-run -a).
 
 #include <benchmark/benchmark.h>
-#include <wx/app.h>
 #include <wx/dcmemory.h>
-#include <wx/init.h>
 
+#include "bench/support/wxbenchmain.h"
 #include "labelsmith/ui/labeldrawing.h"
 
 namespace {
@@ -127,13 +126,8 @@ BENCHMARK(OneGripDragStep)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv)) {
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    wxEntryCleanup();
-    return 0;
+    return bench::RunUnderWx(argc, argv, [] {
+        benchmark::RunSpecifiedBenchmarks();
+        return 0;
+    });
 }

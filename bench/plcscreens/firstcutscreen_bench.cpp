@@ -7,13 +7,12 @@
 
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
-#include <wx/init.h>
 #include <wx/utils.h>
 
 #include <chrono>
-#include <cstdio>
 #include <memory>
 
+#include "bench/support/wxbenchmain.h"
 #include "kerfpilot/app/stationscreens.h"
 #include "kerfpilot/cutting/ui/machinescene.h"
 #include "kerfpilot/cutting/ui/scenewarmup.h"
@@ -128,15 +127,9 @@ BENCHMARK(BM_FirstSwitchToCuttingScreen)
 int main(int argc, char** argv) {
     // First, as in the program.
     gl::DriverPreload driver;
-    benchmark::Initialize(&argc, argv);
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv)) {
-        std::fprintf(stderr, "wx could not start: no display?\n");
-        return 1;
-    }
-    driver.Finish();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    wxEntryCleanup();
-    return 0;
+    return bench::RunUnderWx(argc, argv, [&driver] {
+        driver.Finish();
+        benchmark::RunSpecifiedBenchmarks();
+        return 0;
+    });
 }

@@ -4,12 +4,12 @@
 
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
-#include <wx/init.h>
 
 #include <cstdio>
 #include <memory>
 #include <string>
 
+#include "bench/support/wxbenchmain.h"
 #include "kerfpilot/app/stationscreens.h"
 #include "kerfpilot/plc/plcaddressmap.h"
 #include "kerfpilot/shell/kerfpilotdoc.h"
@@ -75,13 +75,7 @@ BENCHMARK_CAPTURE(BM_FullRefresh, F7_256_markers_unchanged, station::ScreenId::F
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv)) {
-        std::fprintf(stderr, "wx could not start: no display?\n");
-        return 1;
-    }
-    {
+    return bench::RunUnderWx(argc, argv, [] {
         auto plc = std::make_shared<opc::SimulatedS7200>();
         const opc::ServerRegistration registration = plc->Register();
         TempAppFolder folder;
@@ -101,8 +95,6 @@ int main(int argc, char** argv) {
         benchmark::RunSpecifiedBenchmarks();
         frame->Destroy();
         wxTheApp->ProcessIdle();
-    }
-    benchmark::Shutdown();
-    wxEntryCleanup();
-    return 0;
+        return 0;
+    });
 }

@@ -8,12 +8,12 @@
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
 #include <wx/frame.h>
-#include <wx/init.h>
 #include <wx/panel.h>
 #include <wx/utils.h>
 
 #include <memory>
 
+#include "bench/support/wxbenchmain.h"
 #include "kerfpilot/cutting/machinemodels.h"
 #include "kerfpilot/cutting/sceneshapes.h"
 #include "kerfpilot/cutting/ui/machinescene.h"
@@ -136,13 +136,7 @@ BENCHMARK(BM_Shapes)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv)) {
-        fprintf(stderr, "wx could not start: no display?\n");
-        return 1;
-    }
-    {
+    return bench::RunUnderWx(argc, argv, [] {
         auto state = std::make_unique<SceneTestSource>();
         FillLoad(*state);
         source = state.get();
@@ -164,8 +158,6 @@ int main(int argc, char** argv) {
         benchmark::RunSpecifiedBenchmarks();
         frame->Destroy();
         wxTheApp->Yield(true);
-    }
-    benchmark::Shutdown();
-    wxEntryCleanup();
-    return 0;
+        return 0;
+    });
 }
