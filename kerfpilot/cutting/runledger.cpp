@@ -68,6 +68,11 @@ void RunLedger::InterruptedRequestPaid() {
     interrupted_ = ReadRunPosition(File());
 }
 
+void RunLedger::ServedRequestStillStanding() {
+    servedRequest_ = interrupted_->ServedRequest;
+    interruptedGroupInPlc_ = false;
+}
+
 void RunLedger::GoOnFromKept(const std::filesystem::path& pattern, CuttingJob& job) const {
     if (!kept_) {
         return;
@@ -118,6 +123,13 @@ bool RunLedger::GroupDone(const std::filesystem::path& pattern, CuttingJob& job,
 
 RunLedger::Saved RunLedger::NextLoad(const std::filesystem::path& pattern, const CuttingJob& job) {
     return Save(PositionAfterCut(pattern, job, job.startGroup - 1));
+}
+
+RunLedger::Saved RunLedger::GroupHandedOver() {
+    if (std::exchange(servedRequest_, -1) < 0 || !lastSaved_) {
+        return Saved::Yes;
+    }
+    return Save(*lastSaved_);
 }
 
 bool RunLedger::Owes(const std::filesystem::path& pattern, int group) const {
@@ -176,10 +188,13 @@ RunLedger::Saved RunLedger::Save(const RunPosition& position) {
     if (!kept_) {
         return Saved::NotKept;
     }
+    lastSaved_ = position;
     RunPosition kept = position;
     if (kept.LabelPrinter.empty()) {
         kept.LabelPrinter = runPrinter_;
     }
+    // Labels still owed are no request served.
+    kept.ServedRequest = kept.LabelsOwed ? -1 : servedRequest_;
     const std::filesystem::path file = File();
     if (WriteRunPosition(file, kept)) {
         return Saved::Yes;

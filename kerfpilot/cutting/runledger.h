@@ -41,6 +41,13 @@ public:
     bool InterruptedRequestToPay(const std::filesystem::path& pattern, CuttingJob& job);
     // Its labels out: the earlier run is what the position file now says.
     void InterruptedRequestPaid();
+    // The PLC's label request standing at this start is the one the earlier start served before
+    // it stopped (no group went to the PLC since): its labels are out, only its clear is owed.
+    bool InterruptedRequestServed() const {
+        return InterruptedGroupInPlc() && interrupted_->ServedRequest >= 0;
+    }
+    // That request is cleared again; the positions saved name it until a group goes to the PLC.
+    void ServedRequestStillStanding();
     void DropInterrupted() { interrupted_.reset(); }
     // The positions of patterns (or plan folders) whose cutting information was cleared are
     // proposed no more; true when they name the open pattern.
@@ -81,6 +88,11 @@ public:
     bool GroupDone(const std::filesystem::path& pattern, CuttingJob& job, int group, Saved* saved);
     // The position at the next load, none of it cut.
     Saved NextLoad(const std::filesystem::path& pattern, const CuttingJob& job);
+    // The PLC's label request for the group is served: the positions saved from now on name it.
+    void RequestServed(int group) { servedRequest_ = group; }
+    // A group is handed to the PLC, which takes it only once it has taken the clear of the request
+    // served: the position names that request no more.
+    Saved GroupHandedOver();
 
     // The cut group whose labels did not come out yet, until they do.
     const std::optional<RunPosition>& Owed() const { return owed_; }
@@ -123,5 +135,7 @@ private:
     bool loadEndInPlc_ = false;
     std::optional<RunPosition> owed_;
     std::optional<RunPosition> interrupted_;
+    std::optional<RunPosition> lastSaved_;
+    int servedRequest_ = -1;
     bool interruptedGroupInPlc_ = false;
 };

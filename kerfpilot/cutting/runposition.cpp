@@ -17,13 +17,14 @@ namespace {
 
 constexpr std::string_view kPatternKey = "pattern";
 
-// Files of earlier versions have no labels keys: nothing owed.
+// Files of earlier versions have none of these keys: nothing owed, no request served.
 constexpr std::string_view kLabelsOwedKey = "labelsowed";
 constexpr std::string_view kLabelFileSizeKey = "labelbytes";
 constexpr std::string_view kLabelJobKey = "labeljob";
 constexpr std::string_view kLabelPrinterKey = "labelprinter";
-constexpr std::string_view kLabelsKeys[] = {kLabelsOwedKey, kLabelFileSizeKey, kLabelJobKey,
-                                            kLabelPrinterKey};
+constexpr std::string_view kServedRequestKey = "servedrequest";
+constexpr std::string_view kOptionalKeys[] = {kLabelsOwedKey, kLabelFileSizeKey, kLabelJobKey,
+                                              kLabelPrinterKey, kServedRequestKey};
 
 struct NumberKey {
     std::string_view Key;
@@ -87,7 +88,7 @@ bool ParseNumber(std::string_view text, Number& value) {
     return error == std::errc() && end == text.data() + text.size();
 }
 
-bool ParseLabelsKey(std::string_view key, std::string_view value, RunPosition& position) {
+bool ParseOptionalKey(std::string_view key, std::string_view value, RunPosition& position) {
     if (key == kLabelsOwedKey) {
         int owed = 0;
         if (!ParseNumber(value, owed) || (owed != 0 && owed != 1)) {
@@ -103,6 +104,9 @@ bool ParseLabelsKey(std::string_view key, std::string_view value, RunPosition& p
     if (key == kLabelPrinterKey) {
         position.LabelPrinter = UnescapedText(value);
         return true;
+    }
+    if (key == kServedRequestKey) {
+        return ParseNumber(value, position.ServedRequest) && position.ServedRequest >= -1;
     }
     return key == kLabelFileSizeKey && ParseNumber(value, position.LabelFileSize) &&
            position.LabelFileSize >= -1;
@@ -143,12 +147,13 @@ bool WriteRunPosition(const std::filesystem::path& file, const RunPosition& posi
     text << kLabelFileSizeKey << '=' << position.LabelFileSize << '\n';
     text << kLabelJobKey << '=' << EscapedText(position.LabelJobTitle) << '\n';
     text << kLabelPrinterKey << '=' << EscapedText(position.LabelPrinter) << '\n';
+    text << kServedRequestKey << '=' << position.ServedRequest << '\n';
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
     return files::ReplaceFile(file, text.str());
 }
 
-// Every key once, every number whole, the pattern named; the labels keys may be missing.
+// Every key once, every number whole, the pattern named; the optional keys may be missing.
 std::optional<RunPosition> ReadRunPosition(const std::filesystem::path& file) {
     const std::optional<std::string> read = ReadSiteFile(file);
     if (!read) {
@@ -174,14 +179,15 @@ std::optional<RunPosition> ReadRunPosition(const std::filesystem::path& file) {
             if (!ParseNumber(value, *field)) {
                 return std::nullopt;
             }
-        } else if (!ParseLabelsKey(key, value, position)) {
+        } else if (!ParseOptionalKey(key, value, position)) {
             return std::nullopt;
         }
     }
-    const std::size_t labelsKeys =
-        std::count_if(std::begin(kLabelsKeys), std::end(kLabelsKeys),
+    const std::size_t optionalKeys =
+        std::count_if(std::begin(kOptionalKeys), std::end(kOptionalKeys),
                       [&seen](std::string_view key) { return seen.count(std::string(key)) > 0; });
-    if (seen.size() != std::size(kNumberKeys) + 1 + labelsKeys || position.Pattern.empty()) {
+    if (seen.size() != std::size(kNumberKeys) + 1 + optionalKeys || position.Pattern.empty() ||
+        position.ServedRequest >= position.GroupCount) {
         return std::nullopt;
     }
     return position;

@@ -31,6 +31,11 @@ struct RunPosition {
     // where the run named none (the default printer, else the fallback, as for any run), for label
     // text files, and in files of earlier versions.
     std::string LabelPrinter = {};
+    // The group whose label request the run served last while the PLC may still show that
+    // request: no group has gone to the PLC since (the PLC takes the next one only once it took
+    // the request's clear). A request standing after a restart is then this one, already paid.
+    // -1 for none, and in files of earlier versions.
+    int ServedRequest = -1;
     bool operator==(const RunPosition&) const = default;
 };
 

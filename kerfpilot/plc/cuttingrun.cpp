@@ -52,9 +52,11 @@ CuttingRun::CuttingRun(CuttingDocument& document, CuttingRunOperator* who)
       labels_(document_, ledger_, cutPatternPath_, cutPattern_,
               [this](const RunPosition& position) { SaveRunPosition(position); }) {
     progress_.BeginLoad();
+    document_.Plc().OnGroupHandOver([this] { SayPositionFailure(ledger_.GroupHandedOver()); });
 }
 
 CuttingRun::~CuttingRun() {
+    document_.Plc().OnGroupHandOver({});
     *alive_ = false;
 }
 
@@ -596,10 +598,14 @@ bool CuttingRun::PayLabelsStillOwed() {
     if (!ledger_.OwesFor(cutPatternPath_)) {
         return true;
     }
+    // Only the station clears the request: the one standing now is theirs.
+    const bool labelRequest = Marker(address::kLabelRequest);
+    if (labelRequest) {
+        ledger_.RequestServed(ledger_.Owed()->LastGroupCut);
+    }
     if (!PayKnownOwedLabels()) {
         return false;
     }
-    const bool labelRequest = Marker(address::kLabelRequest);
     ledger_.StillOwedPaid(labelRequest);
     if (labelRequest) {
         labels_.RequestServed();
@@ -894,6 +900,7 @@ void CuttingRun::ServeLabelRequest() {
     DisableSkip();
     // Labels that could not be written stay owed: the request stays set, the PLC waits for them,
     // and they are tried again after the retry time.
+    ledger_.RequestServed(progress_.currentGroup);
     if (!labels_.PayCutGroup(progress_.currentGroup)) {
         return;
     }
@@ -910,6 +917,10 @@ void CuttingRun::ServeLabelRequest() {
 // it while no station was there. Served once that run's pattern is taken: the group's labels are
 // paid as owed ones, once, and the download goes on past the group.
 void CuttingRun::ServeInterruptedRunsRequest() {
+    if (ledger_.InterruptedRequestServed()) {
+        ClearServedInterruptedRequest();
+        return;
+    }
     CuttingJob& job = document_.Job();
     if (!ledger_.InterruptedRequestToPay(cutPatternPath_, job)) {
         return;
@@ -917,11 +928,20 @@ void CuttingRun::ServeInterruptedRunsRequest() {
     if (!ledger_.Interrupted()->LabelsOwed) {
         ledger_.SetInterrupted(labels_.OwedPosition(job.currentGroup));
     }
+    ledger_.RequestServed(ledger_.Interrupted()->LastGroupCut);
     if (!PayOwedLabels(*ledger_.Interrupted())) {
         return;
     }
     labels_.RequestServed();
     ledger_.InterruptedRequestPaid();
+    ClearLabelRequest();
+}
+
+// The earlier start served the request and died before the PLC took its clear: the labels are
+// out and the group is counted, so only the clear goes.
+void CuttingRun::ClearServedInterruptedRequest() {
+    labels_.RequestServed();
+    ledger_.ServedRequestStillStanding();
     ClearLabelRequest();
 }
 

@@ -176,6 +176,7 @@ private:
 
     void ServeLabelRequest();
     void ServeInterruptedRunsRequest();
+    void ClearServedInterruptedRequest();
     void ClearLabelRequest();
     void ShowFailedRunWrites();
     void ShowFailedWrite(const std::string& item, const std::string& failed);

@@ -144,9 +144,11 @@ bool COPCClient::SendGroupWithReadyMarker(std::intptr_t wrapParam) {
         {OPCItemTable::MarkerHandle(plc_address::kGroupReady.Byte, plc_address::kGroupReady.Bit),
          opc::Variant::Bool(true)});
     const GroupSend send{wrapParam, target_.Image->VW[kHandshakeWord], LabelRequestInImage()};
-    groupSendUnderway_ = WriteItems(writes, "写入VD地址完成", [this, send](bool taken) {
-                             OnGroupWritten(taken, send);
-                         }) != 0;
+    if (groupHandOver_) {
+        groupHandOver_();
+    }
+    groupSendUnderway_ = WriteItems(writes, "写入VD地址完成",
+                                    [this, send](bool taken) { OnGroupWritten(taken, send); }) != 0;
     if (!groupSendUnderway_) {
         OnGroupWritten(false, send);
     }
@@ -155,13 +157,14 @@ bool COPCClient::SendGroupWithReadyMarker(std::intptr_t wrapParam) {
 
 // A group the PLC took is sent. A failure leaves the PLC asking: the group is made inactive and
 // active again so that the server's next update carries every item, which then answers the
-// request, or shows that the PLC took a group whose answer the link lost.
+// request, or shows that the PLC took the group after all. An answer that came back refused or
+// garbled is no proof that it did not: only what the PLC shows settles it.
 void COPCClient::OnGroupWritten(bool taken, const GroupSend& send) {
     const bool answered = std::exchange(groupSendUnderway_, false);
     requestMayBeUnanswered_ = !taken;
     groupSendFailed_ = !taken;
     if (!taken) {
-        if (answered && !lastAnswerRefused_) {
+        if (answered) {
             sendOutcomeUnknown_ = send;
         }
         SetGroupState(false);

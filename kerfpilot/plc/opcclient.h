@@ -127,6 +127,8 @@ public:
     bool GroupSendFailed() const { return groupSendFailed_; }
     // A group is on its way: its write is not answered yet.
     bool GroupSendUnderway() const { return groupSendUnderway_; }
+    // Told on the window's thread just before each group is handed to the link.
+    void OnGroupHandOver(std::function<void()> told) { groupHandOver_ = std::move(told); }
     void OnWriteError(std::uint32_t transactionId);
 
     // The outcome of the last operation, for diagnosis.
@@ -242,6 +244,7 @@ private:
     // A send whose answer the link lost: the PLC may have taken it, which the next data change of
     // every item shows.
     std::optional<GroupSend> sendOutcomeUnknown_;
+    std::function<void()> groupHandOver_;
     std::uint32_t lastTransaction_ = 0;
     struct WriteUnderway {
         std::vector<int> Items;  // the items' indexes, in the order handed over

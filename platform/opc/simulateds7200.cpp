@@ -292,6 +292,7 @@ HRESULT SimulatedGroup::WriteOne(const Item& item, const Variant& value) {
         const double number = VariantToDouble(value);
         WriteItem(*plc_, item.Where, number);
         plc_->writes_.push_back({item.Name, number});
+        return plc_->AnswerFor(item.Name);
     }
     return error;
 }
@@ -413,6 +414,15 @@ ServerRegistration SimulatedS7200::Register() {
                                   plc->Log("CreateServer");
                                   return std::make_shared<SimulatedServer>(plc);
                               });
+}
+
+HRESULT SimulatedS7200::AnswerFor(const std::string& itemName) {
+    const auto refused = refusedAnswers_.find(itemName);
+    if (refused == refusedAnswers_.end() || refused->second == 0) {
+        return S_OK;
+    }
+    --refused->second;
+    return kBadRights;
 }
 
 void SimulatedS7200::FailWrites(int count, WriteFault fault) {

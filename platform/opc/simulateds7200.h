@@ -89,6 +89,11 @@ public:
     void RefuseWrites(std::string itemName, int count) {
         refusedWrites_[std::move(itemName)] = count;
     }
+    // The next count writes of the item are taken, but their answer says refused, as a line that
+    // garbles the answer's return code.
+    void RefuseAnswersOfTakenWrites(std::string itemName, int count) {
+        refusedAnswers_[std::move(itemName)] = count;
+    }
     // The next count writes fail (a negative count: all, until FailWrites(0)).
     void FailWrites(int count, WriteFault fault = WriteFault::kCallFails);
     // Called with the item's name as each write arrives, before it is taken: a fault brought in
@@ -123,6 +128,8 @@ private:
     Stale stale_ = Stale::kNo;
 
     HRESULT WriteFaultFor(const std::string& itemName);
+    // What a taken write's answer says.
+    HRESULT AnswerFor(const std::string& itemName);
     void EndOutage();
     void Deliver(bool everyItem);
     void DeliverChanges(bool everyItem, std::uint16_t quality);
@@ -139,6 +146,7 @@ private:
 
     std::set<std::string, std::less<>> refusedItems_;
     std::map<std::string, int, std::less<>> refusedWrites_;
+    std::map<std::string, int, std::less<>> refusedAnswers_;
     std::function<void(const std::string&)> writeHook_;
     int failingWrites_ = 0;
     WriteFault writeFault_ = WriteFault::kCallFails;

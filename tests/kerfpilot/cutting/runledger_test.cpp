@@ -111,6 +111,67 @@ TEST_F(RunLedgerTest, AnotherStartFindsTheInterruptedRunAndItsPrinter) {
     EXPECT_FALSE(next.InterruptedGroupInPlc());
 }
 
+// The position names the label request served until a group goes to the PLC, which takes one only
+// after the request's clear: a request standing after a restart is then the one served, whatever
+// the moment of the kill. Labels still owed are no request served.
+TEST_F(RunLedgerTest, ThePositionNamesTheRequestServedUntilAGroupGoesToThePlc) {
+    struct Step {
+        const char* event;
+        std::function<void()> apply;
+        int lastCut;
+        int servedRequest;
+    };
+    const fs::path p = pattern;
+    RunLedger::Saved saved;
+    const std::vector<Step> steps = {
+        {"the download starts", [&] { ledger.StartRun(p, job); }, -1, -1},
+        {"group 1's labels owed",
+         [&] {
+             ledger.RequestServed(0);
+             ledger.Owe({p, 6, 2, 3, 0, 2, 0});
+             ledger.Save(*ledger.Owed());
+         },
+         0, -1},
+        {"they are out", [&] { ledger.GroupDone(p, job, 0, &saved); }, 0, 0},
+        {"group 2 goes to the PLC", [&] { ledger.GroupHandedOver(); }, 0, -1},
+        {"its request served",
+         [&] {
+             ledger.RequestServed(1);
+             ledger.GroupDone(p, job, 1, &saved);
+         },
+         1, 1},
+        {"group 3, the load's last, goes", [&] { ledger.GroupHandedOver(); }, 1, -1},
+        {"its request served: the load counted off",
+         [&] {
+             ledger.SetLoadEndInPlc(true);
+             ledger.RequestServed(2);
+             ASSERT_TRUE(ledger.GroupDone(p, job, 2, &saved));
+             ledger.NextLoad(p, job);
+         },
+         -1, 2},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.event);
+        step.apply();
+        ASSERT_TRUE(Kept());
+        EXPECT_EQ(Kept()->LastGroupCut, step.lastCut);
+        EXPECT_EQ(Kept()->ServedRequest, step.servedRequest);
+    }
+
+    // Killed there: the next start takes the request standing for the one served and names it
+    // until its own first group goes.
+    RunLedger next{[this] { return folder.Path(); }};
+    next.ReadInterrupted();
+    ASSERT_TRUE(next.InterruptedRequestServed());
+    next.ServedRequestStillStanding();
+    EXPECT_FALSE(next.InterruptedGroupInPlc());
+    next.StartRun(p, job);
+    EXPECT_EQ(Kept()->ServedRequest, 2);
+    next.GroupHandedOver();
+    EXPECT_EQ(Kept()->ServedRequest, -1);
+    EXPECT_EQ(Kept()->RemainingSheets, 4);
+}
+
 // A position that cannot be written is said once a run, and the stale file goes.
 TEST_F(RunLedgerTest, APositionThatCannotBeWrittenIsSaidOnceARun) {
     ledger.StartRun(pattern, job);

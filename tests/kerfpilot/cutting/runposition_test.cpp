@@ -30,7 +30,8 @@ TEST(RunPosition, WrittenAndReadBackWithAChinesePath) {
     for (const RunPosition& position :
          {RunPosition{pattern, 4, 2, 6, 1, 3, 2},
           RunPosition{pattern, 4, 2, 6, 1, 3, 4, true, 1234},
-          RunPosition{pattern, 4, 2, 6, 1, 3, 4, true, -1, "P1 第5组", "LBL-A1"}}) {
+          RunPosition{pattern, 4, 2, 6, 1, 3, 4, true, -1, "P1 第5组", "LBL-A1"},
+          RunPosition{pattern, 4, 2, 6, 1, 3, 0, false, -1, "", "", 4}}) {
         ASSERT_TRUE(WriteRunPosition(file, position));
         EXPECT_EQ(ReadRunPosition(file), position);
     }
@@ -65,7 +66,7 @@ TEST(RunPosition, TextsWithLineBreaksReadBackAsTheyWere) {
         ASSERT_TRUE(WriteRunPosition(file, position));
         EXPECT_EQ(ReadRunPosition(file), position) << c.printer;
         const std::string bytes = ReadFileBytes(file);
-        EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 11) << bytes;
+        EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 12) << bytes;
         EXPECT_EQ(bytes.find('\r'), std::string::npos) << bytes;
     }
     // A backslash of an earlier version's file before any other character is itself.
@@ -86,9 +87,11 @@ TEST(RunPosition, ADamagedFileIsNoPosition) {
              good + "lastcut=2\nstart=1\n",  // a key twice
              good + "lastcut=2\nspeed=3\n",  // an unknown key
              good + "lastcut=2\nno equals sign\n",
-             good + "lastcut=2\nlabelsowed=2\n",   // owed is 0 or 1
-             good + "lastcut=2\nlabelbytes=-2\n",  // a size or -1
-             good + "lastcut=99999999999\n",       // no int
+             good + "lastcut=2\nlabelsowed=2\n",      // owed is 0 or 1
+             good + "lastcut=2\nlabelbytes=-2\n",     // a size or -1
+             good + "lastcut=2\nservedrequest=-2\n",  // a group or -1
+             good + "lastcut=2\nservedrequest=6\n",   // no group of the six
+             good + "lastcut=99999999999\n",          // no int
              std::string("pattern=\nremaining=4\nsheetsperload=2\ngroups=6\nstart=0\n"
                          "continuous=5\nlastcut=2\n"),  // no pattern
              std::string(),

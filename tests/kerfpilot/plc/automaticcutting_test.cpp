@@ -1342,8 +1342,9 @@ TEST_F(AutomaticCuttingTest, OwedLabelsComeOutByThemselvesAfterARestartOnceTheSc
     EXPECT_EQ(restarted.DownloadActive, 0);
     ASSERT_TRUE(scheduler.WaitForJobsDone());
     EXPECT_EQ(EplLabelCount(scheduler.PrinterOutput("POSTEK_G3106")), 2);
+    // Past the group, naming the request served until the next group goes.
     EXPECT_EQ(ReadRunPosition(RunPositionPath(doc.AppFolder)),
-              (RunPosition{first, 6, 2, 6, 0, 5, 0}));
+              (RunPosition{first, 6, 2, 6, 0, 5, 0, false, -1, "", "", 0}));
 }
 
 // A station started after a crash with the saw in automatic mode and no pattern open: the kept

@@ -62,6 +62,8 @@ public:
             return 0;
         }
         if (message == station::kPlcUpdate) {
+            // As the frame does: the run starts with the link's first update.
+            Screen->Run().Start();
             Screen->Run().OnPlcUpdate();
             Screen->OnPlcUpdate();
         } else {

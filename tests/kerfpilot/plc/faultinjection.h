@@ -1,6 +1,7 @@
 #pragma once
 // A fault brought into a download run once, at a chosen point of a group (the third unless told):
-// a refused write, a link lost for a few updates, a PLC restart, or a missed poll, during the
+// a refused write, a write taken whose answer says refused, a link lost for a few updates, a PLC
+// restart, or a missed poll, during the
 // group's block, on its M30.0, just after it was sent, while the PLC cuts it, as it ends the cut
 // (VW10 = 0 shown for that one update), or while the PLC asks for the next one.
 
@@ -12,7 +13,7 @@
 
 #include "platform/opc/simulateds7200.h"
 
-enum class Fault { kRefusedWrite, kLinkDrop, kRestart, kMissedPoll };
+enum class Fault { kRefusedWrite, kTakenButAnsweredRefused, kLinkDrop, kRestart, kMissedPoll };
 enum class Point {
     kDuringBlock,
     kOnGroupReady,
@@ -28,7 +29,8 @@ struct FaultCase {
 };
 
 inline std::string Name(const FaultCase& c) {
-    const char* faults[] = {"RefusedWrite", "LinkDrop", "Restart", "MissedPoll"};
+    const char* faults[] = {"RefusedWrite", "TakenButAnsweredRefused", "LinkDrop", "Restart",
+                            "MissedPoll"};
     const char* points[] = {"DuringBlock",  "OnGroupReady", "AfterSend",
                             "WhileCutting", "AtGroupEnd",   "WhileAsking"};
     return std::string(faults[static_cast<int>(c.fault)]) + points[static_cast<int>(c.point)];
@@ -39,18 +41,22 @@ inline void PrintTo(const FaultCase& c, std::ostream* os) {
 }
 
 // Every fault at every point where it can happen. A refused write lands on the next write, which
-// a sent block does not wait for and the end of a cut brings no sooner than the cut; a missed poll
-// loses nothing but a value shown for one update only.
+// a sent block does not wait for and the end of a cut brings no sooner than the cut; a false
+// refusal hits the group's own writes; a missed poll loses nothing but a value shown for one
+// update only.
 inline std::vector<FaultCase> AllFaultCases() {
     std::vector<FaultCase> cases;
-    for (const Fault fault :
-         {Fault::kRefusedWrite, Fault::kLinkDrop, Fault::kRestart, Fault::kMissedPoll}) {
+    for (const Fault fault : {Fault::kRefusedWrite, Fault::kTakenButAnsweredRefused,
+                              Fault::kLinkDrop, Fault::kRestart, Fault::kMissedPoll}) {
         for (const Point point : {Point::kDuringBlock, Point::kOnGroupReady, Point::kAfterSend,
                                   Point::kWhileCutting, Point::kAtGroupEnd, Point::kWhileAsking}) {
             const bool refusedIdle = fault == Fault::kRefusedWrite &&
                                      (point == Point::kAfterSend || point == Point::kAtGroupEnd);
             const bool missedIdle = fault == Fault::kMissedPoll && point != Point::kAtGroupEnd;
-            if (!refusedIdle && !missedIdle) {
+            const bool answerOfNoWrite = fault == Fault::kTakenButAnsweredRefused &&
+                                         point != Point::kDuringBlock &&
+                                         point != Point::kOnGroupReady;
+            if (!refusedIdle && !missedIdle && !answerOfNoWrite) {
                 cases.push_back({fault, point});
             }
         }
@@ -138,6 +144,10 @@ private:
                 } else {
                     plc_.FailWrites(2, opc::SimulatedS7200::WriteFault::kItemRefused);
                 }
+                break;
+            case Fault::kTakenButAnsweredRefused:
+                plc_.RefuseAnswersOfTakenWrites(
+                    case_.point == Point::kDuringBlock ? "VD512" : "M30.0", 1);
                 break;
             case Fault::kLinkDrop:
                 plc_.DropLinkFor(kOutageUpdates);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "kerfpilot/cutting/loadlabels.h"
+#include "kerfpilot/cutting/runposition.h"
 #include "kerfpilot/plc/automaticcutting.h"
 #include "kerfpilot/shell/documentforcutting.h"
 #include "kerfpilot/shell/kerfpilotdoc.h"
@@ -149,14 +150,14 @@ protected:
     }
 
     // The operator's download: the prepare dialog's proposal of the current group taken, the
-    // whole pattern one load. The group proposed, -1 when no dialog came.
-    int Download() {
+    // whole pattern one load unless told. The group proposed, -1 when no dialog came.
+    int Download(int sheetsPerLoad = kSheets) {
         int proposed = -1;
-        station->window.Prepare = [&proposed](PrepareCuttingValues& values) {
+        station->window.Prepare = [&proposed, sheetsPerLoad](PrepareCuttingValues& values) {
             proposed = values.CurrentGroup;
             values.StartGroup = 0;
             values.ContinuousCount = values.GroupCount - 1;
-            values.SheetsPerLoad = kSheets;
+            values.SheetsPerLoad = sheetsPerLoad;
             return true;
         };
         station->screen.OnDownloadData();
@@ -430,5 +431,104 @@ TEST_P(LatePlc, AWholeRunCutsEveryGroupOnceAndNoWriteFails) {
 
 INSTANTIATE_TEST_SUITE_P(, LatePlc, ::testing::Values(0, 150, 300),
                          [](const auto& info) { return "LateBy" + std::to_string(info.param); });
+
+}  // namespace
+
+namespace {
+
+// The moments of a load's last group at which the station dies, the PLC going on.
+enum class KillMoment {
+    kBeforeTheRequest,       // the saw cuts the group
+    kWhileTheRequestStands,  // cut, its labels asked for
+    kServedBeforeTheClear,   // the labels out and the load counted, the PLC still asking
+    kAfterTheClear,          // the PLC took the clear; no next group sent yet
+};
+
+std::string Name(KillMoment moment) {
+    const char* names[] = {"BeforeTheRequest", "WhileTheRequestStands", "ServedBeforeTheClear",
+                           "AfterTheClear"};
+    return names[static_cast<int>(moment)];
+}
+
+// The station killed at a moment of the first load's last group, one sheet a load, against
+// S7200Sim behind a line 200 ms late; started again and the download proposed taken: over both
+// starts every group of both loads is cut once, in order, and every label comes out once.
+class KilledAtALoadsEnd : public SawProcessRun, public ::testing::WithParamInterface<KillMoment> {
+protected:
+    std::uint16_t LinkPort() override {
+        line = std::make_unique<s7test::GarblingProxy>(port, 1, s7test::Garbling::LateBy(200ms));
+        return line->Port();
+    }
+
+    // The remaining count the run's position file keeps; -1 without one.
+    int RemainingInPosition() const {
+        const auto position = ReadRunPosition(RunPositionPath(folder.Path()));
+        return position ? position->RemainingSheets : -1;
+    }
+
+    bool RunToTheMoment(KillMoment moment, std::size_t groups) {
+        const auto lastGroupCut = [&] { return Lines("cut") == groups; };
+        const auto loadCounted = [&] { return lastGroupCut() && RemainingInPosition() == 1; };
+        switch (moment) {
+            case KillMoment::kBeforeTheRequest:
+                return RunUntil([&] { return Lines("taken") == groups && !lastGroupCut(); });
+            case KillMoment::kWhileTheRequestStands:
+                // The station learns of the cut a late answer after the saw made it.
+                return RunUntil(lastGroupCut) && RemainingInPosition() == kSheets;
+            case KillMoment::kServedBeforeTheClear:
+                // The clear held at the PLC, as one in flight when the station died.
+                return RunUntil([&] { return Lines("taken") == groups; }) &&
+                       saw->Command("refuse M14.1") == "ok" && RunUntil(loadCounted) &&
+                       SawValue("M14.1") == 1;
+            case KillMoment::kAfterTheClear:
+                return RunUntil([&] { return loadCounted() && SawValue("M14.1") == 0; }) &&
+                       Lines("taken") == groups;
+        }
+        return false;
+    }
+
+    std::unique_ptr<s7test::GarblingProxy> line;
+};
+
+TEST_P(KilledAtALoadsEnd, EveryGroupIsCutOnceAndEveryLabelComesOutOnce) {
+    ASSERT_TRUE(StartSaw());
+    ASSERT_TRUE(StartStation(true));
+    const CuttingJob job = station->doc.Job;
+    ASSERT_EQ(Download(1), 0);
+    ASSERT_TRUE(RunToTheMoment(GetParam(), job.groupCount));
+    // Killed: nothing the station queued for the PLC goes out any more.
+    station.reset();
+    link.reset();
+    ASSERT_EQ(saw->Command("accept M14.1"), "ok");
+
+    link.emplace(LinkPort());
+    ASSERT_TRUE(StartStation(false));
+
+    // The station has settled what the PLC shows before the operator downloads.
+    ASSERT_TRUE(RunUntil([&] { return SawValue("M14.1") == 0 && Lines("cut") == Lines("taken"); }));
+    EXPECT_EQ(Download(1), 0);
+    ASSERT_TRUE(RunUntil([&] { return station->window.WorkState == kEndText; }, 90s));
+
+    EXPECT_EQ(CutsPerGroup(job), std::vector<int>(job.groupCount, kSheets));
+    const auto blocks = RecordedBlocks(records.back());
+    ASSERT_EQ(blocks.size(), std::size_t(kSheets * job.groupCount));
+    for (int taken = 0; taken < kSheets * job.groupCount; ++taken) {
+        for (const PlcRealValue& value :
+             GroupPlcValues(job.groups[taken % job.groupCount], job.kerf)) {
+            EXPECT_EQ(blocks[taken].at(value.Address), value.Value) << "block " << taken;
+        }
+    }
+    for (int labelGroup = 0; labelGroup < job.groupCount; ++labelGroup) {
+        EXPECT_EQ(LabelRows(labelGroup), LabelBlock(job, labelGroup))
+            << "labels of group " << labelGroup;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, KilledAtALoadsEnd,
+                         ::testing::Values(KillMoment::kBeforeTheRequest,
+                                           KillMoment::kWhileTheRequestStands,
+                                           KillMoment::kServedBeforeTheClear,
+                                           KillMoment::kAfterTheClear),
+                         [](const auto& info) { return Name(info.param); });
 
 }  // namespace

@@ -1376,11 +1376,12 @@ void KillAtAWriteAndStartAgain(
 }
 
 // Killed with SIGKILL at each step of a group's label request, from the position saying the
-// group is cut and its labels owed to the position past it: before and after the label file and
-// each position (and, at a load's end, after its count in the pattern file). The groups come from
-// a seeded draw (KP_KILL_SEED picks another). Over both starts every group is cut once and every
-// label written once. The run's writes, counted from its start: the first position, then for
-// each group its owed position, its label file and its position past it.
+// group is cut and its labels owed to the position past it, and as the next group goes: before and
+// after the label file and each position (and, at a load's end, after its count in the pattern
+// file). The groups come from a seeded draw (KP_KILL_SEED picks another). Over both starts every
+// group is cut once and every label written once. The run's writes, counted from its start: the
+// first position, then for each group its owed position, its label file, its position past it
+// naming the request served, and that position again as the next group goes.
 TEST(KilledStationTest, AKillAtAnyStepOfALabelRequestCutsAndLabelsEveryGroupOnce) {
     unsigned seed = 49;
     if (const char* chosen = std::getenv("KP_KILL_SEED")) {
@@ -1388,13 +1389,13 @@ TEST(KilledStationTest, AKillAtAnyStepOfALabelRequestCutsAndLabelsEveryGroupOnce
     }
     std::mt19937 random(seed);
     struct Step {
-        int Write;  // of the group's three
+        int Write;  // of the group's four
         bool After;
     };
-    const Step steps[] = {{0, true}, {1, false}, {1, true}, {2, false}, {2, true}};
+    const Step steps[] = {{0, true}, {1, false}, {1, true}, {2, false}, {2, true}, {3, true}};
     for (const Step& step : steps) {
         const int group = std::uniform_int_distribution(0, 4)(random);
-        const int rename = 2 + 3 * group + step.Write;
+        const int rename = 2 + 4 * group + step.Write;
         SCOPED_TRACE(text::FormatC("seed %u, group %d, %s write %d", seed, group,
                                    step.After ? "after" : "before", rename));
         const TempAppFolder shared;
@@ -1409,16 +1410,16 @@ TEST(KilledStationTest, AKillAtAnyStepOfALabelRequestCutsAndLabelsEveryGroupOnce
 }
 
 // The label folder made a plain file once the first load's labels are written (the position past
-// its last group, the run's seventh write), the station killed with SIGKILL once the next group's
-// labels are owed (its eighth), the folder put back, and the station started again: those labels
-// come out then, once, below the first load's in their file. The size their file had could not
-// be seen while the folder was a file, and is not taken for one.
+// its last group, the run's eighth write), the station killed with SIGKILL once the next group's
+// labels are owed (its tenth, after the position as that group went), the folder put back, and the
+// station started again: those labels come out then, once, below the first load's in their file.
+// The size their file had could not be seen while the folder was a file, and is not taken for one.
 TEST(KilledStationTest, LabelsOwedWhileTheLabelFolderWasAFileComeOutOnceItIsBack) {
     const TempAppFolder shared;
     const std::map<std::string, std::string> environment{
         {kSharedAppFolderVariable, shared.Path().string()},
-        {killmoment::kLabelFolderAFileVariable, "7"},
-        {killmoment::kRenameVariable, "8"},
+        {killmoment::kLabelFolderAFileVariable, "8"},
+        {killmoment::kRenameVariable, "10"},
         {killmoment::kAfterVariable, "1"}};
     const fs::path labels = shared.Path() / "QLprint";
     KillAtAWriteAndStartAgain(
