@@ -109,6 +109,15 @@ std::optional<std::string> FailureOf(PostekJobResult result) {
     return std::nullopt;
 }
 
+// The usual text, then the file and, when known, why.
+std::string NamingTheFile(std::string text, const std::filesystem::path& file,
+                          const std::error_code& error = {}) {
+    if (text.ends_with('\n')) {
+        text.pop_back();  // FileFailureText puts the line end before the path
+    }
+    return FileFailureText(text, file, error, FileAccess::Read);
+}
+
 }  // namespace
 
 std::optional<std::string> PrintFailureText(PostekJobResult result, const std::string& reason) {
@@ -529,20 +538,18 @@ void LabelEditor::OpenFile(const std::filesystem::path& file) {
     } else if (extension == "INI") {
         OpenLabelFormat(file);
     } else {
-        Warn(editor_text::kUnknownFileType);
+        Warn(editor_text::kUnknownFileType, file);
     }
 }
 
-void LabelEditor::Warn(const std::string& text) {
-    host_.ShowMessage(text, editor_text::kApplicationTitle, MessageIcon::Warning);
+void LabelEditor::Warn(const std::string& text, const std::filesystem::path& file) {
+    host_.ShowMessage(NamingTheFile(text, file), editor_text::kApplicationTitle,
+                      MessageIcon::Warning);
 }
 
 void LabelEditor::RefuseToOpen(const std::filesystem::path& file, const std::error_code& error) {
-    // The usual text, then the file and why: a folder, a FIFO, a device or a huge file is
-    // refused before it is read.
-    std::string what = label_format::kCannotOpenMessage;
-    what.pop_back();  // FileFailureText puts the line end before the path
-    host_.ShowMessage(FileFailureText(what, file, error, FileAccess::Read),
+    // A folder, a FIFO, a device or a huge file is refused before it is read.
+    host_.ShowMessage(NamingTheFile(label_format::kCannotOpenMessage, file, error),
                       label_format::kErrorCaption, MessageIcon::Error);
 }
 
@@ -565,19 +572,19 @@ void LabelEditor::OpenSampleData(const std::filesystem::path& file) {
     switch (result) {
         case SampleDataResult::Loaded:
             if (tooFew) {
-                Warn(text::FormatC(editor_text::kTooFewFields, names, used));
+                Warn(text::FormatC(editor_text::kTooFewFields, names, used), file);
             } else {
                 host_.Invalidate();
             }
             break;
         case SampleDataResult::CountMismatch:
-            Warn(text::FormatC(editor_text::kLinesDiffer, names, values));
+            Warn(text::FormatC(editor_text::kLinesDiffer, names, values), file);
             break;
         case SampleDataResult::NamesTooLong:
-            Warn(editor_text::kNamesLineTooLong);
+            Warn(editor_text::kNamesLineTooLong, file);
             break;
         case SampleDataResult::ValuesTooLong:
-            Warn(editor_text::kValuesLineTooLong);
+            Warn(editor_text::kValuesLineTooLong, file);
             break;
         case SampleDataResult::CannotOpen:
             RefuseToOpen(file, error);
@@ -593,8 +600,8 @@ void LabelEditor::OpenLabelFormat(const std::filesystem::path& file) {
     }
     // Checked whole before the layout on screen is given up.
     if (read.Status != label_format::ReadStatus::Ok || !label_format::IsWhole(read.Layout)) {
-        host_.ShowMessage(label_format::kBadFormatMessage, label_format::kErrorCaption,
-                          MessageIcon::Error);
+        host_.ShowMessage(NamingTheFile(label_format::kBadFormatMessage, file),
+                          label_format::kErrorCaption, MessageIcon::Error);
         host_.Invalidate();
         return;
     }

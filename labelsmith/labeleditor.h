@@ -180,9 +180,11 @@ private:
     void CutToLabel(CLabelItem& item) const;
     void FinishDrawing(LabelPoint release);
     void OpenSampleData(const std::filesystem::path& file);
+    // Every refusal of a file names it: a file from the command line, a drop or the recent list
+    // was never seen in a file dialog.
     void RefuseToOpen(const std::filesystem::path& file, const std::error_code& error);
-    // A warning under the application's title.
-    void Warn(const std::string& text);
+    // A warning on the file under the application's title.
+    void Warn(const std::string& text, const std::filesystem::path& file);
     void OpenLabelFormat(const std::filesystem::path& file);
     SaveResult WriteTo(const std::filesystem::path& file);
     void LayoutForClient();

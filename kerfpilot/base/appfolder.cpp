@@ -31,12 +31,14 @@ std::filesystem::path StationTemporaryFolder() {
     return files::UserTemporaryFolder("kerfpilot");
 }
 
-std::string UndoStoreName(const std::filesystem::path& programFolder) {
+std::string UndoStoreName(const std::filesystem::path& programFolder, int alternative) {
     std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
     for (const unsigned char c : programFolder.string()) {
         hash = (hash ^ c) * 1099511628211ull;
     }
-    return text::FormatC("patternundoredo-%016llx.tmp", static_cast<unsigned long long>(hash));
+    const auto key = static_cast<unsigned long long>(hash);
+    return alternative == 0 ? text::FormatC("patternundoredo-%016llx.tmp", key)
+                            : text::FormatC("patternundoredo-%016llx-%d.tmp", key, alternative);
 }
 
 void RemoveStationLeftovers(const std::filesystem::path& programFolder) {

@@ -1,6 +1,7 @@
 // The undo/redo store: whole states appended to one file in the user's own temporary folder,
 // found again through their offsets. The file lives as long as the model that owns it.
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -13,25 +14,55 @@
 
 namespace {
 
-// Opens the store for this model alone: the lock is taken before anything is truncated, so a
-// second model never empties the owner's history.
-int OpenOwnedStore(const std::filesystem::path& path) {
+// Names the store may take, its own first: what holds one name cannot hold them all.
+constexpr int kStoreNames = 8;
+
+enum class StoreOpening { Opened, OtherOwner, NameBlocked };
+
+// What holds the name in the user's own folder (a link, a FIFO, a folder, a file that is another
+// user's or has further names) can only have been put there by the user: it gives way when it can
+// go without anything it leads to or holds being touched. A folder goes only when empty.
+bool GiveWay(const std::filesystem::path& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0)
+        return errno == ENOENT;
+    return (S_ISDIR(status.st_mode) ? ::rmdir(path.c_str()) : ::unlink(path.c_str())) == 0;
+}
+
+// Opens the store at this name for this model alone: the lock is taken before anything is
+// truncated, so a second model never empties the owner's history. Only a regular file of the
+// user's with no other name is taken over: emptying a file of several names would empty the
+// user's file elsewhere.
+StoreOpening OpenStoreAt(const std::filesystem::path& path, int& fd) {
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
         struct stat status {};
         if (fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
             status.st_uid == ::geteuid()) {
-            if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::ftruncate(fd, 0) == 0)
-                return fd;
-            ::close(fd);
-            return -1;  // another model's store
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                ::close(fd);
+                fd = -1;
+                return StoreOpening::OtherOwner;
+            }
+            if (status.st_nlink == 1 && ::ftruncate(fd, 0) == 0)
+                return StoreOpening::Opened;
         }
         if (fd >= 0)
             ::close(fd);
-        // Something else has the store's name (a link, a folder): in the user's own folder only
-        // the user can have put it there, and the store takes its place.
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
+        fd = -1;
+        if (!GiveWay(path))
+            break;
+    }
+    return StoreOpening::NameBlocked;
+}
+
+// The store at its own name, or beside what holds that name; -1 when another model owns it.
+int OpenOwnedStore(const std::filesystem::path& folder, std::filesystem::path& path) {
+    for (int alternative = 0; alternative < kStoreNames; ++alternative) {
+        path = folder / UndoStoreName(AppFolder(), alternative);
+        int fd = -1;
+        if (OpenStoreAt(path, fd) != StoreOpening::NameBlocked)
+            return fd;
     }
     return -1;
 }
@@ -106,8 +137,8 @@ int PatternModel::OpenUndoFile() {
     if (UndoFile >= 0)
         ::close(UndoFile);
     const std::filesystem::path folder = StationTemporaryFolder();
-    UndoPath = folder.empty() ? folder : folder / UndoStoreName(AppFolder());
-    UndoFile = folder.empty() ? -1 : OpenOwnedStore(UndoPath);
+    UndoPath.clear();
+    UndoFile = folder.empty() ? -1 : OpenOwnedStore(folder, UndoPath);
     UndoOpen = UndoFile >= 0 ? 1 : 0;
     UndoIndex = -1;
     UndoCount = 0;

@@ -326,8 +326,8 @@ TEST_F(LabelEditorTest, SampleDataWithFewerFieldsThanTheItemsUseIsRefusedAndPast
     host.OpenFile = folder.WriteFile("one.csv", "x\n1\n");
     editor.Open();
     EXPECT_EQ(host.Messages,
-              std::vector<std::string>{
-                  "示例数据只有 1 个字段，少于标签所用的 2 个，打开失败！|Labelsmith"});
+              std::vector<std::string>{"示例数据只有 1 个字段，少于标签所用的 2 个，打开失败！\n" +
+                                       host.OpenFile->string() + "|Labelsmith"});
     EXPECT_EQ(editor.Fields().NamesLine, "a,b") << "the fields in use are kept";
 
     // Lines of different counts are refused for that, whatever the label uses.
@@ -339,8 +339,8 @@ TEST_F(LabelEditorTest, SampleDataWithFewerFieldsThanTheItemsUseIsRefusedAndPast
         EXPECT_EQ(host.Messages,
                   std::vector<std::string>{text::FormatC(
                       "不能识别的文件类型！打开失败！\n两行的字段数不同：第 1 行（字段名）有 %d "
-                      "个字段，第 2 行（示例值）有 %d 个。|Labelsmith",
-                      names, values)})
+                      "个字段，第 2 行（示例值）有 %d 个。\n%s|Labelsmith",
+                      names, values, host.OpenFile->c_str())})
             << csv;
     }
     EXPECT_EQ(editor.Fields().NamesLine, "a,b,c,d")
@@ -559,7 +559,8 @@ TEST_F(LabelEditorTest, BadFilesChangeNothing) {
         std::string bytes;
         std::string message;
     };
-    const std::string badFormat = std::string(label_format::kBadFormatMessage) + "|错误";
+    // Every refusal names the file after its text.
+    const std::string badFormat = std::string(label_format::kBadFormatMessage) + "%s|错误";
     for (const Case& c :
          {Case{"short.ini", good.substr(0, good.size() - 1), badFormat},
           Case{"magic.ini", "X" + good.substr(1), badFormat}, Case{"size.ini", badSize, badFormat},
@@ -568,13 +569,16 @@ TEST_F(LabelEditorTest, BadFilesChangeNothing) {
           Case{"label.ini", hugeLabel, badFormat},
           Case{"names.CsV", "a,b\n1\n",
                "不能识别的文件类型！打开失败！\n两行的字段数不同：第 1 行（字段名）有 2 "
-               "个字段，第 2 行（示例值）有 1 个。|Labelsmith"},
-          Case{"text.TXT", "", "不能识别的文件类型！打开失败！|Labelsmith"}}) {
+               "个字段，第 2 行（示例值）有 1 个。\n%s|Labelsmith"},
+          Case{"text.TXT", "", "不能识别的文件类型！打开失败！\n%s|Labelsmith"},
+          Case{"part.fmt", "LABELFMT", "不能识别的文件类型！打开失败！\n%s|Labelsmith"}}) {
         editor.Layout().Modified = true;
         host.OpenFile = folder.WriteFile(c.name, c.bytes);
         host.Messages.clear();
         editor.Open();
-        EXPECT_EQ(host.Messages, std::vector<std::string>{c.message}) << c.name;
+        EXPECT_EQ(host.Messages, std::vector<std::string>{text::FormatC(c.message.c_str(),
+                                                                        host.OpenFile->c_str())})
+            << c.name;
         EXPECT_TRUE(host.Questions.empty()) << c.name;
         EXPECT_EQ(editor.Layout().Items.size(), 1u) << c.name;
         EXPECT_EQ(editor.Path(), folder.Path() / "good.ini") << c.name;

@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/dialog.h>
+#include <wx/statbox.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <gtk/gtk.h>
 
@@ -79,6 +82,26 @@ bool ControlsInside(const wxDialog& dialog) {
     return true;
 }
 
+// Pairs of the shown dialog's controls that overlap; a group box frames others and is left out.
+std::string OverlappingControls(const wxDialog& dialog) {
+    std::vector<const wxWindow*> controls;
+    for (const wxWindow* child : dialog.GetChildren()) {
+        if (child->IsShown() && !child->IsTopLevel() && !dynamic_cast<const wxStaticBox*>(child)) {
+            controls.push_back(child);
+        }
+    }
+    std::string pairs;
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        for (std::size_t j = i + 1; j < controls.size(); ++j) {
+            if (controls[i]->GetRect().Intersects(controls[j]->GetRect())) {
+                pairs += " " + std::to_string(controls[i]->GetId()) + "/" +
+                         std::to_string(controls[j]->GetId());
+            }
+        }
+    }
+    return pairs;
+}
+
 wxDialog* ModalDialog() {
     for (wxWindow* window : wxTopLevelWindows) {
         if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal()) {
@@ -98,6 +121,13 @@ void ExpectWholeOnScreen(const std::optional<MeasuredDialog>& dialog, const std:
     EXPECT_GT(window.Width, 100) << name;
     EXPECT_GT(window.Height, 50) << name;
     EXPECT_TRUE(dialog->ContentInside) << name;
+}
+
+void ExpectWholeAndApart(const std::optional<MeasuredDialog>& dialog, const std::string& name) {
+    ExpectWholeOnScreen(dialog, name);
+    if (dialog) {
+        EXPECT_EQ(dialog->OverlappingControls, "") << name;
+    }
 }
 
 bool ShownWindow::OnScreen() const {
@@ -274,7 +304,7 @@ std::optional<MeasuredDialog> MeasureModalDialog(const std::function<void()>& op
         const bool lastTick = ++ticks >= kMostTicks;
         if (steady >= 5 && (now->OnScreen() || lastTick)) {
             done = true;  // the ticks during whileShown's own waits do nothing
-            measured = MeasuredDialog{*now, true};
+            measured = MeasuredDialog{*now, true, {}};
             if (whileShown) {
                 whileShown();
             }
@@ -292,6 +322,7 @@ std::optional<MeasuredDialog> MeasureModalDialog(const std::function<void()>& op
         if (dialog && dialog->IsModal()) {
             if (measured) {
                 measured->ContentInside = ControlsInside(*dialog);
+                measured->OverlappingControls = OverlappingControls(*dialog);
             }
             dialog->EndModal(wxID_CANCEL);
         }

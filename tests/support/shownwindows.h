@@ -31,6 +31,9 @@ struct MeasuredDialog {
     // Every shown control of a wx dialog lies inside its client area (true for the toolkit's
     // own dialogs, whose controls wx does not know).
     bool ContentInside = true;
+    // Pairs of shown controls of a wx dialog that overlap (a group box and what it frames
+    // aside), as "id/id"; empty when every control stands apart.
+    std::string OverlappingControls;
 };
 
 // Runs open (clicks and keys that make the program show a modal dialog), waits until a window
@@ -54,3 +57,5 @@ bool SaveScreen(const std::string& path);
 // The test's verdict on a measured dialog: it came up, whole inside the screen, larger than a
 // sliver, its controls inside it.
 void ExpectWholeOnScreen(const std::optional<MeasuredDialog>& dialog, const std::string& name);
+// And every control of it apart from the others.
+void ExpectWholeAndApart(const std::optional<MeasuredDialog>& dialog, const std::string& name);

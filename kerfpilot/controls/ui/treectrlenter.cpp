@@ -67,6 +67,14 @@ void CTreeCtrlEnter::UseToolTipWindowTakingNoClicks() {
     g_signal_connect(area, "query-tooltip", G_CALLBACK(ShowTipText), nullptr);
 }
 
+bool CTreeCtrlEnter::IsLabelCutOff(const wxTreeItemId& item) const {
+    wxRect label;
+    if (!item.IsOk() || !GetBoundingRect(item, label, true)) {
+        return false;
+    }
+    return label.GetLeft() < 0 || label.GetRight() >= GetClientSize().x;
+}
+
 void CTreeCtrlEnter::SetItemColor(const wxTreeItemId& item, const wxColour& colour) {
     styles_[item.GetID()].Colour = colour;
     SetItemTextColour(item, colour.IsOk() ? colour : GetForegroundColour());

@@ -33,6 +33,10 @@ public:
     void SetItemBold(const wxTreeItemId& item, bool bold = true) override;
     bool GetItemBold(const wxTreeItemId& item) const { return IsBold(item); }
 
+    // True when the tree shows the item's name only in part: its end (or start) lies beyond the
+    // tree's edge. Only such a name has a tip.
+    bool IsLabelCutOff(const wxTreeItemId& item) const;
+
     // The key an open rename's edit box got, as the keyboard gives it; false when it was not
     // Enter or Escape, or no rename is open.
     bool HandleEditKey(int keyCode);

@@ -20,26 +20,26 @@ using Dialog = CDialogSetQingdan;
 namespace {
 
 constexpr int kRowTop = 10;
-constexpr int kRowStep = 20;  // a drop-down stands taller than an edit
+constexpr int kRowStep = 26;  // GTK's drop-down stands taller than an edit: rows apart
 constexpr int Row(int n) {
     return kRowTop + n * kRowStep;
 }
 
 constexpr std::array<ControlTemplate, 18> kControls{{
-    {Dialog::kLabelIds[0], ControlKind::Static, 8, Row(0) + 2, 28, 8, "长度", wxALIGN_RIGHT},
-    {Dialog::kNumberIds[0], ControlKind::Edit, 40, Row(0), 30, 14, ""},
+    {Dialog::kLabelIds[0], ControlKind::Static, 8, Row(0) + 7, 28, 8, "长度", wxALIGN_RIGHT},
+    {Dialog::kNumberIds[0], ControlKind::Edit, 40, Row(0) + 5, 30, 14, ""},
     {Dialog::kNameListIds[0], ControlKind::Combo, 76, Row(0), 130, 80, "", wxCB_READONLY},
-    {Dialog::kLabelIds[1], ControlKind::Static, 8, Row(1) + 2, 28, 8, "宽度", wxALIGN_RIGHT},
-    {Dialog::kNumberIds[1], ControlKind::Edit, 40, Row(1), 30, 14, ""},
+    {Dialog::kLabelIds[1], ControlKind::Static, 8, Row(1) + 7, 28, 8, "宽度", wxALIGN_RIGHT},
+    {Dialog::kNumberIds[1], ControlKind::Edit, 40, Row(1) + 5, 30, 14, ""},
     {Dialog::kNameListIds[1], ControlKind::Combo, 76, Row(1), 130, 80, "", wxCB_READONLY},
-    {Dialog::kLabelIds[2], ControlKind::Static, 8, Row(2) + 2, 28, 8, "数量", wxALIGN_RIGHT},
-    {Dialog::kNumberIds[2], ControlKind::Edit, 40, Row(2), 30, 14, ""},
+    {Dialog::kLabelIds[2], ControlKind::Static, 8, Row(2) + 7, 28, 8, "数量", wxALIGN_RIGHT},
+    {Dialog::kNumberIds[2], ControlKind::Edit, 40, Row(2) + 5, 30, 14, ""},
     {Dialog::kNameListIds[2], ControlKind::Combo, 76, Row(2), 130, 80, "", wxCB_READONLY},
-    {Dialog::kLabelIds[3], ControlKind::Static, 8, Row(3) + 2, 28, 8, "材料", wxALIGN_RIGHT},
-    {Dialog::kNumberIds[3], ControlKind::Edit, 40, Row(3), 30, 14, ""},
+    {Dialog::kLabelIds[3], ControlKind::Static, 8, Row(3) + 7, 28, 8, "材料", wxALIGN_RIGHT},
+    {Dialog::kNumberIds[3], ControlKind::Edit, 40, Row(3) + 5, 30, 14, ""},
     {Dialog::kNameListIds[3], ControlKind::Combo, 76, Row(3), 130, 80, "", wxCB_READONLY},
-    {Dialog::kLabelIds[4], ControlKind::Static, 8, Row(4) + 2, 28, 8, "厚度", wxALIGN_RIGHT},
-    {Dialog::kNumberIds[4], ControlKind::Edit, 40, Row(4), 30, 14, ""},
+    {Dialog::kLabelIds[4], ControlKind::Static, 8, Row(4) + 7, 28, 8, "厚度", wxALIGN_RIGHT},
+    {Dialog::kNumberIds[4], ControlKind::Edit, 40, Row(4) + 5, 30, 14, ""},
     {Dialog::kNameListIds[4], ControlKind::Combo, 76, Row(4), 130, 80, "", wxCB_READONLY},
     {Dialog::kKeepGrainId, ControlKind::CheckBox, 40, Row(5) + 2, 120, 12, "保证纹理方向"},
     {wxID_OK, ControlKind::Button, 40, Row(6) + 2, 50, 15, "确定"},

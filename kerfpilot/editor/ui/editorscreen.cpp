@@ -10,6 +10,7 @@
 #include "kerfpilot/base/appfolder.h"
 #include "kerfpilot/controls/ui/colorstatic.h"
 #include "kerfpilot/controls/ui/combolistctrl.h"
+#include "kerfpilot/controls/ui/patternheaderfields.h"
 #include "kerfpilot/controls/ui/pushbutton.h"
 #include "kerfpilot/controls/ui/resourcebitmap.h"
 #include "kerfpilot/controls/ui/treectrlenter.h"
@@ -22,7 +23,6 @@
 #include "kerfpilot/pattern/ui/setpatterninfo.h"
 #include "kerfpilot/shell/kerfpilotdoc.h"
 #include "platform/win/controltemplate.h"
-#include "platform/win/fonts.h"
 #include "platform/win/questionbox.h"
 #include "platform/win/utf8text.h"
 
@@ -32,38 +32,8 @@ using win::Utf8;
 
 namespace {
 
-constexpr long kRightAligned = wxALIGN_RIGHT;
-constexpr long kReadOnly = wxTE_READONLY;
-
-// The header above the canvas, the titles and the canvas's status line; both screens alike.
-constexpr std::array<ControlTemplate, 27> kHeaderControls{{
-    {-1, ControlKind::GroupBox, 7, 2, 666, 45, ""},
-    {1037, ControlKind::Static, 13, 12, 35, 8, "计划名称", kRightAligned},
-    {1038, ControlKind::Static, 13, 29, 35, 8, "图案名称", kRightAligned},
-    // The plan name's field takes the room its neighbour's short caption leaves, so that the
-    // name reads whole in the face of the pattern name below it.
-    {1040, ControlKind::Static, 166, 12, 22, 8, "材料", kRightAligned},
-    {1041, ControlKind::Static, 532, 12, 85, 8, "单板厚度", kRightAligned},
-    {1045, ControlKind::Static, 302, 12, 40, 8, "长度", kRightAligned},
-    {1046, ControlKind::Static, 398, 12, 76, 8, "余料长度", kRightAligned},
-    {1047, ControlKind::Static, 302, 29, 40, 8, "宽度", kRightAligned},
-    {1048, ControlKind::Static, 398, 29, 76, 8, "余料宽度", kRightAligned},
-    {1050, ControlKind::Static, 532, 29, 85, 8, "锯片厚度", kRightAligned},
-    {1049, ControlKind::Static, 652, 13, 15, 8, "mm"},
-    {1053, ControlKind::Static, 378, 13, 15, 8, "mm"},
-    {1075, ControlKind::Static, 378, 28, 15, 8, "mm"},
-    {1076, ControlKind::Static, 509, 13, 15, 8, "mm"},
-    {1077, ControlKind::Static, 509, 28, 15, 8, "mm"},
-    {1078, ControlKind::Static, 652, 28, 15, 8, "mm"},
-    {1208, ControlKind::Edit, 58, 10, 106, 14, "", kReadOnly},
-    {1209, ControlKind::Edit, 58, 26, 241, 14, "", kReadOnly},
-    {1210, ControlKind::Edit, 191, 10, 108, 14, "", kReadOnly},
-    {1211, ControlKind::Edit, 620, 10, 29, 14, "", kReadOnly},
-    {1212, ControlKind::Edit, 346, 10, 29, 14, "", kReadOnly},
-    {1213, ControlKind::Edit, 477, 10, 29, 14, "", kReadOnly},
-    {1214, ControlKind::Edit, 346, 26, 29, 14, "", kReadOnly},
-    {1215, ControlKind::Edit, 477, 26, 29, 14, "", kReadOnly},
-    {1216, ControlKind::Edit, 620, 26, 29, 14, "", kReadOnly},
+// The titles of the tree and of the canvas's status line; both screens alike.
+constexpr std::array<ControlTemplate, 2> kTitleControls{{
     {1051, ControlKind::Static, 7, 48, 113, 13, "计划列表"},
     {CEditorScreen::kStatusLineId, ControlKind::Static, 145, 48, 503, 13, "图案"},
 }};
@@ -83,7 +53,12 @@ constexpr int kPatternBitmap = 147;
 constexpr int kHistorySize = 20;
 
 // The header fields by control id, in the order of PatternHeader.
-constexpr std::array<int, 9> kHeaderFieldIds{1208, 1209, 1211, 1212, 1213, 1214, 1215, 1216, 1210};
+constexpr std::array<int, 9> kHeaderFieldIds{
+    pattern_header::kPlanNameId,      pattern_header::kPatternNameId,
+    pattern_header::kThicknessId,     pattern_header::kSheetLengthId,
+    pattern_header::kRemnantLengthId, pattern_header::kSheetWidthId,
+    pattern_header::kRemnantWidthId,  pattern_header::kKerfId,
+    pattern_header::kMaterialId};
 
 // The tool tips in message order: tool buttons, F-buttons, fault recovery, pattern buttons,
 // LEDs, clocks.
@@ -153,7 +128,8 @@ CEditorScreen::~CEditorScreen() {
 }
 
 void CEditorScreen::CreateControls() {
-    win::CreateControls(*this, kHeaderControls);
+    CreatePatternHeaderFields(*this, HeaderUnits::Numbered);
+    win::CreateControls(*this, kTitleControls);
     const auto place = [](const ControlTemplate& control) { return win::ControlRect(control); };
     const wxRect treeRect =
         place({variant_.TreeId, ControlKind::Custom, 7, 62, 113, variant_.TreeHeight, ""});
@@ -175,11 +151,6 @@ void CEditorScreen::CreateControls() {
                                    kToolButtonTop + kToolButtonPitch * i, 20, 22, ""});
         toolButtons_[i] =
             new CPushButton(this, kFirstToolButtonId + i, rect.GetPosition(), rect.GetSize());
-    }
-    // The size fields and their units are narrow for GTK's padding and this face: a smaller face
-    // keeps "2440.0" and "mm" whole.
-    for (const int id : {1211, 1212, 1213, 1214, 1215, 1216, 1049, 1053, 1075, 1076, 1077, 1078}) {
-        win::FindControl(*this, id)->SetFont(win::MakeFont(win::kFallbackFace, -9));
     }
     const wxRect consoleRect = place(kConsole);
     console_ = new CConsoleBox(this, kConsoleId, consoleRect.GetPosition(), consoleRect.GetSize());
@@ -406,6 +377,8 @@ void CEditorScreen::DrawPattern() {
     if (FillPatternHeader(Document(), header_)) {
         ShowHeader();
     }
+    // Every change of the pattern ends here, whatever made it: a command, a button, a menu entry.
+    ShowUndoAvailability();
     if (canvas_) {
         canvas_->Redraw();
     }

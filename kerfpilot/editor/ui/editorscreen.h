@@ -67,7 +67,8 @@ public:
     void ClearPatternHeader();
     // The status line for one board; the current one for index < 0. Returns 0.
     int PatternStatusLine(int index);
-    // The canvas and the header's values, after every edit, undo and redo.
+    // The canvas, the header's values and the UNDO and REDO buttons, after every change of the
+    // pattern.
     void DrawPattern();
     // The nesting screen starts its nesting job afresh when the pattern is cleared.
     virtual void ResetNesting() {}

@@ -150,13 +150,13 @@ CPlanTree::CPlanTree(CEditorScreen& screen, CTreeCtrlEnter& tree)
     });
     tree_.Bind(wxEVT_TREE_BEGIN_LABEL_EDIT, &CPlanTree::OnBeginLabelEdit, this);
     tree_.Bind(wxEVT_TREE_END_LABEL_EDIT, &CPlanTree::OnEndLabelEdit, this);
-    // The tree is narrow: a tight indent leaves its room to the names; names wider still read
-    // whole under the pointer.
+    // The tree is narrow: a tight indent leaves its room to the names; a name wider still reads
+    // whole under the pointer, in a tip that only such a name has.
     tree_.SetFont(win::MakeFont(win::kFallbackFace, kTreeFontHeight));
     tree_.SetSpacing(kTreeSpacing);
     tree_.SetIndent(kTreeIndent);
     tree_.Bind(wxEVT_TREE_ITEM_GETTOOLTIP, [this](wxTreeEvent& event) {
-        if (toolTipWithdrawnAt_) {
+        if (toolTipWithdrawnAt_ || !tree_.IsLabelCutOff(event.GetItem())) {
             event.Veto();
         } else {
             event.SetToolTip(tree_.GetItemText(event.GetItem()));
@@ -528,7 +528,7 @@ void CPlanTree::RestoreToolTip(const wxPoint& point) {
     }
     toolTipWithdrawnAt_.reset();
     int flags = 0;
-    if (const wxTreeItemId item = tree_.HitTest(point, flags); item.IsOk()) {
+    if (const wxTreeItemId item = tree_.HitTest(point, flags); tree_.IsLabelCutOff(item)) {
         tree_.SetToolTip(tree_.GetItemText(item));
     }
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -105,6 +106,75 @@ TEST_F(PatternUndoTest, StationsOnTwoFoldersEachKeepTheirOwnStore) {
     EXPECT_EQ(second.Boards[0].CutCount, 0);
     EXPECT_NE(first.Redo(), 0);
     EXPECT_EQ(first.Boards[0].Cuts[0].Distance, 800.0);
+}
+
+// Whatever holds the store's name in the user's own folder gives way or the store opens beside
+// it: undo works, and nothing the user keeps, inside a folder there or elsewhere, is touched.
+TEST_F(PatternUndoTest, NothingAtTheStoresNameTurnsUndoOff) {
+    const std::filesystem::path victim = folder_.WriteFile("victim/keep.txt", "keep me");
+    const std::filesystem::path store = UsersFolder() / UndoStoreName(folder_.Path());
+    const auto inside = [&] { return store / "inside.txt"; };
+    const struct {
+        const char* what;
+        std::function<void()> plant;
+        bool staysInPlace;  // and the store goes beside it
+    } cases[] = {
+        {"an empty folder", [&] { std::filesystem::create_directory(store); }, false},
+        {"a folder with a file",
+         [&] {
+             std::filesystem::create_directory(store);
+             folder_.WriteFile(inside().lexically_relative(folder_.Path()), "mine");
+         },
+         true},
+        {"a folder with a link to the user's folder",
+         [&] {
+             std::filesystem::create_directory(store);
+             std::filesystem::create_directory_symlink(victim.parent_path(), store / "link");
+         },
+         true},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(store.c_str(), 0600), 0); }, false},
+        {"another name of the user's file",
+         [&] { std::filesystem::create_hard_link(victim, store); }, false},
+        {"a read-only file",
+         [&] {
+             folder_.WriteFile(store.lexically_relative(folder_.Path()), "old");
+             ::chmod(store.c_str(), 0400);
+         },
+         false},
+        {"a file of another user",
+         [&] {
+             folder_.WriteFile(store.lexically_relative(folder_.Path()), "old");
+             if (::geteuid() == 0) {
+                 ASSERT_EQ(::chown(store.c_str(), 65534, 65534), 0);
+             }
+         },
+         false},
+    };
+    { const PatternModel makesTheFolder(defaults_); }
+    for (const auto& c : cases) {
+        c.plant();
+        std::filesystem::path used;
+        {
+            PatternModel model(defaults_);
+            NewSheet(model);
+            model.AddCutLines(800.0, LengthCut, 1);
+            EXPECT_EQ(model.UndoOpen, 1) << c.what;
+            EXPECT_EQ(model.Undo(), 2) << c.what;
+            EXPECT_EQ(model.Boards[0].CutCount, 0) << c.what;
+            used = model.UndoPath;
+            EXPECT_EQ(used.parent_path(), UsersFolder()) << c.what;
+            EXPECT_EQ(used != store, c.staysInPlace) << c.what;
+            EXPECT_EQ(PatternModel(defaults_).UndoOpen, 0) << c.what << ": one owner";
+        }
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(used))) << c.what;
+        EXPECT_EQ(ReadFileBytes(victim), "keep me") << c.what;
+        EXPECT_TRUE(std::filesystem::is_directory(victim.parent_path())) << c.what;
+        if (c.staysInPlace) {
+            EXPECT_TRUE(std::filesystem::is_directory(store)) << c.what;
+            std::filesystem::remove_all(store);  // does not follow the link
+        }
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(victim.parent_path()), {}), 1);
 }
 
 TEST_F(PatternUndoTest, SnapshotBytes) {

@@ -10,8 +10,8 @@
 #include "labelsmith/ui/mainframe.h"
 #include "labelsmith/ui/propertydialogs.h"
 #include "tests/support/filechooser.h"
-#include "tests/support/shownwindows.h"
 #include "tests/support/openboxsession.h"
+#include "tests/support/shownwindows.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ protected:
 TEST_F(LabelsmithDialogs, ThePropertyDialogsAndTheAboutBoxAreWhole) {
     LineDialogModel line;
     line.Width = 4;
-    ExpectWholeOnScreen(MeasureModalDialog(
+    ExpectWholeAndApart(MeasureModalDialog(
                             [&] {
                                 CDialogSetLine dialog(frame, line);
                                 dialog.ShowModal();
@@ -51,7 +51,7 @@ TEST_F(LabelsmithDialogs, ThePropertyDialogsAndTheAboutBoxAreWhole) {
                             "线型设置", ShotPath("line")),
                         "线型设置");
     TextDialogModel text;
-    ExpectWholeOnScreen(MeasureModalDialog(
+    ExpectWholeAndApart(MeasureModalDialog(
                             [&] {
                                 CDialogSetStatic dialog(frame, text);
                                 dialog.ShowModal();
@@ -59,14 +59,14 @@ TEST_F(LabelsmithDialogs, ThePropertyDialogsAndTheAboutBoxAreWhole) {
                             "静态文本设置"),
                         "静态文本设置");
     BarcodeDialogModel code;
-    ExpectWholeOnScreen(MeasureModalDialog(
+    ExpectWholeAndApart(MeasureModalDialog(
                             [&] {
                                 CDialogSetCode dialog(frame, code);
                                 dialog.ShowModal();
                             },
                             "条形码设置"),
                         "条形码设置");
-    ExpectWholeOnScreen(MeasureModalDialog([&] { Command(command_id::kAbout); }, "关于 Labelsmith"),
+    ExpectWholeAndApart(MeasureModalDialog([&] { Command(command_id::kAbout); }, "关于 Labelsmith"),
                         "about");
 }
 

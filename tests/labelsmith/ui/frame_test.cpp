@@ -62,8 +62,13 @@ TEST_F(LabelsmithFrameTest, AFileFromOutsideOpensAsFileOpenOpensIt) {
     EXPECT_EQ(Utf8(frame->GetTitle()), "无标题 - 标签格式编辑软件");
     EXPECT_FALSE(MenuItem(kRecentFile).IsEnabled()) << "an empty recent-file list is grayed";
     const auto fmt = folder.WriteFile("part.fmt", "LABELFMT");
-    wxTEST_DIALOG(frame->OpenDocumentFile(fmt),
-                  ExpectMessageBox(wxID_OK, "不能识别的文件类型！打开失败！", "Labelsmith"));
+    const std::string refused = "不能识别的文件类型！打开失败！\n" + fmt.string();
+    wxTEST_DIALOG(frame->OpenDocumentFile(fmt), ExpectMessageBox(wxID_OK, refused, "Labelsmith"));
+    // Dropped on the window: the same refusal, naming the file.
+    auto* dropped = new wxString[1]{wxString::FromUTF8(fmt.string())};  // the event's own
+    wxDropFilesEvent drop(wxEVT_DROP_FILES, 1, dropped);
+    wxTEST_DIALOG(frame->ProcessWindowEvent(drop),
+                  ExpectMessageBox(wxID_OK, refused, "Labelsmith"));
     EXPECT_EQ(Utf8(frame->GetTitle()), "无标题 - 标签格式编辑软件");
     EXPECT_FALSE(MenuItem(kRecentFile).IsEnabled());
 
@@ -96,7 +101,8 @@ TEST_F(LabelsmithFrameTest, TheTitleNamesTheSampleDataFileWhileItsValuesAreShown
     wxTEST_DIALOG(Command(kOpen), wxExpectModal<wxFileDialog>(wxString::FromUTF8(uneven.string())),
                   ExpectMessageBox(wxID_OK,
                                    "不能识别的文件类型！打开失败！\n两行的字段数不同：第 1 "
-                                   "行（字段名）有 2 个字段，第 2 行（示例值）有 1 个。",
+                                   "行（字段名）有 2 个字段，第 2 行（示例值）有 1 个。\n" +
+                                       uneven.string(),
                                    "Labelsmith"));
     EXPECT_EQ(Utf8(frame->GetTitle()), "无标题（示例数据：other.csv） - 标签格式编辑软件");
 

@@ -738,7 +738,7 @@ TEST_F(LabelsmithViewTest, DamagedFilesAreRefusedTheLabelKeptAndTheNextGoodFileD
         const auto file = folder.Path() / (std::string(bad.name) + ".ini");
         std::ofstream(file, std::ios::binary) << bad.bytes;
         wxTEST_DIALOG(Command(kOpen), chosen(file),
-                      ExpectMessageBox(wxID_OK, label_format::kBadFormatMessage,
+                      ExpectMessageBox(wxID_OK, label_format::kBadFormatMessage + file.string(),
                                        label_format::kErrorCaption));
         ASSERT_EQ(Layout().Items.size(), 1u);
         EXPECT_EQ(Layout().Items[0].Kind, ItemKind::Rectangle);

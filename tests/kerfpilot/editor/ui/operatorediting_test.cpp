@@ -4,6 +4,7 @@
 // keyboard, the console's wheel and names read whole.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <wx/filedlg.h>
 #include <wx/statbmp.h>
 #include <wx/testing.h>
@@ -13,6 +14,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -107,6 +109,14 @@ protected:
         frame = CreateStationWindows(document, StationScreens());
         ShowStationFrame(*frame);
         Settle();
+    }
+    // The station on a pattern whose name the tree shows only in part.
+    static constexpr char kLongName[] = "A柜_暖白颗粒板_H18_吊柜侧板_左右加长款";
+    void StartOnLongName() {
+        const fs::path path = Root() / "PLAN1" / (std::string(kLongName) + ".ncp");
+        Write(path.lexically_relative(Root()).string(), PatternBytes(1, 1));
+        ASSERT_TRUE(document.ReadPattern(path));
+        Start(false);
     }
     CFormViewF2& F2() const { return *dynamic_cast<CFormViewF2*>(frame->Screen(ScreenId::F2)); }
     CEditorScreen& Screen(ScreenId id) const {
@@ -455,10 +465,88 @@ TEST_F(OperatorEditing, TheTreeKeepsTheOpenPatternSelected) {
     EXPECT_EQ(Tree().GetSelection(), p1);
 }
 
+// 清 and 清除图案内容 among the edits: after each step UNDO and REDO show what typing them would
+// do, and UNDO brings back what the menu's clear took.
+TEST_F(OperatorEditing, UndoAndRedoShowTheWayBackAfterEveryClear) {
+    Start();
+    const wxTreeItemId p1 = F2().Plans().OpenPatternItem();
+    ASSERT_TRUE(p1.IsOk());
+    using Shown = std::pair<bool, bool>;
+    const auto buttons = [&] {
+        return Shown(F2().ToolButton(CEditorScreen::kUndoButtonId).IsEnabled(),
+                     F2().ToolButton(CEditorScreen::kRedoButtonId).IsEnabled());
+    };
+    const auto expectShown = [&](const Shown& expected, const char* step) {
+        EXPECT_EQ(buttons(), Shown(document.Pattern.CanUndo(), document.Pattern.CanRedo())) << step;
+        EXPECT_EQ(buttons(), expected) << step;
+    };
+    const auto clickTool = [&](int id) { Click(Centre(F2().ToolButton(id))); };
+    const auto clearFromMenu = [&] { RightClickMenu(ItemPoint(p1), 2); };
+    const auto cuts = [&] { return document.Pattern.Boards.front().CutCount; };
+    expectShown({false, false}, "opened");
+    clearFromMenu();
+    expectShown({true, false}, "清除图案内容 on the opened pattern");
+    clickTool(CEditorScreen::kUndoButtonId);
+    expectShown({false, true}, "UNDO");
+    F2().Console().SetFocus();
+    Type("l 600");
+    Type("l 1200");
+    Type("UNDO");
+    ASSERT_EQ(cuts(), 1);
+    expectShown({true, true}, "UNDO after two cuts");
+    Click(Centre(F2().PatternButton(CEditorScreen::kFirstPatternButtonId + 1)));  // 清
+    EXPECT_EQ(cuts(), 0);
+    expectShown({true, true}, "清");
+    clearFromMenu();
+    EXPECT_EQ(cuts(), 0);
+    expectShown({true, false}, "清除图案内容 after 清");
+    clickTool(CEditorScreen::kUndoButtonId);
+    EXPECT_EQ(cuts(), 1);
+    expectShown({true, true}, "UNDO of the clear");
+}
+
+// A folder, a FIFO or a file at the undo store's name when the store opens: an edit typed on F2
+// is undone by the UNDO button all the same.
+TEST_F(OperatorEditing, NothingAtTheUndoStoresNameTurnsUndoOff) {
+    const fs::path store = document.Pattern.UndoPath;
+    ASSERT_FALSE(store.empty());
+    const fs::path kept = folder_.WriteFile("kept.txt", "keep me");
+    const std::pair<const char*, std::function<void()>> blockers[] = {
+        {"a folder",
+         [&] {
+             fs::create_directory(store);
+             folder_.WriteFile((store / "a.txt").lexically_relative(folder_.Path()), "mine");
+         }},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(store.c_str(), 0600), 0); }},
+        {"a file", [&] { fs::create_hard_link(kept, store); }},
+    };
+    for (const auto& [what, plant] : blockers) {
+        if (frame) {
+            frame->Destroy();
+            frame = nullptr;
+            wxTheApp->ProcessIdle();
+        }
+        fs::remove(document.Pattern.UndoPath);
+        plant();
+        ASSERT_EQ(document.Pattern.OpenUndoFile(), 1) << what;  // as at the station's start
+        Start();
+        F2().Console().SetFocus();
+        Type("l 600");
+        ASSERT_TRUE(F2().ToolButton(CEditorScreen::kUndoButtonId).IsEnabled()) << what;
+        Click(Centre(F2().ToolButton(CEditorScreen::kUndoButtonId)));
+        EXPECT_EQ(document.Pattern.Boards.front().CutCount, 0) << what;
+        EXPECT_EQ(Utf8(F2().Console().GetValue()).find("无可撤销动作"), std::string::npos) << what;
+        if (fs::is_directory(store)) {
+            fs::remove_all(store);
+        }
+    }
+    EXPECT_EQ(ReadFileBytes(kept), "keep me");
+}
+
 // A name read whole under the pointer goes when a menu, a dialog or another screen takes its
 // place.
 TEST_F(OperatorEditing, ThePlanTreesToolTipGoesWithItsWindow) {
-    Start();
+    StartOnLongName();
     const wxTreeItemId p1 = F2().Plans().OpenPatternItem();
     ASSERT_TRUE(p1.IsOk());
     const auto hoverP1 = [&] {
@@ -466,7 +554,7 @@ TEST_F(OperatorEditing, ThePlanTreesToolTipGoesWithItsWindow) {
         Settle(200);
         input.MouseMove(ItemPoint(p1));
         Settle(1200);
-        ASSERT_EQ(ShownToolTip().value_or("(none)"), "P1");
+        ASSERT_EQ(ShownToolTip().value_or("(none)"), kLongName);
     };
     hoverP1();
     RightClickMenu(ItemPoint(p1), 1);  // 保存图案, nothing to save
@@ -522,14 +610,14 @@ TEST_F(OperatorEditing, TheFirstClickUnderTheTreesTipOpensThePatternThere) {
     for (const char* name : {"PLAN1/P2.ncp", "PLAN1/P3.ncp", "PLAN1/P4.ncp"}) {
         Write(name, PatternBytes(1, 1));
     }
-    Start();
+    StartOnLongName();
     const wxTreeItemId p1 = F2().Plans().OpenPatternItem();
     ASSERT_TRUE(p1.IsOk());
     input.MouseMove(ItemPoint(p1) + wxPoint(0, 3));
     Settle(200);
     input.MouseMove(ItemPoint(p1));
     Settle(1200);
-    ASSERT_EQ(ShownToolTip().value_or("(none)"), "P1");
+    ASSERT_EQ(ShownToolTip().value_or("(none)"), kLongName);
     const wxRect tip = ShownToolTipRect().value_or(wxRect());
     // A point of another pattern's name that the tip covers.
     wxTreeItemId covered;
@@ -555,6 +643,39 @@ TEST_F(OperatorEditing, TheFirstClickUnderTheTreesTipOpensThePatternThere) {
     Settle();
     EXPECT_EQ(Tree().GetSelection(), covered);
     EXPECT_EQ(document.PatternName, Utf8(Tree().GetItemText(covered)));
+}
+
+// A name the tree shows whole has no tip, and the item below it stays in sight; a name the tree
+// cuts off reads whole in its tip.
+TEST_F(OperatorEditing, OnlyANameTheTreeCutsOffHasATip) {
+    Write("PLAN1/外部图案A.ncp", PatternBytes(1, 1));
+    StartOnLongName();
+    Tree().Expand(PlanItem("PLAN1"));
+    Settle();
+    wxTreeItemIdValue cookie;
+    std::map<std::string, wxTreeItemId> items;
+    for (auto item = Tree().GetFirstChild(PlanItem("PLAN1"), cookie); item.IsOk();
+         item = Tree().GetNextChild(PlanItem("PLAN1"), cookie)) {
+        items[Utf8(Tree().GetItemText(item))] = item;
+    }
+    ASSERT_EQ(items.size(), 3u);
+    const auto hover = [&](const std::string& name) {
+        input.MouseMove(ItemPoint(items.at(name)) + wxPoint(0, 3));
+        Settle(200);
+        input.MouseMove(ItemPoint(items.at(name)));
+        Settle(1500);
+        return ShownToolTip();
+    };
+    for (const char* fits : {"P1", "外部图案A"}) {
+        ASSERT_FALSE(Tree().IsLabelCutOff(items.at(fits))) << fits;
+        const auto tip = hover(fits);
+        EXPECT_FALSE(tip) << fits << " has the tip " << *tip;
+    }
+    EXPECT_TRUE(SaveScreen(ShotPath("f2_tree_no_tip")));
+    ASSERT_TRUE(Tree().IsLabelCutOff(items.at(kLongName)));
+    EXPECT_EQ(hover(kLongName).value_or("(none)"), kLongName);
+    EXPECT_TRUE(SaveScreen(ShotPath("f2_tree_cut_off_tip")));
+    EXPECT_FALSE(hover("P1")) << "the long name's tip stays behind";
 }
 
 // Without a PLC link nothing answers: the communication LED is red.
@@ -629,7 +750,7 @@ TEST_F(OperatorEditing, LongNamesAndLargeQuantitiesReadWhole) {
     EXPECT_LE(label.GetRight(), Tree().GetClientSize().x) << label.GetRight();
     input.MouseMove(ItemPoint(last));
     Settle();
-    EXPECT_EQ(Utf8(Tree().GetToolTipText()), "暖白颗粒板_H18_007");
+    EXPECT_EQ(Utf8(Tree().GetToolTipText()), "") << "the name reads whole without a tip";
 
     F2().Console().SetInput("ADD 600 400 50000 吊柜侧板");
     F2().Console().SetFocus();

@@ -23,12 +23,14 @@
 #include "kerfpilot/base/startuptexts.h"
 #include "kerfpilot/controls/ui/pushbutton.h"
 #include "kerfpilot/controls/ui/treectrlenter.h"
+#include "kerfpilot/cutting/ui/preparecuttingdialog.h"
 #include "kerfpilot/editor/plantreemenu.h"
 #include "kerfpilot/editor/ui/consolebox.h"
 #include "kerfpilot/editor/ui/cuttinglistimportdialogs.h"
 #include "kerfpilot/editor/ui/dialogsetqingdan.h"
 #include "kerfpilot/editor/ui/formviewf2.h"
 #include "kerfpilot/editor/ui/plantree.h"
+#include "kerfpilot/pattern/ui/dialogsetlayer.h"
 #include "kerfpilot/pattern/ui/setpatterninfo.h"
 #include "kerfpilot/shell/kerfpilotdoc.h"
 #include "kerfpilot/shell/ui/aboutdlg.h"
@@ -212,14 +214,14 @@ protected:
     fs::path list_;
 };
 
-// Shown for real, without a window manager and under one: whole on the screen, and nothing in it
-// that GTK complains of.
+// Shown for real, without a window manager and under one: whole on the screen, its controls apart,
+// and nothing in it that GTK complains of.
 void ExpectWholeWithoutComplaints(const std::function<void()>& open, const std::string& title,
                                   const std::string& screenshot) {
     AloneAndUnderAWindowManager([&](const std::string& where) {
         const GtkComplaints complaints;
         const std::string shot = where == "alone" ? screenshot : screenshot + "_managed";
-        ExpectWholeOnScreen(MeasureModalDialog(open, title, ShotPath(shot)), title + " " + where);
+        ExpectWholeAndApart(MeasureModalDialog(open, title, ShotPath(shot)), title + " " + where);
         EXPECT_EQ(complaints.Messages(), "") << title << " " << where;
     });
 }
@@ -253,6 +255,24 @@ TEST_F(OperatorDialogs, TheColumnAndSheetDialogsOfTheImportAreWholeOnTheScreen) 
         "图案设置", "dialog_import_sheet");
 }
 
+TEST_F(OperatorDialogs, TheLayerAndPrepareCuttingDialogsAreWholeWithTheirControlsApart) {
+    Start();
+    ExpectWholeAndApart(MeasureModalDialog(
+                            [&] {
+                                CDialogSetLayer dialog(&F2());
+                                dialog.ShowModal();
+                            },
+                            "图层设置", ShotPath("dialog_layers")),
+                        "图层设置");
+    ExpectWholeAndApart(MeasureModalDialog(
+                            [&] {
+                                CPrepareCuttingDialog dialog(&F2());
+                                dialog.ShowModal();
+                            },
+                            "锯切设置", ShotPath("dialog_prepare_cutting")),
+                        "锯切设置");
+}
+
 TEST_F(OperatorDialogs, TheFileDialogsAndTheirFilterListsAreWholeWithAndWithoutAWindowManager) {
     Start();
     const auto chooseList = [&] { RunCuttingListImport(F2(), Root() / "PLAN1"); };
@@ -284,7 +304,7 @@ TEST_F(OperatorDialogs, TheFileDialogsAndTheirFilterListsAreWholeWithAndWithoutA
 
 TEST_F(OperatorDialogs, TheAboutBoxIsWholeOnTheScreen) {
     Start();
-    ExpectWholeOnScreen(MeasureModalDialog(
+    ExpectWholeAndApart(MeasureModalDialog(
                             [&] {
                                 CAboutDlg about(frame, frame->MenuTexts());
                                 about.ShowModal();
