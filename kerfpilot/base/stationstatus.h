@@ -12,6 +12,7 @@
 enum class StatusCause {
     PlcFault,        // the PLC's fault word
     RunWrite,        // a write the run needs that the PLC did not take
+    ControlWrite,    // an operator's write the PLC did not take, until it shows what was asked
     ParameterWrite,  // a machine parameter the PLC did not take
     LabelsOwed,      // labels of cut groups that could not come out
     LabelsHeld,      // labels a stopped printer queue holds until it takes up again

@@ -793,6 +793,16 @@ TEST(S7LinkWrites, WritesArePackedAsThePduTakes) {
     EXPECT_EQ(
         shape(S7Link::PackWrites({at(s7::Area::kV, 0, 100), at(s7::Area::kMarkers, 4, 1)}, 64)),
         (Shape{{{0, 36}}, {{36, 36}}, {{72, 28}}, {{4, 1}}}));
+    // A change of mode is one request of both markers, so the PLC is never left in neither;
+    // bytes after them start a request of their own.
+    s7::ItemAddress manual = bit;
+    manual.byte = 6;
+    s7::ItemAddress automatic = manual;
+    automatic.bit = 1;
+    EXPECT_EQ(shape(S7Link::PackWrites({{automatic, std::string(1, '\0')}, {manual, "\x01"},
+                                        at(s7::Area::kMarkers, 8, 1)},
+                                       240)),
+              (Shape{{{6, 1}, {6, 1}}, {{8, 1}}}));
 }
 
 }  // namespace
