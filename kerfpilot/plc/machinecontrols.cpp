@@ -224,8 +224,8 @@ int WriteModeSwitch(COPCClient& plc, const ModeSwitch& change, const std::string
                     PlcWriteDone then) {
     std::vector<PlcValue> values;
     for (const MarkerWrite& write : change.Writes) {
-        values.push_back({kPlcMarkers, write.Marker.Byte, write.Marker.Bit,
-                          static_cast<double>(write.Value)});
+        values.push_back(
+            {kPlcMarkers, write.Marker.Byte, write.Marker.Bit, static_cast<double>(write.Value)});
     }
     return plc.WriteValues(values, [&plc, values, failedText, then](bool taken) {
         if (!taken) {

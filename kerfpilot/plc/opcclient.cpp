@@ -328,16 +328,15 @@ std::set<std::string> COPCClient::WritesNotInTime() const {
 void COPCClient::ForgetWritesNotHeld(const WriteUnderway& write,
                                      std::span<const opc::HRESULT> errors) {
     std::erase_if(writesNotHeld_, [&](const auto& entry) {
-        return std::any_of(entry.second.Asked.begin(), entry.second.Asked.end(),
-                           [&](const auto& asked) {
-                               for (std::size_t i = 0; i < write.Items.size() && i < errors.size();
-                                    ++i) {
-                                   if (write.Items[i] == asked.first && errors[i] == opc::S_OK) {
-                                       return true;
-                                   }
-                               }
-                               return false;
-                           });
+        return std::any_of(
+            entry.second.Asked.begin(), entry.second.Asked.end(), [&](const auto& asked) {
+                for (std::size_t i = 0; i < write.Items.size() && i < errors.size(); ++i) {
+                    if (write.Items[i] == asked.first && errors[i] == opc::S_OK) {
+                        return true;
+                    }
+                }
+                return false;
+            });
     });
 }
 
@@ -349,8 +348,9 @@ void COPCClient::SettleWritesByImage() {
     std::erase_if(writesNotInTime_,
                   [this](const auto& entry) { return ImageHolds(entry.first, entry.second); });
     std::erase_if(writesNotHeld_, [this](const auto& entry) {
-        return std::all_of(entry.second.Asked.begin(), entry.second.Asked.end(),
-                           [this](const auto& asked) { return ImageHolds(asked.first, asked.second); });
+        return std::all_of(
+            entry.second.Asked.begin(), entry.second.Asked.end(),
+            [this](const auto& asked) { return ImageHolds(asked.first, asked.second); });
     });
 }
 
@@ -372,12 +372,15 @@ void COPCClient::KeepUntilHeld(const std::vector<PlcValue>& asked, std::string t
         std::lock_guard lock(ImageLock);
         const bool shown =
             plcReachable_ && plcDataFresh_ &&
-            std::all_of(write.Asked.begin(), write.Asked.end(),
-                        [this](const auto& value) { return ImageHolds(value.first, value.second); });
+            std::all_of(write.Asked.begin(), write.Asked.end(), [this](const auto& value) {
+                return ImageHolds(value.first, value.second);
+            });
         if (shown) {
             return;
         }
     }
+    // One change of several items (a mode) is one condition, whichever of them it asked first.
+    std::sort(items.begin(), items.end());
     writesNotHeld_[ItemNames(items)] = std::move(write);
     // The status that shows it is drawn on the next update: this one.
     Notify(plc_message::kPlcUpdate, kAnyWriter, plc_message::kUpdateFailed);
@@ -419,8 +422,7 @@ bool COPCClient::WhenMarkerWriteAnswered(const PlcMarker& marker, bool value, Pl
             if ((underway.Values[i].boolVal != 0) != value) {
                 return false;
             }
-            underway.Done = [first = std::move(underway.Done),
-                             then = std::move(then)](bool taken) {
+            underway.Done = [first = std::move(underway.Done), then = std::move(then)](bool taken) {
                 first(taken);
                 Tell(then, taken);
             };

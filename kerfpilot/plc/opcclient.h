@@ -268,7 +268,7 @@ private:
         PlcWriteDone Done;
     };
     std::map<std::uint32_t, WriteUnderway> writesUnderway_;  // by transaction id
-    std::map<int, opc::Variant> writesNotInTime_;           // by item, the value asked
+    std::map<int, opc::Variant> writesNotInTime_;            // by item, the value asked
     struct WriteNotHeld {
         std::vector<std::pair<int, opc::Variant>> Asked;  // by item
         std::string Text;

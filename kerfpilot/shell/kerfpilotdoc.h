@@ -167,7 +167,8 @@ public:
     // At exit, once the station has waited for its writes: each write the PLC has not answered,
     // which may or may not reach it, goes to the log by its items.
     void LogUnansweredPlcWrites();
-    static constexpr const char* kUnansweredAtExitText = "退出时PLC尚未应答的写入（未能确认PLC是否接受）：";
+    static constexpr const char* kUnansweredAtExitText =
+        "退出时PLC尚未应答的写入（未能确认PLC是否接受）：";
     // The link to the PLC was lost: the PLC may come back from a power cut with its memory lost.
     void OnPlcLinkLost() {
         plcLacksParameterList_ = true;

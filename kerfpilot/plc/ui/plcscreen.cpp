@@ -78,16 +78,17 @@ PlcWriteDone CPlcScreen::LogIfNotTaken(std::string_view controlText, std::string
 
 PlcWriteDone CPlcScreen::SayUntilHeld(const PlcValue& asked, std::string_view controlText,
                                       std::string_view value, PlcWriteDone then) {
-    return LogIfNotTaken(controlText, value,
-                         [plc = &Document().Plc, asked, line = FailedWriteLogText(controlText, value),
-                          then = std::move(then)](bool taken) {
-                             if (!taken) {
-                                 plc->KeepUntilHeld({asked}, line);
-                             }
-                             if (then) {
-                                 then(taken);
-                             }
-                         });
+    return LogIfNotTaken(
+        controlText, value,
+        [plc = &Document().Plc, asked, line = FailedWriteLogText(controlText, value),
+         then = std::move(then)](bool taken) {
+            if (!taken) {
+                plc->KeepUntilHeld({asked}, line);
+            }
+            if (then) {
+                then(taken);
+            }
+        });
 }
 
 bool CPlcScreen::WriteField(const CNumKeyBoardStatic& field, int area, int address, int writerTag,
@@ -107,9 +108,9 @@ bool CPlcScreen::WriteField(const CNumKeyBoardStatic& field, int area, int addre
     }
     double value = 0.0;
     return ParseDouble(text, value) &&
-           Written(plc.WriteValue(writerTag, area, address, value,
-                                  SayUntilHeld({area, address, 0, value}, controlText, text,
-                                               std::move(then))),
+           Written(plc.WriteValue(
+                       writerTag, area, address, value,
+                       SayUntilHeld({area, address, 0, value}, controlText, text, std::move(then))),
                    controlText, text);
 }
 
