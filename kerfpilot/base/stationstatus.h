@@ -20,6 +20,7 @@ enum class StatusCause {
     UndoFile,        // the undo file cannot be opened
     StaleData,       // the PLC answers, but its data has not been read for too long
     WriteNotInTime,  // a write that could not go out in its time, by its item
+    ControlWrite,    // an operator's write the PLC did not take, until it shows what was asked
 };
 
 // A cause with an optional key, such as the address of the item it is about.

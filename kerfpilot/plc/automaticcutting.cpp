@@ -22,11 +22,6 @@ constexpr int kBladeDownOutput[] = {8, 3};
 constexpr int kBladeUpOutput[] = {8, 4};
 constexpr int kFanOutput[] = {9, 7};
 
-// The mode buttons as the log and the fault line name them, and the markers they write.
-constexpr const char* kManualModeButton = "手动方式";
-constexpr const char* kAutomaticModeButton = "自动方式";
-constexpr const char* kModeItem = "M6.0/M6.1";
-
 constexpr int kCutCountsLeft = 556;  // VD556 + 4i: strokes left of main cut i
 constexpr int kPushFeedOffset = 2076;
 constexpr int kLiftStackOffset = 2128;
@@ -287,24 +282,13 @@ void AutomaticCutting::WriteMarker(int writerTag, PlcMarker marker, bool value,
     run_.WriteInTurn(writerTag, {{marker, value ? 1 : 0}}, std::move(then));
 }
 
-// A mode the PLC did not take stands on the fault line, and in the log, until a mode button's
-// writes go through: the operator must not take the machine for switched.
-std::function<void(bool)> AutomaticCutting::ModeTaken(const char* button) const {
-    return [&status = document_.Status(), failed = FailedWriteLogText(button, "1")](bool taken) {
-        const StatusKey key{StatusCause::RunWrite, kModeItem};
-        if (taken) {
-            status.Clear(key);
-        } else {
-            status.Raise(key, failed);
-        }
-    };
-}
-
+// A mode the PLC did not take stands on the fault line, and in the log, until the PLC shows a
+// mode asked: the operator must not take the machine for switched.
 void AutomaticCutting::OnManualMode() {
     if (!Linked()) {
         return;
     }
-    run_.SwitchToManualMode(ModeTaken(kManualModeButton));
+    run_.SwitchToManualMode();
     view_.ModeBoxesEnabled = true;
 }
 
@@ -315,17 +299,17 @@ void AutomaticCutting::OnAutoMode() {
     CopyImage();
     if (AutomaticModeSwitch(Marker(address::kManualMode), Marker(address::kAutomaticMode))
             .Writes.empty()) {
-        ModeTaken(kAutomaticModeButton)(true);
         return;
     }
     if (!run_.ConfirmChangedData()) {
         return;
     }
     CopyImage();
-    run_.WriteInTurn(
-        kManualControlWriter,
-        AutomaticModeSwitch(Marker(address::kManualMode), Marker(address::kAutomaticMode)).Writes,
-        ModeTaken(kAutomaticModeButton));
+    const ModeSwitch change =
+        AutomaticModeSwitch(Marker(address::kManualMode), Marker(address::kAutomaticMode));
+    if (!change.Writes.empty()) {
+        WriteModeSwitch(document_.Plc(), change, FailedWriteLogText(kAutomaticModeText, "1"));
+    }
     view_.ModeBoxesEnabled = false;
 }
 

@@ -99,8 +99,6 @@ private:
     void RefreshAfterDownload();
     void WriteMarker(int writerTag, PlcMarker marker, bool value,
                      std::function<void(bool)> then = {});
-    // What a mode button's writes end in, as the operator learns it.
-    std::function<void(bool)> ModeTaken(const char* button) const;
 
     CuttingRun& run_;
     CuttingDocument& document_;

@@ -287,7 +287,23 @@ bool CuttingRun::DownloadRefused() {
         return false;
     }
     if (!Marker(address::kManualMode) || Marker(address::kAutomaticMode)) {
-        Say(Text(kNotManualMessage, "请切换到手动模式后继续！"), "", MessageIcon::None);
+        // The operator's own change to manual mode is on its way: the download waits for its
+        // answer (which the link bounds) rather than ask him for what he has done.
+        const std::weak_ptr<bool> alive = alive_;
+        const bool waits = document_.Plc().WhenMarkerWriteAnswered(
+            address::kManualMode, true, [this, alive](bool taken) {
+                if (alive.expired()) {
+                    return;
+                }
+                if (taken) {
+                    OnDownloadData();
+                } else {
+                    Say(Text(kNotManualMessage, "请切换到手动模式后继续！"), "", MessageIcon::None);
+                }
+            });
+        if (!waits) {
+            Say(Text(kNotManualMessage, "请切换到手动模式后继续！"), "", MessageIcon::None);
+        }
         return true;
     }
     if (Marker(address::kAutomaticLock)) {
@@ -795,11 +811,24 @@ void CuttingRun::SwitchToManualMode(std::function<void(bool)> then) {
         return;
     }
     copy_.Take(document_.Plc(), document_.Image());
-    WriteInTurn(kManualControlWriter,
-                ManualModeSwitch(copy_.Marker(address::kManualMode),
-                                 copy_.Marker(address::kAutomaticMode), false)
-                    .Writes,
-                std::move(then));
+    const ModeSwitch change = ManualModeSwitch(copy_.Marker(address::kManualMode),
+                                               copy_.Marker(address::kAutomaticMode), false);
+    if (change.Writes.empty()) {
+        if (then) {
+            then(true);
+        }
+        return;
+    }
+    HandOver(
+        [this, change](PlcWriteDone done) {
+            return WriteModeSwitch(document_.Plc(), change,
+                                   FailedWriteLogText(kManualModeText, "1"), std::move(done));
+        },
+        [then = std::move(then)](bool taken) {
+            if (then) {
+                then(taken);
+            }
+        });
 }
 
 bool CuttingRun::ConfirmChangedData() {

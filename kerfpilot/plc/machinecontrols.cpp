@@ -220,6 +220,23 @@ ModeSwitch AutomaticModeSwitch(bool manual, bool automatic) {
     return {false, {{kManualMode, 0}, {kAutomaticMode, 1}}};
 }
 
+int WriteModeSwitch(COPCClient& plc, const ModeSwitch& change, const std::string& failedText,
+                    PlcWriteDone then) {
+    std::vector<PlcValue> values;
+    for (const MarkerWrite& write : change.Writes) {
+        values.push_back(
+            {kPlcMarkers, write.Marker.Byte, write.Marker.Bit, static_cast<double>(write.Value)});
+    }
+    return plc.WriteValues(values, [&plc, values, failedText, then](bool taken) {
+        if (!taken) {
+            plc.KeepUntilHeld(values, failedText);
+        }
+        if (then) {
+            then(taken);
+        }
+    });
+}
+
 std::string FailedWriteLogText(std::string_view controlText, std::string_view value) {
     return "写入PLC失败：" + std::string(controlText) + " " + std::string(value);
 }

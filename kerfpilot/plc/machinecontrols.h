@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kerfpilot/base/defaultsettings.h"
+#include "kerfpilot/plc/opcclient.h"
 #include "kerfpilot/plc/plcaddressmap.h"
 #include "kerfpilot/plc/plcimage.h"
 
@@ -130,8 +131,9 @@ struct OneBitRefresh {
 OneBitRefresh OneBitRefreshOf(int byte, int bit);
 
 // The mode buttons: manual (1231) writes M6.1 := 0 then M6.0 := 1, automatic (1232) M6.0 := 0
-// then M6.1 := 1; nothing when the machine is in that mode already. Manual asks first while a
-// download runs, and a yes stops the download.
+// then M6.1 := 1, both in one request so that the PLC is in the old mode or the new, never in
+// neither; nothing when the machine is in that mode already. Manual asks first while a download
+// runs, and a yes stops the download.
 struct MarkerWrite {
     PlcMarker Marker;
     int Value;
@@ -142,8 +144,15 @@ struct ModeSwitch {
 };
 inline constexpr int kManualModeButtonId = 1231;
 inline constexpr int kAutomaticModeButtonId = 1232;
+inline constexpr const char* kManualModeText = "手动方式";
+inline constexpr const char* kAutomaticModeText = "自动方式";
 ModeSwitch ManualModeSwitch(bool manual, bool automatic, bool downloadActive);
 ModeSwitch AutomaticModeSwitch(bool manual, bool automatic);
+// The switch's markers handed to the link as one write (COPCClient::WriteValues). A change the
+// PLC did not take stands, said as failedText, until the PLC shows the mode asked or a later
+// change is taken; then hears the outcome. 1: handed over, as WriteValues.
+int WriteModeSwitch(COPCClient& plc, const ModeSwitch& change, const std::string& failedText,
+                    PlcWriteDone then = {});
 
 // The event-log line of a write the PLC did not take: the control's text and the value.
 std::string FailedWriteLogText(std::string_view controlText, std::string_view value);

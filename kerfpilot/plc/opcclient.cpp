@@ -285,7 +285,7 @@ int COPCClient::WriteItems(const std::vector<ItemWrite>& writes, const char* don
     for (const ItemWrite& write : writes) {
         items.push_back(*write.Handle);
     }
-    writesUnderway_[transaction] = {std::move(items),
+    writesUnderway_[transaction] = {std::move(items), std::move(values),
                                     [this, doneText, done = std::move(done)](bool taken) {
                                         if (taken) {
                                             status_ = doneText;
@@ -303,17 +303,133 @@ std::string COPCClient::ItemName(int item) const {
     return std::string(text::Trim(std::string_view(id).substr(nameAt, typeAt - nameAt)));
 }
 
-// A write that could not go out in its time is kept by its item's name until a later write of
-// the item is taken: the PLC too slow is said, never silently.
-void COPCClient::NoteWritesInTime(const std::vector<int>& items,
+// A write that could not go out in its time is kept by its item until a later write of the item
+// is taken or the PLC shows the value asked: the PLC too slow is said, never silently.
+void COPCClient::NoteWritesInTime(const WriteUnderway& write,
                                   std::span<const opc::HRESULT> errors) {
-    for (std::size_t i = 0; i < items.size() && i < errors.size(); ++i) {
+    for (std::size_t i = 0; i < write.Items.size() && i < errors.size(); ++i) {
         if (errors[i] == opc::kPlcTooSlow) {
-            writesNotInTime_.insert(ItemName(items[i]));
+            writesNotInTime_[write.Items[i]] = write.Values[i];
         } else if (errors[i] == opc::S_OK) {
-            writesNotInTime_.erase(ItemName(items[i]));
+            writesNotInTime_.erase(write.Items[i]);
         }
     }
+}
+
+std::set<std::string> COPCClient::WritesNotInTime() const {
+    std::set<std::string> names;
+    for (const auto& [item, value] : writesNotInTime_) {
+        names.insert(ItemName(item));
+    }
+    return names;
+}
+
+// A later write that the PLC took of one of its items replaces what a write not taken asked.
+void COPCClient::ForgetWritesNotHeld(const WriteUnderway& write,
+                                     std::span<const opc::HRESULT> errors) {
+    std::erase_if(writesNotHeld_, [&](const auto& entry) {
+        return std::any_of(
+            entry.second.Asked.begin(), entry.second.Asked.end(), [&](const auto& asked) {
+                for (std::size_t i = 0; i < write.Items.size() && i < errors.size(); ++i) {
+                    if (write.Items[i] == asked.first && errors[i] == opc::S_OK) {
+                        return true;
+                    }
+                }
+                return false;
+            });
+    });
+}
+
+bool COPCClient::ImageHolds(int item, const opc::Variant& value) const {
+    return OPCItemTable::Holds(*target_.Image, static_cast<opc::OPCHANDLE>(item), value);
+}
+
+void COPCClient::SettleWritesByImage() {
+    std::erase_if(writesNotInTime_,
+                  [this](const auto& entry) { return ImageHolds(entry.first, entry.second); });
+    std::erase_if(writesNotHeld_, [this](const auto& entry) {
+        return std::all_of(
+            entry.second.Asked.begin(), entry.second.Asked.end(),
+            [this](const auto& asked) { return ImageHolds(asked.first, asked.second); });
+    });
+}
+
+void COPCClient::KeepUntilHeld(const std::vector<PlcValue>& asked, std::string text) {
+    WriteNotHeld write{{}, std::move(text)};
+    std::vector<int> items;
+    for (const PlcValue& value : asked) {
+        const ItemWrite item = ItemWriteOf(value);
+        if (!ItemAdded(item.Handle)) {
+            return;
+        }
+        write.Asked.emplace_back(*item.Handle, item.Value);
+        items.push_back(*item.Handle);
+    }
+    if (items.empty() || !target_.Image) {
+        return;
+    }
+    {
+        std::lock_guard lock(ImageLock);
+        const bool shown =
+            plcReachable_ && plcDataFresh_ &&
+            std::all_of(write.Asked.begin(), write.Asked.end(), [this](const auto& value) {
+                return ImageHolds(value.first, value.second);
+            });
+        if (shown) {
+            return;
+        }
+    }
+    // One change of several items (a mode) is one condition, whichever of them it asked first.
+    std::sort(items.begin(), items.end());
+    writesNotHeld_[ItemNames(items)] = std::move(write);
+    // The status that shows it is drawn on the next update: this one.
+    Notify(plc_message::kPlcUpdate, kAnyWriter, plc_message::kUpdateFailed);
+}
+
+std::map<std::string, std::string> COPCClient::WritesNotHeld() const {
+    std::map<std::string, std::string> texts;
+    for (const auto& [items, write] : writesNotHeld_) {
+        texts[items] = write.Text;
+    }
+    return texts;
+}
+
+std::string COPCClient::ItemNames(const std::vector<int>& items) const {
+    std::string names;
+    for (const int item : items) {
+        names += (names.empty() ? "" : "/") + ItemName(item);
+    }
+    return names;
+}
+
+std::vector<std::string> COPCClient::UnansweredWrites() const {
+    std::vector<std::string> unanswered;
+    for (const auto& [transaction, write] : writesUnderway_) {
+        unanswered.push_back(ItemNames(write.Items));
+    }
+    return unanswered;
+}
+
+bool COPCClient::WhenMarkerWriteAnswered(const PlcMarker& marker, bool value, PlcWriteDone then) {
+    const auto item = OPCItemTable::MarkerHandle(marker.Byte, marker.Bit);
+    // The latest write of the marker is the one whose outcome counts.
+    for (auto write = writesUnderway_.rbegin(); write != writesUnderway_.rend(); ++write) {
+        auto& [transaction, underway] = *write;
+        for (std::size_t i = 0; i < underway.Items.size(); ++i) {
+            if (underway.Items[i] != item) {
+                continue;
+            }
+            if ((underway.Values[i].boolVal != 0) != value) {
+                return false;
+            }
+            underway.Done = [first = std::move(underway.Done), then = std::move(then)](bool taken) {
+                first(taken);
+                Tell(then, taken);
+            };
+            return true;
+        }
+    }
+    return false;
 }
 
 // The link's answer to a write: the status text says the first item it did not take, and
@@ -326,7 +442,8 @@ void COPCClient::OnWriteComplete(std::uint32_t transactionId,
     }
     const WriteUnderway write = std::move(found->second);
     writesUnderway_.erase(found);
-    NoteWritesInTime(write.Items, errors);
+    NoteWritesInTime(write, errors);
+    ForgetWritesNotHeld(write, errors);
     const auto failed = std::find_if(errors.begin(), errors.end(),
                                      [](opc::HRESULT error) { return error != opc::S_OK; });
     lastAnswerRefused_ = failed != errors.end() && *failed == opc::kBadRights;
@@ -666,6 +783,7 @@ void COPCClient::OnDataChange(std::span<const opc::OPCHANDLE> handles,
                 OPCItemTable::Store(*target_.Image, handles[i], values[i]);
             }
             RetryPendingReleases();
+            SettleWritesByImage();
             SettleUnknownSend(std::cmp_greater_equal(count, addedItems_));
         }
         // The PLC answers again: the frame and the screens hear of it before the handshake's

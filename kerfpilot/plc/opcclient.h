@@ -103,6 +103,18 @@ public:
     void RetryHoldReleases();
     // Whether a write handed to the link awaits its answer.
     bool WritesUnderway() const { return !writesUnderway_.empty(); }
+    // The items of each write still awaiting its answer ("M6.0/M6.1"), in the order handed over.
+    std::vector<std::string> UnansweredWrites() const;
+    // A write under way that sets the marker to the value: then hears its outcome once the
+    // write's own completion has run. False, and then never called, when none is under way.
+    bool WhenMarkerWriteAnswered(const PlcMarker& marker, bool value, PlcWriteDone then);
+    // An operator's write that the PLC did not take stands, said by its text, until the PLC shows
+    // every value asked (whatever became of the answer: a lost one may hide a write the PLC took)
+    // or a later write of one of its items is taken. Kept only while the PLC's data does not show
+    // the values already.
+    void KeepUntilHeld(const std::vector<PlcValue>& asked, std::string text);
+    // Those writes' texts by their items ("M6.0/M6.1").
+    std::map<std::string, std::string> WritesNotHeld() const;
     // Inside a write's done that was told false: whether the PLC itself refused the write, rather
     // than the link failing to carry it.
     bool LastAnswerRefused() const { return lastAnswerRefused_; }
@@ -148,8 +160,9 @@ public:
     // (its items uncertain, their last values kept) until the next good one: the image is stale.
     bool PlcDataFresh() const { return plcDataFresh_; }
     // The items ("VD444") whose latest write could not go out in its time, the PLC answering too
-    // slowly for the writes waiting for it, until a later write of the item is taken.
-    const std::set<std::string>& WritesNotInTime() const { return writesNotInTime_; }
+    // slowly for the writes waiting for it, until a later write of the item is taken or the PLC
+    // shows the value asked.
+    std::set<std::string> WritesNotInTime() const;
     int ItemCount() const { return static_cast<int>(items_.size()); }
     const std::vector<opc::OpcItemDef>& ItemDefinitions() const { return items_; }
 
@@ -177,7 +190,13 @@ private:
     static ItemWrite ItemWriteOf(const PlcValue& value);
     bool ItemAdded(std::optional<int> handle) const;
     std::string ItemName(int item) const;
-    void NoteWritesInTime(const std::vector<int>& items, std::span<const opc::HRESULT> errors);
+    struct WriteUnderway;
+    void NoteWritesInTime(const WriteUnderway& write, std::span<const opc::HRESULT> errors);
+    void ForgetWritesNotHeld(const WriteUnderway& write, std::span<const opc::HRESULT> errors);
+    // Under the image lock, after a good data change: the writes the PLC now shows are settled.
+    void SettleWritesByImage();
+    bool ImageHolds(int item, const opc::Variant& value) const;
+    std::string ItemNames(const std::vector<int>& items) const;
     void OnWriteComplete(std::uint32_t transactionId, std::span<const opc::HRESULT> errors);
     void OnMarkerWritten(bool taken, int writerTag, const PlcMarker& marker, bool set);
     void OnHoldAnswered(bool taken, const PlcMarker& marker, unsigned holdWrite);
@@ -248,10 +267,16 @@ private:
     std::uint32_t lastTransaction_ = 0;
     struct WriteUnderway {
         std::vector<int> Items;  // the items' indexes, in the order handed over
+        std::vector<opc::Variant> Values;
         PlcWriteDone Done;
     };
     std::map<std::uint32_t, WriteUnderway> writesUnderway_;  // by transaction id
-    std::set<std::string> writesNotInTime_;
+    std::map<int, opc::Variant> writesNotInTime_;            // by item, the value asked
+    struct WriteNotHeld {
+        std::vector<std::pair<int, opc::Variant>> Asked;  // by item
+        std::string Text;
+    };
+    std::map<std::string, WriteNotHeld> writesNotHeld_;  // by the items' names
     bool lastAnswerRefused_ = false;
     std::vector<opc::HRESULT> lastAnswerErrors_;
     // Each marker's last hold write, by byte * 8 + bit: a release refused after a later press

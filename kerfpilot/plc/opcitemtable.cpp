@@ -1,5 +1,6 @@
 #include "kerfpilot/plc/opcitemtable.h"
 
+#include <bit>
 #include <cstdint>
 
 #include "kerfpilot/base/settingsfiles.h"
@@ -85,6 +86,28 @@ void OPCItemTable::Store(PlcImage& image, opc::OPCHANDLE handle, const opc::Vari
     } else {
         image.VD[kFirstRealAddress / 4 + h - kFirstReal] = value.fltVal;
     }
+}
+
+bool OPCItemTable::Holds(const PlcImage& image, opc::OPCHANDLE handle, const opc::Variant& value) {
+    const int h = static_cast<int>(handle);
+    if (handle >= static_cast<opc::OPCHANDLE>(kCount)) {
+        return false;
+    }
+    if (h < kFirstOutput) {
+        return image.IB[h] == value.bVal;
+    }
+    if (h < kFirstMarker) {
+        return image.QB[h - kFirstOutput] == value.bVal;
+    }
+    if (h < kFirstWord) {
+        const int bit = (h - kFirstMarker) % 8;
+        return ((image.MB[(h - kFirstMarker) / 8] >> bit & 1) != 0) == (value.boolVal != 0);
+    }
+    if (h < kFirstReal) {
+        return image.VW[h - kFirstWord] == value.uiVal;
+    }
+    return std::bit_cast<std::uint32_t>(image.VD[kFirstRealAddress / 4 + h - kFirstReal]) ==
+           std::bit_cast<std::uint32_t>(value.fltVal);
 }
 
 std::string LoadOpcItemIdPrefix(const std::filesystem::path& programFolder) {

@@ -36,6 +36,9 @@ public:
 
     // Puts an item's value into its image element; a handle outside the table changes nothing.
     static void Store(PlcImage& image, opc::OPCHANDLE handle, const opc::Variant& value);
+    // Whether the item's image element holds the value, as Store would put it; false for a handle
+    // outside the table.
+    static bool Holds(const PlcImage& image, opc::OPCHANDLE handle, const opc::Variant& value);
 };
 
 // The item-id prefix setting, ini/opcprefix.txt under the program folder: its first non-empty

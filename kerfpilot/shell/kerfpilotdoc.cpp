@@ -412,6 +412,15 @@ bool CKerfpilotDoc::LoadSystemParameters() {
     return parameterListUnderway_;
 }
 
+void CKerfpilotDoc::LogUnansweredPlcWrites() {
+    if (!Plc.Connected) {
+        return;
+    }
+    for (const std::string& items : Plc.UnansweredWrites()) {
+        WriteLog(kUnansweredAtExitText + items, 0);
+    }
+}
+
 void CKerfpilotDoc::ShowPlcLinkState() {
     Status.SetLinkAnswering(Plc.Connected && Plc.PlcReachable());
     // Stale data is said only while the PLC answers: a link lost says so itself.
@@ -421,6 +430,7 @@ void CKerfpilotDoc::ShowPlcLinkState() {
         notInTime[item] = "写入PLC失败：PLC响应过慢，" + item + "未能按时写入";
     }
     Status.SetItemConditions(StatusCause::WriteNotInTime, notInTime);
+    Status.SetItemConditions(StatusCause::ControlWrite, Plc.WritesNotHeld());
 }
 
 void CKerfpilotDoc::RetryParameterList() {

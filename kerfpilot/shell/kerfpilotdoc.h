@@ -162,8 +162,14 @@ public:
     // but without telling the PLC: a value the operator confirmed outlives a power cut.
     bool WriteSystemParameters();
     // The link's state into Status, at each PLC update: whether the PLC answers, whether its data
-    // is fresh, and the writes that could not go out in their time.
+    // is fresh, the writes that could not go out in their time, and the operator's writes the PLC
+    // did not take and does not show.
     void ShowPlcLinkState();
+    // At exit, once the station has waited for its writes: each write the PLC has not answered,
+    // which may or may not reach it, goes to the log by its items.
+    void LogUnansweredPlcWrites();
+    static constexpr const char* kUnansweredAtExitText =
+        "退出时PLC尚未应答的写入（未能确认PLC是否接受）：";
     // The link to the PLC was lost: the PLC may come back from a power cut with its memory lost.
     void OnPlcLinkLost() {
         plcLacksParameterList_ = true;

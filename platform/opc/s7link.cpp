@@ -102,7 +102,7 @@ S7Link::~S7Link() {
 }
 
 S7Object S7Link::Client() {
-    if (std::this_thread::get_id() != worker_.get_id()) {
+    if (std::this_thread::get_id() != workerId_.load()) {
         ++foreignCalls_;
     }
     return reinterpret_cast<S7Object>(client_);
@@ -185,6 +185,7 @@ std::chrono::milliseconds S7Link::PollPeriod() const {
 }
 
 void S7Link::Run() {
+    workerId_ = std::this_thread::get_id();
     using Clock = std::chrono::steady_clock;
     std::chrono::milliseconds retry = options_.FirstRetry;
     auto nextPoll = Clock::now();
@@ -597,15 +598,19 @@ std::vector<std::vector<S7Write>> S7Link::PackWrites(const std::vector<S7Write>&
         requests.back().push_back(item);
         requestSize += itemSize;
     };
+    const auto isBit = [](const S7Write& write) {
+        return write.Where.width == s7::ItemAddress::Width::kBit;
+    };
     for (std::size_t first = 0; first < writes.size();) {
         const S7Write& head = writes[first];
-        if (head.Where.width == s7::ItemAddress::Width::kBit) {
-            add(head, true);
+        if (isBit(head)) {
+            const S7Write* before = first > 0 ? &writes[first - 1] : nullptr;
+            add(head, !before || !isBit(*before) || before->Where.area != head.Where.area);
             ++first;
             continue;
         }
         std::size_t end = first + 1;
-        while (end < writes.size() && writes[end].Where.width != s7::ItemAddress::Width::kBit &&
+        while (end < writes.size() && !isBit(writes[end]) &&
                writes[end].Where.area == head.Where.area) {
             ++end;
         }

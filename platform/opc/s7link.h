@@ -112,7 +112,8 @@ public:
     S7Snapshot Latest() const;
 
     // The writes go to the PLC in their order, adjacent bytes of one area as one item, in as few
-    // requests as the PDU takes; an area change or a bit starts a new request. Once a request
+    // requests as the PDU takes; an area change, or a change between bits and bytes, starts a new
+    // request. Once a request
     // fails, the requests after it are not sent and every write fails with its code: a write
     // that must follow the taking of others (a marker that says a block is there) goes last.
     // done runs once, on the worker. A failure that loses the link marks it down. A request of one
@@ -135,8 +136,9 @@ public:
     // list of blocks, none bigger than a PDU's data can carry.
     static std::vector<std::vector<S7Block>> PackRequests(const std::vector<S7Block>& blocks,
                                                           int pduLength);
-    // The writes as write requests: runs of adjacent bytes of one area, each bit a request of
-    // its own, split and packed as the PDU takes; a request never mixes areas.
+    // The writes as write requests: runs of adjacent bytes of one area, split and packed as the
+    // PDU takes; bits that follow one another share a request (a change of mode goes whole),
+    // and a bit after bytes, or bytes after a bit, start a new one; a request never mixes areas.
     static std::vector<std::vector<S7Write>> PackWrites(const std::vector<S7Write>& writes,
                                                         int pduLength);
 
@@ -177,6 +179,9 @@ private:
     std::vector<std::uint8_t> scratch_;  // the read items' buffers, the worker's alone
     std::atomic<std::uint64_t> foreignCalls_{0};
     std::atomic<std::uint64_t> requestsAnswered_{0};
+    // Set by the worker itself as it starts: the constructor's thread never writes what the
+    // worker reads.
+    std::atomic<std::thread::id> workerId_{};
 
     mutable std::mutex stateLock_;
     std::condition_variable wake_;

@@ -307,13 +307,15 @@ HRESULT S7Group::SetState(const std::uint32_t* requestedRate, std::uint32_t* rev
     return requestedRate && rate_ != *requestedRate ? OPC_S_UNSUPPORTEDRATE : S_OK;
 }
 
-// The link polls what the group delivers, and the loop's timer delivers it.
+// The link polls what the group delivers, and the loop's timer delivers it. An inactive group
+// with a callback is still polled: a batch of writes that a client brackets with inactive and
+// active takes turns with the polls as any writes do, so the data is fresh when it comes back.
 void S7Group::Restart() {
     if (!link_) {
         return;
     }
     std::vector<s7::ItemAddress> wanted;
-    if (Delivers()) {
+    if (callback_) {
         for (const auto& [handle, item] : items_) {
             wanted.push_back(item.Where);
         }

@@ -276,6 +276,10 @@ HRESULT SimulatedGroup::Write(std::span<const OPCHANDLE> serverHandles,
         overall = error == S_OK ? overall : S_FALSE;
         errors->push_back(error);
     }
+    if (std::exchange(plc_->answerLost_, false)) {
+        overall = S_FALSE;
+        std::fill(errors->begin(), errors->end(), kDeviceFault);
+    }
     if (plc_->deliversDuringWrite_) {
         plc_->Deliver(false);
     }
@@ -331,6 +335,10 @@ HRESULT SimulatedGroup::Write(std::span<const OPCHANDLE> serverHandles,
         }
         clientHandles.push_back(found->second.ClientHandle);
         itemErrors.push_back(failure);
+    }
+    if (std::exchange(plc_->answerLost_, false)) {
+        failure = kDeviceFault;
+        std::fill(itemErrors.begin(), itemErrors.end(), kDeviceFault);
     }
     *cancelId = transactionId;
     if (!clientHandles.empty()) {
@@ -452,6 +460,9 @@ HRESULT SimulatedS7200::WriteFaultFor(const std::string& itemName) {
             return kBadRights;
         case WriteFault::kDeviceError:
             return kDeviceFault;
+        case WriteFault::kAnswerLost:
+            answerLost_ = true;
+            return S_OK;
     }
     return kFailed;
 }

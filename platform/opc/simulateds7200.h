@@ -33,6 +33,9 @@ public:
         kCallFails,    // the call itself fails
         kItemRefused,  // the call reports S_FALSE with the item's error
         kDeviceError,  // S_FALSE with an error code the server has no text for
+        // The PLC takes the write, but its answer is lost on the way back: an asynchronous
+        // write's completion reports every item of it failed with that device error.
+        kAnswerLost,
     };
 
     struct WriteRecord {
@@ -149,6 +152,7 @@ private:
     std::map<std::string, int, std::less<>> refusedAnswers_;
     std::function<void(const std::string&)> writeHook_;
     int failingWrites_ = 0;
+    bool answerLost_ = false;  // a write of the request being taken lost its answer
     WriteFault writeFault_ = WriteFault::kCallFails;
     std::uint32_t revisedRate_ = 0;
     bool failAddGroup_ = false;

@@ -53,6 +53,17 @@ std::size_t AnswerSize(const std::vector<std::uint8_t>& bytes) {
     return length <= bytes.size() ? length : 0;
 }
 
+// Whether the answer is the PLC's acknowledgement of a write: an S7 ack-data whose function,
+// right after the header, is a write.
+bool IsWriteAnswer(const std::vector<std::uint8_t>& answer) {
+    constexpr std::size_t kProtocolAt = 7;
+    constexpr std::size_t kKindAt = 8;
+    constexpr std::uint8_t kAckData = 3;
+    constexpr std::uint8_t kWriteFunction = 5;
+    return answer.size() > kFraming && answer[kProtocolAt] == 0x32 && answer[kKindAt] == kAckData &&
+           answer[kFraming] == kWriteFunction;
+}
+
 bool SendAll(int fd, const std::uint8_t* data, std::size_t size) {
     while (size > 0) {
         const ssize_t sent = ::send(fd, data, size, MSG_NOSIGNAL);
@@ -182,6 +193,10 @@ bool GarblingProxy::PassOn(int client, std::vector<std::uint8_t> answer, std::mt
                            bool& silent) {
     const auto chance = [&](double p) { return std::bernoulli_distribution(p)(random); };
     const Garbling garbling = Current();
+    if (IsWriteAnswer(answer) && chance(garbling.LoseWriteAnswer)) {
+        ++garbled_;
+        return false;
+    }
     if (chance(garbling.Delay)) {
         ++garbled_;
         std::uniform_int_distribution<long> delay(garbling.ShortestDelay.count(),

@@ -2,9 +2,10 @@
 // A TCP proxy on 127.0.0.1 between a client and a server (the station's link and a PLC), that
 // garbles what the server answers as a bad line or a failing PLC does: answers with a byte of
 // their framing flipped, answers cut short (the connection then closed), answers held back,
-// half answers after which the line stays open and silent, and garbage sent first on a new
-// connection. Every choice comes from the seed, so a run that
-// fails can be run again. What the client sends reaches the server unchanged.
+// half answers after which the line stays open and silent, the answers to writes lost with the
+// connection (the PLC took them), and garbage sent first on a new connection. Every choice comes
+// from the seed, so a run that fails can be run again. What the client sends reaches the server
+// unchanged.
 //
 // Answers held back are served as a PLC's communication module serves requests, one at a time
 // over all connections: each goes out its delay after the later of its arrival and the previous
@@ -32,6 +33,8 @@ struct Garbling {
     double GarbageOnConnect = 0.0;
     // The first half of the answer, then nothing more on that connection while it stays open.
     double HalfAnswer = 0.0;
+    // The answer to a write (which the PLC took) lost with the connection, which closes.
+    double LoseWriteAnswer = 0.0;
     std::chrono::milliseconds ShortestDelay{100};
     std::chrono::milliseconds LongestDelay{3000};
 

@@ -100,6 +100,7 @@ int TestPlc::OnReadWrite(void* self, int, int operation, void* tagPointer, void*
     if (!area || start < 0 || start + size > static_cast<int>(area->size())) {
         return 1;
     }
+    plc.served_.push_back(operation == OperationRead ? 'R' : 'W');
     if (operation == OperationRead) {
         plc.readSizes_.push_back(size);
         std::memcpy(bytes, area->data() + start, static_cast<std::size_t>(size));
@@ -118,6 +119,11 @@ int TestPlc::OnReadWrite(void* self, int, int operation, void* tagPointer, void*
         std::memcpy(area->data() + start, bytes, static_cast<std::size_t>(size));
     }
     return 0;
+}
+
+std::string TestPlc::Served() const {
+    std::lock_guard lock(lock_);
+    return served_;
 }
 
 std::uint8_t TestPlc::Byte(int area, int byte) const {

@@ -64,6 +64,8 @@ public:
     };
     std::vector<WrittenItem> WrittenItems() const;
     void ClearWrittenItems();
+    // The items in the order the PLC served them: 'R' for each item read, 'W' for each written.
+    std::string Served() const;
 
 private:
     static int OnReadWrite(void* self, int sender, int operation, void* tag, void* data);
@@ -76,6 +78,7 @@ private:
     std::map<std::pair<int, int>, bool> refused_;
     std::vector<int> readSizes_;
     std::vector<WrittenItem> writtenItems_;
+    std::string served_;
 };
 
 // Another service on the port, no PLC: it listens on a free port and closes every connection as

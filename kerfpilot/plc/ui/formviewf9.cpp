@@ -85,7 +85,7 @@ constexpr std::array kFieldPlaces{
     Place{1325, 340, 250, 48, 16},
 };
 
-constexpr const char* kModeTexts[] = {"手动方式", "自动方式"};
+constexpr const char* kModeTexts[] = {kManualModeText, kAutomaticModeText};
 
 wxRect Pixels(const Place& place) {
     return win::ControlRect(
@@ -203,10 +203,13 @@ void CFormViewF9::OnMode(int id) {
     if (change.Ask && !ConfirmStopDownload()) {
         return;
     }
-    for (const MarkerWrite& write : change.Writes) {
-        WriteBit(kManualControlWriter, write.Marker.Byte, write.Marker.Bit, write.Value,
-                 ControlLabel(id));
+    if (change.Writes.empty()) {
+        return;
     }
+    const std::string text = ControlLabel(id);
+    Written(WriteModeSwitch(Document().Plc, change, FailedWriteLogText(text, "1"),
+                            LogIfNotTaken(text, "1")),
+            text, "1");
 }
 
 bool CFormViewF9::ConfirmStopDownload() {

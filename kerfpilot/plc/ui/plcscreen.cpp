@@ -76,6 +76,21 @@ PlcWriteDone CPlcScreen::LogIfNotTaken(std::string_view controlText, std::string
     };
 }
 
+PlcWriteDone CPlcScreen::SayUntilHeld(const PlcValue& asked, std::string_view controlText,
+                                      std::string_view value, PlcWriteDone then) {
+    return LogIfNotTaken(
+        controlText, value,
+        [plc = &Document().Plc, asked, line = FailedWriteLogText(controlText, value),
+         then = std::move(then)](bool taken) {
+            if (!taken) {
+                plc->KeepUntilHeld({asked}, line);
+            }
+            if (then) {
+                then(taken);
+            }
+        });
+}
+
 bool CPlcScreen::WriteField(const CNumKeyBoardStatic& field, int area, int address, int writerTag,
                             std::string_view controlText, PlcWriteDone then) {
     if (!Linked()) {
@@ -83,17 +98,20 @@ bool CPlcScreen::WriteField(const CNumKeyBoardStatic& field, int area, int addre
     }
     const std::string text = field.Text();
     COPCClient& plc = Document().Plc;
-    PlcWriteDone done = LogIfNotTaken(controlText, text, std::move(then));
     if (area == kPlcWords) {
         int value = 0;
         return ParseInt(text, value) &&
-               Written(plc.WriteWord(writerTag, area, address, value, std::move(done)), controlText,
-                       text);
+               Written(plc.WriteWord(writerTag, area, address, value,
+                                     SayUntilHeld({area, address, 0, static_cast<double>(value)},
+                                                  controlText, text, std::move(then))),
+                       controlText, text);
     }
     double value = 0.0;
     return ParseDouble(text, value) &&
-           Written(plc.WriteValue(writerTag, area, address, value, std::move(done)), controlText,
-                   text);
+           Written(plc.WriteValue(
+                       writerTag, area, address, value,
+                       SayUntilHeld({area, address, 0, value}, controlText, text, std::move(then))),
+                   controlText, text);
 }
 
 void CPlcScreen::WriteHold(int writerTag, int byte, int bit, bool pressed,
@@ -110,9 +128,10 @@ void CPlcScreen::WriteBit(int writerTag, int byte, int bit, int value,
                           std::string_view controlText) {
     if (Linked()) {
         const char* text = value ? "1" : "0";
-        Written(Document().Plc.WriteBit(writerTag, kPlcMarkers, byte, bit,
-                                        static_cast<std::uint16_t>(value),
-                                        LogIfNotTaken(controlText, text)),
+        Written(Document().Plc.WriteBit(
+                    writerTag, kPlcMarkers, byte, bit, static_cast<std::uint16_t>(value),
+                    SayUntilHeld({kPlcMarkers, byte, bit, static_cast<double>(value)}, controlText,
+                                 text)),
                 controlText, text);
     }
 }

@@ -2,7 +2,7 @@
 // What the I/O, M-signal, manual control and machine parameter screens add to the machine screen
 // base: the link test, the PLC update split into the full refresh and the one-bit refresh of a
 // marker write, the copies of the image's areas, the writes with the event-log line of an entry
-// the PLC did not take, and the signal grid's texts.
+// the PLC did not take (on the fault line until the PLC shows it), and the signal grid's texts.
 
 #include <mutex>
 #include <string>
@@ -54,6 +54,10 @@ protected:
     // then hears the outcome.
     PlcWriteDone LogIfNotTaken(std::string_view controlText, std::string_view value,
                                PlcWriteDone then = {});
+    // The same, and the write not taken stands on the fault line until the PLC shows the value
+    // asked (COPCClient::KeepUntilHeld).
+    PlcWriteDone SayUntilHeld(const PlcValue& asked, std::string_view controlText,
+                              std::string_view value, PlcWriteDone then = {});
     // A value field's entry written to its word or real; a text that is no number writes nothing.
     // True when it was handed to the link; then hears whether the PLC took it.
     bool WriteField(const CNumKeyBoardStatic& field, int area, int address, int writerTag,

@@ -564,6 +564,7 @@ void CMainFrame::FinishPlcWrites() {
         loop->YieldFor(wxEVT_CATEGORY_TIMER);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    document_->LogUnansweredPlcWrites();
 }
 
 void CMainFrame::ReportUnsavedFiles(const std::vector<std::filesystem::path>& files,

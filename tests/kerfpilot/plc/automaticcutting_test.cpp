@@ -1013,13 +1013,16 @@ TEST_F(AutomaticCuttingTest, AutomaticModeAsksNothingWhileTheDownloadStarts) {
 }
 
 // A mode the PLC did not take is no mode the machine is in: the fault line and the log say so
-// until a mode button's writes go through.
-TEST_F(AutomaticCuttingTest, AModeNotTakenStandsOnTheFaultLineUntilAModeTakes) {
-    const StatusKey modeWrite{StatusCause::RunWrite, "M6.0/M6.1"};
+// until the PLC shows a mode asked, whatever became of the answer.
+TEST_F(AutomaticCuttingTest, AModeNotTakenStandsOnTheFaultLineUntilThePlcShowsIt) {
+    relay.BeforeUpdate = [this] { doc.ShowPlcLinkState(); };
+    const StatusKey modeWrite{StatusCause::ControlWrite, "M6.0/M6.1"};
     plc->RefuseWrites("M6.0", 1);
     screen.OnAutoMode();
-    plc->Pump();  // the PLC refuses the first marker
+    plc->Pump();  // the PLC refuses the change
+    plc->Pump();
     EXPECT_FALSE(plc->Marker(6, 1));
+    EXPECT_TRUE(plc->Marker(6, 0));
     EXPECT_TRUE(doc.Status.IsRaised(modeWrite));
     EXPECT_TRUE(OnFaultLine("写入PLC失败：自动方式 1"));
     EXPECT_TRUE(Logged("写入PLC失败：自动方式 1"));
@@ -1028,15 +1031,66 @@ TEST_F(AutomaticCuttingTest, AModeNotTakenStandsOnTheFaultLineUntilAModeTakes) {
     plc->Pump();
     EXPECT_TRUE(plc->Marker(6, 1));
     EXPECT_FALSE(doc.Status.IsRaised(modeWrite));
+    EXPECT_TRUE(Logged("故障解除：写入PLC失败：自动方式 1"));
 
-    plc->RefuseWrites("M6.1", 1);
+    // The PLC takes the change but its answer is lost: the update that shows the mode clears it.
+    plc->FailWrites(1, opc::SimulatedS7200::WriteFault::kAnswerLost);
     screen.OnManualMode();
     plc->Pump();
-    EXPECT_TRUE(OnFaultLine("写入PLC失败：手动方式 1"));
-    screen.OnManualMode();
-    plc->Pump();
+    EXPECT_TRUE(Logged("故障：写入PLC失败：手动方式 1"));
     EXPECT_TRUE(plc->Marker(6, 0));
     EXPECT_FALSE(doc.Status.IsRaised(modeWrite));
+    EXPECT_TRUE(Logged("故障解除：写入PLC失败：手动方式 1"));
+    EXPECT_TRUE(doc.Status.LinkLive());
+}
+
+// Both markers of a mode go to the PLC as one write: a link lost between them cannot leave the
+// machine in neither mode. One still unanswered at the exit is said in the log.
+TEST_F(AutomaticCuttingTest, AModeChangeGoesAsOneWrite) {
+    plc->ClearJournal();
+    screen.OnAutoMode();
+    // The simulated PLC takes a write as it is handed over: both markers are in before any
+    // answer could hand over a second write.
+    ASSERT_EQ(plc->Writes().size(), 2u);
+    EXPECT_EQ(plc->Writes()[0].Item, "M6.0");
+    EXPECT_EQ(plc->Writes()[1].Item, "M6.1");
+    EXPECT_FALSE(plc->Marker(6, 0));
+    EXPECT_TRUE(plc->Marker(6, 1));
+
+    doc.LogUnansweredPlcWrites();
+    EXPECT_TRUE(Logged(std::string(CKerfpilotDoc::kUnansweredAtExitText) + "M6.0/M6.1"));
+    plc->Pump();
+    const std::size_t lines = doc.LogLines.size();
+    doc.LogUnansweredPlcWrites();
+    EXPECT_EQ(doc.LogLines.size(), lines);
+}
+
+// 下载数据 right after 手动方式, the change still unanswered: the download waits for it and goes on
+// once the PLC has taken it; one the PLC refuses is said.
+TEST_F(AutomaticCuttingTest, ADownloadWaitsForTheManualModeOnItsWay) {
+    ASSERT_TRUE(screen.Run().LoadPatternForCutting());
+    SetMode(false, true);
+    screen.OnManualMode();
+    AnswerDialog(0, 0, 5, 2);
+    screen.OnDownloadData();
+    EXPECT_TRUE(window.Messages.empty());
+    EXPECT_EQ(window.Dialogs, 0);
+    plc->Pump();  // the mode taken: the download goes on
+    EXPECT_TRUE(window.Messages.empty());
+    EXPECT_EQ(window.Dialogs, 1);
+    plc->Pump();  // the run's counters taken
+    EXPECT_EQ(doc.DownloadActive, 1);
+    screen.OnDownloadData();  // stopped
+    ASSERT_EQ(doc.DownloadActive, 0);
+
+    SetMode(false, true);
+    plc->RefuseWrites("M6.1", 1);
+    screen.OnManualMode();
+    screen.OnDownloadData();
+    EXPECT_TRUE(window.Messages.empty());
+    plc->Pump();  // refused
+    EXPECT_EQ(window.Messages, std::vector<std::string>{"请切换到手动模式后继续！"});
+    EXPECT_EQ(window.Dialogs, 1);
 }
 
 TEST_F(AutomaticCuttingTest, MachineButtonsToggleTheirMarkers) {

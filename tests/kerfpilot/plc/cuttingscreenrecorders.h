@@ -58,6 +58,9 @@ public:
     station::LParam SendPlcMessage(station::MessageId message, station::WParam,
                                    station::LParam lParam) override {
         Received.push_back(message);
+        if (message == station::kPlcUpdate && BeforeUpdate) {
+            BeforeUpdate();
+        }
         if (!Screen) {
             return 0;
         }
@@ -76,5 +79,7 @@ public:
     }
 
     AutomaticCutting* Screen = nullptr;
+    // What the frame does first with each update (the document's status).
+    std::function<void()> BeforeUpdate;
     std::vector<station::MessageId> Received;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <thread>
 
@@ -274,6 +275,66 @@ TEST_F(OpcClientWrites, AWriteNotTakenSaysWhy) {
         EXPECT_EQ(refused, c.refused);
         EXPECT_FALSE(link.Plc->Marker(9, 7));
         EXPECT_EQ(link.Image.MB[9], 0);
+    }
+}
+
+// An operator's write the PLC did not take stands until the PLC shows the value asked, whatever
+// became of the answer: a lost answer (the PLC took it) clears with the update that shows it; a
+// refused write stays through updates until a later write of the item is taken.
+TEST_F(OpcClientWrites, AWriteNotTakenStandsUntilThePlcShowsTheValueAsked) {
+    const struct {
+        const char* name;
+        PlcValue asked;
+        std::function<bool()> shown;
+    } cases[] = {
+        {"M3.3", {kPlcMarkers, 3, 3, 1.0}, [&] { return link.Plc->Marker(3, 3); }},
+        {"VD444", {kPlcReals, 444, 0, 3.5}, [&] { return link.Plc->Real(444) == 3.5f; }},
+        {"VW4", {kPlcWords, 4, 0, 7.0}, [&] { return link.Plc->Word(4) == 7; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto write = [&](std::function<void(bool)> then) {
+            ASSERT_EQ(link.Client.WriteValues({c.asked},
+                                              [&, then](bool taken) {
+                                                  if (!taken) {
+                                                      link.Client.KeepUntilHeld({c.asked}, c.name);
+                                                  }
+                                                  then(taken);
+                                              }),
+                      1);
+        };
+        const std::map<std::string, std::string> standing{{c.name, c.name}};
+        std::optional<std::map<std::string, std::string>> atAnswer;
+        link.Plc->FailWrites(1, SimulatedS7200::WriteFault::kAnswerLost);
+        write([&](bool taken) {
+            EXPECT_FALSE(taken);
+            atAnswer = link.Client.WritesNotHeld();
+        });
+        link.Update();  // the lost answer, then the update that shows what the PLC took
+        EXPECT_EQ(atAnswer, standing);
+        EXPECT_TRUE(c.shown());
+        EXPECT_TRUE(link.Client.WritesNotHeld().empty());
+
+        // The PLC already shows it: nothing stands.
+        link.Client.KeepUntilHeld({c.asked}, c.name);
+        EXPECT_TRUE(link.Client.WritesNotHeld().empty());
+
+        PlcValue other = c.asked;
+        other.Value = 0.0;
+        link.Plc->FailWrites(1, SimulatedS7200::WriteFault::kItemRefused);
+        write([](bool taken) { EXPECT_FALSE(taken); });
+        link.Update(3);
+        EXPECT_TRUE(link.Client.WritesNotHeld().empty()) << "the PLC holds what was asked";
+        ASSERT_EQ(link.Client.WriteValues({other}), 1);
+        link.Update();
+        link.Plc->FailWrites(1, SimulatedS7200::WriteFault::kItemRefused);
+        write([](bool taken) { EXPECT_FALSE(taken); });
+        link.Update(3);
+        EXPECT_EQ(link.Client.WritesNotHeld(), standing);
+        EXPECT_FALSE(c.shown());
+        write([](bool taken) { EXPECT_TRUE(taken); });
+        link.Update();
+        EXPECT_TRUE(link.Client.WritesNotHeld().empty());
     }
 }
 

@@ -432,6 +432,47 @@ TEST_P(LatePlc, AWholeRunCutsEveryGroupOnceAndNoWriteFails) {
 INSTANTIATE_TEST_SUITE_P(, LatePlc, ::testing::Values(0, 150, 300),
                          [](const auto& info) { return "LateBy" + std::to_string(info.param); });
 
+// The saw takes a mode change whose answer is lost with the line: both markers went in one
+// request, so the saw is in the new mode, not in neither; the fault line says the change until
+// the station, connected again, reads the saw in it, and the log says both.
+class LostModeAnswer : public SawProcessRun {
+protected:
+    std::uint16_t LinkPort() override {
+        line = std::make_unique<s7test::GarblingProxy>(port, 7);
+        return line->Port();
+    }
+
+    bool Logged(const std::string& text) const {
+        const auto& lines = station->doc.LogLines;
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& logged) { return logged.ends_with(text); });
+    }
+
+    std::unique_ptr<s7test::GarblingProxy> line;
+};
+
+TEST_F(LostModeAnswer, TheFaultLineClearsWhenTheSawShowsTheMode) {
+    ASSERT_TRUE(StartSaw());
+    ASSERT_TRUE(StartStation(true));
+    CKerfpilotDoc& doc = station->doc;
+    station->relay.BeforeUpdate = [&doc] { doc.ShowPlcLinkState(); };
+    s7test::Garbling lost;
+    lost.LoseWriteAnswer = 1.0;
+    line->SetGarbling(lost);
+    station->screen.OnAutoMode();
+    const std::string failed = "写入PLC失败：自动方式 1";
+    ASSERT_TRUE(RunUntil([&] { return line->Garbled() > 0 && Logged("故障：" + failed); }));
+    line->SetGarbling({});
+    EXPECT_EQ(SawValue("M6.0"), 0);
+    EXPECT_EQ(SawValue("M6.1"), 1);
+
+    ASSERT_TRUE(RunUntil([&] {
+        return (Image().MB[6] & 3) == 2 && doc.Status.FaultLine() == kNoFaultLine &&
+               doc.Status.LinkLive();
+    }));
+    EXPECT_TRUE(Logged("故障解除：" + failed));
+}
+
 }  // namespace
 
 namespace {

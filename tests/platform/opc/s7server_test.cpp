@@ -598,6 +598,47 @@ TEST_F(S7Server, APlcReadTooSeldomGivesEveryItemUncertainOnceThenGoodAgain) {
     ASSERT_TRUE(loop.RunUntil([&] { return every(kQualityGood, stale + 1) >= 0; }, 20s));
 }
 
+// A client that makes its group inactive around writes it hands over at once (the run's counters
+// and a mode) still has them take turns with the polls: one poll, one request, so the data a slow
+// PLC shows is never called stale for writes that wait.
+TEST_F(S7Server, WritesHandedOverTogetherTakeTurnsWithThePollsWhileTheGroupIsInactive) {
+    s7test::GarblingProxy line(plc.Port(), 9);
+    ASSERT_EQ(Connect(line.Port()), S_OK);
+    ASSERT_TRUE(WaitForChanges(1));
+    // Every request slower than the group's rate: a poll is due after each write.
+    line.SetGarbling(s7test::Garbling::LateBy(100ms));
+    const bool inactive = false;
+    ASSERT_EQ(groupState->SetState(nullptr, nullptr, &inactive), S_OK);
+    constexpr OPCHANDLE kVW16 = 296, kVW18 = 297, kVW20 = 298, kM6_0 = 80, kM6_1 = 81;
+    const std::size_t served = plc.Served().size();
+    std::vector<std::uint32_t> transactions;
+    for (const auto& write :
+         std::vector<std::pair<OPCHANDLE, Variant>>{{kVW20, Variant::Word(3)},
+                                                    {kVW16, Variant::Word(1)},
+                                                    {kM6_0, Variant::Bool(false)},
+                                                    {kVW18, Variant::Word(1)},
+                                                    {kM6_1, Variant::Bool(true)}}) {
+        transactions.push_back(HandWrite({write}));
+    }
+    const auto* last = AnswerTo(transactions.back());
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->Errors, std::vector<HRESULT>{S_OK});
+    const bool active = true;
+    ASSERT_EQ(groupState->SetState(nullptr, nullptr, &active), S_OK);
+    const std::size_t changes = callback->Changes.size();
+    ASSERT_TRUE(WaitForChanges(changes + 1));
+
+    const std::string order = plc.Served().substr(served);
+    EXPECT_EQ(std::count(order.begin(), order.end(), 'W'), 5) << order;
+    EXPECT_EQ(order.find("WW"), std::string::npos) << order;
+    for (const Change& change : callback->Changes) {
+        for (const auto& [handle, quality] : change.Qualities) {
+            ASSERT_EQ(quality, kQualityGood) << "item " << handle;
+        }
+    }
+    EXPECT_TRUE(plc.Marker(6, 1));
+}
+
 // The stale-data rule by the clock: a link up whose last poll is older than the limit.
 TEST(S7LinkPolls, DataIsStaleOnceNoPollCameThroughForLongerThanTheLimit) {
     const auto polled = std::chrono::steady_clock::time_point{} + 1h;
@@ -793,6 +834,17 @@ TEST(S7LinkWrites, WritesArePackedAsThePduTakes) {
     EXPECT_EQ(
         shape(S7Link::PackWrites({at(s7::Area::kV, 0, 100), at(s7::Area::kMarkers, 4, 1)}, 64)),
         (Shape{{{0, 36}}, {{36, 36}}, {{72, 28}}, {{4, 1}}}));
+    // A change of mode is one request of both markers, so the PLC is never left in neither;
+    // bytes after them start a request of their own.
+    s7::ItemAddress manual = bit;
+    manual.byte = 6;
+    s7::ItemAddress automatic = manual;
+    automatic.bit = 1;
+    EXPECT_EQ(
+        shape(S7Link::PackWrites(
+            {{automatic, std::string(1, '\0')}, {manual, "\x01"}, at(s7::Area::kMarkers, 8, 1)},
+            240)),
+        (Shape{{{6, 1}, {6, 1}}, {{8, 1}}}));
 }
 
 }  // namespace

@@ -127,6 +127,15 @@ TEST_F(ParameterScreen, AnEntryThePlcDoesNotTakeIsLoggedAndNotShownAsTaken) {
     Update();
     EXPECT_EQ(LinkLed(), led::kGreen);
     EXPECT_EQ(screen.Field(1084).Text(), "4.0");
+
+    // Each entry not taken stands on the fault line until the PLC shows the value asked.
+    const std::string clampTime = "写入PLC失败：夹料时间： 1.50";
+    EXPECT_EQ(document.Status.FaultLine(),
+              "故障：" + clampTime + "；写入PLC失败：主锯片宽度： 3.00");
+    plc->SetReal(440, 1.5f);
+    Update();
+    EXPECT_EQ(document.Status.FaultLine(), "故障：写入PLC失败：主锯片宽度： 3.00");
+    EXPECT_EQ(LogCount("故障解除：" + clampTime, 1), 1);
 }
 
 TEST_F(ParameterScreen, TheKeypadOpensOnEveryTapAfterAnAcceptedEntry) {

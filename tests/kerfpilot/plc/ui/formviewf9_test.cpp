@@ -204,6 +204,14 @@ TEST_F(ManualScreen, AHoldReleasedDuringALinkDropIsReleasedOnceTheLinkIsBack) {
     EXPECT_EQ(LinkLed(), led::kGreen);
     const float position = plc->Real(400);
     EXPECT_EQ(ControlText(screen, 1183), text::FormatC("%.1f", position));
+
+    // The toggle the PLC did not take stands on the fault line until the PLC shows what was
+    // asked.
+    EXPECT_EQ(document.Status.FaultLine(), "故障：写入PLC失败：换锯片 1");
+    plc->SetMarker(4, 1, true);
+    Update();
+    EXPECT_EQ(document.Status.FaultLine(), kNoFaultLine);
+    EXPECT_EQ(LogCount("故障解除：写入PLC失败：换锯片 1", 1), 1);
 }
 
 TEST_F(ManualScreen, ScreenshotWithTheSawRunning) {
