@@ -296,7 +296,7 @@ HRESULT SimulatedGroup::WriteOne(const Item& item, const Variant& value) {
         const double number = VariantToDouble(value);
         WriteItem(*plc_, item.Where, number);
         plc_->writes_.push_back({item.Name, number});
-        return plc_->AnswerFor(item.Name);
+        return std::exchange(plc_->answerRefused_, false) ? kBadRights : S_OK;
     }
     return error;
 }
@@ -424,15 +424,6 @@ ServerRegistration SimulatedS7200::Register() {
                               });
 }
 
-HRESULT SimulatedS7200::AnswerFor(const std::string& itemName) {
-    const auto refused = refusedAnswers_.find(itemName);
-    if (refused == refusedAnswers_.end() || refused->second == 0) {
-        return S_OK;
-    }
-    --refused->second;
-    return kBadRights;
-}
-
 void SimulatedS7200::FailWrites(int count, WriteFault fault) {
     failingWrites_ = count;
     writeFault_ = fault;
@@ -462,6 +453,9 @@ HRESULT SimulatedS7200::WriteFaultFor(const std::string& itemName) {
             return kDeviceFault;
         case WriteFault::kAnswerLost:
             answerLost_ = true;
+            return S_OK;
+        case WriteFault::kAnswerRefused:
+            answerRefused_ = true;
             return S_OK;
     }
     return kFailed;

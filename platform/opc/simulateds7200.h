@@ -36,6 +36,9 @@ public:
         // The PLC takes the write, but its answer is lost on the way back: an asynchronous
         // write's completion reports every item of it failed with that device error.
         kAnswerLost,
+        // The PLC takes the write, but the item's answer says refused, as a line that garbles its
+        // return code.
+        kAnswerRefused,
     };
 
     struct WriteRecord {
@@ -92,11 +95,6 @@ public:
     void RefuseWrites(std::string itemName, int count) {
         refusedWrites_[std::move(itemName)] = count;
     }
-    // The next count writes of the item are taken, but their answer says refused, as a line that
-    // garbles the answer's return code.
-    void RefuseAnswersOfTakenWrites(std::string itemName, int count) {
-        refusedAnswers_[std::move(itemName)] = count;
-    }
     // The next count writes fail (a negative count: all, until FailWrites(0)).
     void FailWrites(int count, WriteFault fault = WriteFault::kCallFails);
     // Called with the item's name as each write arrives, before it is taken: a fault brought in
@@ -131,8 +129,6 @@ private:
     Stale stale_ = Stale::kNo;
 
     HRESULT WriteFaultFor(const std::string& itemName);
-    // What a taken write's answer says.
-    HRESULT AnswerFor(const std::string& itemName);
     void EndOutage();
     void Deliver(bool everyItem);
     void DeliverChanges(bool everyItem, std::uint16_t quality);
@@ -149,10 +145,10 @@ private:
 
     std::set<std::string, std::less<>> refusedItems_;
     std::map<std::string, int, std::less<>> refusedWrites_;
-    std::map<std::string, int, std::less<>> refusedAnswers_;
     std::function<void(const std::string&)> writeHook_;
     int failingWrites_ = 0;
-    bool answerLost_ = false;  // a write of the request being taken lost its answer
+    bool answerLost_ = false;     // a write of the request being taken lost its answer
+    bool answerRefused_ = false;  // the item being taken is answered refused
     WriteFault writeFault_ = WriteFault::kCallFails;
     std::uint32_t revisedRate_ = 0;
     bool failAddGroup_ = false;

@@ -146,8 +146,7 @@ private:
                 }
                 break;
             case Fault::kTakenButAnsweredRefused:
-                plc_.RefuseAnswersOfTakenWrites(
-                    case_.point == Point::kDuringBlock ? "VD512" : "M30.0", 1);
+                plc_.FailWrites(1, opc::SimulatedS7200::WriteFault::kAnswerRefused);
                 break;
             case Fault::kLinkDrop:
                 plc_.DropLinkFor(kOutageUpdates);
