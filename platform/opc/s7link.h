@@ -113,12 +113,12 @@ public:
 
     // The writes go to the PLC in their order, adjacent bytes of one area as one item, in as few
     // requests as the PDU takes; an area change, or a change between bits and bytes, starts a new
-    // request. Once a request
-    // fails, the requests after it are not sent and every write fails with its code: a write
-    // that must follow the taking of others (a marker that says a block is there) goes last.
-    // done runs once, on the worker. A failure that loses the link marks it down. A request of one
-    // write to an item for which a request of one write still waits replaces that one's value
-    // where it stands, and both are answered alike, as an OPC server coalesces writes.
+    // request. Once a request fails, the requests after it are not sent and every write fails
+    // with its code: a write that must follow the taking of others (a marker that says a block is
+    // there) goes last. done runs once, on the worker. A failure that loses the link marks it
+    // down. A request of one write to an item for which a request of one write still waits
+    // replaces that one's value where it stands, and both are answered alike, as an OPC server
+    // coalesces writes.
     void Submit(std::vector<S7Write> writes, S7WriteDone done);
     // How many requests (reads and writes) the PLC answered.
     std::uint64_t Requests() const { return requestsAnswered_; }
