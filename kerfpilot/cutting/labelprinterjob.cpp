@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <mutex>
 
 #include "labelsmith/postekprinting.h"
 #include "platform/text/numbers.h"
@@ -239,9 +240,17 @@ bool OpenPort(LabelPrinterSdk& sdk, const LabelOutputContext& context) {
     return false;
 }
 
+// The printer library keeps one port for the whole process, as the maker's does: one session
+// at a time, whichever thread asks (a run's labels, the prepare dialog's question).
+std::mutex& PrinterLibraryLock() {
+    static std::mutex lock;
+    return lock;
+}
+
 }  // namespace
 
 std::string LabelQueueFor(const std::filesystem::path& library, const std::string& printerName) {
+    const std::lock_guard session(PrinterLibraryLock());
     const auto sdk = LoadLabelPrinterSdk(library);
     if (!sdk) {
         return {};
@@ -272,6 +281,7 @@ std::vector<std::string> RecordValues(const std::string& record) {
 }
 
 int PrintLabelRecords(const LabelOutputContext& context, const std::vector<std::string>& records) {
+    const std::lock_guard session(PrinterLibraryLock());
     const auto sdk = LoadLabelPrinterSdk(context.PrinterLibrary);
     if (!sdk) {
         Log(context, "标签打印失败：无法加载打印机库 " + context.PrinterLibrary.string());

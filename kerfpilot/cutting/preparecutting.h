@@ -59,6 +59,8 @@ public:
     // whole pattern from group 1 when the stored groups form no run; the sheets are cut to the
     // most per load, and the printer is the one given (where labels go at this moment).
     void Open(const std::string& shownPrinter);
+    // The printer shown once the printing system has told where labels go.
+    void ShowPrinter(const std::string& printer) { labels_.PrinterName = printer; }
 
     // The operator typed into or chose from a list.
     void TypeInto(GroupList list, std::string_view text);

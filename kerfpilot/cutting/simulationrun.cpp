@@ -182,9 +182,8 @@ int SimulationRun::PrintLoad(const SimulationLabels& labels, const OwedSimulatio
                                  labels.RemainingQuantity,
                                  load.Sheets};
     const int printed = PrintLoadLabels(context, source);
-    if (labels.Held && (printed == 1 || printed == kLabelsHeld) &&
-        labels.Settings.PrintMode != PrintSettings::kLabelTextFiles) {
-        labels.Held(printed == kLabelsHeld);
+    if (labels.Printed) {
+        labels.Printed(printed, load.Title);
     }
     return printed;
 }

@@ -68,9 +68,9 @@ struct SimulationLabels {
     std::string PatternName;
     std::int32_t PlannedQuantity = 0;
     std::int32_t RemainingQuantity = 0;
-    // Labels went to the printer: true when a stopped queue holds some, false when they came out
-    // of it without waiting (by then it has taken up again). Called on the worker thread.
-    std::function<void(bool held)> Held = nullptr;
+    // What became of a load's labels, as PrintLoadLabels gives it, and the title of their jobs.
+    // Called on the worker thread.
+    std::function<void(int printed, const std::string& jobTitle)> Printed = nullptr;
 };
 
 // A group's labels that the printer did not take (or whose fate a late answer left open): the

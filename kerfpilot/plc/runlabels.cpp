@@ -3,15 +3,9 @@
 #include <ctime>
 #include <utility>
 
+#include "kerfpilot/cutting/labelconditions.h"
 #include "kerfpilot/pattern/patternfile.h"
 #include "platform/text/numbers.h"
-
-namespace {
-
-constexpr const char* kLabelsNotWrittenNotice = "标签打印失败，标签文件未能写入";
-constexpr const char* kLabelsNotPrintedNotice = "标签打印失败，标签未能打印";
-
-}  // namespace
 
 RunLabels::RunLabels(RunLabelStation& station, RunLedger& ledger,
                      const std::filesystem::path& pattern, const PatternModel& patternCopy,
@@ -80,20 +74,13 @@ bool RunLabels::AttemptAllowed() const {
 }
 
 void RunLabels::ShowOwed() {
-    const bool textFiles =
-        station_.LabelPrintSettings().PrintMode == PrintSettings::kLabelTextFiles;
-    station_.Status().Raise(StatusCause::LabelsOwed,
-                            textFiles ? kLabelsNotWrittenNotice : kLabelsNotPrintedNotice);
+    LabelConditions(station_.Status()).ShowOwed(station_.LabelPrintSettings().PrintMode);
 }
 
 // A stopped queue that took the labels stands on the fault line until labels come out of it
 // without waiting: by then it has taken up again and printed what it held.
 void RunLabels::ShowHeld(bool held) {
-    if (held) {
-        station_.Status().Raise(StatusCause::LabelsHeld, kLabelsHeldNotice);
-    } else {
-        station_.Status().Clear(StatusCause::LabelsHeld);
-    }
+    LabelConditions(station_.Status()).ShowHeld(held);
 }
 
 void RunLabels::ChooseRunPrinter() {
@@ -106,7 +93,7 @@ void RunLabels::ChooseRunPrinter() {
 // Labels that come out end their failure: the next one is logged and shown again.
 void RunLabels::ClearFault() {
     failureTold_ = false;
-    station_.Status().Clear(StatusCause::LabelsOwed);
+    LabelConditions(station_.Status()).ClearOwed();
 }
 
 // The owed labels out in the print mode the run has now. Owed from before (a failure, or an

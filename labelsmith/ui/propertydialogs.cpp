@@ -1,6 +1,7 @@
 #include "labelsmith/ui/propertydialogs.h"
 
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/msgdlg.h>
 #include <wx/radiobut.h>
@@ -97,10 +98,9 @@ constexpr std::array<win::ControlTemplate, 10> kTextLayout{{
 
 constexpr std::array<int, 4> kCodeRotations{kRotation0, kCodeRotation90, kCodeRotation180,
                                             kCodeRotation270};
-constexpr std::array<win::ControlTemplate, 14> kCodeLayout{{
+constexpr std::array<win::ControlTemplate, 13> kCodeLayout{{
     {kPrintDigits, ControlKind::CheckBox, 12, 10, 90, 12, "打印编码数字"},
     {-1, ControlKind::Static, 10, 31, 40, 8, "编码标准"},
-    {kSymbology, ControlKind::Combo, 52, 27, 120, 120, "", wxCB_READONLY},
     {-1, ControlKind::GroupBox, 10, 54, 162, 32, "旋转方向"},
     {kRotation0, ControlKind::Radio, 18, 69, 34, 12, "0", wxRB_GROUP},
     {kCodeRotation90, ControlKind::Radio, 54, 69, 34, 12, "90"},
@@ -113,6 +113,10 @@ constexpr std::array<win::ControlTemplate, 14> kCodeLayout{{
     {wxID_OK, ControlKind::Button, 182, 7, 50, 14, "确定"},
     {wxID_CANCEL, ControlKind::Button, 182, 25, 50, 14, "取消"},
 }};
+
+// The symbology is picked from its list, never typed: a drop-down without a text field.
+constexpr win::ControlTemplate kSymbologyPlace{kSymbology, ControlKind::Combo, 52, 27, 120, 120,
+                                               ""};
 
 constexpr std::array<win::ControlTemplate, 8> kLabelLayout{{
     {-1, ControlKind::Static, 10, 12, 40, 8, "标签宽度"},
@@ -175,13 +179,17 @@ bool CDialogSetStatic::TransferDataFromWindow() {
 CDialogSetCode::CDialogSetCode(wxWindow* parent, BarcodeDialogModel& model)
     : wxDialog(parent, dialog_id::kSetCode, wxString::FromUTF8("条形码设置")), model_(model) {
     BuildDialog(*this, 242, 142, kCodeLayout);
-    Get<wxCheckBox>(*this, kPrintDigits).SetValue(model.PrintDigits);
-    auto& symbology = Get<wxComboBox>(*this, kSymbology);
+    auto& printDigits = Get<wxCheckBox>(*this, kPrintDigits);
+    printDigits.SetValue(model.PrintDigits);
+    const wxRect place = win::ControlRect(kSymbologyPlace);
+    auto* symbology =
+        new wxChoice(this, kSymbology, place.GetPosition(), wxSize(place.width, wxDefaultCoord));
+    symbology->MoveAfterInTabOrder(&printDigits);
     for (const char* name : kBarcodeSymbologyNames) {
-        symbology.Append(FromUtf8(name));
+        symbology->Append(FromUtf8(name));
     }
     if (model.Symbology >= 0 && model.Symbology < std::ssize(kBarcodeSymbologyNames)) {
-        symbology.SetSelection(model.Symbology);
+        symbology->SetSelection(model.Symbology);
     }
     auto& field = Get<wxComboBox>(*this, kField);
     Fill(field, model.Entries());
@@ -193,7 +201,7 @@ CDialogSetCode::CDialogSetCode(wxWindow* parent, BarcodeDialogModel& model)
 }
 
 bool CDialogSetCode::TransferDataFromWindow() {
-    const int symbology = Get<wxComboBox>(*this, kSymbology).GetSelection();
+    const int symbology = Get<wxChoice>(*this, kSymbology).GetSelection();
     if (!model_.Confirm(symbology, Get<wxComboBox>(*this, kField).GetSelection(),
                         ToUtf8(Get<wxTextCtrl>(*this, kValue).GetValue()))) {
         Refuse(*this, model_.Refusal(symbology), kValue);

@@ -45,11 +45,13 @@ struct SchedulerCalls {
     decltype(&ippGetString) GetString = nullptr;
     decltype(&ippDelete) Delete = nullptr;
     decltype(&ippGetStatusCode) StatusCode = nullptr;
+    decltype(&cupsGetJobs2) GetJobs = nullptr;
+    decltype(&cupsFreeJobs) FreeJobs = nullptr;
 
     bool Complete() const {
         return Server && SetServer && Port && Encryption && Connect && SetTimeout && GetFd &&
                Close && GetDefault && NewRequest && AddString && AddStrings && DoRequest &&
-               FindAttribute && GetString && Delete && StatusCode;
+               FindAttribute && GetString && Delete && StatusCode && GetJobs && FreeJobs;
     }
 };
 
@@ -74,7 +76,9 @@ SchedulerCalls LoadSchedulerCalls() {
             Bound<decltype(ippFindAttribute)>(library, "ippFindAttribute"),
             Bound<decltype(ippGetString)>(library, "ippGetString"),
             Bound<decltype(ippDelete)>(library, "ippDelete"),
-            Bound<decltype(ippGetStatusCode)>(library, "ippGetStatusCode")};
+            Bound<decltype(ippGetStatusCode)>(library, "ippGetStatusCode"),
+            Bound<decltype(cupsGetJobs2)>(library, "cupsGetJobs2"),
+            Bound<decltype(cupsFreeJobs)>(library, "cupsFreeJobs")};
 }
 
 // Giving up shuts the connection down as well: libcups would otherwise wait on it again, ten
@@ -187,7 +191,7 @@ std::string LpoptionsDefault(const std::filesystem::path& file) {
     return {};
 }
 
-std::string CupsDefaultPrinter() {
+std::string LocalDefaultPrinter() {
     if (std::string name = EnvironmentDefault(); !name.empty()) {
         return name;
     }
@@ -197,7 +201,11 @@ std::string CupsDefaultPrinter() {
             return name;
         }
     }
-    if (std::string name = LpoptionsDefault(ServerRoot() / "lpoptions"); !name.empty()) {
+    return LpoptionsDefault(ServerRoot() / "lpoptions");
+}
+
+std::string CupsDefaultPrinter() {
+    if (std::string name = LocalDefaultPrinter(); !name.empty()) {
         return name;
     }
     return SchedulerDefault();
@@ -227,6 +235,28 @@ std::optional<QueueDescription> DescribeQueue(const std::string& queue) {
         return std::nullopt;
     }
     return description;
+}
+
+std::optional<std::vector<PrintJob>> SchedulerJobs() {
+    const SchedulerConnection connection;
+    if (connection.Http() == nullptr) {
+        return std::nullopt;
+    }
+    cups_job_t* jobs = nullptr;
+    const int count = Cups().GetJobs(connection.Http(), &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
+    if (count < 0) {
+        return std::nullopt;
+    }
+    std::vector<PrintJob> kept;
+    for (int i = 0; i < count; ++i) {
+        const ipp_jstate_t state = jobs[i].state;
+        const PrintJob::Fate fate = state == IPP_JSTATE_COMPLETED  ? PrintJob::Fate::Printed
+                                    : state >= IPP_JSTATE_CANCELED ? PrintJob::Fate::NotPrinted
+                                                                   : PrintJob::Fate::Waiting;
+        kept.push_back({jobs[i].title ? jobs[i].title : "", fate});
+    }
+    Cups().FreeJobs(count, jobs);
+    return kept;
 }
 
 bool IsLabelQueue(const QueueDescription& description) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace printer {
 
@@ -12,6 +13,9 @@ namespace printer {
 // root), then the scheduler's default, asked for about a second at most; empty when there is
 // none.
 std::string CupsDefaultPrinter();
+// The same without asking the scheduler: from the environment and the lpoptions files alone;
+// empty when only the scheduler could tell.
+std::string LocalDefaultPrinter();
 
 // The destination the "Default" line of an lpoptions file names, without its instance; empty
 // when the file is missing, unreadable or names none.
@@ -25,6 +29,17 @@ struct QueueDescription {
 };
 // Asked of the scheduler for about a second at most; none when it cannot tell.
 std::optional<QueueDescription> DescribeQueue(const std::string& queue);
+
+// A job the scheduler keeps: its title, and whether it still waits (pending, held, printing or
+// stopped), was printed, or ended without printing (cancelled, aborted).
+struct PrintJob {
+    enum class Fate { Waiting, Printed, NotPrinted };
+    std::string Title;
+    Fate Outcome;
+};
+// The jobs of every queue, finished ones included, as the scheduler keeps them for the user;
+// asked for about a second at most; none when it cannot tell.
+std::optional<std::vector<PrintJob>> SchedulerJobs();
 
 // A queue of a label printer rather than an office printer: its driver names a label printer
 // (its make and model hold "label", "EPL", "ZPL", "Zebra" or "POSTEK", in any letter case), or its

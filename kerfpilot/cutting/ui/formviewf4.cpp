@@ -20,6 +20,7 @@
 #include "kerfpilot/pattern/patternfile.h"
 #include "kerfpilot/shell/kerfpilotdoc.h"
 #include "labelsmith/postekprinting.h"
+#include "platform/text/numbers.h"
 #include "platform/win/controltemplate.h"
 #include "platform/win/whilerepainting.h"
 
@@ -97,7 +98,9 @@ CFormViewF4::CFormViewF4(wxWindow* parent, CKerfpilotDoc& document)
                         [this] { win::PostMessage(this, station::kNextPattern, 0, 0); }}),
       worker_([this](int code) { OnSimNotify(code); },
               [this] { CallAfter([this] { worker_.ServeRequests(); }); }),
-      timer_(this, kRunTimerId) {
+      timer_(this, kRunTimerId),
+      labelConditions_(document.Status, kSimulationLabelsKey),
+      heldWatch_(this, kHeldWatchTimerId) {
     CreateControls();
     BindHandlers();
     const std::lock_guard lock(run_.SimLock());
@@ -106,6 +109,7 @@ CFormViewF4::CFormViewF4(wxWindow* parent, CKerfpilotDoc& document)
 
 CFormViewF4::~CFormViewF4() {
     timer_.Stop();
+    heldWatch_.Stop();
     run_.Stop();
     worker_.Join();
     CPrepareCuttingDialog::FreeLanguageTexts();
@@ -154,6 +158,8 @@ void CFormViewF4::BindHandlers() {
         win::SetControlText(*this, kRepeatCountId, std::to_string(event.GetPosition()));
     });
     Bind(wxEVT_TIMER, &CFormViewF4::OnTimer, this, kRunTimerId);
+    Bind(
+        wxEVT_TIMER, [this](wxTimerEvent&) { OnHeldWatch(); }, kHeldWatchTimerId);
     win::BindMessage(*this, station::kSimNotify, [this](win::WParam code, win::LParam) {
         OnSimNotify(static_cast<int>(code));
         return win::LResult{0};
@@ -391,15 +397,10 @@ SimulationLabels CFormViewF4::LabelsOfThisLoad() const {
     labels.Log = [self](const std::string& line) {
         self->CallAfter([self, line] { self->Document().WriteLog(line, 0); });
     };
-    labels.Held = [self](bool held) {
-        self->CallAfter([self, held] {
-            StationStatus& status = self->Document().Status;
-            if (held) {
-                status.Raise(StatusCause::LabelsHeld, kLabelsHeldNotice);
-            } else {
-                status.Clear(StatusCause::LabelsHeld);
-            }
-        });
+    labels.Printed = [self, mode = labels.Settings.PrintMode](int printed,
+                                                              const std::string& jobTitle) {
+        self->CallAfter(
+            [self, printed, mode, jobTitle] { self->OnLabelsPrinted(printed, mode, jobTitle); });
     };
     labels.Layers = simPattern_.Layers;
     labels.PlanName = planName_;
@@ -484,6 +485,43 @@ void CFormViewF4::OnFirstInFirstCut() {
 void CFormViewF4::OnFaultRecoveryLabels() {
     const SimulationLabels labels = LabelsOfThisLoad();
     win::WhileRepainting([this, &labels] { return run_.PrintCurrentLabels(labels); });
+}
+
+// What the labels' outcome says stands on every screen's fault line; labels a stopped queue
+// holds are watched until the scheduler shows them out.
+void CFormViewF4::OnLabelsPrinted(int printed, std::int32_t printMode,
+                                  const std::string& jobTitle) {
+    labelConditions_.Printed(printed, printMode, jobTitle);
+    if (!labelConditions_.HeldLoads().empty() && !heldWatch_.IsRunning()) {
+        heldWatch_.Start(kHeldWatchMilliseconds);
+    }
+}
+
+// The scheduler is asked on a thread of its own; its answer is taken at a later tick.
+void CFormViewF4::OnHeldWatch() {
+    if (win::TimersHeld()) {
+        return;
+    }
+    if (jobsAnswer_) {
+        const std::optional<SchedulerJobsAnswer> answer = jobsAnswer_->Take();
+        if (!answer) {
+            return;
+        }
+        jobsAnswer_.reset();
+        if (*answer) {
+            if (const int notPrinted = labelConditions_.Settle(**answer); notPrinted > 0) {
+                Document().WriteLog(
+                    text::FormatC("标签打印失败：打印队列里的 %d 张标签被取消，没有打出",
+                                  notPrinted),
+                    0);
+            }
+        }
+    }
+    if (labelConditions_.HeldLoads().empty()) {
+        heldWatch_.Stop();
+        return;
+    }
+    jobsAnswer_.emplace([] { return printer::SchedulerJobs(); });
 }
 
 bool CFormViewF4::OnWheel(int delta, const wxPoint& screenPoint) {

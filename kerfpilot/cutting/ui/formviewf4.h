@@ -7,10 +7,15 @@
 
 #include <wx/timer.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "kerfpilot/cutting/cuttingjob.h"
+#include "kerfpilot/cutting/labelconditions.h"
+#include "kerfpilot/cutting/lateanswer.h"
 #include "kerfpilot/cutting/scenesource.h"
 #include "kerfpilot/cutting/simulationrun.h"
 #include "kerfpilot/cutting/workerthread.h"
@@ -38,6 +43,9 @@ public:
     static constexpr int kCurrentGroupId = 1243;
     static constexpr int kFirstInFirstCutId = 1373;
     static constexpr int kRunTimerId = 1;
+    // Watches the jobs a stopped queue holds until they have come out.
+    static constexpr int kHeldWatchTimerId = 2;
+    static constexpr int kHeldWatchMilliseconds = 1000;
 
     CFormViewF4(wxWindow* parent, CKerfpilotDoc& document);
     ~CFormViewF4() override;
@@ -58,6 +66,7 @@ public:
     const CuttingJob& SimJob() const { return simJob_; }
     MachineScene* Scene() const { return scene_; }
     wxTimer& RunTimer() { return timer_; }
+    wxTimer& HeldWatchTimer() { return heldWatch_; }
     std::string PlanName() const { return planName_; }
     std::string PatternName() const { return patternName_; }
 
@@ -94,6 +103,8 @@ private:
     void OnSimNotify(int code);
     void OnNextPattern();
     void OnFaultRecoveryLabels();
+    void OnLabelsPrinted(int printed, std::int32_t printMode, const std::string& jobTitle);
+    void OnHeldWatch();
     SimulationLabels LabelsOfThisLoad() const;
     AxisSlots StartPositions() const;
     void SetButtonText(int message, const char* builtIn);
@@ -108,6 +119,10 @@ private:
     mutable SimulationRun run_;
     WorkerThread worker_;
     wxTimer timer_;
+    LabelConditions labelConditions_;
+    wxTimer heldWatch_;
+    using SchedulerJobsAnswer = std::optional<std::vector<printer::PrintJob>>;
+    std::optional<LateAnswer<SchedulerJobsAnswer>> jobsAnswer_;
     int remnantChoice_ = 1;  // 0 remnant first, 1 remnant last
     int firstOutFirstCut_ = 0;
     MachineScene* scene_ = nullptr;

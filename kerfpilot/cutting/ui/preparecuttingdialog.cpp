@@ -15,7 +15,6 @@
 #include "platform/printer/defaultprinter.h"
 #include "platform/win/controltemplate.h"
 #include "platform/win/dialogfit.h"
-#include "platform/win/whilerepainting.h"
 
 namespace {
 
@@ -63,6 +62,7 @@ constexpr std::array<ControlTemplate, 33> kControls{{
 }};
 
 constexpr char kNotAnInteger[] = "请输入一个整数。";
+constexpr int kPrinterWatchMilliseconds = 50;
 
 SharedLanguageTable& DialogTexts() {
     static SharedLanguageTable table;
@@ -86,7 +86,8 @@ Control& ControlAt(const wxWindow& dialog, int id) {
 
 CPrepareCuttingDialog::CPrepareCuttingDialog(wxWindow* parent)
     : wxDialog(parent, kDialogId, wxString::FromUTF8("锯切设置"), wxDefaultPosition, wxDefaultSize,
-               wxCAPTION | wxSYSTEM_MENU) {
+               wxCAPTION | wxSYSTEM_MENU),
+      printerWatch_(this) {
     win::SizeTemplateDialogInUnits(*this, kWidth, kHeight);
     win::CreateControls(*this, kControls);
     const wxRect sheets = win::ControlRect(kControls[14]);
@@ -105,6 +106,7 @@ CPrepareCuttingDialog::CPrepareCuttingDialog(wxWindow* parent)
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnCancel(); }, kCancelId);
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { OnCancel(); });
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnPrinterAnswer(); });
     const std::array<std::pair<int, GroupList>, 3> lists{{{kStartGroupId, GroupList::Start},
                                                           {kCurrentGroupId, GroupList::Current},
                                                           {kContinuousId, GroupList::Continuous}}};
@@ -134,7 +136,10 @@ void CPrepareCuttingDialog::OnInitDialog() {
     }
     initialised_ = true;
     LoadLanguageTexts();
-    model_.Open(PrinterToShow());
+    model_.Open(KnownPrinter());
+    if (runPrinter_.empty()) {
+        AskForPrinter();
+    }
     win::SetControlText(*this, kGroupCountId, std::to_string(model_.GroupCount()));
     win::SetControlText(*this, kTotalSheetsId, std::to_string(model_.TotalSheets()));
     win::SetControlText(*this, kRemainingSheetsId, std::to_string(model_.RemainingSheets()));
@@ -156,16 +161,36 @@ void CPrepareCuttingDialog::OnInitDialog() {
     ShowModel();
 }
 
-// The run's queue, else the queue labels go to with the default printer, asked of the printing
-// system while the windows go on repainting.
-std::string CPrepareCuttingDialog::PrinterToShow() const {
+// Where labels go as far as the station knows without the scheduler: the run's queue, the
+// default printer the environment or lpoptions names, else the site's printer.
+std::string CPrepareCuttingDialog::KnownPrinter() const {
     if (!runPrinter_.empty()) {
         return runPrinter_;
     }
-    return win::WhileRepainting([this] {
-        return LabelPrinterToShow(appFolder_ / kLabelPrinterLibraryName,
-                                  printer::CupsDefaultPrinter());
+    const std::string localDefault = printer::LocalDefaultPrinter();
+    return localDefault.empty() ? model_.Labels().PrinterName : localDefault;
+}
+
+// The queue labels go to with the default printer, asked of the printing system while the
+// dialog takes input; a scheduler that does not answer leaves the printer shown as it is.
+void CPrepareCuttingDialog::AskForPrinter() {
+    printerAnswer_.emplace([library = appFolder_ / kLabelPrinterLibraryName] {
+        return LabelPrinterToShow(library, printer::CupsDefaultPrinter());
     });
+    printerWatch_.Start(kPrinterWatchMilliseconds);
+}
+
+void CPrepareCuttingDialog::OnPrinterAnswer() {
+    const std::optional<std::string> queue = printerAnswer_ ? printerAnswer_->Take() : std::nullopt;
+    if (!queue) {
+        return;
+    }
+    printerWatch_.Stop();
+    printerAnswer_.reset();
+    if (!queue->empty()) {
+        model_.ShowPrinter(*queue);
+        win::SetControlText(*this, kPrinterId, *queue);
+    }
 }
 
 void CPrepareCuttingDialog::LoadLanguageTexts() {

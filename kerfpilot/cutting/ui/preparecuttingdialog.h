@@ -5,9 +5,13 @@
 
 #include <wx/dialog.h>
 #include <wx/recguard.h>
+#include <wx/timer.h>
 
 #include <filesystem>
+#include <optional>
+#include <string>
 
+#include "kerfpilot/cutting/lateanswer.h"
 #include "kerfpilot/cutting/preparecutting.h"
 
 class CPrepareCuttingDialog : public wxDialog {
@@ -47,9 +51,13 @@ public:
     void SetRunPrinter(std::string queue) { runPrinter_ = std::move(queue); }
     void SetContinueWithFollowing(int value) { model_.SetContinueWithFollowing(value); }
 
-    // Fills the controls; ShowModal runs it first. The printer is the run's queue, else the
-    // queue labels go to with CUPS's default destination.
+    // Fills the controls; ShowModal runs it first. The printer is the run's queue; else the
+    // default printer where the environment or lpoptions names it, else the site's printer of
+    // the print settings, until the printing system, asked meanwhile, tells the queue labels go
+    // to with CUPS's default destination.
     void OnInitDialog();
+    // Whether the printing system's answer is still awaited.
+    bool AskingForPrinter() const { return printerAnswer_.has_value(); }
     int ShowModal() override;
 
     // After OK.
@@ -68,7 +76,9 @@ public:
 
 private:
     void LoadLanguageTexts();
-    std::string PrinterToShow() const;
+    std::string KnownPrinter() const;
+    void AskForPrinter();
+    void OnPrinterAnswer();
     void ShowModel();
     void ShowList(int id, GroupList list);
     void OnTyped(int id, GroupList list);
@@ -80,4 +90,6 @@ private:
     PrepareCuttingModel model_;
     bool initialised_ = false;
     wxRecursionGuardFlag showingModel_ = 0;
+    std::optional<LateAnswer<std::string>> printerAnswer_;
+    wxTimer printerWatch_;
 };

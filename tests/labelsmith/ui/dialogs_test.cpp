@@ -1,4 +1,5 @@
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
@@ -94,7 +95,7 @@ TEST(PropertyDialogs, TheBarcodeDialogOpensOnTheItemsValuesAndRefusesBadCodes) {
     model.Rotation = 3;
     CDialogSetCode dialog(nullptr, model);
     ExpectInside(dialog, "dialog-137");
-    auto& symbology = Get<wxComboBox>(dialog, kSymbology);
+    auto& symbology = Get<wxChoice>(dialog, kSymbology);
     ASSERT_EQ(symbology.GetCount(), 22u);
     EXPECT_EQ(symbology.GetSelection(), 13);
     EXPECT_EQ(Utf8(symbology.GetString(10)), "Postnet ");
@@ -118,8 +119,8 @@ TEST(PropertyDialogs, TheBarcodeDialogOpensOnTheItemsValuesAndRefusesBadCodes) {
     // A new barcode opens on Code 128 AUTO; the value is checked against the chosen symbology.
     BarcodeDialogModel noFields;
     CDialogSetCode empty(nullptr, noFields);
-    EXPECT_EQ(Get<wxComboBox>(empty, kSymbology).GetSelection(), 7);
-    Get<wxComboBox>(empty, kSymbology).SetSelection(13);
+    EXPECT_EQ(Get<wxChoice>(empty, kSymbology).GetSelection(), 7);
+    Get<wxChoice>(empty, kSymbology).SetSelection(13);
     const std::string refusal = BarcodeValueRule(13);
     for (const char* refused : {"AB-12", "12345", "4006381333930"}) {
         Get<wxTextCtrl>(empty, kValue).ChangeValue(wxString::FromUTF8(refused));
@@ -131,10 +132,55 @@ TEST(PropertyDialogs, TheBarcodeDialogOpensOnTheItemsValuesAndRefusesBadCodes) {
     EXPECT_EQ(noFields.FieldIndex, -1);
     EXPECT_EQ(noFields.Value, "400638133393");
     EXPECT_EQ(noFields.Symbology, 13);
-    Get<wxComboBox>(empty, kSymbology).SetSelection(7);
+    Get<wxChoice>(empty, kSymbology).SetSelection(7);
     Get<wxTextCtrl>(empty, kValue).ChangeValue(wxASCII_STR("AB-12"));
     EXPECT_TRUE(empty.TransferDataFromWindow()) << "Code 128 holds letters";
     EXPECT_EQ(noFields.Symbology, 7);
+}
+
+// 编码标准 is picked from its list with the keys, never typed: letters typed into it change
+// nothing, and OK keeps the symbology the list shows.
+TEST(PropertyDialogs, TheSymbologyIsPickedFromItsListNotTyped) {
+    BarcodeDialogModel model;
+    model.Value = "ABC";
+    CDialogSetCode dialog(nullptr, model);
+    dialog.Move(100, 100);
+    dialog.Show();
+    auto& symbology = Get<wxChoice>(dialog, kSymbology);
+    wxUIActionSimulator keys;
+    // Without a window manager the keys go to the window under the pointer.
+    keys.MouseMove(dialog.ClientToScreen({5, 5}));
+    symbology.SetFocus();
+    Settle();
+    ASSERT_TRUE(symbology.HasFocus());
+    for (const char* typed : {"EAN13", "EAN-13"}) {
+        keys.Text(typed);
+        Settle();
+        EXPECT_EQ(symbology.GetSelection(), BarcodeDialogModel::kNewSymbology) << typed;
+    }
+    EXPECT_EQ(Utf8(symbology.GetStringSelection()), "Code 128 AUTO");
+    ASSERT_TRUE(dialog.TransferDataFromWindow());
+    EXPECT_EQ(model.Symbology, BarcodeDialogModel::kNewSymbology);
+
+    // The list opened from the keyboard: four down from Code 128 AUTO is Codabar, whose start
+    // and stop letters the value carries.
+    model.Value = "A1234B";
+    win::SetControlText(dialog, kValue, model.Value);
+    keys.Char(WXK_DOWN, wxMOD_ALT);
+    Settle();
+    for (int down = 0; down < 4; ++down) {
+        keys.Char(WXK_DOWN);
+        Settle();
+    }
+    keys.Char(WXK_RETURN);
+    for (int i = 0; i < 20 && symbology.GetSelection() == BarcodeDialogModel::kNewSymbology; ++i) {
+        Settle();
+    }
+    EXPECT_EQ(Utf8(symbology.GetStringSelection()), "Codabar");
+    SaveScreenshot(dialog, "dialog-137-codabar");
+    ASSERT_TRUE(dialog.TransferDataFromWindow());
+    EXPECT_EQ(model.Symbology, 11);
+    dialog.Hide();
 }
 
 TEST(PropertyDialogs, TheLabelDialogTakesSizesUpToAMetre) {

@@ -1,4 +1,5 @@
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/dcscreen.h>
 #include <wx/filedlg.h>
@@ -670,7 +671,7 @@ TEST_F(LabelsmithViewTest, EachPropertyDialogShowsItsItemAndOkChangesNoByteOfThe
              wxTEST_DIALOG(DoubleClick(View(), at),
                            AnswerDialog<CDialogSetCode>([](CDialogSetCode& dialog) {
                                EXPECT_EQ(Utf8(dialog.GetTitle()), "条形码设置");
-                               EXPECT_EQ(Get<wxComboBox>(dialog, kSymbology).GetSelection(), 13);
+                               EXPECT_EQ(Get<wxChoice>(dialog, kSymbology).GetSelection(), 13);
                                EXPECT_EQ(Get<wxComboBox>(dialog, kField).GetSelection(), 2);
                                EXPECT_FALSE(Get<wxCheckBox>(dialog, kPrintDigits).GetValue());
                                EXPECT_TRUE(Get<wxRadioButton>(dialog, kCodeRotation180).GetValue());

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <future>
 #include <optional>
+#include <vector>
 
 #include "tests/support/cupsscheduler.h"
 #include "tests/support/runcommand.h"
@@ -117,6 +118,36 @@ TEST_F(CupsDefault, AQueueIsDescribedByItsDriverAndMedia) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(printer::DescribeQueue("UserChoice"));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    scheduler_.Thaw();
+}
+
+// The scheduler's jobs, finished ones included, by title and by whether they printed; a silent
+// scheduler tells none, soon.
+TEST_F(CupsDefault, TheSchedulersJobsSayWhetherTheyPrinted) {
+    const auto fateOf = [](const std::string& title) -> std::optional<printer::PrintJob::Fate> {
+        const auto jobs = printer::SchedulerJobs();
+        EXPECT_TRUE(jobs);
+        for (const printer::PrintJob& job : jobs.value_or(std::vector<printer::PrintJob>{})) {
+            if (job.Title == title) {
+                return job.Outcome;
+            }
+        }
+        return std::nullopt;
+    };
+    const auto file = home_.Path() / "label.epl";
+    std::ofstream(file) << "N\nP1\n";
+    const std::string print = "lp -d UserChoice -o raw -t ";
+    RunCommand("cupsdisable UserChoice");
+    RunCommand(print + "'Kept 1/1' " + file.string());
+    EXPECT_EQ(fateOf("Kept 1/1"), printer::PrintJob::Fate::Waiting);
+    RunCommand("cancel -a UserChoice");
+    EXPECT_EQ(fateOf("Kept 1/1"), printer::PrintJob::Fate::NotPrinted);
+    RunCommand("cupsenable UserChoice");
+    RunCommand(print + "'Out 1/1' " + file.string());
+    ASSERT_TRUE(scheduler_.WaitForJobsDone());
+    EXPECT_EQ(fateOf("Out 1/1"), printer::PrintJob::Fate::Printed);
+    scheduler_.Freeze();
+    EXPECT_FALSE(std::async(std::launch::async, printer::SchedulerJobs).get());
     scheduler_.Thaw();
 }
 

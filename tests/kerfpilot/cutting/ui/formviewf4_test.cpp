@@ -11,8 +11,10 @@
 #include <wx/textctrl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <regex>
 #include <string>
@@ -22,10 +24,13 @@
 #include "kerfpilot/base/startuptexts.h"
 #include "kerfpilot/controls/ui/colorstatic.h"
 #include "kerfpilot/controls/ui/statusrow.h"
+#include "kerfpilot/cutting/labelconditions.h"
 #include "kerfpilot/cutting/ui/formviewf4.h"
 #include "kerfpilot/cutting/ui/machinescene.h"
 #include "kerfpilot/cutting/ui/preparecuttingdialog.h"
 #include "kerfpilot/shell/ui/kerfpilotapp.h"
+#include "kerfpilot/shell/ui/mainframe.h"
+#include "kerfpilot/shell/ui/statusscreen.h"
 #include "labelsmith/postekprinting.h"
 #include "platform/text/numbers.h"
 #include "platform/win/controltemplate.h"
@@ -56,7 +61,11 @@ void SaveScreenshotWhenAsked(CFormViewF4& f4, const std::string& name) {
         return;
     }
     f4.Scene()->RenderScene();
-    wxYield();
+    f4.Refresh();
+    for (int round = 0; round < 10; ++round) {  // the status row repaints too
+        wxYield();
+        wxMilliSleep(20);
+    }
     wxScreenDC screen;
     wxBitmap shot(1024, 768, 24);
     wxMemoryDC memory(shot);
@@ -132,6 +141,28 @@ protected:
         document.PrintSettings.PrintMode = PrintSettings::kLabelPrinter;
     }
     CFormViewF4& F4() const { return *dynamic_cast<CFormViewF4*>(frame->ActiveScreen()); }
+    CStatusScreen& F2() const { return *dynamic_cast<CStatusScreen*>(frame->Screen(ScreenId::F2)); }
+    static std::string FaultLine(CStatusScreen& screen) {
+        return screen.StatusRow().FaultLine().Text();
+    }
+    bool Logged(const std::string& part) const {
+        return std::any_of(
+            document.LogLines.begin(), document.LogLines.end(),
+            [&](const std::string& line) { return line.find(part) != std::string::npos; });
+    }
+    // Lets the windows run until the state holds; false when it still does not after the wait.
+    static bool WaitUntil(const std::function<bool()>& holds,
+                          std::chrono::seconds wait = std::chrono::seconds(60)) {
+        const auto end = std::chrono::steady_clock::now() + wait;
+        while (!holds()) {
+            if (std::chrono::steady_clock::now() > end) {
+                return false;
+            }
+            wxYield();
+            wxMilliSleep(5);
+        }
+        return true;
+    }
     // Lets the timer play until the run and its last tick have ended; a run that never ends
     // fails instead of hanging.
     bool PlayToTheEnd(CFormViewF4& f4) {
@@ -255,26 +286,68 @@ TEST_F(SimulationScreen, ARunOnALabelPrinterQueuePrintsEveryLabelOnIt) {
     }
 }
 
-// A stopped queue that takes the run's labels holds them: the fault line says so, as F3's does,
-// until labels come out of the queue without waiting again.
-TEST_F(SimulationScreen, AStoppedQueueHoldingTheLabelsStandsOnTheFaultLine) {
+// A queue that refuses the labels: from the first labels it refused, the failure stands on F4's
+// fault line, and on every screen's, during the run and after it, until labels come out again.
+TEST_F(SimulationScreen, LabelsAQueueRefusedStandOnTheFaultLineUntilLabelsComeOut) {
+    TestCupsScheduler scheduler;
+    scheduler.AddLabelQueue("POSTEK_G3106");
+    RunCommand("cupsreject -r 标签用完了 POSTEK_G3106");
+    PrintPartLabelsOnTheLibrary();
+    CFormViewF4& f4 = F4();
+    const std::string refused = std::string(kFaultLinePrefix) + kLabelsNotPrintedNotice;
+    EXPECT_EQ(FaultLine(f4), kNoFaultLine);
+    wxTEST_DIALOG(Press(f4, CFormViewF4::kSimulateId), ConfirmPrepare());
+    ASSERT_TRUE(WaitUntil([&] { return FaultLine(f4) == refused; })) << FaultLine(f4);
+    EXPECT_TRUE(f4.Running()) << "said while the run goes on";
+    EXPECT_EQ(FaultLine(F2()), refused);
+    ASSERT_TRUE(PlayToTheEnd(f4));
+    wxTheApp->ProcessPendingEvents();
+    EXPECT_EQ(FaultLine(f4), refused);
+    EXPECT_TRUE(Logged("不接受作业：标签用完了"));
+    EXPECT_TRUE(Logged("组标签仍未打印"));
+    EXPECT_EQ(FaultLine(F2()), refused);
+    SaveScreenshotWhenAsked(f4, "f4-labels-refused.png");
+
+    RunCommand("cupsaccept POSTEK_G3106");
+    static_cast<wxSlider*>(win::FindControl(f4, CFormViewF4::kSpeedId))->SetValue(11);
+    wxTEST_DIALOG(Press(f4, CFormViewF4::kSimulateId), ConfirmPrepare());
+    ASSERT_TRUE(WaitUntil([&] { return FaultLine(f4) == kNoFaultLine; })) << FaultLine(f4);
+    ASSERT_TRUE(PlayToTheEnd(f4));
+    wxTheApp->ProcessPendingEvents();
+    EXPECT_EQ(FaultLine(f4), kNoFaultLine);
+    ASSERT_TRUE(scheduler.WaitForJobsDone(std::chrono::seconds(60)));
+    EXPECT_EQ(EplLabelCount(scheduler.PrinterOutput("POSTEK_G3106")), 5 * 5);
+}
+
+// A stopped queue that takes the run's labels holds them: the fault line says so, on F4 and on
+// every screen, until the scheduler shows the jobs it held printed once it has taken up again;
+// no later labels are needed for that.
+TEST_F(SimulationScreen, AStoppedQueueHoldingTheLabelsStandsOnTheFaultLineUntilTheyAreOut) {
     TestCupsScheduler scheduler;
     scheduler.AddLabelQueue("POSTEK_G3106");
     RunCommand("cupsdisable -r 卡纸了 POSTEK_G3106");
     PrintPartLabelsOnTheLibrary();
     CFormViewF4& f4 = F4();
     static_cast<wxSlider*>(win::FindControl(f4, CFormViewF4::kSpeedId))->SetValue(11);
-    const auto faultLine = [&f4] { return f4.StatusRow().FaultLine().Text(); };
-    for (const bool stopped : {true, false}) {
-        SCOPED_TRACE(stopped ? "the queue stopped" : "the queue taken up again");
-        wxTEST_DIALOG(Press(f4, CFormViewF4::kSimulateId), ConfirmPrepare());
-        ASSERT_TRUE(PlayToTheEnd(f4));
-        wxTheApp->ProcessPendingEvents();  // the worker's word reaches the screen
-        EXPECT_EQ(faultLine().find(kLabelsHeldNotice) != std::string::npos, stopped) << faultLine();
-        RunCommand("cupsenable POSTEK_G3106");
-    }
-    ASSERT_TRUE(scheduler.WaitForJobsDone(std::chrono::seconds(60)));
-    EXPECT_EQ(EplLabelCount(scheduler.PrinterOutput("POSTEK_G3106")), 2 * 5 * 5);
+    const std::string held = std::string(kFaultLinePrefix) + kLabelsHeldNotice;
+    wxTEST_DIALOG(Press(f4, CFormViewF4::kSimulateId), ConfirmPrepare());
+    ASSERT_TRUE(PlayToTheEnd(f4));
+    wxTheApp->ProcessPendingEvents();  // the worker's word reaches the screen
+    EXPECT_EQ(FaultLine(f4), held);
+    EXPECT_EQ(FaultLine(F2()), held);
+    SaveScreenshotWhenAsked(f4, "f4-labels-held.png");
+    // Still held a while later: the watch asks the scheduler and finds the jobs waiting.
+    EXPECT_FALSE(WaitUntil([&] { return FaultLine(f4) != held; }, std::chrono::seconds(3)));
+    EXPECT_TRUE(f4.HeldWatchTimer().IsRunning());
+
+    RunCommand("cupsenable POSTEK_G3106");
+    ASSERT_TRUE(WaitUntil([&] { return FaultLine(f4) == kNoFaultLine; })) << FaultLine(f4);
+    EXPECT_FALSE(f4.Running());
+    EXPECT_EQ(FaultLine(F2()), kNoFaultLine);
+    EXPECT_TRUE(scheduler.WaitForJobsDone(std::chrono::seconds(0)))
+        << "the line went once every held job was done";
+    EXPECT_EQ(EplLabelCount(scheduler.PrinterOutput("POSTEK_G3106")), 5 * 5);
+    EXPECT_TRUE(WaitUntil([&] { return !f4.HeldWatchTimer().IsRunning(); }));
 }
 
 TEST_F(SimulationScreen, TheScenesPixelsChangeBetweenTwoTicksOfARun) {

@@ -37,6 +37,16 @@ std::string Text(const wxWindow& dialog, int id) {
     return std::string(control->GetLabel().ToUTF8().data());
 }
 
+// Lets the dialog take the printing system's answer on where labels go; false when it has not
+// come after the wait.
+bool AwaitPrinter(const Dlg& dialog) {
+    for (int round = 0; round < 6000 && dialog.AskingForPrinter(); ++round) {
+        wxYield();
+        wxMilliSleep(5);
+    }
+    return !dialog.AskingForPrinter();
+}
+
 class PrepareCuttingDialog : public ::testing::Test {
 protected:
     PrepareCuttingDialog() {
@@ -52,6 +62,7 @@ protected:
         dialog_->SetPrintSettings(settings);
     }
     ~PrepareCuttingDialog() override {
+        AwaitPrinter(*dialog_);  // its question reads PRINTER
         dialog_->Destroy();
         wxTheApp->ProcessPendingEvents();
         Dlg::FreeLanguageTexts();
@@ -87,6 +98,8 @@ protected:
 
 TEST_F(PrepareCuttingDialog, OpensOnTheWholePatternWithTheDefaultPrinter) {
     dialog_->OnInitDialog();
+    EXPECT_EQ(Text(*dialog_, Dlg::kPrinterId), "QL-Label") << "PRINTER names it: known at once";
+    ASSERT_TRUE(AwaitPrinter(*dialog_));
     EXPECT_EQ(Text(*dialog_, Dlg::kGroupCountId), "12");
     EXPECT_EQ(Text(*dialog_, Dlg::kStartGroupId), "1");
     EXPECT_EQ(Text(*dialog_, Dlg::kCurrentGroupId), "1");
@@ -134,6 +147,7 @@ TEST(PrepareCuttingDialogOnCups, ShowsTheQueueTheLabelsGoTo) {
         dialog->SetPrintSettings(PrintSettings{});
         dialog->SetRunPrinter(c.runPrinter);
         dialog->OnInitDialog();
+        ASSERT_TRUE(AwaitPrinter(*dialog));
         EXPECT_EQ(Text(*dialog, Dlg::kPrinterId), c.shown);
         PrintSettings chosen;
         dialog->GetPrintSettings(chosen);
@@ -145,8 +159,58 @@ TEST(PrepareCuttingDialogOnCups, ShowsTheQueueTheLabelsGoTo) {
     Dlg::FreeLanguageTexts();
 }
 
+// Opened as its callers open it: what the printer field shows, then Cancel.
+class ReadPrinterAndCancel : public wxExpectModalBase<Dlg, ReadPrinterAndCancel> {
+public:
+    explicit ReadPrinterAndCancel(std::string& shown) : shown_(shown) {}
+
+protected:
+    int OnInvoked(Dlg* dialog) const override {
+        shown_ = Text(*dialog, Dlg::kPrinterId);
+        return wxID_CANCEL;
+    }
+
+private:
+    std::string& shown_;
+};
+
+// With the scheduler stopped (SIGSTOP) throughout, the dialog opens all the same and shows where
+// labels go as far as the station knows it: the site's printer, or the queue of a run that goes
+// on. The question to the scheduler waits beside it.
+TEST(PrepareCuttingDialogOnCups, OpensOnAStoppedSchedulerShowingTheKnownQueue) {
+    TestCupsScheduler scheduler;
+    ASSERT_TRUE(scheduler.Running());
+    scheduler.AddLabelQueue("LBL-A1");
+    const TempAppFolder folder;
+    std::filesystem::create_symlink(std::filesystem::absolute(PrinterLibrary()),
+                                    folder.Path() / kLabelPrinterLibraryName);
+    unsetenv("LPDEST");
+    unsetenv("PRINTER");  // the default printer is the scheduler's to tell
+    scheduler.Freeze();
+    for (const std::string runPrinter : {"", "Hall2"}) {
+        SCOPED_TRACE(runPrinter);
+        Dlg dialog(nullptr);
+        dialog.SetAppFolder(folder.Path());
+        dialog.SetCounters(2, 0, 0, 1, 2, 2, 1);
+        PrintSettings site;
+        site.PrintMode = PrintSettings::kLabelPrinter;
+        site.PrinterName = "LBL-A1";  // printinfo.ini's
+        dialog.SetPrintSettings(site);
+        dialog.SetRunPrinter(runPrinter);
+        std::string shown;
+        int answer = 0;
+        wxTEST_DIALOG(answer = dialog.ShowModal(), ReadPrinterAndCancel(shown));
+        EXPECT_EQ(answer, wxID_CANCEL);
+        EXPECT_EQ(shown, runPrinter.empty() ? "LBL-A1" : runPrinter);
+    }
+    EXPECT_TRUE(scheduler.Running());
+    scheduler.Thaw();
+    Dlg::FreeLanguageTexts();
+}
+
 TEST_F(PrepareCuttingDialog, TheListsFollowTheStartAndOkNeedsTwoPresses) {
     dialog_->OnInitDialog();
+    ASSERT_TRUE(AwaitPrinter(*dialog_));
     dialog_->Show();
     Choose(Dlg::kStartGroupId, 4);
     EXPECT_EQ(At<wxComboBox>(Dlg::kCurrentGroupId).GetCount(), 8u);

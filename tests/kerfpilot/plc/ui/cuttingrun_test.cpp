@@ -784,10 +784,10 @@ TEST_F(CuttingRun, LabelsThatCannotBeWrittenHoldTheSawUntilThereIsRoom) {
     EXPECT_EQ(RemainingInFile(first.Path), 0);
 }
 
-// A CUPS scheduler that never answers (SIGSTOP) in printer mode: the prepare dialog's printer
-// and the first load's labels are waited for while F3 goes on repainting; the failure is logged
-// and on the fault line, and the labels stay owed until the scheduler answers again, when F3
-// prints them by itself.
+// A CUPS scheduler that never answers (SIGSTOP) in printer mode: the prepare dialog opens
+// without waiting for it, the first load's labels are waited for while F3 goes on repainting;
+// the failure is logged and on the fault line, and the labels stay owed until the scheduler
+// answers again, when F3 prints them by itself.
 TEST_F(CuttingRun, ASilentSchedulerLeavesTheLabelsOwedWhileF3GoesOnRepainting) {
     TestCupsScheduler scheduler;
     ASSERT_TRUE(scheduler.Running());
@@ -801,13 +801,9 @@ TEST_F(CuttingRun, ASilentSchedulerLeavesTheLabelsOwedWhileF3GoesOnRepainting) {
     scheduler.Freeze();
     {
         const RepaintWatch watch(F3());
-        // The prepare dialog looks for the default printer, then the first load's labels print.
-        const int paintsWhilePreparing = watch.PaintsDuring([&] {
-            wxTEST_DIALOG(
-                Press(CFormViewF3::kDownloadId),
-                ConfirmPrepareWith({.PrintModeId = CPrepareCuttingDialog::kLabelPrinterId}));
-            Update();  // the PLC takes the run's counters, then the first group
-        });
+        wxTEST_DIALOG(Press(CFormViewF3::kDownloadId),
+                      ConfirmPrepareWith({.PrintModeId = CPrepareCuttingDialog::kLabelPrinterId}));
+        Update();  // the PLC takes the run's counters, then the first group
         const int paintsWhilePrinting = watch.PaintsDuring([&] {
             Press(CFormViewF3::kAutomaticId);
             Update();  // the PLC takes the mode
@@ -818,7 +814,6 @@ TEST_F(CuttingRun, ASilentSchedulerLeavesTheLabelsOwedWhileF3GoesOnRepainting) {
                 Update();
             }
         });
-        EXPECT_GE(paintsWhilePreparing, kPaintsThroughAWait);
         EXPECT_GE(paintsWhilePrinting, kPaintsThroughAWait);
     }
     EXPECT_TRUE(plc->Marker(14, 1));
