@@ -64,6 +64,43 @@ bool IsWriteAnswer(const std::vector<std::uint8_t>& answer) {
            answer[kFraming] == kWriteFunction;
 }
 
+constexpr std::size_t kReferenceAt = 11;  // the S7 header's PDU reference, big-endian
+
+std::uint16_t Reference(const std::vector<std::uint8_t>& frame) {
+    return static_cast<std::uint16_t>(frame[kReferenceAt] << 8 | frame[kReferenceAt + 1]);
+}
+
+// Whether the request is a write (an S7 job, whose parameters follow its 10-byte header) with an
+// item at M30.0: area 0x83, bit address 30 * 8.
+bool WritesGroupReady(const std::vector<std::uint8_t>& request) {
+    constexpr std::size_t kParametersAt = 17;
+    constexpr std::size_t kItemSize = 12;
+    constexpr std::uint8_t kJob = 1;
+    constexpr std::uint8_t kWriteFunction = 5;
+    if (request.size() < kParametersAt + 2 || request[7] != 0x32 || request[8] != kJob ||
+        request[kParametersAt] != kWriteFunction) {
+        return false;
+    }
+    for (std::size_t item = 0, at = kParametersAt + 2;
+         item < request[kParametersAt + 1] && at + kItemSize <= request.size();
+         ++item, at += kItemSize) {
+        const unsigned bitAddress =
+            request[at + 9] << 16 | request[at + 10] << 8 | request[at + 11];
+        if (request[at + 8] == 0x83 && bitAddress == 30 * 8) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Every item of a write's answer said refused (0x0A, no such object).
+void RefuseEveryItem(std::vector<std::uint8_t>& answer) {
+    const std::size_t items = answer.size() > kFraming + 1 ? answer[kFraming + 1] : 0;
+    for (std::size_t item = 0; item < items && kFraming + 2 + item < answer.size(); ++item) {
+        answer[kFraming + 2 + item] = 0x0A;
+    }
+}
+
 bool SendAll(int fd, const std::uint8_t* data, std::size_t size) {
     while (size > 0) {
         const ssize_t sent = ::send(fd, data, size, MSG_NOSIGNAL);
@@ -154,6 +191,8 @@ void GarblingProxy::Relay(int client, std::uint32_t seed) {
         open = SendAll(client, garbage.data(), 1 + random() % garbage.size());
     }
     std::array<std::uint8_t, 4096> buffer{};
+    std::vector<std::uint8_t> fromClient;  // what came of the requests not yet looked at
+    std::vector<std::uint16_t> toRefuse;   // the references of answers to say refused
     std::vector<std::uint8_t> fromServer;  // what came of the answers not yet passed on
     bool silent = false;                   // after a half answer: the client's requests go nowhere
     while (open && !stopping_) {
@@ -165,6 +204,10 @@ void GarblingProxy::Relay(int client, std::uint32_t seed) {
             const ssize_t got = ::recv(client, buffer.data(), buffer.size(), 0);
             open = got > 0 &&
                    (silent || SendAll(server, buffer.data(), static_cast<std::size_t>(got)));
+            if (open) {
+                fromClient.insert(fromClient.end(), buffer.begin(), buffer.begin() + got);
+                NoteGroupReadyWrites(fromClient, toRefuse);
+            }
         }
         if (!open || !ends[1].revents) {
             continue;
@@ -180,12 +223,28 @@ void GarblingProxy::Relay(int client, std::uint32_t seed) {
              size = AnswerSize(fromServer)) {
             std::vector<std::uint8_t> answer(fromServer.begin(), fromServer.begin() + size);
             fromServer.erase(fromServer.begin(), fromServer.begin() + size);
+            if (IsWriteAnswer(answer) && std::erase(toRefuse, Reference(answer)) > 0) {
+                ++garbled_;
+                RefuseEveryItem(answer);
+            }
             open = PassOn(client, std::move(answer), random, silent);
         }
     }
     ::close(client);
     if (server >= 0) {
         ::close(server);
+    }
+}
+
+void GarblingProxy::NoteGroupReadyWrites(std::vector<std::uint8_t>& fromClient,
+                                         std::vector<std::uint16_t>& toRefuse) {
+    for (std::size_t size = AnswerSize(fromClient); size > 0; size = AnswerSize(fromClient)) {
+        const std::vector<std::uint8_t> request(fromClient.begin(), fromClient.begin() + size);
+        fromClient.erase(fromClient.begin(), fromClient.begin() + size);
+        if (WritesGroupReady(request) && groupReadyAnswersToRefuse_ > 0) {
+            --groupReadyAnswersToRefuse_;
+            toRefuse.push_back(Reference(request));
+        }
     }
 }
 

@@ -3,7 +3,8 @@
 // garbles what the server answers as a bad line or a failing PLC does: answers with a byte of
 // their framing flipped, answers cut short (the connection then closed), answers held back,
 // half answers after which the line stays open and silent, the answers to writes lost with the
-// connection (the PLC took them), and garbage sent first on a new connection. Every choice comes
+// connection (the PLC took them), the answers to writes of M30.0 turned into refusals (the PLC
+// took them), and garbage sent first on a new connection. Every choice comes
 // from the seed, so a run that fails can be run again. What the client sends reaches the server
 // unchanged.
 //
@@ -57,6 +58,9 @@ public:
     std::uint16_t Port() const { return port_; }
     // Applies to the answers from now on; Garbling{} passes them on clean.
     void SetGarbling(const Garbling& garbling);
+    // The answers to the next that many writes of M30.0 (a group's ready marker) say the PLC
+    // refused it, whatever it made of them.
+    void RefuseAnswersToGroupReady(int count) { groupReadyAnswersToRefuse_ = count; }
     // How many answers and connections it garbled so far.
     int Garbled() const { return garbled_; }
 
@@ -67,6 +71,10 @@ private:
     void Relay(int client, std::uint32_t seed);
     // One answer of the server garbled as chance has it; false when the connection ends.
     bool PassOn(int client, std::vector<std::uint8_t> answer, std::mt19937& random, bool& silent);
+    // Notes the requests that write M30.0 whose answers are to say refused, by their PDU
+    // reference.
+    void NoteGroupReadyWrites(std::vector<std::uint8_t>& fromClient,
+                              std::vector<std::uint16_t>& toRefuse);
     Garbling Current();
     // When an answer that arrives now and is held that long goes out, its turn at the module
     // taken.
@@ -83,6 +91,7 @@ private:
     Time moduleFree_{};  // when the last held answer goes out; under lock_
     std::atomic<bool> stopping_{false};
     std::atomic<int> garbled_{0};
+    std::atomic<int> groupReadyAnswersToRefuse_{0};
     std::vector<std::thread> relays_;  // by the acceptor, joined by the destructor
     std::thread acceptor_;
 };

@@ -573,3 +573,39 @@ INSTANTIATE_TEST_SUITE_P(, KilledAtALoadsEnd,
                          [](const auto& info) { return Name(info.param); });
 
 }  // namespace
+
+namespace {
+
+// The answer to the third group's M30.0 write turned into a refusal on its way back, the saw
+// having taken the group: the group is cut once and its labels come out once, the run goes on in
+// order to its end, and nothing stays on the fault line.
+class RefusedGroupAnswer : public SawProcessRun {
+protected:
+    std::uint16_t LinkPort() override {
+        line = std::make_unique<s7test::GarblingProxy>(port, 3);
+        return line->Port();
+    }
+
+    std::unique_ptr<s7test::GarblingProxy> line;
+};
+
+TEST_F(RefusedGroupAnswer, TheGroupTheSawTookIsNotSentAgain) {
+    ASSERT_TRUE(StartSaw());
+    ASSERT_TRUE(StartStation(true));
+    const CuttingJob job = station->doc.Job;
+    ASSERT_EQ(Download(), 0);
+    ASSERT_TRUE(RunUntil([&] { return Lines("taken") == 2; }));
+    line->RefuseAnswersToGroupReady(1);
+    ASSERT_TRUE(RunUntil([&] { return station->window.WorkState == kEndText; }, 60s));
+
+    EXPECT_EQ(line->Garbled(), 1);
+    EXPECT_EQ(Lines("taken"), std::size_t(job.groupCount));
+    EXPECT_EQ(CutsPerGroup(job), std::vector<int>(job.groupCount, 1));
+    for (int labelGroup = 0; labelGroup < job.groupCount; ++labelGroup) {
+        EXPECT_EQ(LabelRows(labelGroup), LabelBlock(job, labelGroup))
+            << "labels of group " << labelGroup;
+    }
+    EXPECT_EQ(station->doc.Status.FaultLine(), kNoFaultLine);
+}
+
+}  // namespace
