@@ -429,6 +429,32 @@ TEST_P(LatePlc, AWholeRunCutsEveryGroupOnceAndNoWriteFails) {
     EXPECT_EQ(station->doc.Status.FaultLine(), "故障：无");
 }
 
+// At the slowest pace a PLC answers within its limits, 下载数据 then 自动方式 at once, as an
+// operator starts a run: the writes handed over together take turns with the reads, so the PLC's
+// data is never said stale, and the run cuts every group once to its end.
+class SlowestPlc : public LatePlc {};
+
+TEST_P(SlowestPlc, ADownloadThenAutomaticModeIsNeverSaidStale) {
+    ASSERT_TRUE(StartSaw());
+    ASSERT_TRUE(StartStation(true));
+    CKerfpilotDoc& doc = station->doc;
+    station->relay.BeforeUpdate = [&doc] { doc.ShowPlcLinkState(); };
+    const CuttingJob job = doc.Job;
+    ASSERT_EQ(Download(), 0);
+    station->screen.OnAutoMode();
+    ASSERT_TRUE(RunUntil([&] { return station->window.WorkState == kEndText; }, 180s));
+
+    EXPECT_EQ(SawValue("M6.1"), 1);
+    EXPECT_EQ(CutsPerGroup(job), std::vector<int>(job.groupCount, 1));
+    for (const std::string& logged : doc.LogLines) {
+        EXPECT_EQ(logged.find(kStaleDataText), std::string::npos) << logged;
+        EXPECT_EQ(logged.find("写入PLC失败"), std::string::npos) << logged;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, SlowestPlc, ::testing::Values(450),
+                         [](const auto& info) { return "LateBy" + std::to_string(info.param); });
+
 INSTANTIATE_TEST_SUITE_P(, LatePlc, ::testing::Values(0, 150, 300),
                          [](const auto& info) { return "LateBy" + std::to_string(info.param); });
 
