@@ -39,6 +39,8 @@ fs::path MakeSchedulerFolder() {
         fs::create_directories(folder / sub);
     }
     chmod(folder.c_str(), 0755);
+    // Its filters (ghostscript rasterizing a PDF) write their temporary files there, as lp.
+    chmod((folder / "tmp").c_str(), 01777);
     return folder;
 }
 
