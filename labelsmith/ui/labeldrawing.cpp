@@ -242,7 +242,7 @@ std::optional<LabelRect> DrawnExtent(wxDC& dc, const CLabelItem& item,
     return std::nullopt;
 }
 
-int DrawScene(wxDC& dc, const wxSize& client, LabelEditor& editor) {
+int DrawScene(wxDC& dc, const wxSize& client, LabelEditor& editor, int printerDotsPerInch) {
     CPrintTemplate& layout = editor.Layout();
     const PageLayout& page = editor.Page();
     dc.SetPen(*wxTRANSPARENT_PEN);
@@ -253,7 +253,7 @@ int DrawScene(wxDC& dc, const wxSize& client, LabelEditor& editor) {
     dc.SetBrush(*wxWHITE_BRUSH);
     const int corner = page.Page.Width() / 20;
     dc.DrawRoundedRectangle(ToWx(page.Page), corner / 2.0);
-    const LabelScale scale = ScreenScale(layout);
+    const LabelScale scale = ScreenScale(layout, printerDotsPerInch);
     const std::vector<std::string>& values = editor.Fields().Values;
     int offLabel = 0;
     for (CLabelItem& item : layout.Items) {
@@ -298,13 +298,13 @@ void DrawRubberBand(wxDC& dc, const LabelEditor::RubberBand& band) {
 }
 
 bool DrawPrinter(wxDC& dc, const CPrintTemplate& layout, const std::vector<std::string>& values,
-                 double dpx, double dpy) {
+                 double dpx, double dpy, int labelPrinterDotsPerInch) {
     for (const CLabelItem& stored : layout.Items) {
         auto scaled = ScaleForPrinter(layout, stored, dpx, dpy);
         if (!scaled) {
             return false;
         }
-        DrawItem(dc, *scaled, values, PrinterScale(dpx, dpy), *wxBLACK);
+        DrawItem(dc, *scaled, values, PrinterScale(dpx, dpy, labelPrinterDotsPerInch), *wxBLACK);
     }
     return !layout.LabelRectangle.IsEmpty();
 }

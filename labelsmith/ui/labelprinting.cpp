@@ -5,15 +5,24 @@
 #include <wx/log.h>
 #include <wx/printdlg.h>
 
+#include <optional>
+
 #include "labelsmith/ui/labeldrawing.h"
 #include "platform/printer/defaultprinter.h"
 #include "platform/win/whilerepainting.h"
 
 namespace {
 
+constexpr const char* kLabelPaperName = "labelsmith-label";
+
 std::string& ConfirmedPrinter() {
     static std::string name;
     return name;
+}
+
+int& ChosenDotsPerInch() {
+    static int dotsPerInch = 0;
+    return dotsPerInch;
 }
 
 wxPrintDialogData OnePage() {
@@ -44,11 +53,11 @@ private:
     std::string text_;
 };
 
-// The page a label printer's queue takes: the label's own size, without margins.
+// The page a label printer's queue takes: the label's own size, upright, without margins.
 void UseLabelPage(GtkPrintOperation*, GtkPrintContext*, gint, GtkPageSetup* setup, gpointer data) {
-    const auto* layout = static_cast<const CPrintTemplate*>(data);
-    GtkPaperSize* paper = gtk_paper_size_new_custom("labelsmith-label", "Label", layout->Width,
-                                                    layout->Height, GTK_UNIT_MM);
+    const auto& layout = *static_cast<const CPrintTemplate*>(data);
+    GtkPaperSize* paper = gtk_paper_size_new_custom(kLabelPaperName, "Label", layout.Width,
+                                                    layout.Height, GTK_UNIT_MM);
     gtk_page_setup_set_orientation(setup, GTK_PAGE_ORIENTATION_PORTRAIT);
     gtk_page_setup_set_paper_size(setup, paper);
     gtk_page_setup_set_top_margin(setup, 0, GTK_UNIT_MM);
@@ -58,10 +67,15 @@ void UseLabelPage(GtkPrintOperation*, GtkPrintContext*, gint, GtkPageSetup* setu
     gtk_paper_size_free(paper);
 }
 
-bool IsLabelQueue(const std::string& printer) {
-    const auto description =
-        win::WhileRepainting([&printer] { return printer::DescribeQueue(printer); });
-    return description && printer::IsLabelQueue(*description);
+std::optional<printer::QueueDescription> DescribeLabelQueue(const std::string& printer) {
+    if (printer.empty()) {
+        return std::nullopt;
+    }
+    auto description = win::WhileRepainting([&printer] { return printer::DescribeQueue(printer); });
+    if (!description || !printer::IsLabelQueue(*description)) {
+        return std::nullopt;
+    }
+    return description;
 }
 
 }  // namespace
@@ -76,6 +90,12 @@ void ConfirmPrintData(const wxPrintDialogData& confirmed) {
     wxPrintData& print = LabelPrintData().GetPrintData();
     print.ConvertFromNative();
     ConfirmedPrinter() = print.GetPrinterName().ToUTF8().data();
+    const auto queue = DescribeLabelQueue(ConfirmedPrinter());
+    ChosenDotsPerInch() = queue ? queue->DotsPerInch : 0;
+}
+
+int ChosenPrinterDotsPerInch() {
+    return ChosenDotsPerInch();
 }
 
 bool GetDefaultPrinterName(std::string& name) {
@@ -129,7 +149,9 @@ void LabelPrintout::OnPreparePrinting() {
         // The label went to the library: the system's job ends before its page, which would
         // print the label a second time (an empty job would feed a blank one).
         gtk_print_operation_cancel(JobSettings()->GetPrintJob());
-    } else if (!printer.empty() && IsLabelQueue(printer)) {
+    } else if (const auto queue = DescribeLabelQueue(printer)) {
+        // The barcodes' modules take whole dots of the queue.
+        queueDotsPerInch_ = queue->DotsPerInch;
         // An office page would feed a run of blank labels after the one printed.
         g_signal_connect(JobSettings()->GetPrintJob(), "request-page-setup",
                          G_CALLBACK(UseLabelPage), &layout_);
@@ -153,7 +175,7 @@ bool LabelPrintout::OnPrintPage(int) {
     if (IsPreview() && pageWidth > 0 && pageHeight > 0) {
         dc->SetUserScale(double(device.x) / pageWidth, double(device.y) / pageHeight);
     }
-    return DrawPrinter(*dc, layout_, values_, dpx, dpy);
+    return DrawPrinter(*dc, layout_, values_, dpx, dpy, queueDotsPerInch_);
 }
 
 void LabelPrintout::GetPageInfo(int* minPage, int* maxPage, int* pageFrom, int* pageTo) {

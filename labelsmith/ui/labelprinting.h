@@ -19,6 +19,10 @@ class wxGtkPrintNativeData;
 wxPrintDialogData& LabelPrintData();
 void ConfirmPrintData(const wxPrintDialogData& confirmed);
 
+// The resolution of the label printer the print dialog last confirmed, whose whole dots the
+// barcodes' modules take; 0 when that is no label printer's queue.
+int ChosenPrinterDotsPerInch();
+
 // The printer the print dialog last confirmed, else the system's default printer; false and
 // "NONE" when there is none.
 bool GetDefaultPrinterName(std::string& name);
@@ -63,6 +67,7 @@ private:
     wxPrintDialogData* job_ = nullptr;
     bool started_ = false;
     std::optional<LabelPrinterOutcome> labelPrinter_;
+    int queueDotsPerInch_ = 0;  // a label queue's, once the job runs on one
 };
 
 // The preview of a label, which needs no printer; its print button runs the given print command,
