@@ -1,8 +1,10 @@
 #include "labelsmith/ui/labelprinting.h"
 
 #include <gtk/gtk.h>
+#include <gtk/gtkunixprint.h>
 #include <wx/gtk/print.h>
 #include <wx/log.h>
+#include <wx/modalhook.h>
 #include <wx/printdlg.h>
 
 #include <optional>
@@ -54,8 +56,7 @@ private:
 };
 
 // The page a label printer's queue takes: the label's own size, upright, without margins.
-void UseLabelPage(GtkPrintOperation*, GtkPrintContext*, gint, GtkPageSetup* setup, gpointer data) {
-    const auto& layout = *static_cast<const CPrintTemplate*>(data);
+void ShapeLabelPage(GtkPageSetup* setup, const CPrintTemplate& layout) {
     GtkPaperSize* paper = gtk_paper_size_new_custom(kLabelPaperName, "Label", layout.Width,
                                                     layout.Height, GTK_UNIT_MM);
     gtk_page_setup_set_orientation(setup, GTK_PAGE_ORIENTATION_PORTRAIT);
@@ -65,6 +66,10 @@ void UseLabelPage(GtkPrintOperation*, GtkPrintContext*, gint, GtkPageSetup* setu
     gtk_page_setup_set_left_margin(setup, 0, GTK_UNIT_MM);
     gtk_page_setup_set_right_margin(setup, 0, GTK_UNIT_MM);
     gtk_paper_size_free(paper);
+}
+
+void UseLabelPage(GtkPrintOperation*, GtkPrintContext*, gint, GtkPageSetup* setup, gpointer data) {
+    ShapeLabelPage(setup, *static_cast<const CPrintTemplate*>(data));
 }
 
 std::optional<printer::QueueDescription> DescribeLabelQueue(const std::string& printer) {
@@ -78,6 +83,91 @@ std::optional<printer::QueueDescription> DescribeLabelQueue(const std::string& p
     return description;
 }
 
+bool IsLabelPage(GtkPageSetup* setup) {
+    GtkPaperSize* paper = setup ? gtk_page_setup_get_paper_size(setup) : nullptr;
+    return paper && std::string(gtk_paper_size_get_name(paper)) == kLabelPaperName;
+}
+
+// The printer chosen in GTK's print dialog decides its page, which the job then takes: a label
+// queue's is the label's own, any other printer's its default paper. (wx hands the dialog a page
+// of its own, which GTK then keeps whatever printer is chosen.)
+void OnPrinterChosen(GObject* object, GParamSpec*, gpointer data) {
+    auto* dialog = GTK_PRINT_UNIX_DIALOG(object);
+    GtkPrinter* printer = gtk_print_unix_dialog_get_selected_printer(dialog);
+    if (printer == nullptr) {
+        return;
+    }
+    GtkPageSetup* setup = nullptr;
+    if (DescribeLabelQueue(gtk_printer_get_name(printer))) {
+        setup = gtk_page_setup_new();
+        ShapeLabelPage(setup, *static_cast<const CPrintTemplate*>(data));
+    } else if (IsLabelPage(gtk_print_unix_dialog_get_page_setup(dialog))) {
+        setup = gtk_printer_get_default_page_size(printer);
+        setup = setup ? setup : gtk_page_setup_new();
+    }
+    if (setup != nullptr) {
+        gtk_print_unix_dialog_set_page_setup(dialog, setup);
+        g_object_unref(setup);
+    }
+}
+
+// Called as GTK builds its print dialog: the dialog, not shown yet, is watched for the printer
+// chosen in it. No tab of the program's own is added (none is returned).
+GObject* WatchPrinterChoice(GtkPrintOperation*, gpointer data) {
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* window = windows; window != nullptr; window = window->next) {
+        if (GTK_IS_PRINT_UNIX_DIALOG(window->data) &&
+            g_signal_handler_find(window->data, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
+                                  reinterpret_cast<gpointer>(OnPrinterChosen), nullptr) == 0) {
+            // Its page setup tab shows the page with its paper size.
+            gtk_print_unix_dialog_set_embed_page_setup(GTK_PRINT_UNIX_DIALOG(window->data), TRUE);
+            g_signal_connect(window->data, "notify::selected-printer", G_CALLBACK(OnPrinterChosen),
+                             data);
+        }
+    }
+    g_list_free(windows);
+    return nullptr;
+}
+
+// While the system's printing runs: its print dialog, once wx has made its print operation, is
+// watched for the printer chosen in it.
+class PrinterChoiceWatch : public wxModalDialogHook {
+public:
+    explicit PrinterChoiceWatch(const CPrintTemplate& layout) : layout_(layout) { Register(); }
+    ~PrinterChoiceWatch() override { Unregister(); }
+
+protected:
+    int Enter(wxDialog* dialog) override {
+        auto* print = dynamic_cast<wxPrintDialogBase*>(dialog);
+        auto* native = print ? dynamic_cast<wxGtkPrintNativeData*>(
+                                   print->GetPrintDialogData().GetPrintData().GetNativeData())
+                             : nullptr;
+        if (native != nullptr && native->GetPrintJob() != nullptr) {
+            g_signal_connect(native->GetPrintJob(), "create-custom-widget",
+                             G_CALLBACK(WatchPrinterChoice), const_cast<CPrintTemplate*>(&layout_));
+        }
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    const CPrintTemplate& layout_;
+};
+
+// A job's resolution is its printer's: kept, GTK would ask it of whatever printer is chosen
+// next, and a 203-dpi label printer would get a 300-dpi raster, the label half as large again.
+void ForgetResolution(wxPrintData& print) {
+    print.SetQuality(wxPRINT_QUALITY_HIGH);
+    auto* native = dynamic_cast<wxGtkPrintNativeData*>(print.GetNativeData());
+    if (native == nullptr || native->GetPrintConfig() == nullptr) {
+        return;
+    }
+    for (const char* key : {GTK_PRINT_SETTINGS_RESOLUTION, GTK_PRINT_SETTINGS_RESOLUTION_X,
+                            GTK_PRINT_SETTINGS_RESOLUTION_Y, "cups-Resolution"}) {
+        gtk_print_settings_unset(native->GetPrintConfig(), key);
+    }
+}
+
 }  // namespace
 
 wxPrintDialogData& LabelPrintData() {
@@ -89,6 +179,7 @@ void ConfirmPrintData(const wxPrintDialogData& confirmed) {
     LabelPrintData() = confirmed;
     wxPrintData& print = LabelPrintData().GetPrintData();
     print.ConvertFromNative();
+    ForgetResolution(print);
     ConfirmedPrinter() = print.GetPrinterName().ToUTF8().data();
     const auto queue = DescribeLabelQueue(ConfirmedPrinter());
     ChosenDotsPerInch() = queue ? queue->DotsPerInch : 0;
@@ -191,6 +282,7 @@ bool LabelPreview::Print(bool) {
 }
 
 SystemPrintResult PrintThroughSystem(wxWindow* parent, LabelPrintout& printout, bool prompt) {
+    const PrinterChoiceWatch watch(printout.Layout());
     wxPrinter printer(&LabelPrintData());
     printout.WatchJob(printer.GetPrintDialogData());
     SystemPrintResult result;

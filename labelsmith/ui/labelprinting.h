@@ -52,6 +52,7 @@ public:
     bool OnPrintPage(int page) override;
     bool HasPage(int page) override { return page == 1; }
     void GetPageInfo(int* minPage, int* maxPage, int* pageFrom, int* pageTo) override;
+    const CPrintTemplate& Layout() const { return layout_; }
     // Whether the job started (the dialog was confirmed) and where the label went.
     bool Started() const { return started_; }
     const std::optional<LabelPrinterOutcome>& LabelPrinterResult() const { return labelPrinter_; }

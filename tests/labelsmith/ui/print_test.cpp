@@ -7,6 +7,8 @@
 #include <wx/printdlg.h>
 #include <wx/uiaction.h>
 
+#include <gmock/gmock.h>
+
 #include <libintl.h>
 
 #include <unistd.h>
@@ -119,6 +121,8 @@ protected:
         check([this] { ClickToolBarPrinter(); }, "tool bar");
     }
 
+    void ExpectALabelPageOnEveryLabelQueue(TestCupsScheduler& scheduler);
+
     std::unique_ptr<wxLocale> locale;
     TempAppFolder folder;
     PrintingIntoFolder printing{folder.Path()};
@@ -145,16 +149,70 @@ void ChoosePrinterNamed(const std::string& name) {
     ConfirmPrintData(chosen);
 }
 
+// Through the print dialog, a queue the scheduler describes as a label printer's (its driver, or
+// media no wider than 110 mm), whatever its name, gets one page of the label's own 60 x 40 mm,
+// upright: an office page would feed a run of blank labels for one label. An office queue keeps
+// its A4, the label at its true size at the top left.
+void LabelsmithPrintTest::ExpectALabelPageOnEveryLabelQueue(TestCupsScheduler& scheduler) {
+    // A frame along the label's edges shows the label's size on the raster.
+    CPrintTemplate& layout = frame->View().Editor().Layout();
+    const LabelRect& label = layout.LabelRectangle;
+    layout.AddItem(
+        Item(ItemKind::HorizontalLine, {label.Left, label.Top, label.Right, label.Top + 4}));
+    layout.AddItem(
+        Item(ItemKind::HorizontalLine, {label.Left, label.Bottom - 4, label.Right, label.Bottom}));
+    const auto printOn = [this, &scheduler](const std::string& queue) {
+        ChoosePrinterNamed(queue);
+        const PrintDialogDriver driver;
+        PressCtrlP();
+        EXPECT_GE(driver.Presses(), 1) << queue << ": the dialog came up";
+        EXPECT_TRUE(scheduler.WaitForJobsDone()) << queue;
+    };
+    // 60 x 40 mm in points, as GTK asks for a page of that size.
+    const std::string labelPage = "PageSize=Custom.170.08x113.39 ";
+    printOn("LBL-A1");
+    const auto labels = EplLabels(scheduler.PrinterOutput("LBL-A1"));
+    ASSERT_EQ(labels.size(), 1u);
+    const auto dots = [](double mm) { return mm / 25.4 * 203; };
+    EXPECT_NEAR(labels[0].WidthDots, dots(60), 1);
+    const LabelPicture& raster = labels[0].Picture;
+    const auto inked = raster.InkedBox({0, 0, raster.Width, raster.Height});
+    ASSERT_TRUE(inked);
+    EXPECT_NEAR(inked->Bottom - inked->Top, dots(40), 3) << "the frame on one label, upright";
+    EXPECT_EQ(labels[0].Copies, 1);
+
+    printOn("Narrow98");
+    printOn("Office");
+    const std::string options = scheduler.JobOptions();
+    std::vector<std::string> jobs;
+    for (std::size_t at = 0, end; (end = options.find('\n', at)) != std::string::npos;
+         at = end + 1) {
+        jobs.push_back(options.substr(at, end - at));
+    }
+    ASSERT_GE(jobs.size(), 3u) << options;
+    const auto job = [&jobs](std::size_t fromLast) { return jobs[jobs.size() - fromLast]; };
+    EXPECT_THAT(job(3), testing::HasSubstr(labelPage));
+    EXPECT_THAT(job(3), testing::HasSubstr("Resolution=203dpi"));
+    EXPECT_THAT(job(2), testing::HasSubstr(labelPage));
+    EXPECT_THAT(job(1), testing::HasSubstr("PageSize=A4 "));
+    // The office printer is sent its A4 page (the generic PostScript driver knows no page of the
+    // label's size: behind it, a narrow queue gets the job's page size asked for alone).
+    EXPECT_THAT(scheduler.PrinterOutput("Office"),
+                testing::HasSubstr("%%HiResBoundingBox: 0 0 595.00 842.00"));
+}
+
 // First of the tests that open GTK's dialog: its printer list keeps the scheduler it first
 // found for the process's life.
 // Once the label printer was chosen, each print command still shows the print dialog: the label
 // printer chosen there takes the label through its library, and 打印到文件 makes a PDF that
-// never reaches the label printer. Only the preview and direct print go without asking. A label
-// printer's queue whose name lacks "POSTEK" gets a page of the label's own size.
+// never reaches the label printer. Only the preview and direct print go without asking. Then the
+// page every other queue gets.
 TEST_F(LabelsmithPrintTest, ThePrintDialogStaysInReachOnceTheLabelPrinterWasChosen) {
     TestCupsScheduler scheduler;
     scheduler.AddLabelQueue("POSTEK_G3106");
-    scheduler.AddLabelQueue("LBL-A1");
+    scheduler.AddLabelQueue("LBL-A1", {}, 203);
+    scheduler.AddPostScriptQueue("Narrow98", "om_98x60mm_98x60mm");
+    scheduler.AddPostScriptQueue("Office", "iso_a4_210x297mm");
     const char* programFolder = std::getenv("KP_PROGRAM_DIR");
     ASSERT_NE(programFolder, nullptr);
     SetAppFolder(programFolder);
@@ -187,35 +245,7 @@ TEST_F(LabelsmithPrintTest, ThePrintDialogStaysInReachOnceTheLabelPrinterWasChos
     ASSERT_TRUE(scheduler.WaitForJobsDone());
     EXPECT_EQ(EplLabelCount(scheduler.PrinterOutput("POSTEK_G3106")), labels);
 
-    // The page GTK sends the label queue: the label's own 60 x 40 mm, not an office page that
-    // would feed a run of blank labels. (The test's scheduler cannot rasterize a PDF itself.)
-    const fs::path spool = scheduler.Socket().parent_path() / "spool";
-    const auto spooled = [&spool] {
-        std::set<fs::path> files;
-        for (const auto& entry : fs::directory_iterator(spool)) {
-            files.insert(entry.path());
-        }
-        return files;
-    };
-    const std::set<fs::path> before = spooled();
-    ChoosePrinterNamed("LBL-A1");
-    {
-        const PrintDialogDriver driver;
-        PressCtrlP();
-        EXPECT_GE(driver.Presses(), 1) << "the dialog came up";
-    }
-    std::vector<fs::path> sent;
-    for (int wait = 0; wait < 100 && sent.empty(); ++wait) {
-        Settle();
-        for (const fs::path& file : spooled()) {
-            if (!before.count(file) && file.filename().string().front() == 'd') {
-                sent.push_back(file);
-            }
-        }
-    }
-    ASSERT_EQ(sent.size(), 1u) << "the job's document in the scheduler's spool";
-    EXPECT_EQ(RunCommand("pdfinfo '" + sent[0].string() + "' | grep '^Page size'"),
-              "Page size:       170.079 x 113.386 pts\n");
+    ExpectALabelPageOnEveryLabelQueue(scheduler);
 }
 
 TEST_F(LabelsmithPrintTest, EachPrintCommandPrintsThroughGtksDialogIntoAPdf) {
