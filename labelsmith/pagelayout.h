@@ -72,6 +72,11 @@ struct LabelScale {
     double X = 0;
     double Y = 0;
     int DotsPerInch = 0;
+    // The pixels of one of the printer's dots, to whose borders bar edges are rounded, and the
+    // pixels each bar gives up on both sides along the symbol, where a rasterizer inks every dot a
+    // shape touches: a bar whose edges lay on the dots' borders would take a dot more.
+    int PixelsPerDot = 1;
+    int BarInset = 0;
 };
 // The label as the page shows it, its barcodes as a printer of that resolution prints them.
 LabelScale ScreenScale(const CPrintTemplate& layout, int printerDotsPerInch = 0);

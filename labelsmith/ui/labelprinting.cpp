@@ -16,6 +16,8 @@
 namespace {
 
 constexpr const char* kLabelPaperName = "labelsmith-label";
+// Quarters of a label printer's dot: a bar drawn for it gives up one on each side.
+constexpr int kUnitsPerPrinterDot = 4;
 
 std::string& ConfirmedPrinter() {
     static std::string name;
@@ -129,6 +131,20 @@ GObject* WatchPrinterChoice(GtkPrintOperation*, gpointer data) {
     return nullptr;
 }
 
+// A job on a label printer's queue is drawn in parts of its dots: the page's resolution is what
+// the job's drawing rounds to, and bars must give up part of a dot on each side.
+void DrawInPartsOfDots(GObject* operation, GParamSpec*, gpointer) {
+    GtkPrintSettings* settings =
+        gtk_print_operation_get_print_settings(GTK_PRINT_OPERATION(operation));
+    const char* printer = settings ? gtk_print_settings_get_printer(settings) : nullptr;
+    if (printer == nullptr) {
+        return;
+    }
+    if (const auto queue = DescribeLabelQueue(printer); queue && queue->DotsPerInch > 0) {
+        gtk_print_settings_set_resolution(settings, queue->DotsPerInch * kUnitsPerPrinterDot);
+    }
+}
+
 // While the system's printing runs: its print dialog, once wx has made its print operation, is
 // watched for the printer chosen in it.
 class PrinterChoiceWatch : public wxModalDialogHook {
@@ -145,6 +161,8 @@ protected:
         if (native != nullptr && native->GetPrintJob() != nullptr) {
             g_signal_connect(native->GetPrintJob(), "create-custom-widget",
                              G_CALLBACK(WatchPrinterChoice), const_cast<CPrintTemplate*>(&layout_));
+            g_signal_connect(native->GetPrintJob(), "notify::print-settings",
+                             G_CALLBACK(DrawInPartsOfDots), nullptr);
         }
         return wxID_NONE;
     }
@@ -265,6 +283,13 @@ bool LabelPrintout::OnPrintPage(int) {
     // A printer's page is drawn one to one, whatever page its queue takes.
     if (IsPreview() && pageWidth > 0 && pageHeight > 0) {
         dc->SetUserScale(double(device.x) / pageWidth, double(device.y) / pageHeight);
+    }
+    // On a label printer's queue a unit is a part of one of its own dots, whatever resolution the
+    // page is drawn at, so that every bar's edges fall on its dots.
+    if (!IsPreview() && queueDotsPerInch_ > 0 && dpx > 0 && dpy > 0) {
+        const int units = queueDotsPerInch_ * kUnitsPerPrinterDot;
+        dc->SetUserScale(double(dpx) / units, double(dpy) / units);
+        dpx = dpy = units;
     }
     return DrawPrinter(*dc, layout_, values_, dpx, dpy, queueDotsPerInch_);
 }

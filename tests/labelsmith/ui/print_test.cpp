@@ -25,6 +25,7 @@
 #include "tests/labelsmith/ui/labelsmithgui.h"
 #include "tests/labelsmith/ui/systemprinting.h"
 #include "tests/platform/postek/labelpicture.h"
+#include "tests/platform/postek/symbologycases.h"
 #include "tests/support/allowdialog.h"
 #include "tests/support/cupsscheduler.h"
 #include "tests/support/repaintwatch.h"
@@ -180,6 +181,16 @@ void LabelsmithPrintTest::ExpectALabelPageOnEveryLabelQueue(TestCupsScheduler& s
     ASSERT_TRUE(inked);
     EXPECT_NEAR(inked->Bottom - inked->Top, dots(40), 3) << "the frame on one label, upright";
     EXPECT_EQ(labels[0].Copies, 1);
+    // The EAN-13 in whole modules of the printer's dots: 0.34 mm is 3 dots at 203 dpi.
+    const auto symbol = raster.InkedBox({0, inked->Top + 8, raster.Width, inked->Bottom - 8});
+    ASSERT_TRUE(symbol);
+    for (const int width :
+         ElementWidths(raster, (symbol->Top + symbol->Bottom) / 2, symbol->Left, symbol->Right)) {
+        EXPECT_EQ(width % 3, 0) << "a bar or space of " << width << " dots";
+    }
+    const fs::path printed = folder.Path() / "LBL-A1.png";
+    ASSERT_TRUE(WriteLabelPicture(raster, printed));
+    EXPECT_EQ(DecodeBarcodes(printed), std::vector<std::string>{kSampleCode});
 
     printOn("Narrow98");
     printOn("Office");
