@@ -145,6 +145,22 @@ void DrawInPartsOfDots(GObject* operation, GParamSpec*, gpointer) {
     }
 }
 
+// The page the job starts from, which direct printing keeps and the dialog first shows: on a
+// label printer's queue the label's own.
+void StartFromALabelPage(GObject* object, GParamSpec*, gpointer data) {
+    auto* operation = GTK_PRINT_OPERATION(object);
+    GtkPrintSettings* settings = gtk_print_operation_get_print_settings(operation);
+    const char* printer = settings ? gtk_print_settings_get_printer(settings) : nullptr;
+    if (printer == nullptr || IsLabelPage(gtk_print_operation_get_default_page_setup(operation)) ||
+        !DescribeLabelQueue(printer)) {
+        return;
+    }
+    GtkPageSetup* setup = gtk_page_setup_new();
+    ShapeLabelPage(setup, *static_cast<const CPrintTemplate*>(data));
+    gtk_print_operation_set_default_page_setup(operation, setup);
+    g_object_unref(setup);
+}
+
 // While the system's printing runs: its print dialog, once wx has made its print operation, is
 // watched for the printer chosen in it.
 class PrinterChoiceWatch : public wxModalDialogHook {
@@ -163,6 +179,9 @@ protected:
                              G_CALLBACK(WatchPrinterChoice), const_cast<CPrintTemplate*>(&layout_));
             g_signal_connect(native->GetPrintJob(), "notify::print-settings",
                              G_CALLBACK(DrawInPartsOfDots), nullptr);
+            g_signal_connect(native->GetPrintJob(), "notify::default-page-setup",
+                             G_CALLBACK(StartFromALabelPage),
+                             const_cast<CPrintTemplate*>(&layout_));
         }
         return wxID_NONE;
     }

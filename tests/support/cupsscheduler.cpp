@@ -63,6 +63,8 @@ void WriteConfiguration(const fs::path& folder) {
                                          << "\n"
                                          // The jobs' options show in the log.
                                          << "LogLevel debug\n"
+                                         // Kept whole: the jobs' options are read from it.
+                                         << "MaxLogSize 0\n"
                                          << "Browsing No\n"
                                          << "WebInterface No\n"
                                          << "<Location />\n  Order allow,deny\n  Allow all\n"
