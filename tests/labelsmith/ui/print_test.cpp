@@ -172,6 +172,8 @@ void LabelsmithPrintTest::ExpectALabelPageOnEveryLabelQueue(TestCupsScheduler& s
     // 60 x 40 mm in points, as GTK asks for a page of that size.
     const std::string labelPage = "PageSize=Custom.170.08x113.39 ";
     printOn("LBL-A1");
+    // The view shows the barcode as the 203-dpi printer prints it.
+    SaveScreenshot(*frame, "view-label-printer-203dpi");
     // Direct print, without the dialog, to the printer it last confirmed.
     Command(kPrintDirect);
     EXPECT_TRUE(scheduler.WaitForJobsDone());
