@@ -190,21 +190,22 @@ LabelRect PlaceBoxOnItem(const CLabelItem& item, const LabelRect& upright) {
     return LabelRect{a.X, a.Y, b.X, b.Y}.Ordered();
 }
 
-LabelScale ScreenScale(const CPrintTemplate& layout) {
+LabelScale ScreenScale(const CPrintTemplate& layout, int printerDotsPerInch) {
     const LabelRect& label = layout.LabelRectangle;
     if (layout.Width <= 0 || layout.Height <= 0) {
         return {};
     }
-    return {label.Width() / double(layout.Width), label.Height() / double(layout.Height)};
+    return {label.Width() / double(layout.Width), label.Height() / double(layout.Height),
+            printerDotsPerInch};
 }
 
-LabelScale PrinterScale(double dpx, double dpy) {
-    return {dpx / kMmPerInch, dpy / kMmPerInch};
+LabelScale PrinterScale(double dpx, double dpy, int labelPrinterDotsPerInch) {
+    return {dpx / kMmPerInch, dpy / kMmPerInch, labelPrinterDotsPerInch};
 }
 
 double BarcodeModulePixels(const CLabelItem& item, LabelScale scale) {
     const bool turned = item.Rotation == 1 || item.Rotation == 3;
-    return kBarcodeModuleDots * kMmPerDot * (turned ? scale.Y : scale.X);
+    return postek::ModuleMm(kBarcodeModuleDots, scale.DotsPerInch) * (turned ? scale.Y : scale.X);
 }
 
 std::optional<CLabelItem> ScaleForPrinter(const CPrintTemplate& layout, const CLabelItem& item,

@@ -66,17 +66,24 @@ LabelPoint PlaceOnItem(const CLabelItem& item, int across, int down);
 // An upright symbol's box of pixels placed so.
 LabelRect PlaceBoxOnItem(const CLabelItem& item, const LabelRect& upright);
 
-// Pixels a millimetre of the label, across and down, on a screen or a printer.
+// Pixels a millimetre of the label, across and down, on a screen or a printer, and the resolution
+// of the printer whose whole dots a barcode's module takes (0: the layout's own dots).
 struct LabelScale {
     double X = 0;
     double Y = 0;
+    int DotsPerInch = 0;
+    // The pixels of one of the printer's dots, to whose borders bar edges are rounded, and the
+    // pixels each bar gives up on both sides along the symbol, where a rasterizer inks every dot a
+    // shape touches: a bar whose edges lay on the dots' borders would take a dot more.
+    int PixelsPerDot = 1;
+    int BarInset = 0;
 };
-// The label as the page shows it.
-LabelScale ScreenScale(const CPrintTemplate& layout);
-LabelScale PrinterScale(double dpx, double dpy);
+// The label as the page shows it, its barcodes as a printer of that resolution prints them.
+LabelScale ScreenScale(const CPrintTemplate& layout, int printerDotsPerInch = 0);
+LabelScale PrinterScale(double dpx, double dpy, int labelPrinterDotsPerInch);
 
-// The module of a barcode item's symbol in pixels, along its bars' axis: the printer's, so that
-// the symbol shows as wide as it prints.
+// The module of a barcode item's symbol in pixels, along its bars' axis: the printer's, whole
+// dots of it, so that the symbol shows as wide as it prints.
 double BarcodeModulePixels(const CLabelItem& item, LabelScale scale);
 
 // The item relative to the label, scaled to a printer of dpx x dpy dots an inch so that the label

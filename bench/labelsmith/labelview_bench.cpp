@@ -18,7 +18,7 @@ public:
     void Attach(LabelEditor& editor) { editor_ = &editor; }
     void RedrawNow() override {
         wxMemoryDC dc(bitmap_);
-        DrawScene(dc, kClient, *editor_);
+        DrawScene(dc, kClient, *editor_, 0);
     }
     void Invalidate() override {}
     void ShowMessage(const std::string&, const std::string&, MessageIcon) override {}

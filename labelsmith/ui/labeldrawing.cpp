@@ -111,12 +111,16 @@ LabelRect UprightBox(const postek::BarcodeSymbol& symbol) {
 // Bars as filled rectangles on whole pixels, so that the symbol stays sharp; each text centred
 // on its place along the symbol, turned with it.
 void DrawBarcode(wxDC& dc, const CLabelItem& item, const postek::BarcodeSymbol& symbol,
-                 const wxColour& ink) {
+                 const LabelScale& scale, const wxColour& ink) {
+    const auto edge = [&scale](double position) {
+        return postek::Edge(position / scale.PixelsPerDot) * scale.PixelsPerDot;
+    };
+    const int inset = scale.BarInset;
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(wxBrush(ink));
     for (const postek::SymbolBar& bar : symbol.Bars) {
-        const LabelRect upright{postek::Edge(bar.Left), postek::Edge(bar.Top),
-                                postek::Edge(bar.Right), postek::Edge(bar.Bottom)};
+        const LabelRect upright{edge(bar.Left) + inset, postek::Edge(bar.Top),
+                                edge(bar.Right) - inset, postek::Edge(bar.Bottom)};
         dc.DrawRectangle(ToWx(PlaceBoxOnItem(item, upright)));
     }
     dc.SetTextForeground(ink);
@@ -204,7 +208,7 @@ void DrawItem(wxDC& dc, CLabelItem& item, const std::vector<std::string>& values
                     item.Text = PrintedBarcodeData(item.Symbology, *text);
                 }
                 if (const auto symbol = SymbolFor(item, *text, scale)) {
-                    DrawBarcode(dc, item, *symbol, ink);
+                    DrawBarcode(dc, item, *symbol, scale, ink);
                 }
             }
             break;
@@ -242,7 +246,7 @@ std::optional<LabelRect> DrawnExtent(wxDC& dc, const CLabelItem& item,
     return std::nullopt;
 }
 
-int DrawScene(wxDC& dc, const wxSize& client, LabelEditor& editor) {
+int DrawScene(wxDC& dc, const wxSize& client, LabelEditor& editor, int printerDotsPerInch) {
     CPrintTemplate& layout = editor.Layout();
     const PageLayout& page = editor.Page();
     dc.SetPen(*wxTRANSPARENT_PEN);
@@ -253,7 +257,7 @@ int DrawScene(wxDC& dc, const wxSize& client, LabelEditor& editor) {
     dc.SetBrush(*wxWHITE_BRUSH);
     const int corner = page.Page.Width() / 20;
     dc.DrawRoundedRectangle(ToWx(page.Page), corner / 2.0);
-    const LabelScale scale = ScreenScale(layout);
+    const LabelScale scale = ScreenScale(layout, printerDotsPerInch);
     const std::vector<std::string>& values = editor.Fields().Values;
     int offLabel = 0;
     for (CLabelItem& item : layout.Items) {
@@ -298,13 +302,24 @@ void DrawRubberBand(wxDC& dc, const LabelEditor::RubberBand& band) {
 }
 
 bool DrawPrinter(wxDC& dc, const CPrintTemplate& layout, const std::vector<std::string>& values,
-                 double dpx, double dpy) {
+                 double dpx, double dpy, int labelPrinterDotsPerInch) {
+    LabelScale scale = PrinterScale(dpx, dpy, labelPrinterDotsPerInch);
+    // Drawn in parts of a label printer's dots, items stand on whole dots and bars give up a
+    // quarter of a dot on each side.
+    const int unitsPerDot =
+        labelPrinterDotsPerInch > 0 ? static_cast<int>(dpx / labelPrinterDotsPerInch) : 1;
+    scale.PixelsPerDot = unitsPerDot;
+    scale.BarInset = unitsPerDot / 4;
     for (const CLabelItem& stored : layout.Items) {
         auto scaled = ScaleForPrinter(layout, stored, dpx, dpy);
         if (!scaled) {
             return false;
         }
-        DrawItem(dc, *scaled, values, PrinterScale(dpx, dpy), *wxBLACK);
+        LabelRect& r = scaled->Rect;
+        r = {r.Left / unitsPerDot * unitsPerDot, r.Top / unitsPerDot * unitsPerDot,
+             r.Right / unitsPerDot * unitsPerDot, r.Bottom / unitsPerDot * unitsPerDot};
+        scaled->BorderWidth *= unitsPerDot;  // a border is that many of the printer's dots
+        DrawItem(dc, *scaled, values, scale, *wxBLACK);
     }
     return !layout.LabelRectangle.IsEmpty();
 }

@@ -19,6 +19,10 @@ class wxGtkPrintNativeData;
 wxPrintDialogData& LabelPrintData();
 void ConfirmPrintData(const wxPrintDialogData& confirmed);
 
+// The resolution of the label printer the print dialog last confirmed, whose whole dots the
+// barcodes' modules take; 0 when that is no label printer's queue.
+int ChosenPrinterDotsPerInch();
+
 // The printer the print dialog last confirmed, else the system's default printer; false and
 // "NONE" when there is none.
 bool GetDefaultPrinterName(std::string& name);
@@ -48,6 +52,7 @@ public:
     bool OnPrintPage(int page) override;
     bool HasPage(int page) override { return page == 1; }
     void GetPageInfo(int* minPage, int* maxPage, int* pageFrom, int* pageTo) override;
+    const CPrintTemplate& Layout() const { return layout_; }
     // Whether the job started (the dialog was confirmed) and where the label went.
     bool Started() const { return started_; }
     const std::optional<LabelPrinterOutcome>& LabelPrinterResult() const { return labelPrinter_; }
@@ -63,6 +68,7 @@ private:
     wxPrintDialogData* job_ = nullptr;
     bool started_ = false;
     std::optional<LabelPrinterOutcome> labelPrinter_;
+    int queueDotsPerInch_ = 0;  // a label queue's, once the job runs on one
 };
 
 // The preview of a label, which needs no printer; its print button runs the given print command,

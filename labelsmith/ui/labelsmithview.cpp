@@ -125,7 +125,7 @@ void CLabelsmithView::DrawScreen(wxDC& target) {
     }
     {
         CMemoryDC memory(target, wxRect(client));
-        const int offLabel = DrawScene(memory, client, editor_);
+        const int offLabel = DrawScene(memory, client, editor_, ChosenPrinterDotsPerInch());
         if (offLabel != offLabelItems_) {
             offLabelItems_ = offLabel;
             if (offLabelListener_) {

@@ -13,6 +13,7 @@ namespace postek {
 namespace {
 
 constexpr double kMaxModule = 64;
+constexpr int kMinModuleDots = 2;
 constexpr int kMaxHeight = 12000;  // taller than any label
 // zint's vector output counts one unit a module at this scale.
 constexpr float kModuleScale = 0.5f;
@@ -174,6 +175,18 @@ bool ZintSymbolOf(const std::string& typeCode, const std::string& data, double m
 }
 
 }  // namespace
+
+int ModuleDots(int labelDots, int dotsPerInch) {
+    const double dots = labelDots * kMmPerLabelDot / kMmPerInch * dotsPerInch;
+    return std::max(kMinModuleDots, static_cast<int>(std::lround(dots)));
+}
+
+double ModuleMm(int labelDots, int dotsPerInch) {
+    if (dotsPerInch <= 0) {
+        return labelDots * kMmPerLabelDot;
+    }
+    return ModuleDots(labelDots, dotsPerInch) * kMmPerInch / dotsPerInch;
+}
 
 bool LayOutBarcode(const std::string& typeCode, const std::string& data, double module, int height,
                    bool humanReadable, BarcodeSymbol& symbol, std::string& error) {

@@ -67,7 +67,6 @@ void AppendToBytes(png_structp png, png_bytep data, png_size_t length) {
 
 void FlushNothing(png_structp) {}
 
-constexpr double kMmPerInch = 25.4;
 // 0.085 mm a dot, as dots a metre.
 constexpr png_uint_32 kLabelDotsPerMetre = 11765;
 
@@ -128,8 +127,13 @@ int DotsAt(int labelDots, int dotsPerInch) {
         1, static_cast<int>(std::lround(labelDots * kMmPerLabelDot / kMmPerInch * dotsPerInch)));
 }
 
+int PositionAt(int labelDots, int dotsPerInch) {
+    return static_cast<int>(std::lround(labelDots * kMmPerLabelDot / kMmPerInch * dotsPerInch));
+}
+
 std::vector<std::uint8_t> EncodeLabelPicture(int width, int height,
-                                             const std::vector<Stamp>& stamps, int dotsPerInch) {
+                                             const std::vector<Stamp>& stamps, int dotsPerInch,
+                                             const std::vector<Stamp>& printerStamps) {
     if (width <= 0 || height <= 0) {
         return {};
     }
@@ -142,6 +146,9 @@ std::vector<std::uint8_t> EncodeLabelPicture(int width, int height,
     }
     std::vector<std::uint8_t> printed = Resampled(canvas, width, height, dotsPerInch);
     const int printedWidth = DotsAt(width, dotsPerInch);
+    for (const Stamp& stamp : printerStamps) {
+        DrawStamp(printed, printedWidth, DotsAt(height, dotsPerInch), stamp);
+    }
     printed.insert(printed.begin(), printedWidth, 0);
     printed.insert(printed.end(), printedWidth, 0);
     // Rounded up: readers take whole dots an inch from it, cutting off the fraction, and 300 dpi

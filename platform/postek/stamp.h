@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/postek/barcodesymbol.h"
+
 namespace postek {
 
 struct Stamp {
@@ -23,14 +25,15 @@ struct Stamp {
 // the result keeps Left and Top and swaps the size for odd turns.
 Stamp Rotated(const Stamp& stamp, int quarterTurnsCounterClockwise);
 
-// The library's dot: the layouts count 0.085 mm a dot. (A 300-dpi printer's dot is 0.0847 mm:
+// The library's dot is the layouts' (kMmPerLabelDot). (A 300-dpi printer's dot is 0.0847 mm:
 // taking the two as one would print every label 0.39 % short.)
-constexpr double kMmPerLabelDot = 0.085;
 // The resolution a queue that names none is taken to have.
 constexpr int kDefaultDotsPerInch = 300;
 
 // A length in the library's dots as whole dots at a printer's resolution, at least one.
 int DotsAt(int labelDots, int dotsPerInch);
+// A position in the library's dots as the nearest dot at a printer's resolution.
+int PositionAt(int labelDots, int dotsPerInch);
 
 // The blank rows of dots around a label drawn for a printer, one above it and one below: CUPS's
 // image filter prints a picture one row up and repeats its last row, which would lose the
@@ -41,9 +44,11 @@ constexpr int kBlankRowsAround = 2;
 // carries its resolution; empty for a label without area. Without a printer's resolution the
 // picture has the label's own dots, 0.085 mm each; drawn at one, it has
 // DotsAt(width, dotsPerInch) x DotsAt(height, dotsPerInch) dots, with kBlankRowsAround, and keeps
-// the label's size in millimetres.
+// the label's size in millimetres; printerStamps, laid out in the printer's own dots (barcodes),
+// are drawn on it as they are.
 std::vector<std::uint8_t> EncodeLabelPicture(int width, int height,
-                                             const std::vector<Stamp>& stamps, int dotsPerInch = 0);
+                                             const std::vector<Stamp>& stamps, int dotsPerInch = 0,
+                                             const std::vector<Stamp>& printerStamps = {});
 // The same picture written into a file.
 bool WriteLabelPicture(const std::filesystem::path& file, int width, int height,
                        const std::vector<Stamp>& stamps);

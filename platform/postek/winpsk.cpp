@@ -46,6 +46,8 @@ struct Session {
     int Width = 0;
     int Height = 0;
     std::vector<postek::Stamp> Stamps;
+    // Drawn in the queue's own dots (barcodes, whose modules must be whole dots of the printer).
+    std::vector<postek::Stamp> PrinterStamps;
     std::map<std::string, int> CallCounts;
     // The CUPS queue the port prints on; none in training.
     std::optional<postek::LabelQueue> Queue;
@@ -234,14 +236,20 @@ int FailToOpen(const std::string& call, int result, const std::string& reason) {
     return result;
 }
 
+// The resolution the port's queue prints at.
+int QueueDotsPerInch() {
+    const int dotsPerInch = gSession.Queue->DotsPerInch;
+    return dotsPerInch > 0 ? dotsPerInch : postek::kDefaultDotsPerInch;
+}
+
 // The label drawn at the queue's resolution, on a page of just its size: it prints one to one.
 int SendToQueue(const std::string& call, int copies, int sets) {
     const postek::LabelQueue& queue = *gSession.Queue;
-    const int dotsPerInch = queue.DotsPerInch > 0 ? queue.DotsPerInch : postek::kDefaultDotsPerInch;
+    const int dotsPerInch = QueueDotsPerInch();
     postek::LabelJob job;
     job.Title = JobTitle();
-    job.Png =
-        postek::EncodeLabelPicture(gSession.Width, gSession.Height, gSession.Stamps, dotsPerInch);
+    job.Png = postek::EncodeLabelPicture(gSession.Width, gSession.Height, gSession.Stamps,
+                                         dotsPerInch, gSession.PrinterStamps);
     if (job.Png.empty()) {
         return Fail(call, kBadArgument, "标签图片做不出");
     }
@@ -281,6 +289,7 @@ int OpenQueue(const char* function, const std::string& name, postek::QueueMatch 
     const std::string notOpened = gLastError.FromOpenPort ? gLastError.Text : std::string();
     gSession.Open = false;
     gSession.Stamps.clear();
+    gSession.PrinterStamps.clear();
     gSession.Queue.reset();
     if (!TrainingFolder()) {
         std::string reason;
@@ -332,6 +341,7 @@ int PTK_ClearBuffer(void) {
         return result;
     }
     gSession.Stamps.clear();
+    gSession.PrinterStamps.clear();
     gSession.FirstText.clear();
     return Succeed(call);
 }
@@ -430,18 +440,25 @@ int PTK_DrawBarcode(int x, int y, int direction, const char* typeCode, int narro
     if (direction < 0 || direction > 3) {
         return Fail(call, kBadArgument, "条码方向不对：" + std::to_string(direction));
     }
+    // On a queue the symbol is laid out in the printer's own dots, each module whole dots of it;
+    // the training picture has the layout's dots.
+    const int dotsPerInch = gSession.Queue ? QueueDotsPerInch() : 0;
+    const auto dots = [dotsPerInch](int labelDots) {
+        return dotsPerInch > 0 ? postek::PositionAt(labelDots, dotsPerInch) : labelDots;
+    };
+    const int module = dotsPerInch > 0 ? postek::ModuleDots(narrowWidth, dotsPerInch) : narrowWidth;
     postek::Stamp stamp;
     std::string error;
-    if (!postek::RenderBarcode(code, dataBytes, narrowWidth, height, humanReadable == 'B',
+    if (!postek::RenderBarcode(code, dataBytes, module, dots(height), humanReadable == 'B',
                                direction, stamp, error)) {
         return Fail(call, kBadArgument,
                     "条码 " + text::CodePageToUtf8(dataBytes) + " 画不出：" + error,
                     "(" + error + ")");
     }
     // (x, y) is where the symbol's own top-left corner lands after turning.
-    stamp.Left = direction == 1 || direction == 2 ? x - stamp.Width : x;
-    stamp.Top = direction == 2 || direction == 3 ? y - stamp.Height : y;
-    gSession.Stamps.push_back(std::move(stamp));
+    stamp.Left = direction == 1 || direction == 2 ? dots(x) - stamp.Width : dots(x);
+    stamp.Top = direction == 2 || direction == 3 ? dots(y) - stamp.Height : dots(y);
+    (dotsPerInch > 0 ? gSession.PrinterStamps : gSession.Stamps).push_back(std::move(stamp));
     return Succeed(call);
 }
 

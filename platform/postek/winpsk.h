@@ -26,7 +26,9 @@ WINPSK_API int PTK_DrawTextTrueTypeW(int x, int y, int fontHeight, int fontWidth
                                      int italic, int underline, int strikeOut, const char* id,
                                      const char* text);
 // direction 0..3: the symbol turned 0, 90, 180, 270 degrees clockwise about (x, y), which is
-// the symbol's own top-left corner.
+// the symbol's own top-left corner. narrowWidth is the module in the layout's dots; a printer
+// prints it as the nearest whole number of its own dots, every bar and space of the symbol a
+// whole number of modules (wide ones the symbology's multiple of the narrow).
 WINPSK_API int PTK_DrawBarcode(int x, int y, int direction, const char* typeCode, int narrowWidth,
                                int wideWidth, int height, char humanReadable, const char* data);
 WINPSK_API int PTK_PrintLabel(int copies, int sets);

@@ -47,11 +47,13 @@ struct SchedulerCalls {
     decltype(&ippGetStatusCode) StatusCode = nullptr;
     decltype(&cupsGetJobs2) GetJobs = nullptr;
     decltype(&cupsFreeJobs) FreeJobs = nullptr;
+    decltype(&ippGetResolution) GetResolution = nullptr;
 
     bool Complete() const {
         return Server && SetServer && Port && Encryption && Connect && SetTimeout && GetFd &&
                Close && GetDefault && NewRequest && AddString && AddStrings && DoRequest &&
-               FindAttribute && GetString && Delete && StatusCode && GetJobs && FreeJobs;
+               FindAttribute && GetString && Delete && StatusCode && GetJobs && FreeJobs &&
+               GetResolution;
     }
 };
 
@@ -78,7 +80,8 @@ SchedulerCalls LoadSchedulerCalls() {
             Bound<decltype(ippDelete)>(library, "ippDelete"),
             Bound<decltype(ippGetStatusCode)>(library, "ippGetStatusCode"),
             Bound<decltype(cupsGetJobs2)>(library, "cupsGetJobs2"),
-            Bound<decltype(cupsFreeJobs)>(library, "cupsFreeJobs")};
+            Bound<decltype(cupsFreeJobs)>(library, "cupsFreeJobs"),
+            Bound<decltype(ippGetResolution)>(library, "ippGetResolution")};
 }
 
 // Giving up shuts the connection down as well: libcups would otherwise wait on it again, ten
@@ -136,6 +139,19 @@ std::string StringAttribute(ipp_t* answer, const char* name) {
     ipp_attribute_t* attribute = Cups().FindAttribute(answer, name, IPP_TAG_ZERO);
     const char* value = attribute ? Cups().GetString(attribute, 0, nullptr) : nullptr;
     return value ? value : "";
+}
+
+// The queue's default resolution across, in dots an inch; 0 when it names none.
+int DotsPerInch(ipp_t* answer) {
+    ipp_attribute_t* attribute =
+        Cups().FindAttribute(answer, "printer-resolution-default", IPP_TAG_RESOLUTION);
+    if (attribute == nullptr) {
+        return 0;
+    }
+    int down = 0;
+    ipp_res_t units = IPP_RES_PER_INCH;
+    const int across = Cups().GetResolution(attribute, 0, &down, &units);
+    return units == IPP_RES_PER_CM ? static_cast<int>(across * 2.54 + 0.5) : across;
 }
 
 std::string Variable(const char* name) {
@@ -220,7 +236,8 @@ std::optional<QueueDescription> DescribeQueue(const std::string& queue) {
     ipp_t* request = cups.NewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
     const std::string uri = "ipp://localhost/printers/" + queue;
     cups.AddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
-    static const char* const kWanted[] = {"printer-make-and-model", "media-default"};
+    static const char* const kWanted[] = {"printer-make-and-model", "media-default",
+                                          "printer-resolution-default"};
     cups.AddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                     std::size(kWanted), nullptr, kWanted);
     ipp_t* answer = cups.DoRequest(connection.Http(), request, "/");
@@ -229,7 +246,7 @@ std::optional<QueueDescription> DescribeQueue(const std::string& queue) {
     }
     const bool found = cups.StatusCode(answer) <= IPP_STATUS_OK_EVENTS_COMPLETE;
     QueueDescription description{StringAttribute(answer, "printer-make-and-model"),
-                                 StringAttribute(answer, "media-default")};
+                                 StringAttribute(answer, "media-default"), DotsPerInch(answer)};
     cups.Delete(answer);
     if (!found) {
         return std::nullopt;

@@ -26,6 +26,7 @@ std::string LpoptionsDefault(const std::filesystem::path& file);
 struct QueueDescription {
     std::string MakeAndModel;
     std::string Media;
+    int DotsPerInch = 0;  // its default resolution; 0 when it names none
 };
 // Asked of the scheduler for about a second at most; none when it cannot tell.
 std::optional<QueueDescription> DescribeQueue(const std::string& queue);

@@ -132,7 +132,12 @@ TEST(PrinterScaling, ABarcodesModuleIsThePrintersWhateverItsBox) {
     barcode.Rotation = 3;
     EXPECT_DOUBLE_EQ(BarcodeModulePixels(barcode, ScreenScale(layout)), 0.34 * 10);
     barcode.Rotation = 0;
-    EXPECT_NEAR(BarcodeModulePixels(barcode, PrinterScale(300, 300)), 4.016, 0.001);
+    EXPECT_NEAR(BarcodeModulePixels(barcode, PrinterScale(300, 300, 0)), 4.016, 0.001);
+    // On a label printer's queue the module is whole dots of it, the nearest (0.34 mm is 2.7
+    // dots at 203 dpi), and the screen shows that module.
+    EXPECT_DOUBLE_EQ(BarcodeModulePixels(barcode, PrinterScale(203, 203, 203)), 3);
+    EXPECT_DOUBLE_EQ(BarcodeModulePixels(barcode, PrinterScale(600, 600, 203)), 3 * 600 / 203.0);
+    EXPECT_DOUBLE_EQ(BarcodeModulePixels(barcode, ScreenScale(layout, 203)), 3 * 25.4 / 203 * 12);
 }
 
 TEST(TextPlacement, ATextsBoxFollowsItsTurnAndTellsWhenItRunsOffTheLabel) {

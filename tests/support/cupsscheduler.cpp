@@ -39,6 +39,8 @@ fs::path MakeSchedulerFolder() {
         fs::create_directories(folder / sub);
     }
     chmod(folder.c_str(), 0755);
+    // Its filters (ghostscript rasterizing a PDF) write their temporary files there, as lp.
+    chmod((folder / "tmp").c_str(), 01777);
     return folder;
 }
 
@@ -57,8 +59,12 @@ std::string UserLines() {
 }
 
 void WriteConfiguration(const fs::path& folder) {
-    std::ofstream(folder / "cupsd.conf") << "Listen " << (folder / "sock").string() << "\n"
-                                         << "LogLevel warn\n"
+    std::ofstream(folder / "cupsd.conf") << "Listen " << (folder / "sock").string()
+                                         << "\n"
+                                         // The jobs' options show in the log.
+                                         << "LogLevel debug\n"
+                                         // Kept whole: the jobs' options are read from it.
+                                         << "MaxLogSize 0\n"
                                          << "Browsing No\n"
                                          << "WebInterface No\n"
                                          << "<Location />\n  Order allow,deny\n  Allow all\n"
@@ -211,6 +217,19 @@ void TestCupsScheduler::AddLabelQueue(const std::string& name, const std::string
                "' -E -v socket://127.0.0.1:" + std::to_string(printer->Port()) +
                " -m drv:///sample.drv/zebraep2.ppd -o Resolution=" + std::to_string(dotsPerInch) +
                "dpi" + (description.empty() ? "" : " -D '" + description + "'"));
+}
+
+void TestCupsScheduler::AddPostScriptQueue(const std::string& name, const std::string& media) {
+    auto& printer = printers_[name];
+    printer = std::make_unique<PrinterListener>();
+    RunCommand("lpadmin -p '" + name +
+               "' -E -v socket://127.0.0.1:" + std::to_string(printer->Port()) +
+               " -m drv:///sample.drv/generic.ppd -o media-default=" + media);
+}
+
+std::string TestCupsScheduler::JobOptions() const {
+    return RunCommand("grep -a -o 'argv\\[5\\]=.*' '" + (folder_ / "log" / "error_log").string() +
+                      "'");
 }
 
 void TestCupsScheduler::RejectJobs(const std::string& queue) {

@@ -28,7 +28,12 @@ public:
     // when one is given.
     void AddLabelQueue(const std::string& name, const std::string& description = {},
                        int dotsPerInch = 203);
+    // A queue on CUPS's generic PostScript driver whose default media is the PWG media name
+    // ("iso_a4_210x297mm", "om_98x60mm_98x60mm").
+    void AddPostScriptQueue(const std::string& name, const std::string& media);
     void RejectJobs(const std::string& queue);
+    // The options the scheduler gave the filters of each job so far, one line a job.
+    std::string JobOptions() const;
     void Stop();
     // Stops the scheduler as SIGSTOP does (it keeps its socket and never answers), or lets it go
     // on.

@@ -7,6 +7,8 @@
 #include <wx/printdlg.h>
 #include <wx/uiaction.h>
 
+#include <gmock/gmock.h>
+
 #include <libintl.h>
 
 #include <unistd.h>
@@ -23,6 +25,7 @@
 #include "tests/labelsmith/ui/labelsmithgui.h"
 #include "tests/labelsmith/ui/systemprinting.h"
 #include "tests/platform/postek/labelpicture.h"
+#include "tests/platform/postek/symbologycases.h"
 #include "tests/support/allowdialog.h"
 #include "tests/support/cupsscheduler.h"
 #include "tests/support/repaintwatch.h"
@@ -119,6 +122,8 @@ protected:
         check([this] { ClickToolBarPrinter(); }, "tool bar");
     }
 
+    void ExpectALabelPageOnEveryLabelQueue(TestCupsScheduler& scheduler);
+
     std::unique_ptr<wxLocale> locale;
     TempAppFolder folder;
     PrintingIntoFolder printing{folder.Path()};
@@ -145,16 +150,88 @@ void ChoosePrinterNamed(const std::string& name) {
     ConfirmPrintData(chosen);
 }
 
+// Through the print dialog, a queue the scheduler describes as a label printer's (its driver, or
+// media no wider than 110 mm), whatever its name, gets one page of the label's own 60 x 40 mm,
+// upright: an office page would feed a run of blank labels for one label. An office queue keeps
+// its A4, the label at its true size at the top left.
+void LabelsmithPrintTest::ExpectALabelPageOnEveryLabelQueue(TestCupsScheduler& scheduler) {
+    // A frame along the label's edges shows the label's size on the raster.
+    CPrintTemplate& layout = frame->View().Editor().Layout();
+    const LabelRect& label = layout.LabelRectangle;
+    layout.AddItem(
+        Item(ItemKind::HorizontalLine, {label.Left, label.Top, label.Right, label.Top + 4}));
+    layout.AddItem(
+        Item(ItemKind::HorizontalLine, {label.Left, label.Bottom - 4, label.Right, label.Bottom}));
+    const auto printOn = [this, &scheduler](const std::string& queue) {
+        ChoosePrinterNamed(queue);
+        const PrintDialogDriver driver;
+        PressCtrlP();
+        EXPECT_GE(driver.Presses(), 1) << queue << ": the dialog came up";
+        EXPECT_TRUE(scheduler.WaitForJobsDone()) << queue;
+    };
+    // 60 x 40 mm in points, as GTK asks for a page of that size.
+    const std::string labelPage = "PageSize=Custom.170.08x113.39 ";
+    printOn("LBL-A1");
+    // The view shows the barcode as the 203-dpi printer prints it.
+    SaveScreenshot(*frame, "view-label-printer-203dpi");
+    // Direct print, without the dialog, to the printer it last confirmed.
+    Command(kPrintDirect);
+    EXPECT_TRUE(scheduler.WaitForJobsDone());
+    const auto labels = EplLabels(scheduler.PrinterOutput("LBL-A1"));
+    ASSERT_EQ(labels.size(), 2u);
+    const auto dots = [](double mm) { return mm / 25.4 * 203; };
+    for (const EplLabel& label : labels) {
+        EXPECT_NEAR(label.WidthDots, dots(60), 1);
+        const LabelPicture& raster = label.Picture;
+        const auto inked = raster.InkedBox({0, 0, raster.Width, raster.Height});
+        ASSERT_TRUE(inked);
+        EXPECT_NEAR(inked->Bottom - inked->Top, dots(40), 3) << "the frame on one label, upright";
+        EXPECT_EQ(label.Copies, 1);
+        // The EAN-13 in whole modules of the printer's dots: 0.34 mm is 3 dots at 203 dpi.
+        const auto symbol = raster.InkedBox({0, inked->Top + 8, raster.Width, inked->Bottom - 8});
+        ASSERT_TRUE(symbol);
+        for (const int width : ElementWidths(raster, (symbol->Top + symbol->Bottom) / 2,
+                                             symbol->Left, symbol->Right)) {
+            EXPECT_EQ(width % 3, 0) << "a bar or space of " << width << " dots";
+        }
+        const fs::path printed = folder.Path() / "LBL-A1.png";
+        ASSERT_TRUE(WriteLabelPicture(raster, printed));
+        EXPECT_EQ(DecodeBarcodes(printed), std::vector<std::string>{kSampleCode});
+    }
+
+    printOn("Narrow98");
+    printOn("Office");
+    const std::string options = scheduler.JobOptions();
+    std::vector<std::string> jobs;
+    for (std::size_t at = 0, end; (end = options.find('\n', at)) != std::string::npos;
+         at = end + 1) {
+        jobs.push_back(options.substr(at, end - at));
+    }
+    ASSERT_GE(jobs.size(), 4u) << options;
+    const auto job = [&jobs](std::size_t fromLast) { return jobs[jobs.size() - fromLast]; };
+    for (const std::size_t labelJob : {4, 3}) {
+        EXPECT_THAT(job(labelJob), testing::HasSubstr(labelPage));
+    }
+    EXPECT_THAT(job(2), testing::HasSubstr(labelPage));
+    EXPECT_THAT(job(1), testing::HasSubstr("PageSize=A4 "));
+    // The office printer is sent its A4 page (the generic PostScript driver knows no page of the
+    // label's size: behind it, a narrow queue gets the job's page size asked for alone).
+    EXPECT_THAT(scheduler.PrinterOutput("Office"),
+                testing::HasSubstr("%%HiResBoundingBox: 0 0 595.00 842.00"));
+}
+
 // First of the tests that open GTK's dialog: its printer list keeps the scheduler it first
 // found for the process's life.
 // Once the label printer was chosen, each print command still shows the print dialog: the label
 // printer chosen there takes the label through its library, and 打印到文件 makes a PDF that
-// never reaches the label printer. Only the preview and direct print go without asking. A label
-// printer's queue whose name lacks "POSTEK" gets a page of the label's own size.
+// never reaches the label printer. Only the preview and direct print go without asking. Then the
+// page every other queue gets.
 TEST_F(LabelsmithPrintTest, ThePrintDialogStaysInReachOnceTheLabelPrinterWasChosen) {
     TestCupsScheduler scheduler;
     scheduler.AddLabelQueue("POSTEK_G3106");
-    scheduler.AddLabelQueue("LBL-A1");
+    scheduler.AddLabelQueue("LBL-A1", {}, 203);
+    scheduler.AddPostScriptQueue("Narrow98", "om_98x60mm_98x60mm");
+    scheduler.AddPostScriptQueue("Office", "iso_a4_210x297mm");
     const char* programFolder = std::getenv("KP_PROGRAM_DIR");
     ASSERT_NE(programFolder, nullptr);
     SetAppFolder(programFolder);
@@ -187,35 +264,7 @@ TEST_F(LabelsmithPrintTest, ThePrintDialogStaysInReachOnceTheLabelPrinterWasChos
     ASSERT_TRUE(scheduler.WaitForJobsDone());
     EXPECT_EQ(EplLabelCount(scheduler.PrinterOutput("POSTEK_G3106")), labels);
 
-    // The page GTK sends the label queue: the label's own 60 x 40 mm, not an office page that
-    // would feed a run of blank labels. (The test's scheduler cannot rasterize a PDF itself.)
-    const fs::path spool = scheduler.Socket().parent_path() / "spool";
-    const auto spooled = [&spool] {
-        std::set<fs::path> files;
-        for (const auto& entry : fs::directory_iterator(spool)) {
-            files.insert(entry.path());
-        }
-        return files;
-    };
-    const std::set<fs::path> before = spooled();
-    ChoosePrinterNamed("LBL-A1");
-    {
-        const PrintDialogDriver driver;
-        PressCtrlP();
-        EXPECT_GE(driver.Presses(), 1) << "the dialog came up";
-    }
-    std::vector<fs::path> sent;
-    for (int wait = 0; wait < 100 && sent.empty(); ++wait) {
-        Settle();
-        for (const fs::path& file : spooled()) {
-            if (!before.count(file) && file.filename().string().front() == 'd') {
-                sent.push_back(file);
-            }
-        }
-    }
-    ASSERT_EQ(sent.size(), 1u) << "the job's document in the scheduler's spool";
-    EXPECT_EQ(RunCommand("pdfinfo '" + sent[0].string() + "' | grep '^Page size'"),
-              "Page size:       170.079 x 113.386 pts\n");
+    ExpectALabelPageOnEveryLabelQueue(scheduler);
 }
 
 TEST_F(LabelsmithPrintTest, EachPrintCommandPrintsThroughGtksDialogIntoAPdf) {

@@ -20,7 +20,9 @@
 #include "tests/labelsmith/ui/labelsmithgui.h"
 #include "tests/labelsmith/ui/systemprinting.h"
 #include "tests/platform/postek/labelpicture.h"
+#include "tests/platform/postek/symbologycases.h"
 #include "tests/support/allowdialog.h"
+#include "tests/support/cupsscheduler.h"
 #include "tests/support/tempappfolder.h"
 
 namespace {
@@ -115,42 +117,6 @@ LabelRect SymbologyRect(int row) {
     return {20, 60 + 130 * row, 980, 160 + 130 * row};
 }
 
-// A value each symbology of the barcode dialog holds, and what zbarimg reads from its symbol;
-// empty for the symbologies it does not read, which are compared bar edge by bar edge only.
-struct SymbologyCase {
-    int Symbology;
-    const char* Value;
-    const char* Read;
-};
-
-const std::vector<SymbologyCase>& SymbologyCases() {
-    static const std::vector<SymbologyCase> cases = {
-        {0, "12345678", "12345678"},
-        {1, "12345", ""},
-        {2, "KP-2440", "KP-2440"},
-        {3, "kp-2441", "+K+P-2441"},
-        {4, "KP-2442", "KP-2442"},
-        {5, "kp-2443", "kp-2443"},
-        {6, "24401220", "24401220"},
-        {7, "AB-12", "AB-12"},
-        {8, "[01]04006381333931", "0104006381333931"},
-        {9, "KP-2444", "KP-2444"},
-        {10, "12345", ""},
-        {11, "A12-34B", "A12-34B"},
-        {12, "9638507", "96385074"},
-        {13, "400638133393", "4006381333931"},
-        {14, "03600029145", "0036000291452"},
-        {15, "123456", "0012345000065"},  // read as the UPC-A it stands for
-        {16, "59012341234512", "5901234123457"},
-        {17, "97800000000051234", "9780000000002"},
-        {18, "KP-2445", "KP-2445"},
-        {19, "kp-2446", "kp-2446"},
-        {20, "24401221", "24401221"},
-        {21, "KP-2447", "KP-2447"},
-    };
-    return cases;
-}
-
 constexpr int kSymbolsPerLabel = 11;
 // A symbol's ink reaches its texts' glyphs, which the screen, the PDF and the label printer each
 // rasterize themselves.
@@ -166,7 +132,7 @@ CPrintTemplate SymbologyLabel(std::size_t first, std::vector<std::string>& value
     for (std::size_t i = first; i < first + kSymbolsPerLabel && i < SymbologyCases().size(); ++i) {
         const int row = static_cast<int>(i - first);
         values.push_back(SymbologyCases()[i].Value);
-        layout.AddItem(BoundBarcode(SymbologyRect(row), row, SymbologyCases()[i].Symbology));
+        layout.AddItem(BoundBarcode(SymbologyRect(row), row, static_cast<int>(i)));
     }
     layout.AddItem(Item(ItemKind::HorizontalLine, {960, 10, 990, 40}));
     return layout;
@@ -394,7 +360,7 @@ TEST_F(SameLabelTest, EverySymbologyShowsAndPrintsTheSameBars) {
         for (std::size_t i = first; i < first + kSymbolsPerLabel && i < SymbologyCases().size();
              ++i) {
             const SymbologyCase& c = SymbologyCases()[i];
-            const std::string symbology = kBarcodeSymbologyNames[c.Symbology];
+            const std::string symbology = kBarcodeSymbologyNames[i];
             ExpectTheSameBars(printed, screen, SymbologyRect(int(i - first)), 0, 0,
                               symbology + " on the screen", kTextInkTolerance);
             ExpectTheSameBars(printed, pdf, SymbologyRect(int(i - first)), dx, dy,
@@ -411,6 +377,67 @@ TEST_F(SameLabelTest, EverySymbologyShowsAndPrintsTheSameBars) {
         const fs::path pdfFile = folder.Path() / (name + "-pdf.png");
         ASSERT_TRUE(WriteLabelPicture(pdf, pdfFile));
         EXPECT_EQ(DecodeBarcodes(pdfFile), read) << "in the PDF";
+    }
+}
+
+// Every symbology the barcode dialog lists, printed by Labelsmith on the label printer and by the
+// station's label output, on queues of 203 and 300 dpi: every bar and space of the driver's
+// raster is whole modules of the printer's dots (0.34 mm is 3 dots at 203 dpi, 4 at 300), and
+// zbarimg reads every symbology it knows.
+TEST_F(SameLabelTest, EverySymbologyPrintsInWholeDotsOnEveryQueue) {
+    TestCupsScheduler scheduler;
+    PrintSettings settings;
+    settings.DigitsOnly = 0;  // the station sends every value as it is
+    const std::vector<std::string> printerCodes = BuildPrinterCodeTable();
+    for (const int dotsPerInch : {203, 300}) {
+        const std::string queue = "Label" + std::to_string(dotsPerInch);
+        scheduler.AddLabelQueue(queue, {}, dotsPerInch);
+        settings.PrinterName = queue;
+        std::vector<std::vector<std::string>> expected;
+        for (std::size_t first = 0; first < SymbologyCases().size(); first += kSymbolsPerLabel) {
+            layout = SymbologyLabel(first, values);
+            ASSERT_EQ(PrintToPostek(PrinterLibrary(), queue, layout, values),
+                      PostekJobResult::Printed);
+            std::string record = "000101";
+            for (const std::string& value : values) {
+                record += "," + value;
+            }
+            const LabelOutputContext station{settings, layout,        printerCodes,     0,
+                                             {},       folder.Path(), PrinterLibrary(), nullptr};
+            ASSERT_EQ(PrintLabelRecords(station, {record}), 1);
+            std::vector<std::string> read;
+            for (std::size_t i = first; i < first + kSymbolsPerLabel && i < SymbologyCases().size();
+                 ++i) {
+                if (*SymbologyCases()[i].Read != '\0') {
+                    read.push_back(SymbologyCases()[i].Read);
+                }
+            }
+            std::sort(read.begin(), read.end());
+            expected.push_back(read);  // from Labelsmith
+            expected.push_back(read);  // from the station
+        }
+        ASSERT_TRUE(scheduler.WaitForJobsDone());
+        const auto labels = EplLabels(scheduler.PrinterOutput(queue));
+        ASSERT_EQ(labels.size(), expected.size()) << queue;
+        const int module = dotsPerInch == 203 ? 3 : 4;
+        const double dotsPerPixel = 0.1 / 25.4 * dotsPerInch;  // the label rect's pixels: 0.1 mm
+        for (std::size_t n = 0; n < labels.size(); ++n) {
+            const std::string where = queue + " label " + std::to_string(n);
+            const LabelPicture& printed = labels[n].Picture;
+            for (int row = 0; row < kSymbolsPerLabel; ++row) {
+                const LabelRect rect = SymbologyRect(row);
+                const int y = static_cast<int>((rect.Top + rect.Height() * 0.45) * dotsPerPixel);
+                if (y >= printed.Height) {
+                    break;
+                }
+                for (const int width : ElementWidths(printed, y, 0, printed.Width)) {
+                    EXPECT_EQ(width % module, 0) << where << ", row " << row << ": " << width;
+                }
+            }
+            const fs::path file = folder.Path() / (queue + "-" + std::to_string(n) + ".png");
+            ASSERT_TRUE(WriteLabelPicture(printed, file));
+            EXPECT_EQ(DecodeBarcodes(file), expected[n]) << where;
+        }
     }
 }
 

@@ -177,7 +177,7 @@ TEST_F(LabelsmithViewTest, ABarcodeBoundToAFieldShowsItsDigitsReadably) {
     wxBitmap picture(client.x, client.y, 24);
     {
         wxMemoryDC dc(picture);
-        DrawScene(dc, client, View().Editor());
+        DrawScene(dc, client, View().Editor(), 0);
     }
     ASSERT_TRUE(picture.SaveFile(wxString::FromUTF8(file.string()), wxBITMAP_TYPE_PNG));
     EXPECT_EQ(DecodeBarcodes(file), std::vector<std::string>{"4006381333931"});
@@ -197,7 +197,7 @@ TEST(LabelPrinting, TheLabelPrintsAtItsTrueSizeAt300Dpi) {
     box.Rect = {100, 300, 400, 500};
     layout.AddItem(box);
     const DrawnPicture picture(wxSize(709, 473), [&layout](wxDC& dc) {
-        EXPECT_TRUE(DrawPrinter(dc, layout, {}, 300, 300));
+        EXPECT_TRUE(DrawPrinter(dc, layout, {}, 300, 300, 0));
     });
     int lineLength = 0;
     for (int x = 0; x < 709; ++x) {
@@ -212,7 +212,7 @@ TEST(LabelPrinting, TheLabelPrintsAtItsTrueSizeAt300Dpi) {
     EXPECT_EQ(pen, 3);
     layout.LabelRectangle = {};
     const DrawnPicture nothing(wxSize(10, 10), [&layout](wxDC& dc) {
-        EXPECT_FALSE(DrawPrinter(dc, layout, {}, 300, 300));
+        EXPECT_FALSE(DrawPrinter(dc, layout, {}, 300, 300, 0));
     });
 }
 
@@ -350,7 +350,7 @@ wxImage SceneOf(CLabelsmithView& view) {
     wxBitmap picture(client.x, client.y, 24);
     {
         wxMemoryDC dc(picture);
-        DrawScene(dc, client, view.Editor());
+        DrawScene(dc, client, view.Editor(), 0);
     }
     return picture.ConvertToImage();
 }
@@ -758,7 +758,7 @@ TEST_F(LabelsmithViewTest, DamagedFilesAreRefusedTheLabelKeptAndTheNextGoodFileD
     wxBitmap picture(client.x, client.y, 24);
     {
         wxMemoryDC dc(picture);
-        DrawScene(dc, client, View().Editor());
+        DrawScene(dc, client, View().Editor(), 0);
     }
     const LabelRect& r = Layout().Items[0].Rect;
     const int inset = CLabelItem::kGripSize + 3;
@@ -802,7 +802,7 @@ TEST_F(LabelsmithViewTest, SampleDataInUtf8WithOrWithoutMarkOrInGbkShowsTheSameC
         wxBitmap picture(client.x, client.y, 24);
         {
             wxMemoryDC dc(picture);
-            DrawScene(dc, client, View().Editor());
+            DrawScene(dc, client, View().Editor(), 0);
         }
         const LabelRect& r = Layout().Items[0].Rect;
         const wxImage shown = picture.ConvertToImage().GetSubImage(

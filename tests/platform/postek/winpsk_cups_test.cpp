@@ -9,11 +9,13 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <set>
 #include <thread>
 
 #include "platform/postek/winpsk.h"
 #include "platform/text/encoding.h"
 #include "tests/platform/postek/labelpicture.h"
+#include "tests/platform/postek/symbologycases.h"
 #include "tests/support/cupsscheduler.h"
 #include "tests/support/latecupsproxy.h"
 #include "tests/support/runcommand.h"
@@ -34,7 +36,7 @@ constexpr int kLabelHeight = 588;  // 50 mm
 constexpr auto kHang = seconds(20);
 
 // Millimetres as the programs lay them out in dots.
-int LabelDots(double mm) {
+constexpr int LabelDots(double mm) {
     return static_cast<int>(mm / kMmPerLabelDot);
 }
 
@@ -128,6 +130,70 @@ TEST_F(WinPskOnCups, ALabelPrintsAtItsSizeInMillimetresOnEveryQueue) {
     const std::string epl = scheduler_.PrinterOutput("Label203");
     EXPECT_NE(epl.find("\nD10\n"), std::string::npos);
     EXPECT_NE(epl.find("\nS5\n"), std::string::npos);
+}
+
+// Every symbology at the narrow widths labels use, on printers of 203 and 300 dpi: each module is
+// whole dots of the printer (the nearest to the narrow width, at least two), every bar and space a
+// whole number of modules, the wide ones of a two-width symbology all the same multiple; zbarimg
+// reads every symbology it knows from the driver's raster.
+TEST_F(WinPskOnCups, EveryBarcodePrintsInWholeModulesOfThePrintersDots) {
+    constexpr int kRow = LabelDots(12.5);
+    constexpr int kBarHeight = LabelDots(9);
+    const int width = LabelDots(100);
+    const int height = kRow * static_cast<int>(SymbologyCases().size()) + kRow;
+    for (const int dotsPerInch : {203, 300}) {
+        const std::string queue = "Label" + std::to_string(dotsPerInch);
+        scheduler_.AddLabelQueue(queue, {}, dotsPerInch);
+        for (const int narrow : {2, 3, 4}) {
+            ASSERT_EQ(OpenPort(queue.c_str()), 0);
+            ASSERT_TRUE(PTK_ClearBuffer() == 0 && PTK_SetLabelHeight(height, 20) == 0 &&
+                        PTK_SetLabelWidth(width) == 0);
+            for (std::size_t i = 0; i < SymbologyCases().size(); ++i) {
+                const SymbologyCase& c = SymbologyCases()[i];
+                ASSERT_EQ(PTK_DrawBarcode(LabelDots(5), kRow / 2 + kRow * static_cast<int>(i), 0,
+                                          c.TypeCode, narrow, 2 * narrow, kBarHeight, 'N', c.Value),
+                          0)
+                    << c.TypeCode;
+            }
+            ASSERT_EQ(PTK_PrintLabel(1, 1), 0);
+            ClosePort();
+        }
+        ASSERT_TRUE(scheduler_.WaitForJobsDone());
+        const auto labels = EplLabels(scheduler_.PrinterOutput(queue));
+        ASSERT_EQ(labels.size(), 3u) << queue;
+        const double dotsPerLabelDot = kMmPerLabelDot / 25.4 * dotsPerInch;
+        for (const int narrow : {2, 3, 4}) {
+            const std::string where = queue + ", narrow " + std::to_string(narrow);
+            const LabelPicture& printed = labels[narrow - 2].Picture;
+            const int module = std::max(2, static_cast<int>(std::lround(narrow * dotsPerLabelDot)));
+            std::vector<std::string> expected;
+            for (std::size_t i = 0; i < SymbologyCases().size(); ++i) {
+                const SymbologyCase& c = SymbologyCases()[i];
+                const int top = static_cast<int>((kRow / 2 + kRow * int(i)) * dotsPerLabelDot);
+                const auto box = printed.InkedBox(
+                    {0, top, printed.Width, top + static_cast<int>(kBarHeight * dotsPerLabelDot)});
+                ASSERT_TRUE(box) << where << ": " << c.TypeCode;
+                const std::vector<int> widths =
+                    ElementWidths(printed, (box->Top + box->Bottom) / 2, box->Left, box->Right);
+                std::set<int> distinct;
+                for (const int w : widths) {
+                    EXPECT_EQ(w % module, 0) << where << ": " << c.TypeCode << " element of " << w
+                                             << " dots, module " << module;
+                    distinct.insert(w);
+                }
+                EXPECT_EQ(*distinct.begin(), module) << where << ": " << c.TypeCode;
+                if (HasTwoWidths(c.TypeCode)) {
+                    EXPECT_EQ(distinct.size(), 2u) << where << ": " << c.TypeCode;
+                }
+                if (*c.Read != '\0') {
+                    expected.push_back(c.Read);
+                }
+            }
+            std::sort(expected.begin(), expected.end());
+            const auto file = folder_.Path() / (queue + "-" + std::to_string(narrow) + ".png");
+            EXPECT_EQ(Barcodes(printed, file), expected) << where;
+        }
+    }
 }
 
 // An exact queue name wins over one that differs only in blanks, '-' and '_'; a description
